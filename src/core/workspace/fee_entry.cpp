@@ -1,0 +1,410 @@
+#include "fee_entry.h"
+
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
+#include "core/data/postage.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace veldrin::workspace {
+
+namespace {
+
+const QString kWeight = QStringLiteral("重量");
+const QString kSize = QStringLiteral("尺寸大小");
+const QString kRange = QStringLiteral("運送範圍");
+const QString kMethod = QStringLiteral("資費計算方式");
+const QString kSubClass = QStringLiteral("郵件種類小");
+const QString kGrade = QStringLiteral("尺寸大小級");
+const QString kFee = QStringLiteral("資費");
+
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<qint64> parseInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// Which typed value a posting is priced by: the postage rule reads its
+// value as a weight or a size by class and method, so a value typed into
+// the other entry is only stored.
+enum class PricedBy { Nothing, Weight, Size };
+
+PricedBy pricedBy(int k, int subClass, int method)
+{
+    if (k >= InternationalParcel || k < 0)
+        return PricedBy::Nothing;
+    if (k == RegisteredParcel || (k == CashOnDelivery && subClass == 3)) {
+        if (method == 1)
+            return PricedBy::Weight;
+        if (method == 2)
+            return PricedBy::Size;
+        return PricedBy::Nothing; // 便利箱(袋): the box has its own price
+    }
+    return PricedBy::Weight;
+}
+
+} // namespace
+
+FeeEntry::FeeEntry(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
+
+QString FeeEntry::withoutSeparators(const QString &text)
+{
+    QString t = text;
+    return t.remove(u',');
+}
+
+bool FeeEntry::ready() const
+{
+    const Dataset &p = m_dm.cdsPostalStory;
+    return m_dm.EditRight != 0 && p.isOpen() && !p.isReadOnly() && p.recordCount() > 0;
+}
+
+int FeeEntry::tariff(int kind, int family, int subKey, double x) const
+{
+    return lookUpTariff(m_dm.db(), kind, family, subKey, x);
+}
+
+void FeeEntry::setFee(int fee)
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    if (p.isNull(kFee) || p.number(kFee) != fee)
+        p.setValue(kFee, fee);
+}
+
+// ---- typed entries
+
+void FeeEntry::weightTyped(const QString &typed)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    const QString text = withoutSeparators(typed).trimmed();
+    if (text.isEmpty()) {
+        if (!p.isNull(kWeight)) {
+            p.setValue(kWeight, QVariant());
+            p.post();
+        }
+        return;
+    }
+    const auto v = parseNumber(text);
+    if (!v)
+        return;
+    p.setValue(kWeight, *v);
+    const int k = m_dm.MailClassIndex;
+    const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
+    if (pricedBy(k, state.subClass, state.method) == PricedBy::Weight) {
+        const FeeResult r = postageFor(tariffsOf(m_dm.db()), k, state, *v);
+        showMessage(m_prompt, r);
+        if (r.apply)
+            setFee(r.fee);
+    }
+    p.post();
+}
+
+void FeeEntry::sizeTyped(const QString &typed)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    const QString text = withoutSeparators(typed).trimmed();
+    if (text.isEmpty()) {
+        if (!p.isNull(kSize)) {
+            p.setValue(kSize, QVariant());
+            p.post();
+        }
+        return;
+    }
+    const auto v = parseNumber(text);
+    if (!v || std::abs(*v) > 32767)
+        return;
+    p.setValue(kSize, static_cast<int>(std::trunc(*v)));
+    const int k = m_dm.MailClassIndex;
+    const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
+    if (pricedBy(k, state.subClass, state.method) == PricedBy::Size) {
+        const FeeResult r = postageFor(tariffsOf(m_dm.db()), k, state, *v);
+        showMessage(m_prompt, r);
+        if (r.apply)
+            setFee(r.fee);
+    }
+    p.post();
+}
+
+void FeeEntry::declaredValueTyped(const QString &typed)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    const QString text = withoutSeparators(typed).trimmed();
+    if (text.isEmpty()) {
+        if (!p.isNull(QStringLiteral("報值金額"))) {
+            p.setValue(QStringLiteral("報值金額"), QVariant());
+            p.post();
+        }
+        return;
+    }
+    const auto a = parseInteger(text);
+    if (!a)
+        return;
+    const FeeResult r = declaredValueFee(static_cast<double>(*a), p.integer(QStringLiteral("裝法定紙幣")) == 1);
+    showMessage(m_prompt, r);
+    if (!r.apply)
+        return;
+    p.setValue(QStringLiteral("報值金額"), static_cast<double>(*a));
+    p.setValue(QStringLiteral("報值費"), r.fee);
+    p.post();
+}
+
+void FeeEntry::codAmountTyped(const QString &typed)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    const QString text = withoutSeparators(typed).trimmed();
+    std::optional<qint64> b = text.isEmpty() ? std::optional<qint64>(0) : parseInteger(text);
+    if (!b)
+        return;
+    const FeeResult r = codServiceFee(tariffsOf(m_dm.db()), m_dm.MailClassIndex, static_cast<double>(*b));
+    showMessage(m_prompt, r);
+    p.setValue(QStringLiteral("代收貨價"), text.isEmpty() ? QVariant() : QVariant(static_cast<double>(*b)));
+    p.setValue(QStringLiteral("代收服務費"), r.fee);
+    p.post();
+}
+
+// ---- choices
+
+void FeeEntry::parcelRangeChosen(int r)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kRange, r);
+    const double w = p.number(kWeight);
+    const int s = p.integer(kSize);
+    const int m = p.integer(kMethod);
+    if (w > 0 || s > 0) {
+        int fee = 0;
+        if (m == 1 && w > 0 && w < 20)
+            fee = tariff(0, ParcelByWeight, r, w);
+        else if (m == 2 && s > 0)
+            fee = tariff(0, ParcelBySize, r, s);
+        setFee(fee);
+    }
+    p.post();
+}
+
+void FeeEntry::parcelMethodChosen(int m)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kMethod, m);
+    const double w = p.number(kWeight);
+    const int s = p.integer(kSize);
+    const int r = p.integer(kRange);
+    int fee = 0;
+    if (m == 1 && !(w >= 20 || w == 0))
+        fee = tariff(0, ParcelByWeight, r, w);
+    else if (m == 2 && !(s >= 150 || s == 0))
+        fee = tariff(0, ParcelBySize, r, s);
+    setFee(fee);
+    p.post();
+}
+
+void FeeEntry::parcelKindChosen(int kind)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kSubClass, kind);
+    const QString code = QStringLiteral("種類代號");
+    if (kind == 1)
+        p.setValue(code, QStringLiteral("71"));
+    else if (p.text(code) == QStringLiteral("71"))
+        p.setValue(code, MailClassCodes[RegisteredParcel].toString()); // back to an ordinary parcel's code
+    p.post();
+}
+
+void FeeEntry::expressRangeChosen(int r)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kRange, r);
+    const double w = p.number(kWeight);
+    if (w > 0 && w < 20)
+        setFee(tariff(1, ExpressByWeight, r, w));
+    p.post();
+}
+
+void FeeEntry::expressKindChosen(int kind)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kSubClass, kind);
+    p.post();
+}
+
+void FeeEntry::legalTenderChosen(int legalTender)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(QStringLiteral("裝法定紙幣"), legalTender);
+    // The declared-value fee depends on it; keep the two in step.
+    const double a = p.number(QStringLiteral("報值金額"));
+    if (a > 0) {
+        const FeeResult r = declaredValueFee(a, legalTender == 1);
+        if (r.apply)
+            p.setValue(QStringLiteral("報值費"), r.fee);
+    }
+    p.post();
+}
+
+void FeeEntry::codRangeChosen(int r)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kRange, r);
+    const double w = p.number(kWeight);
+    const int s = p.integer(kSize);
+    if (w > 0 || s > 0) {
+        const int k = p.integer(kSubClass);
+        const int m = p.integer(kMethod);
+        if (k == 4) {
+            setFee(tariff(2, ExpressByWeight, r, w));
+        } else {
+            const double v = (k == 3 && m == 2) ? s : w;
+            const FeeResult res = postageFor(tariffsOf(m_dm.db()), CashOnDelivery,
+                                             PostingFeeState{k, m, r, p.integer(kGrade)}, v);
+            if (res.apply)
+                setFee(res.fee);
+        }
+    }
+    p.post();
+}
+
+int FeeEntry::codTable(int k, int m, double w, int s, int r) const
+{
+    switch (k) {
+    case 0:
+    case 1:
+        if (m == 1 && w > 0 && w <= 2000) {
+            int fee = tariff(3, LetterByWeight, 0, w);
+            if (k == 1 && fee != 0)
+                fee += PromptSurcharge;
+            return fee;
+        }
+        return 0;
+    case 2:
+        return m == 1 && w > 0 && w <= 1000 ? 12 * smallPacketUnits(w) : 0;
+    case 3:
+        if (m == 1 && w > 0 && w < 20)
+            return tariff(2, ParcelByWeight, r, w);
+        if (m == 2 && s > 0 && s < 150)
+            return tariff(2, ParcelBySize, r, s);
+        return 0;
+    case 4:
+        return m == 1 && w > 0 && w < 20 ? tariff(2, ExpressByWeight, r, w) : 0;
+    default:
+        return 0;
+    }
+}
+
+void FeeEntry::codSubKindChosen(int k)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kSubClass, k);
+    setFee(codTable(k, p.integer(kMethod), p.number(kWeight), p.integer(kSize), p.integer(kRange)));
+    p.post();
+}
+
+void FeeEntry::codMethodChosen(int m)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kMethod, m);
+    setFee(codTable(p.integer(kSubClass), m, p.number(kWeight), p.integer(kSize), p.integer(kRange)));
+    p.post();
+}
+
+void FeeEntry::letterMethodChosen(int m)
+{
+    if (!ready())
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kMethod, m);
+    int fee = 0;
+    if (m == 1) {
+        const auto price = conveniencePackPrice(p.integer(kGrade)); // an empty grade counts as 0
+        if (!price) {
+            p.post();
+            m_prompt.info(QStringLiteral("沒有選便利包種類，請重新輸入!"));
+            return;
+        }
+        fee = *price;
+    } else {
+        const double g = roundHalfEven(p.number(kWeight));
+        if (g > 0 && g <= 1000)
+            fee = 12 * smallPacketUnits(g) + 20;
+    }
+    if (fee != 0 && m_dm.MailClassIndex == PromptPacket)
+        fee += PromptSurcharge;
+    setFee(fee);
+    p.post();
+}
+
+void FeeEntry::conveniencePackChosen(int grade)
+{
+    if (!ready())
+        return;
+    const auto price = conveniencePackPrice(grade);
+    if (!price)
+        return;
+    Dataset &p = m_dm.cdsPostalStory;
+    p.setValue(kGrade, grade);
+    setFee(*price + (m_dm.MailClassIndex == PromptPacket ? PromptSurcharge : 0));
+    p.post();
+}
+
+// ---- what shows
+
+FeePanelView FeeEntry::view() const
+{
+    FeePanelView v;
+    const Dataset &p = m_dm.cdsPostalStory;
+    const bool any = p.isOpen() && p.recordCount() > 0;
+    const int m = any ? p.integer(kMethod) : 0;
+    const int sub = any ? p.integer(kSubClass) : 0;
+    const int k = m_dm.MailClassIndex;
+
+    v.parcelWeightGroup = m == 1;
+    v.parcelSizeGroup = m == 2;
+    v.parcelDeclared = sub == 1;
+    v.expressDeclared = sub == 1;
+
+    v.codWeightGroup = m == 1;
+    v.codSizeGroup = m == 2 && sub == 3;
+    v.codWeightLabel = sub >= 3 ? QStringLiteral("重量(公斤)：") : QStringLiteral("重量(公克)：");
+
+    v.letterFeeGroup = k == RegisteredPacket || k == PromptPacket;
+    v.letterWeightGroup = m == 0;
+    v.conveniencePack = m == 1;
+    return v;
+}
+
+} // namespace veldrin::workspace

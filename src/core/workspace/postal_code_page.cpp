@@ -1,0 +1,83 @@
+#include "postal_code_page.h"
+
+#include "posting_workspace.h"
+
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+
+namespace veldrin::workspace {
+
+namespace {
+const QString kZip = QStringLiteral("郵遞區號");
+const QString kAddress = QStringLiteral("地址");
+} // namespace
+
+PostalCodePage::PostalCodePage(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
+
+bool PostalCodePage::lookUpCurrent()
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    if (!m_lookup || !p.isOpen() || p.recordCount() == 0 || !checkEditRight(m_dm, m_prompt))
+        return false;
+    const QString code = m_lookup(p.text(kAddress), true);
+    if (code.isEmpty())
+        return false;
+    p.setValue(kZip, code);
+    p.post();
+    return true;
+}
+
+int PostalCodePage::lookUpAll()
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    if (!m_lookup || !p.isOpen() || !checkEditRight(m_dm, m_prompt))
+        return 0;
+    if (p.isEditing())
+        p.post();
+    const int n = p.recordCount();
+    const Bookmark here = p.bookmark();
+    int changed = 0;
+    m_prompt.progressStart(QStringLiteral("整批查詢"), n);
+    p.disableControls();
+    try {
+        int i = 0;
+        for (p.first(); !p.eof(); p.next()) {
+            if (!m_prompt.progressStep(++i))
+                break;
+            const QString code = m_lookup(p.text(kAddress), false);
+            QString next;
+            if (!code.isEmpty())
+                next = code;
+            else if (p.text(kZip).isEmpty())
+                next = QStringLiteral("00000");
+            if (!next.isEmpty() && next != p.text(kZip)) {
+                p.setValue(kZip, next);
+                p.post();
+                ++changed;
+            }
+        }
+    } catch (...) {
+        p.enableControls();
+        m_prompt.progressFinish();
+        throw;
+    }
+    p.enableControls();
+    m_prompt.progressFinish();
+    if (here >= 0)
+        p.gotoBookmark(here);
+    m_dm.TrySaveChanges(p);
+    return changed;
+}
+
+std::optional<QString> PostalCodePage::query(const QString &address)
+{
+    if (address.trimmed().isEmpty()) {
+        m_prompt.error(QStringLiteral("查詢地址空白!"));
+        return std::nullopt;
+    }
+    if (!m_lookup)
+        return QString();
+    return m_lookup(address, true);
+}
+
+} // namespace veldrin::workspace

@@ -1,0 +1,41 @@
+#pragma once
+// The workspace's postal-code pages: codes for the listed postings (one row
+// or all of them) and the code of a typed address.
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace veldrin {
+class Dm;
+class Prompt;
+} // namespace veldrin
+
+namespace veldrin::workspace {
+
+// The 3+3 postal code of an address, empty when none is found. Interactive:
+// one address, the lookup may ask the user; quiet: a batch, it asks nothing.
+using PostalCodeLookupFn = std::function<QString(const QString &address, bool interactive)>;
+
+class PostalCodePage {
+public:
+    PostalCodePage(Dm &dm, Prompt &prompt);
+
+    void setLookup(PostalCodeLookupFn lookup) { m_lookup = std::move(lookup); }
+    bool available() const { return static_cast<bool>(m_lookup); }
+
+    // "查詢本行": the current posting's code from its address; true when written.
+    bool lookUpCurrent();
+    // "整批查詢": every listed posting; one without a code found keeps the
+    // code it has, or gets "00000" when it has none. Returns the postings changed.
+    int lookUpAll();
+    // "查詢": the code of a typed address (empty when none was found);
+    // nullopt after the message for an empty address.
+    std::optional<QString> query(const QString &address);
+
+private:
+    Dm &m_dm;
+    Prompt &m_prompt;
+    PostalCodeLookupFn m_lookup;
+};
+
+} // namespace veldrin::workspace
