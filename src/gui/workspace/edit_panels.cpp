@@ -1,0 +1,637 @@
+#include "edit_panels.h"
+
+#include "field_binder.h"
+
+#include "core/data/data_module.h"
+#include "core/data/dataset_model.h"
+#include "core/data/mail_classes.h"
+#include "core/workspace/fee_entry.h"
+#include "core/workspace/international_panel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veldrin::gui {
+
+using namespace veldrin::workspace;
+
+namespace {
+const QString kNotHere = QStringLiteral("此功能尚未提供");
+
+void setCharWidth(QLineEdit *e, int chars)
+{
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("中")) * chars / 2 + 16);
+}
+} // namespace
+
+EditPanels::EditPanels(Dm &dm, FeeEntry &fees, QWidget *parent)
+    : QStackedWidget(parent), m_dm(dm), m_fees(fees), m_binder(new FieldBinder(&dm.cdsPostalStory, this))
+{
+    m_pages[EditPanel::Parcel] = addWidget(buildParcel());
+    m_pages[EditPanel::Express] = addWidget(buildExpress());
+    m_pages[EditPanel::CashOnDelivery] = addWidget(buildCod());
+    m_pages[EditPanel::Letter] = addWidget(buildLetter());
+    m_pages[EditPanel::International] = addWidget(buildInternational());
+    m_pages[EditPanel::WordMerge] = addWidget(buildWordMerge());
+    m_pages[EditPanel::None] = addWidget(new QWidget(this));
+    setCurrentIndex(m_pages[EditPanel::None]);
+    m_binder->afterRefresh = [this] { applyView(); };
+    connect(&dm.cdsPostalStory, &Dataset::currentChanged, this, [this] {
+        if (m_current == EditPanel::International)
+            reloadContents();
+    });
+}
+
+void EditPanels::remember(const QString &name, QWidget *w)
+{
+    w->setObjectName(name);
+    m_controls.insert(name, w);
+}
+
+QLabel *EditPanels::label(const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text);
+    if (!name.isEmpty())
+        remember(name, l);
+    return l;
+}
+
+QLineEdit *EditPanels::lineEdit(const QString &name, const QString &field, int chars)
+{
+    auto *e = new QLineEdit;
+    setCharWidth(e, chars);
+    remember(name, e);
+    m_binder->bindLine(e, field);
+    return e;
+}
+
+QLineEdit *EditPanels::typedEdit(const QString &name, const QString &field,
+                                 std::function<void(const QString &)> onEdited)
+{
+    auto *e = new QLineEdit;
+    setCharWidth(e, 8);
+    e->setAlignment(Qt::AlignRight);
+    remember(name, e);
+    m_binder->bindTyped(e, field, std::move(onEdited));
+    return e;
+}
+
+QLineEdit *EditPanels::shownEdit(const QString &name, const QString &field, int chars)
+{
+    auto *e = new QLineEdit;
+    setCharWidth(e, chars);
+    e->setFocusPolicy(Qt::ClickFocus);
+    remember(name, e);
+    m_binder->bindReadOnly(e, field);
+    return e;
+}
+
+QGroupBox *EditPanels::radioGroup(const QString &name, const QString &title, const QString &field,
+                                  const QStringList &items, std::function<void(int)> onChosen, int columns)
+{
+    auto *box = new QGroupBox(title);
+    remember(name, box);
+    auto *grid = new QGridLayout(box);
+    auto *group = new QButtonGroup(box);
+    group->setObjectName(name + QStringLiteral("Buttons"));
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i]);
+        group->addButton(b, i);
+        grid->addWidget(b, i / columns, i % columns);
+    }
+    m_binder->bindRadio(group, field, std::move(onChosen));
+    return box;
+}
+
+QGroupBox *EditPanels::recipientBlock(const QString &p, bool addressMemo)
+{
+    auto *box = new QGroupBox(QStringLiteral("收件人"));
+    auto *form = new QFormLayout(box);
+    form->addRow(QStringLiteral("郵遞區號："), lineEdit(p + QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8));
+    if (addressMemo) {
+        auto *memo = new QPlainTextEdit;
+        memo->setTabChangesFocus(true);
+        memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
+        remember(p + QStringLiteral("地址"), memo);
+        m_binder->bindMemo(memo, QStringLiteral("地址"));
+        form->addRow(QStringLiteral("地址："), memo);
+    } else {
+        form->addRow(QStringLiteral("地址："), lineEdit(p + QStringLiteral("地址"), QStringLiteral("地址"), 40));
+    }
+    form->addRow(QStringLiteral("收件人："), lineEdit(p + QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20));
+    form->addRow(QStringLiteral("電話："), lineEdit(p + QStringLiteral("電話"), QStringLiteral("電話"), 14));
+    form->addRow(QStringLiteral("手機："), lineEdit(p + QStringLiteral("手機"), QStringLiteral("手機"), 14));
+    form->addRow(QStringLiteral("收件人繳納特約戶編號："),
+                 lineEdit(p + QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("收件人繳納特約戶編號"), 14));
+    form->addRow(QStringLiteral("客戶編號："), lineEdit(p + QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10));
+    return box;
+}
+
+QGroupBox *EditPanels::contentsBlock(const QString &p)
+{
+    auto *box = new QGroupBox(QStringLiteral("內裝物品"));
+    auto *v = new QVBoxLayout(box);
+    auto *memo = new QPlainTextEdit;
+    memo->setTabChangesFocus(true);
+    memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 4 + 12);
+    remember(p + QStringLiteral("內裝物品Memo"), memo);
+    m_binder->bindMemo(memo, QStringLiteral("內裝物品Memo"));
+    v->addWidget(memo);
+    // The product list and its add button belong to the record commands
+    // that are not part of this form yet.
+    auto *row = new QHBoxLayout;
+    auto *products = new QComboBox;
+    products->setEnabled(false);
+    products->setToolTip(kNotHere);
+    products->setMinimumWidth(140);
+    auto *quantity = new QSpinBox;
+    quantity->setEnabled(false);
+    auto *add = new QPushButton(QStringLiteral("加入"));
+    add->setEnabled(false);
+    add->setToolTip(kNotHere);
+    row->addWidget(new QLabel(QStringLiteral("產品：")));
+    row->addWidget(products, 1);
+    row->addWidget(new QLabel(QStringLiteral("數量：")));
+    row->addWidget(quantity);
+    row->addWidget(add);
+    v->addLayout(row);
+    auto *remark = new QHBoxLayout;
+    remark->addWidget(new QLabel(QStringLiteral("備註：")));
+    remark->addWidget(lineEdit(p + QStringLiteral("備註"), QStringLiteral("備註"), 30), 1);
+    v->addLayout(remark);
+    return box;
+}
+
+QGroupBox *EditPanels::numberBlock(const QString &p)
+{
+    auto *box = new QGroupBox(QStringLiteral("郵件號碼"));
+    auto *form = new QFormLayout(box);
+    form->addRow(QStringLiteral("郵件編號："), lineEdit(p + QStringLiteral("郵件編號"), QStringLiteral("郵件編號"), 14));
+    form->addRow(QStringLiteral("託運單編號："), shownEdit(p + QStringLiteral("託運單編號"), QStringLiteral("託運單編號"), 24));
+    return box;
+}
+
+static QWidget *twoColumns(QWidget *left, QWidget *right)
+{
+    auto *w = new QWidget;
+    auto *h = new QHBoxLayout(w);
+    h->addWidget(left, 3);
+    h->addWidget(right, 2);
+    return w;
+}
+
+static QWidget *column(std::initializer_list<QWidget *> parts)
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *p : parts)
+        v->addWidget(p);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget *EditPanels::buildParcel()
+{
+    const QString p = QStringLiteral("包裹");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("Panel包裹"), panel);
+    QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
+
+    auto *fees = new QGroupBox(QStringLiteral("資費"));
+    auto *g = new QGridLayout(fees);
+    auto *weight = new QGroupBox(QStringLiteral("重量計費"));
+    remember(QStringLiteral("GroupBox包裹重量計費"), weight);
+    auto *wf = new QFormLayout(weight);
+    wf->addRow(QStringLiteral("重量(公斤)："),
+               typedEdit(QStringLiteral("DBEdit包裹重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+    auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
+    remember(QStringLiteral("GroupBox包裹尺寸計費"), size);
+    auto *sf = new QFormLayout(size);
+    sf->addRow(QStringLiteral("尺寸(公分)："),
+               typedEdit(QStringLiteral("DBEdit包裹尺寸"), QStringLiteral("尺寸大小"), [this](const QString &t) { m_fees.sizeTyped(t); }));
+    g->addWidget(weight, 0, 0, 1, 2);
+    g->addWidget(size, 1, 0, 1, 2);
+    g->addWidget(label(QStringLiteral("Label報值金額"), QStringLiteral("報值金額：")), 2, 0);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), QStringLiteral("報值金額"),
+                           [this](const QString &t) { m_fees.declaredValueTyped(t); }),
+                 2, 1);
+    g->addWidget(label(QStringLiteral("Label報值費"), QStringLiteral("報值費：")), 3, 0);
+    g->addWidget(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8), 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費：")), 4, 0);
+    g->addWidget(lineEdit(QStringLiteral("包裹資費"), QStringLiteral("資費"), 8), 4, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 5, 0);
+    g->addWidget(shownEdit(QStringLiteral("包裹資費合計"), QStringLiteral("資費合計"), 8), 5, 1);
+
+    QWidget *right = column({
+        radioGroup(QStringLiteral("DBRadioGroup包裹種類"), QStringLiteral("包裹種類"), QStringLiteral("郵件種類小"),
+                   {QStringLiteral("一般包裹"), QStringLiteral("報值包裹")}, [this](int k) { m_fees.parcelKindChosen(k); }, 2),
+        radioGroup(QStringLiteral("DBRadioGroup_包裹資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
+                   postageMethodNames(RegisteredParcel), [this](int m) { m_fees.parcelMethodChosen(m); }, 3),
+        radioGroup(QStringLiteral("DBRadioGroup包裹運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
+                   transportRangeNames(), [this](int r) { m_fees.parcelRangeChosen(r); }),
+        fees,
+        radioGroup(QStringLiteral("包裹希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
+                   arrivalTimeNames().mid(0, 3), {}, 3),
+        numberBlock(p),
+    });
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+QWidget *EditPanels::buildExpress()
+{
+    const QString p = QStringLiteral("快捷");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("Panel快捷"), panel);
+    QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
+
+    auto *fees = new QGroupBox(QStringLiteral("資費"));
+    auto *g = new QGridLayout(fees);
+    g->addWidget(new QLabel(QStringLiteral("重量(公斤)：")), 0, 0);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }), 0, 1);
+    auto *legal = new QWidget;
+    remember(QStringLiteral("Panel法定紙幣"), legal);
+    auto *lg = new QGridLayout(legal);
+    lg->setContentsMargins(0, 0, 0, 0);
+    lg->addWidget(new QLabel(QStringLiteral("報值金額：")), 0, 0);
+    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), QStringLiteral("報值金額"),
+                            [this](const QString &t) { m_fees.declaredValueTyped(t); }),
+                  0, 1);
+    lg->addWidget(radioGroup(QStringLiteral("DBRadioGroup1"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
+                             [this](int v) { m_fees.legalTenderChosen(v); }, 2),
+                  1, 0, 1, 2);
+    g->addWidget(legal, 1, 0, 1, 2);
+    g->addWidget(label(QStringLiteral("Label快捷報值費"), QStringLiteral("報值費：")), 2, 0);
+    g->addWidget(lineEdit(QStringLiteral("DBEdit快捷報值費"), QStringLiteral("報值費"), 8), 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費：")), 3, 0);
+    g->addWidget(lineEdit(QStringLiteral("快捷資費"), QStringLiteral("資費"), 8), 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 4, 0);
+    g->addWidget(shownEdit(QStringLiteral("快捷資費合計"), QStringLiteral("資費合計"), 8), 4, 1);
+
+    QWidget *right = column({
+        radioGroup(QStringLiteral("DBRadioGroup快捷種類"), QStringLiteral("快捷種類"), QStringLiteral("郵件種類小"),
+                   {QStringLiteral("一般快捷"), QStringLiteral("報值快捷")}, [this](int k) { m_fees.expressKindChosen(k); }, 2),
+        radioGroup(QStringLiteral("DBRadioGroup快捷運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
+                   transportRangeNames(), [this](int r) { m_fees.expressRangeChosen(r); }),
+        fees,
+        radioGroup(QStringLiteral("快捷希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
+                   arrivalTimeNames(), {}, 4),
+        numberBlock(p),
+    });
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+QWidget *EditPanels::buildCod()
+{
+    const QString p = QStringLiteral("代收");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("Panel代收貨價"), panel);
+    QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
+
+    auto *fees = new QGroupBox(QStringLiteral("資費"));
+    auto *g = new QGridLayout(fees);
+    auto *weight = new QGroupBox(QStringLiteral("重量計費"));
+    remember(QStringLiteral("GroupBox_代收重量計費"), weight);
+    auto *wf = new QHBoxLayout(weight);
+    wf->addWidget(label(QStringLiteral("Label100"), QStringLiteral("重量(公克)：")));
+    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+    auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
+    remember(QStringLiteral("GroupBox_代收尺寸計費"), size);
+    auto *sf = new QHBoxLayout(size);
+    sf->addWidget(new QLabel(QStringLiteral("尺寸(公分)：")));
+    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), QStringLiteral("尺寸大小"), [this](const QString &t) { m_fees.sizeTyped(t); }));
+    g->addWidget(weight, 0, 0, 1, 2);
+    g->addWidget(size, 1, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("代收金額：")), 2, 0);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), QStringLiteral("代收貨價"),
+                           [this](const QString &t) { m_fees.codAmountTyped(t); }),
+                 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("代收服務費：")), 3, 0);
+    g->addWidget(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8), 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費：")), 4, 0);
+    g->addWidget(lineEdit(QStringLiteral("代收資費"), QStringLiteral("資費"), 8), 4, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 5, 0);
+    g->addWidget(shownEdit(QStringLiteral("代收資費合計"), QStringLiteral("資費合計"), 8), 5, 1);
+
+    QWidget *right = column({
+        radioGroup(QStringLiteral("DBRadioGroup_代收郵件種類小"), QStringLiteral("郵件種類"), QStringLiteral("郵件種類小"),
+                   subClassNames(CashOnDelivery), [this](int k) { m_fees.codSubKindChosen(k); }, 5),
+        radioGroup(QStringLiteral("DBRadioGroup_代收資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
+                   postageMethodNames(CashOnDelivery), [this](int m) { m_fees.codMethodChosen(m); }, 3),
+        radioGroup(QStringLiteral("DBRadioGroup_代收運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
+                   transportRangeNames(), [this](int r) { m_fees.codRangeChosen(r); }),
+        fees,
+        radioGroup(QStringLiteral("代收希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
+                   arrivalTimeNames(), {}, 4),
+        numberBlock(p),
+    });
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+QWidget *EditPanels::buildLetter()
+{
+    const QString p = QStringLiteral("函件");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("Panel函件"), panel);
+    QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
+
+    auto *picture = label(QStringLiteral("Image函件"), QString());
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("QLabel { font-size: 20px; font-weight: bold; color: #1a4d8f;"
+                                          " border: 2px solid #1a4d8f; border-radius: 6px; padding: 8px; }"));
+
+    auto *group = new QGroupBox(QStringLiteral("小包資費"));
+    remember(QStringLiteral("GroupBox21"), group);
+    auto *gv = new QVBoxLayout(group);
+    gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup信函計費"), QStringLiteral("計費方式"), QStringLiteral("資費計算方式"),
+                             postageMethodNames(RegisteredPacket), [this](int m) { m_fees.letterMethodChosen(m); }, 2));
+    auto *weight = new QGroupBox(QStringLiteral("重量計費"));
+    remember(QStringLiteral("GroupBox信函重量計費"), weight);
+    auto *wf = new QFormLayout(weight);
+    wf->addRow(QStringLiteral("重量(公克)："),
+               typedEdit(QStringLiteral("DBEdit函件重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+    gv->addWidget(weight);
+    gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup便利包種類"), QStringLiteral("便利包種類"), QStringLiteral("尺寸大小級"),
+                             convenienceGradeNames(), [this](int g) { m_fees.conveniencePackChosen(g); }, 3));
+
+    auto *fees = new QGroupBox(QStringLiteral("資費"));
+    auto *ff = new QFormLayout(fees);
+    ff->addRow(QStringLiteral("資費："), lineEdit(QStringLiteral("函件資費"), QStringLiteral("資費"), 8));
+    ff->addRow(QStringLiteral("資費合計："), shownEdit(QStringLiteral("函件資費合計"), QStringLiteral("資費合計"), 8));
+
+    QWidget *right = column({
+        picture,
+        group,
+        fees,
+        radioGroup(QStringLiteral("函件希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
+                   arrivalTimeNames(), {}, 4),
+        radioGroup(QStringLiteral("函件運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"), transportRangeNames(), {}),
+        numberBlock(p),
+    });
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+QWidget *EditPanels::buildInternational()
+{
+    const QString p = QStringLiteral("國際");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("Panel國際郵件"), panel);
+
+    auto *picture = label(QStringLiteral("Image國際"), QString());
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("QLabel { font-size: 20px; font-weight: bold; color: #8f1a1a;"
+                                          " border: 2px solid #8f1a1a; border-radius: 6px; padding: 8px; }"));
+
+    auto *kinds = new QGroupBox(QStringLiteral("內裝物品種類"));
+    auto *kh = new QHBoxLayout(kinds);
+    static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
+                                          "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
+    static const QString fields[] = {QStringLiteral("文件"), QStringLiteral("禮品"), QStringLiteral("貨樣"),
+                                     QStringLiteral("商品"), QStringLiteral("其他"), QStringLiteral("退貨")};
+    for (int i = 0; i < 6; ++i) {
+        auto *c = new QCheckBox(fields[i]);
+        remember(QString::fromLatin1(boxNames[i]), c);
+        m_binder->bindCheck(c, fields[i]);
+        kh->addWidget(c);
+    }
+    kh->addStretch(1);
+
+    auto *country = new QWidget;
+    remember(QStringLiteral("Panel國名"), country);
+    auto *ch = new QHBoxLayout(country);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(new QLabel(QStringLiteral("國名：")));
+    ch->addWidget(lineEdit(QStringLiteral("DBEdit114"), QStringLiteral("國名"), 16), 1);
+
+    auto *remark = new QWidget;
+    auto *rh = new QHBoxLayout(remark);
+    rh->setContentsMargins(0, 0, 0, 0);
+    rh->addWidget(new QLabel(QStringLiteral("備註：")));
+    rh->addWidget(lineEdit(QStringLiteral("DBEdit98"), QStringLiteral("備註"), 30), 1);
+
+    m_contentGrid = new QTableView;
+    remember(QStringLiteral("DBGridEh11"), m_contentGrid);
+    m_contentModel = new DatasetModel(&m_dm.cdsContent, this);
+    m_contentModel->setColumns({{QStringLiteral("名稱"), QStringLiteral("名稱"), 20},
+                                {QStringLiteral("數量"), QStringLiteral("數量"), 6},
+                                {QStringLiteral("重量"), QStringLiteral("重量"), 6},
+                                {QStringLiteral("價值"), QStringLiteral("價值"), 8},
+                                {QStringLiteral("原產國"), QStringLiteral("原產國"), 10},
+                                {QStringLiteral("稅則號數"), QStringLiteral("稅則號數"), 12}});
+    m_contentGrid->setModel(m_contentModel);
+    m_contentGrid->horizontalHeader()->setStretchLastSection(true);
+    m_contentGrid->setMinimumHeight(110);
+    auto *contentButtons = new QHBoxLayout;
+    auto *addRow = new QToolButton;
+    addRow->setText(QStringLiteral("新增明細"));
+    auto *removeRow = new QToolButton;
+    removeRow->setText(QStringLiteral("刪除明細"));
+    contentButtons->addWidget(addRow);
+    contentButtons->addWidget(removeRow);
+    contentButtons->addStretch(1);
+    connect(addRow, &QToolButton::clicked, this, [this] {
+        Dataset &c = m_dm.cdsContent;
+        Dataset &p = m_dm.cdsPostalStory;
+        if (!c.isOpen() || c.isReadOnly() || !p.isOpen() || p.recordCount() == 0 || p.isNull(QStringLiteral("Rec")))
+            return;
+        c.append();
+        if (c.isNull(QStringLiteral("MRec")))
+            c.setValue(QStringLiteral("MRec"), p.value(QStringLiteral("Rec")));
+        c.post();
+        m_dm.TrySaveChanges(c);
+    });
+    connect(removeRow, &QToolButton::clicked, this, [this] {
+        Dataset &c = m_dm.cdsContent;
+        if (!c.isOpen() || c.isReadOnly() || c.recordCount() == 0)
+            return;
+        c.remove();
+        m_dm.TrySaveChanges(c);
+    });
+    connect(m_contentGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &i) { m_contentModel->setCurrentRow(i.row()); });
+    auto *contents = new QGroupBox(QStringLiteral("內裝物品明細"));
+    auto *cv = new QVBoxLayout(contents);
+    cv->addWidget(m_contentGrid);
+    cv->addLayout(contentButtons);
+
+    QWidget *left = column({kinds, country, recipientBlock(p, true), remark, contents});
+
+    auto *dims = new QGroupBox(QStringLiteral("尺寸(公分)"));
+    auto *dg = new QGridLayout(dims);
+    dg->addWidget(new QLabel(QStringLiteral("長")), 0, 0);
+    dg->addWidget(lineEdit(QStringLiteral("DBEdit長"), QStringLiteral("長"), 5), 0, 1);
+    dg->addWidget(new QLabel(QStringLiteral("寬")), 0, 2);
+    dg->addWidget(lineEdit(QStringLiteral("DBEdit寬"), QStringLiteral("寬"), 5), 0, 3);
+    dg->addWidget(new QLabel(QStringLiteral("高")), 0, 4);
+    dg->addWidget(lineEdit(QStringLiteral("DBEdit高"), QStringLiteral("高"), 5), 0, 5);
+    dg->addWidget(new QLabel(QStringLiteral("長×寬×高(公分)÷6000=體積重量(公斤)")), 1, 0, 1, 6);
+    dg->addWidget(new QLabel(QStringLiteral("體積重量(公斤)")), 2, 0, 1, 3);
+    dg->addWidget(shownEdit(QStringLiteral("DBEdit6"), QStringLiteral("體積重量"), 8), 2, 3, 1, 3);
+
+    auto *insured = new QWidget;
+    auto *ig = new QHBoxLayout(insured);
+    ig->setContentsMargins(0, 0, 0, 0);
+    ig->addWidget(label(QStringLiteral("Label158"), QStringLiteral("保價金額")));
+    ig->addWidget(lineEdit(QStringLiteral("DBEdit106"), QStringLiteral("保價金額"), 8));
+    auto *insuredFlag = new QCheckBox(QStringLiteral("是否保價"));
+    remember(QStringLiteral("DBCheckBox6"), insuredFlag);
+    m_binder->bindCheck(insuredFlag, QStringLiteral("是否保價"));
+    ig->addWidget(insuredFlag);
+    ig->addStretch(1);
+
+    QWidget *right = column({
+        picture,
+        radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"), QStringLiteral("郵件種類小"),
+                   {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 3),
+        dims,
+        insured,
+        numberBlock(p),
+    });
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+QWidget *EditPanels::buildWordMerge()
+{
+    const QString p = QStringLiteral("Word");
+    auto *panel = new QWidget;
+    remember(QStringLiteral("PanelWord套印"), panel);
+    QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
+    QWidget *right = column({numberBlock(p)});
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
+void EditPanels::setEditable(bool editable)
+{
+    m_binder->setEditable(editable);
+}
+
+void EditPanels::setCountryEditVisible(bool visible)
+{
+    m_countryVisible = visible;
+    if (QWidget *w = control(QStringLiteral("Panel國名")))
+        w->setVisible(visible);
+}
+
+void EditPanels::showPanel(EditPanel panel, int k, bool crossStraitNewForm)
+{
+    m_current = panel;
+    m_classIndex = k;
+    m_crossStraitNewForm = crossStraitNewForm;
+    setCurrentIndex(m_pages.value(panel, m_pages[EditPanel::None]));
+    if (panel == EditPanel::Letter) {
+        if (auto *pic = qobject_cast<QLabel *>(control(QStringLiteral("Image函件"))))
+            pic->setText(mailClassText(k));
+    }
+    if (panel == EditPanel::International) {
+        setUpInternational();
+        reloadContents();
+    }
+    m_binder->refresh();
+}
+
+void EditPanels::setUpInternational()
+{
+    const InternationalPanelView v = internationalPanelView(m_classIndex, m_crossStraitNewForm);
+    auto *transport = qobject_cast<QGroupBox *>(control(QStringLiteral("DBRadioGroup26")));
+    if (transport) {
+        transport->setVisible(!v.transport.isEmpty());
+        const auto buttons = transport->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i) {
+            buttons[i]->setVisible(i < v.transport.size());
+            if (i < v.transport.size())
+                buttons[i]->setText(v.transport[i]);
+        }
+    }
+    static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
+                                          "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
+    for (int i = 0; i < 6; ++i)
+        if (auto *c = qobject_cast<QCheckBox *>(control(QString::fromLatin1(boxNames[i])))) {
+            c->setText(v.kinds[i].caption);
+            c->setVisible(v.kinds[i].visible);
+        }
+    setCountryEditVisible(v.countryEdit && m_countryVisible);
+    for (const char *name : {"Label158", "DBEdit106", "DBCheckBox6"})
+        if (QWidget *w = control(QString::fromLatin1(name)))
+            w->setVisible(v.insuredValue);
+    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("Label158"))))
+        l->setText(v.insuredLabel);
+    auto cols = m_contentModel->columns();
+    if (cols.size() > 4 && cols[4].title != v.originTitle) {
+        cols[4].title = v.originTitle;
+        m_contentModel->setColumns(cols);
+    }
+    if (auto *pic = qobject_cast<QLabel *>(control(QStringLiteral("Image國際"))))
+        pic->setText(v.picture);
+}
+
+void EditPanels::reloadContents()
+{
+    Dataset &c = m_dm.cdsContent;
+    const Dataset &p = m_dm.cdsPostalStory;
+    if (!p.isOpen() || p.recordCount() == 0 || p.isNull(QStringLiteral("Rec")))
+        return;
+    const QVariant rec = p.value(QStringLiteral("Rec"));
+    if (c.isOpen()) {
+        m_dm.TrySaveChanges(c);
+        c.close();
+    }
+    c.setSql(QStringLiteral("Select * from 內裝物品明細 where MRec = :MRec"), {{QStringLiteral("MRec"), rec}});
+    c.open(m_dm.db());
+}
+
+void EditPanels::applyView()
+{
+    const FeePanelView v = m_fees.view();
+    auto show = [this](const char *name, bool on) {
+        if (QWidget *w = control(QString::fromUtf8(name)))
+            w->setVisible(on);
+    };
+    show("GroupBox包裹重量計費", v.parcelWeightGroup);
+    show("GroupBox包裹尺寸計費", v.parcelSizeGroup);
+    for (const char *n : {"Label報值金額", "DBEdit報值金額", "Label報值費", "DBEdit報值費"})
+        show(n, v.parcelDeclared);
+    for (const char *n : {"Panel法定紙幣", "Label快捷報值費", "DBEdit快捷報值費"})
+        show(n, v.expressDeclared);
+    show("GroupBox_代收重量計費", v.codWeightGroup);
+    show("GroupBox_代收尺寸計費", v.codSizeGroup);
+    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("Label100"))))
+        l->setText(v.codWeightLabel);
+    show("GroupBox21", v.letterFeeGroup);
+    show("GroupBox信函重量計費", v.letterWeightGroup);
+    show("DBRadioGroup便利包種類", v.conveniencePack);
+}
+
+} // namespace veldrin::gui

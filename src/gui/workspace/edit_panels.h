@@ -1,0 +1,79 @@
+#pragma once
+// The edit panels of the page "編輯郵件內容", one per kind of class, bound
+// to the current posting. Typed fee entries and fee choices go to the
+// core's FeeEntry.
+#include "core/workspace/posting_workspace.h"
+
+#include <QMap>
+#include <QStackedWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace veldrin {
+class Dm;
+class DatasetModel;
+namespace workspace {
+class FeeEntry;
+}
+} // namespace veldrin
+
+namespace veldrin::gui {
+
+class FieldBinder;
+
+class EditPanels : public QStackedWidget {
+    Q_OBJECT
+public:
+    EditPanels(Dm &dm, workspace::FeeEntry &fees, QWidget *parent = nullptr);
+
+    // Shows the panel of a class (page change) and sets it up for the class.
+    void showPanel(workspace::EditPanel panel, int mailClassIndex, bool crossStraitNewForm);
+    workspace::EditPanel currentPanel() const { return m_current; }
+    void setEditable(bool editable);
+    void setCountryEditVisible(bool visible);
+    FieldBinder *binder() const { return m_binder; }
+    // Named widgets, for the tests.
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+
+private:
+    Dm &m_dm;
+    workspace::FeeEntry &m_fees;
+    FieldBinder *m_binder;
+    FieldBinder *m_contentBinder = nullptr;
+    workspace::EditPanel m_current = workspace::EditPanel::None;
+    int m_classIndex = 0;
+    bool m_crossStraitNewForm = true;
+    bool m_countryVisible = true;
+    QMap<workspace::EditPanel, int> m_pages;
+    QMap<QString, QWidget *> m_controls;
+    QTableView *m_contentGrid = nullptr;
+    DatasetModel *m_contentModel = nullptr;
+
+    QWidget *buildParcel();
+    QWidget *buildExpress();
+    QWidget *buildCod();
+    QWidget *buildLetter();
+    QWidget *buildInternational();
+    QWidget *buildWordMerge();
+
+    QGroupBox *recipientBlock(const QString &prefix, bool addressMemo);
+    QGroupBox *contentsBlock(const QString &prefix);
+    QGroupBox *numberBlock(const QString &prefix);
+    QGroupBox *radioGroup(const QString &name, const QString &title, const QString &field, const QStringList &items,
+                          std::function<void(int)> onChosen, int columns = 1);
+    QLineEdit *lineEdit(const QString &name, const QString &field, int chars = 10);
+    QLineEdit *typedEdit(const QString &name, const QString &field, std::function<void(const QString &)> onEdited);
+    QLineEdit *shownEdit(const QString &name, const QString &field, int chars = 10);
+    QLabel *label(const QString &name, const QString &text);
+    void remember(const QString &name, QWidget *w);
+    void applyView();
+    void setUpInternational();
+    void reloadContents();
+};
+
+} // namespace veldrin::gui

@@ -1,0 +1,260 @@
+#include "field_binder.h"
+
+#include "core/data/dataset.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+
+namespace veldrin::gui {
+
+FieldBinder::FieldBinder(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
+{
+    connect(dataset, &Dataset::reset, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::currentChanged, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::rowChanged, this, &FieldBinder::onRowChanged);
+    connect(dataset, &Dataset::rowRemoved, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::rowInserted, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::stateChanged, this, [this] { onRowChanged(m_dataset ? m_dataset->recNo() : -1); });
+}
+
+QString FieldBinder::fieldText(const QString &field) const
+{
+    if (!m_dataset || !m_dataset->isOpen() || m_dataset->recordCount() == 0 || !m_dataset->hasField(field))
+        return {};
+    const QVariant v = m_dataset->value(field);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if (v.metaType().id() == QMetaType::Double)
+        return QLocale::c().toString(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+void FieldBinder::writeText(const QString &field, const QString &text)
+{
+    Dataset *ds = m_dataset;
+    if (!ds || !ds->isOpen() || ds->recordCount() == 0 || ds->isReadOnly() || !m_editable)
+        return;
+    const int index = ds->fieldIndex(field);
+    if (index < 0 || fieldText(field) == text)
+        return;
+    QVariant value;
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        bool ok = true;
+        switch (ds->fields().at(index).type) {
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc:
+            value = t.toLongLong(&ok);
+            break;
+        case FieldType::Double:
+            value = QLocale::c().toDouble(t, &ok);
+            break;
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            const QDate d = QDate::fromString(t, QStringLiteral("yyyy/M/d"));
+            ok = d.isValid();
+            value = d;
+            break;
+        }
+        case FieldType::Bool:
+            value = t == QStringLiteral("1") || t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+            break;
+        default:
+            value = text;
+            break;
+        }
+        if (!ok)
+            return; // not a value of the field: the row keeps its own, shown again on refresh
+    }
+    ds->setValue(field, value);
+    ds->post();
+}
+
+void FieldBinder::bindLine(QLineEdit *edit, const QString &field)
+{
+    m_bindings.push_back({Kind::Line, field, edit});
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
+        if (!m_refreshing && edit->isModified()) {
+            writeText(field, edit->text());
+            edit->setModified(false);
+        }
+        edit->setText(fieldText(field));
+    });
+}
+
+void FieldBinder::bindReadOnly(QLineEdit *edit, const QString &field)
+{
+    edit->setReadOnly(true);
+    m_bindings.push_back({Kind::ReadOnly, field, edit});
+}
+
+void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function<void(const QString &)> onEdited)
+{
+    m_bindings.push_back({Kind::Typed, field, edit});
+    // textEdited comes from the user only (keys of either keyboard part,
+    // pasting, cutting, deleting), never from moving to another row.
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, onEdited](const QString &text) {
+        if (m_refreshing || !m_editable)
+            return;
+        const int caret = edit->cursorPosition();
+        QString clean = text;
+        clean.remove(u',');
+        if (clean != text) {
+            edit->setText(clean);
+            edit->setCursorPosition(std::max(0, caret - int(text.size() - clean.size())));
+        }
+        onEdited(clean);
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] { edit->setText(fieldText(field)); });
+}
+
+void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
+{
+    m_bindings.push_back({Kind::Memo, field, edit});
+    // Written when the focus leaves the memo.
+    class FocusOut : public QObject {
+    public:
+        FocusOut(FieldBinder *b, QPlainTextEdit *e, QString f) : QObject(e), m_b(b), m_e(e), m_f(std::move(f)) {}
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::FocusOut && m_e->document()->isModified()) {
+                m_b->writeText(m_f, m_e->toPlainText());
+                m_e->document()->setModified(false);
+            }
+            return false;
+        }
+
+    private:
+        FieldBinder *m_b;
+        QPlainTextEdit *m_e;
+        QString m_f;
+    };
+    edit->installEventFilter(new FocusOut(this, edit, field));
+}
+
+void FieldBinder::bindRadio(QButtonGroup *group, const QString &field, std::function<void(int)> onChosen)
+{
+    Binding b{Kind::Radio, field, nullptr, group};
+    if (!group->buttons().isEmpty())
+        b.widget = group->buttons().first()->parentWidget();
+    m_bindings.push_back(b);
+    // idClicked comes from the user's click only.
+    connect(group, &QButtonGroup::idClicked, this, [this, field, onChosen](int id) {
+        if (m_refreshing || !m_editable)
+            return;
+        if (onChosen)
+            onChosen(id);
+        else
+            writeText(field, QString::number(id));
+        refresh();
+    });
+}
+
+void FieldBinder::bindCheck(QCheckBox *box, const QString &field)
+{
+    m_bindings.push_back({Kind::Check, field, box});
+    connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
+        if (m_refreshing)
+            return;
+        Dataset *ds = m_dataset;
+        if (ds && ds->isOpen() && ds->recordCount() > 0 && !ds->isReadOnly() && m_editable) {
+            ds->setValue(field, on);
+            ds->post();
+        }
+        refresh();
+    });
+}
+
+void FieldBinder::setEditable(bool editable)
+{
+    m_editable = editable;
+    for (const Binding &b : m_bindings) {
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); e && b.kind != Kind::ReadOnly)
+            e->setReadOnly(!editable);
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget.data()))
+            m->setReadOnly(!editable);
+        else if (auto *c = qobject_cast<QCheckBox *>(b.widget.data()))
+            c->setEnabled(editable);
+        if (b.group)
+            for (QAbstractButton *btn : b.group->buttons())
+                btn->setEnabled(editable);
+    }
+}
+
+void FieldBinder::refreshOne(const Binding &b, bool keepFocused)
+{
+    QWidget *w = b.widget;
+    if (b.kind != Kind::Radio && !w)
+        return;
+    if (keepFocused && w && w->hasFocus() && b.kind != Kind::Radio && b.kind != Kind::Check)
+        return; // the user is typing there
+    switch (b.kind) {
+    case Kind::Line:
+    case Kind::ReadOnly:
+    case Kind::Typed: {
+        auto *e = static_cast<QLineEdit *>(w);
+        const QString t = fieldText(b.field);
+        if (e->text() != t)
+            e->setText(t);
+        e->setModified(false);
+        break;
+    }
+    case Kind::Memo: {
+        auto *e = static_cast<QPlainTextEdit *>(w);
+        const QString t = fieldText(b.field);
+        if (e->toPlainText() != t)
+            e->setPlainText(t);
+        e->document()->setModified(false);
+        break;
+    }
+    case Kind::Radio: {
+        const QString t = fieldText(b.field);
+        bool ok = false;
+        const int id = t.toInt(&ok);
+        QAbstractButton *target = ok ? b.group->button(id) : nullptr;
+        b.group->setExclusive(false);
+        for (QAbstractButton *btn : b.group->buttons())
+            btn->setChecked(btn == target);
+        b.group->setExclusive(true);
+        break;
+    }
+    case Kind::Check: {
+        auto *c = static_cast<QCheckBox *>(w);
+        const QString t = fieldText(b.field);
+        c->setChecked(t == QStringLiteral("true") || t == QStringLiteral("1"));
+        break;
+    }
+    }
+}
+
+void FieldBinder::refresh()
+{
+    m_refreshing = true;
+    for (const Binding &b : m_bindings)
+        refreshOne(b, false);
+    m_refreshing = false;
+    if (afterRefresh)
+        afterRefresh();
+}
+
+void FieldBinder::onRowChanged(int row)
+{
+    if (!m_dataset || row != m_dataset->recNo())
+        return;
+    m_refreshing = true;
+    for (const Binding &b : m_bindings)
+        refreshOne(b, true);
+    m_refreshing = false;
+    if (afterRefresh)
+        afterRefresh();
+}
+
+} // namespace veldrin::gui

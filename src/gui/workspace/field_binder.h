@@ -1,0 +1,70 @@
+#pragma once
+// Binds plain widgets to fields of a dataset's current row: they show the
+// row's values when it moves or changes, and write the user's edits back
+// (set the field, post). Fee entries hand the user's typing to a callback
+// instead, which prices and posts the row itself.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace veldrin {
+class Dataset;
+}
+
+namespace veldrin::gui {
+
+class FieldBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldBinder(Dataset *dataset, QObject *parent = nullptr);
+
+    // Text written back when the edit loses the focus or Return is pressed.
+    void bindLine(QLineEdit *edit, const QString &field);
+    // Shown only.
+    void bindReadOnly(QLineEdit *edit, const QString &field);
+    // Every change the user makes to the text (typing, pasting, deleting)
+    // goes to onEdited; the callback writes the row.
+    void bindTyped(QLineEdit *edit, const QString &field, std::function<void(const QString &)> onEdited);
+    void bindMemo(QPlainTextEdit *edit, const QString &field);
+    // Buttons of the group carry the field's values as their ids. A click
+    // writes the value, or goes to onChosen when one is given.
+    void bindRadio(QButtonGroup *group, const QString &field, std::function<void(int)> onChosen = {});
+    void bindCheck(QCheckBox *box, const QString &field);
+
+    // Called after every refresh of the widgets (show and hide by the row).
+    std::function<void()> afterRefresh;
+
+    void setEditable(bool editable);
+    void refresh();
+
+private:
+    enum class Kind { Line, ReadOnly, Typed, Memo, Radio, Check };
+    struct Binding {
+        Kind kind;
+        QString field;
+        QPointer<QWidget> widget;
+        QButtonGroup *group = nullptr;
+    };
+
+    QPointer<Dataset> m_dataset;
+    std::vector<Binding> m_bindings;
+    bool m_refreshing = false;
+    bool m_editable = true;
+
+    QString fieldText(const QString &field) const;
+    void writeText(const QString &field, const QString &text);
+    void refreshOne(const Binding &b, bool keepFocused);
+    void onRowChanged(int row);
+};
+
+} // namespace veldrin::gui

@@ -1,0 +1,159 @@
+#pragma once
+// The posting workspace window (TChillForm): one window for every mail
+// class, shown modally by the main menu after it has set the class in the
+// data module. All logic is in core/workspace; this form binds widgets.
+#include "core/workspace/fee_entry.h"
+#include "core/workspace/postal_code_page.h"
+#include "core/workspace/posting_commands.h"
+#include "core/workspace/posting_workspace.h"
+#include "core/workspace/recipient_search.h"
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace veldrin {
+class Dm;
+class DatasetModel;
+} // namespace veldrin
+
+namespace veldrin::gui {
+
+class EditPanels;
+class FieldBinder;
+class GridFooter;
+class PostingGridModel;
+
+class TChillForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TChillForm(Dm &dm, QWidget *parent = nullptr);
+    ~TChillForm() override;
+
+    workspace::PostingWorkspace &workspace() { return m_ws; }
+    workspace::PostingCommands &commands() { return m_commands; }
+    workspace::FeeEntry &fees() { return m_fees; }
+    workspace::PostalCodePage &postalCodes() { return m_zip; }
+
+    // The address lookup of the postal-code pages; without one their
+    // buttons stay disabled.
+    void setPostalCodeLookup(workspace::PostalCodeLookupFn lookup);
+    // The check of the password asked before everything is deleted.
+    void setPasswordCheck(workspace::PasswordCheckFn check);
+
+    // Re-reads the class and state of the data module (also done each time
+    // the window is shown).
+    void activateWorkspace();
+
+    // Widgets by name, for tests and the main window.
+    QTableView *postingsGrid() const { return m_grid; }
+    PostingGridModel *postingsModel() const { return m_gridModel; }
+    QTableView *recipientGrid() const { return m_recipients; }
+    QComboBox *classBox() const { return m_classBox; }
+    QTabBar *columnTabs() const { return m_tabs; }
+    QTabWidget *pages() const { return m_pages; }
+    EditPanels *editPanels() const { return m_panels; }
+    QLineEdit *commandBarWeight() const { return m_weight; }
+    QDateEdit *dateEdit() const { return m_date; }
+    GridFooter *footer() const { return m_footer; }
+
+    // Bookmarks of the rows selected in a grid (the dataset's current row is
+    // restored afterwards).
+    static QList<Bookmark> selectedBookmarks(QTableView *view, DatasetModel *model);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+
+private:
+    Dm &m_dm;
+    workspace::PostingWorkspace m_ws;
+    workspace::RecipientSearch m_search;
+    workspace::PostingCommands m_commands;
+    workspace::FeeEntry m_fees;
+    workspace::PostalCodePage m_zip;
+
+    bool m_updating = false;
+    bool m_closed = false;
+    bool m_sumsPending = false;
+
+    // header
+    QLineEdit *m_senderNo = nullptr;
+    QComboBox *m_sender = nullptr;
+    QDateEdit *m_date = nullptr;
+    QComboBox *m_sort = nullptr;
+    QComboBox *m_classBox = nullptr;
+    QCheckBox *m_crossStrait = nullptr;
+    // pages
+    QTabWidget *m_pages = nullptr;
+    // today
+    QComboBox *m_searchField = nullptr;
+    QStackedWidget *m_searchInput = nullptr;
+    QLineEdit *m_searchText = nullptr;
+    QComboBox *m_searchCategory = nullptr;
+    QTableView *m_recipients = nullptr;
+    DatasetModel *m_recipientModel = nullptr;
+    QLabel *m_weightLabel = nullptr;
+    QLineEdit *m_weight = nullptr;
+    FieldBinder *m_barBinder = nullptr;
+    QTableView *m_grid = nullptr;
+    PostingGridModel *m_gridModel = nullptr;
+    GridFooter *m_footer = nullptr;
+    QTabBar *m_tabs = nullptr;
+    // edit
+    EditPanels *m_panels = nullptr;
+    // history
+    QComboBox *m_historyCategory = nullptr;
+    QLineEdit *m_historyName = nullptr;
+    QTableView *m_historyRecipients = nullptr;
+    DatasetModel *m_historyRecipientModel = nullptr;
+    QTableView *m_history = nullptr;
+    DatasetModel *m_historyModel = nullptr;
+    // postal codes
+    QTableView *m_zipGrid = nullptr;
+    DatasetModel *m_zipModel = nullptr;
+    QToolButton *m_zipOne = nullptr;
+    QToolButton *m_zipAll = nullptr;
+    QLineEdit *m_queryZip = nullptr;
+    QLineEdit *m_queryAddress = nullptr;
+    QToolButton *m_queryButton = nullptr;
+    // all postings
+    QTableView *m_allGrid = nullptr;
+    DatasetModel *m_allModel = nullptr;
+
+    QWidget *buildHeader();
+    QWidget *buildNavigator();
+    QWidget *buildTodayPage();
+    QWidget *buildEditPage();
+    QWidget *buildHistoryPage();
+    QWidget *buildZipGeneratorPage();
+    QWidget *buildZipQueryPage();
+    QWidget *buildAllPostingsPage();
+
+    void guard(const std::function<void()> &fn);
+    void linkView(QTableView *view, DatasetModel *model);
+    void refreshHeader();
+    void refreshColumns();
+    void refreshCategories();
+    void refreshEditRight();
+    void scheduleSums();
+    void updateSums();
+    void setColumnWidths();
+};
+
+// Shows the one workspace window of the program modally over parent.
+void showWorkspace(Dm &dm, QWidget *parent);
+
+} // namespace veldrin::gui
