@@ -4,6 +4,7 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/shell/login.h"
 
 #include <QSet>
 #include <QVariant>
@@ -78,7 +79,10 @@ struct PostingCommands::Recipient {
     QVariant number, zip, country, address, name, phone, mobile, payerAccount;
 };
 
-PostingCommands::PostingCommands(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
+PostingCommands::PostingCommands(Dm &dm, Prompt &prompt)
+    : m_dm(dm), m_prompt(prompt), m_passwordCheck([&dm](const QString &typed) { return confirmLoginPassword(dm, typed); })
+{
+}
 
 PostingCommands::Recipient PostingCommands::readRecipient() const
 {

@@ -29,7 +29,7 @@ class PostingCommands {
 public:
     PostingCommands(Dm &dm, Prompt &prompt);
 
-    // The check used by 全部刪除; without one that command refuses.
+    // The check used by 全部刪除: the logged-in user's password unless replaced.
     void setPasswordCheck(PasswordCheckFn check) { m_passwordCheck = std::move(check); }
 
     // Each add command returns the number of postings added.

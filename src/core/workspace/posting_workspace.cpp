@@ -3,6 +3,7 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
+#include "core/data/postage.h"
 
 namespace veldrin::workspace {
 
@@ -45,6 +46,7 @@ PostingWorkspace::PostingWorkspace(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(
 
 void PostingWorkspace::create()
 {
+    ensurePostingCalcFields(m_dm);
     applySortOrder();
     m_dm.cdsCustomer.setIndexFieldNames(QStringLiteral("客戶編號"));
     codPaymentKind = m_dm.MainConfig.readInteger(QStringLiteral("代收貨價"), QStringLiteral("入款方式"), 0);

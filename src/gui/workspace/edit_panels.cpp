@@ -51,10 +51,6 @@ EditPanels::EditPanels(Dm &dm, FeeEntry &fees, QWidget *parent)
     m_pages[EditPanel::None] = addWidget(new QWidget(this));
     setCurrentIndex(m_pages[EditPanel::None]);
     m_binder->afterRefresh = [this] { applyView(); };
-    connect(&dm.cdsPostalStory, &Dataset::currentChanged, this, [this] {
-        if (m_current == EditPanel::International)
-            reloadContents();
-    });
 }
 
 void EditPanels::remember(const QString &name, QWidget *w)

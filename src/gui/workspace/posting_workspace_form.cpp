@@ -7,6 +7,8 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/dataset_model.h"
+#include "core/data/mail_classes.h"
+#include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
 
@@ -116,10 +118,6 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
         connect(ds, &Dataset::rowInserted, this, &TChillForm::scheduleSums);
         connect(ds, &Dataset::rowRemoved, this, &TChillForm::scheduleSums);
     }
-    connect(&m_dm.cdsCustomer, &Dataset::currentChanged, this, [this] {
-        if (m_ws.page() == Page::History)
-            guard([this] { m_ws.loadHistory(); });
-    });
 
     guard([this] {
         m_ws.create();
@@ -429,6 +427,10 @@ QWidget *TChillForm::buildTodayPage()
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
+    m_gridModel->afterClassPicked = [this](int cls) {
+        if (cls == RegisteredPacket || cls == PromptPacket)
+            guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
+    };
     m_grid->setItemDelegate(new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
@@ -438,9 +440,6 @@ QWidget *TChillForm::buildTodayPage()
         QAction *all = menu.addAction(QStringLiteral("全部刪除"));
         if (menu.exec(m_grid->viewport()->mapToGlobal(pos)) == all)
             guard([this] { m_commands.deleteAll(); });
-    });
-    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] {
-        // a failed edit tells why
     });
     rv->addWidget(m_grid, 1);
     m_footer = new GridFooter(m_grid);
@@ -833,11 +832,9 @@ void TChillForm::updateSums()
     const FooterSums s = m_ws.sums();
     std::array<QString, 29> texts;
     texts[ColName] = QStringLiteral("合計：");
-    const QLocale c = QLocale::c();
     texts[ColFee] = QLocale(QLocale::Chinese, QLocale::Taiwan).toString(qRound64(s.fee));
     texts[ColCod] = QLocale(QLocale::Chinese, QLocale::Taiwan).toString(qRound64(s.cod));
     texts[ColCodShown] = texts[ColCod];
-    Q_UNUSED(c);
     m_footer->setTexts(texts);
 }
 

@@ -73,7 +73,11 @@ bool PostingGridModel::setData(const QModelIndex &index, const QVariant &value, 
             const auto cls = mailClassFromText(text);
             if (!cls)
                 return false; // any other text leaves the class
-            return DatasetModel::setData(index, *cls, role);
+            if (!DatasetModel::setData(index, *cls, role))
+                return false;
+            if (afterClassPicked)
+                afterClassPicked(*cls);
+            return true;
         }
         const int i = arrivalTimeNames().indexOf(text);
         if (i < 0)

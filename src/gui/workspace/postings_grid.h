@@ -21,6 +21,8 @@ public:
     void setTitle(int column, const QString &title);
     void setClassPickList(const QStringList &names);
     QStringList pickList(int column) const; // empty: no pick list
+    // Run after a class was picked in the class column (the small-packet classes price the posting).
+    std::function<void(int mailClass)> afterClassPicked;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

@@ -1,0 +1,74 @@
+#include "support/test_main.h"
+#include "workspace_fixture.h"
+
+#include "core/workspace/postal_code_page.h"
+
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::workspace;
+using wstest::Fixture;
+
+class TestPostalCodePage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void batchKeepsAnExistingCodeAndMarksTheRest()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        const QList<std::pair<QString, QString>> rows = {
+            {QStringLiteral("台北市中正區重慶南路一段122號"), QString()},
+            {QStringLiteral("不知道在哪裡"), QStringLiteral("10491")},
+            {QStringLiteral("也不知道"), QString()},
+        };
+        for (const auto &[address, zip] : rows) {
+            p.append();
+            p.setValue(QStringLiteral("地址"), address);
+            if (!zip.isEmpty())
+                p.setValue(QStringLiteral("郵遞區號"), zip);
+            p.post();
+        }
+        PostalCodePage page(*f.dm, f.prompt);
+        QStringList asked;
+        page.setLookup([&asked](const QString &address, bool interactive) {
+            asked << (interactive ? QStringLiteral("i:") : QStringLiteral("q:")) + address;
+            return address.startsWith(QStringLiteral("台北市")) ? QStringLiteral("100201") : QString();
+        });
+        QCOMPARE(page.lookUpAll(), 2);
+        QCOMPARE(f.column(QStringLiteral("郵遞區號")), (QStringList{"100201", "10491", "00000"}));
+        QVERIFY(asked.first().startsWith(QStringLiteral("q:")));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵遞區號 = '00000'")).toInt(), 1);
+
+        // One row, asking the user if need be.
+        p.last();
+        p.setValue(QStringLiteral("地址"), QStringLiteral("台北市信義區"));
+        p.post();
+        QVERIFY(page.lookUpCurrent());
+        QCOMPARE(p.text(QStringLiteral("郵遞區號")), QStringLiteral("100201"));
+        QVERIFY(asked.last().startsWith(QStringLiteral("i:")));
+    }
+
+    void queryOfATypedAddress()
+    {
+        Fixture f(0);
+        PostalCodePage page(*f.dm, f.prompt);
+        page.setLookup([](const QString &, bool) { return QStringLiteral("110208"); });
+        QCOMPARE(page.query(QStringLiteral("  ")), std::nullopt);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("查詢地址空白!"));
+        QCOMPARE(page.query(QStringLiteral("台北市信義區市府路1號")), std::optional<QString>(QStringLiteral("110208")));
+    }
+
+    void withoutALookupNothingPretends()
+    {
+        Fixture f(0);
+        f.addPosting(QStringLiteral("甲"));
+        PostalCodePage page(*f.dm, f.prompt);
+        QVERIFY(!page.available());
+        QVERIFY(!page.lookUpCurrent());
+        QCOMPARE(page.lookUpAll(), 0);
+        QCOMPARE(f.column(QStringLiteral("郵遞區號")), QStringList{QString()});
+    }
+};
+VELDRIN_TEST(TestPostalCodePage)
+
+#include "test_postal_code_page.moc"

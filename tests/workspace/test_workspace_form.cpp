@@ -1,0 +1,168 @@
+#include "support/test_main.h"
+#include "workspace_fixture.h"
+
+#include "gui/workspace/edit_panels.h"
+#include "gui/workspace/posting_workspace_form.h"
+#include "gui/workspace/postings_grid.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::gui;
+using namespace veldrin::workspace;
+using wstest::Fixture;
+
+namespace {
+QString header(TChillForm &form, int column)
+{
+    return form.postingsModel()->headerData(column, Qt::Horizontal).toString();
+}
+
+QAbstractButton *radio(TChillForm &form, const QString &group, int id)
+{
+    auto *box = form.editPanels()->findChild<QGroupBox *>(group);
+    if (!box)
+        return nullptr;
+    auto *buttons = box->findChild<QButtonGroup *>();
+    return buttons ? buttons->button(id) : nullptr;
+}
+} // namespace
+
+class TestWorkspaceForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void domesticClass()
+    {
+        Fixture f(0);
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("掛號包裹"));
+        QCOMPARE(form.classBox()->currentText(), QStringLiteral("掛號包裹"));
+        QVERIFY(!form.classBox()->isEditable());
+        QTableView *grid = form.postingsGrid();
+        QVERIFY(grid->isColumnHidden(ColRec));
+        QVERIFY(grid->isColumnHidden(ColCountry));
+        QVERIFY(!grid->isColumnHidden(ColDeclared));
+        QCOMPARE(header(form, ColWeight), QStringLiteral("重量(公斤)"));
+        QCOMPARE(form.postingsModel()->rowCount(), 0);
+
+        // The first posting brings the print check box.
+        form.commands().addSelected({f.dm->cdsCustomer.bookmark()});
+        QCOMPARE(form.postingsModel()->rowCount(), 1);
+        const QModelIndex print = form.postingsModel()->index(0, ColPrint);
+        QVERIFY(form.postingsModel()->flags(print) & Qt::ItemIsUserCheckable);
+        QCOMPARE(form.postingsModel()->data(print, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(form.postingsModel()->data(form.postingsModel()->index(0, ColClass)).toString(), QStringLiteral("掛號包裹"));
+
+        form.columnTabs()->setCurrentIndex(1);
+        for (int c = 0; c < GridColumnCount; ++c)
+            QCOMPARE(grid->isColumnHidden(c), !(c == ColName || c == ColZip || c == ColAddress));
+        form.columnTabs()->setCurrentIndex(0);
+        QVERIFY(!grid->isColumnHidden(ColFee));
+
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QCOMPARE(form.editPanels()->currentPanel(), EditPanel::Parcel);
+        QVERIFY(form.editPanels()->control(QStringLiteral("Panel包裹"))->isVisible());
+        form.close();
+    }
+
+    void internationalClass()
+    {
+        Fixture f(7);
+        TChillForm form(*f.dm);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("國際包裹"));
+        QTableView *grid = form.postingsGrid();
+        QVERIFY(!grid->isColumnHidden(ColCountry));
+        QVERIFY(!grid->isColumnHidden(ColInsured));
+        QVERIFY(grid->isColumnHidden(ColDeclared));
+        QCOMPARE(header(form, ColCountry), QStringLiteral("寄達地國名"));
+        form.columnTabs()->setCurrentIndex(1);
+        QCOMPARE(header(form, ColCountry), QStringLiteral("商品原寄國"));
+        form.columnTabs()->setCurrentIndex(0);
+        QCOMPARE(header(form, ColCountry), QStringLiteral("寄達地國名"));
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QCOMPARE(form.editPanels()->currentPanel(), EditPanel::International);
+        QVERIFY(form.editPanels()->control(QStringLiteral("DBRadioGroup26"))->isVisible());
+        QVERIFY(form.editPanels()->control(QStringLiteral("DBEdit114"))->isVisible());
+
+        // Another class from the box: 兩岸小包 shows neither country nor insured value.
+        form.pages()->setCurrentIndex(0);
+        const int i = form.classBox()->findText(QStringLiteral("兩岸小包"));
+        QVERIFY(i >= 0);
+        form.classBox()->setCurrentIndex(i);
+        Q_EMIT form.classBox()->activated(i);
+        QCOMPARE(f.dm->MailClassIndex, 10);
+        QCOMPARE(form.windowTitle(), QStringLiteral("兩岸小包"));
+        QVERIFY(grid->isColumnHidden(ColCountry));
+        QVERIFY(grid->isColumnHidden(ColInsured));
+        form.close();
+    }
+
+    void typingOnEitherKeyboardPartReprices()
+    {
+        Fixture f(3);
+        f.addPosting(QStringLiteral("甲"));
+        TChillForm form(*f.dm);
+        form.show();
+        QLineEdit *weight = form.commandBarWeight();
+        weight->setFocus();
+        weight->selectAll();
+        QTest::keyClick(weight, Qt::Key_5); // main keyboard row
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 28.0);
+        QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
+        QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 500.0);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 92.0);
+        QTest::keyClick(weight, Qt::Key_Backspace);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 36.0);
+        QTest::keyClick(weight, Qt::Key_A); // no number: nothing changes, nothing is said
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+        form.close();
+    }
+
+    void rangeClickRepricesMovingDoesNot()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        for (int range : {0, 2}) {
+            p.append();
+            p.setValue(QStringLiteral("資費計算方式"), 1);
+            p.setValue(QStringLiteral("運送範圍"), range);
+            p.setValue(QStringLiteral("重量"), 3);
+            p.setValue(QStringLiteral("資費"), 1);
+            p.post();
+        }
+        TChillForm form(*f.dm);
+        form.show();
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QTableView *grid = form.postingsGrid();
+        grid->setCurrentIndex(form.postingsModel()->index(0, ColName));
+        grid->setCurrentIndex(form.postingsModel()->index(1, ColName));
+        QAbstractButton *range2 = radio(form, QStringLiteral("DBRadioGroup包裹運送範圍"), 2);
+        QVERIFY(range2);
+        QVERIFY(range2->isChecked()); // shows the row's range
+        QCOMPARE(p.valueAt(0, QStringLiteral("資費")).toDouble(), 1.0);
+        QCOMPARE(p.valueAt(1, QStringLiteral("資費")).toDouble(), 1.0);
+        grid->setCurrentIndex(form.postingsModel()->index(0, ColName));
+        QAbstractButton *range1 = radio(form, QStringLiteral("DBRadioGroup包裹運送範圍"), 1);
+        range1->click();
+        QCOMPARE(p.valueAt(0, QStringLiteral("資費")).toDouble(), 80.0);
+        QCOMPARE(p.valueAt(1, QStringLiteral("資費")).toDouble(), 1.0);
+        form.close();
+    }
+};
+VELDRIN_TEST(TestWorkspaceForm)
+
+#include "test_workspace_form.moc"

@@ -1,0 +1,87 @@
+#pragma once
+// A data module over a fresh database folder with one sender (A01, posting
+// office 100999 unless told otherwise), the record rules installed, the
+// edit right given and a mail class chosen.
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
+#include "core/data/postage.h"
+#include "core/data/record_rules.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace wstest {
+
+using namespace veldrin;
+
+struct Fixture {
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Dm> dm;
+
+    explicit Fixture(int mailClass = 0, const QString &office = QStringLiteral("100999"))
+    {
+        dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
+        dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', :o)"),
+                      {{QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)}});
+        installRecordRules(*dm);
+        dm->EditRight = 1;
+        dm->OpenAll();
+        ensurePostingCalcFields(*dm);
+        dm->PostingDate = QDate(2024, 3, 5);
+        setClass(mailClass);
+    }
+
+    void setClass(int k)
+    {
+        dm->MailClassIndex = k;
+        dm->MailClassCode = MailClassCodes[k].toString();
+        dm->MailClassName = MailClassNames[k].toString();
+        dm->MailGroup = k <= 6 ? 0 : 1;
+        dm->ApplyFilter(dm->cdsPostalClass, QStringLiteral("序號 = %1").arg(k));
+        dm->LoadPostings(0);
+    }
+
+    // A recipient straight into the table; the list is read again.
+    void addRecipient(const QString &number, const QString &name, const QString &address = QStringLiteral("台北市中正區重慶南路一段1號"),
+                      const QString &zip = QStringLiteral("10045"), const QString &category = {})
+    {
+        dm->db().exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱, 地址, 郵遞區號5, 電話, 手機, 國名, 客戶類別) "
+                                     "values (:n, :name, :a, :z, '02-1234', '0912', '台灣', :c)"),
+                      {{QStringLiteral("n"), number}, {QStringLiteral("name"), name}, {QStringLiteral("a"), address},
+                       {QStringLiteral("z"), zip}, {QStringLiteral("c"), category.isEmpty() ? QVariant() : QVariant(category)}});
+        dm->cdsCustomer.refresh();
+    }
+
+    // A posting of the chosen class and day for the sender in use.
+    void addPosting(const QString &name, const QString &pieces = {}, const QDate &date = {})
+    {
+        Dataset &p = dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("客戶名稱"), name);
+        if (!pieces.isEmpty())
+            p.setValue(QStringLiteral("件數編號"), pieces);
+        if (date.isValid())
+            p.setValue(QStringLiteral("交寄日期"), date);
+        p.post();
+    }
+
+    QStringList column(const QString &field) const
+    {
+        QStringList values;
+        const Dataset &p = dm->cdsPostalStory;
+        for (int r = 0; r < p.recordCount(); ++r)
+            values << p.valueAt(r, field).toString();
+        return values;
+    }
+
+    int storedPostings() const
+    {
+        return dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔")).toInt();
+    }
+};
+
+} // namespace wstest
