@@ -13,6 +13,7 @@ using wstest::Fixture;
 
 namespace {
 const QString kTooMany = QStringLiteral("請輸入件數太多程式無法執行! ");
+const QString kQuestion = QStringLiteral("請輸入件數太多要繼續嗎? ");
 
 Bookmark recipient(Fixture &f, const QString &number)
 {
@@ -85,7 +86,7 @@ private Q_SLOTS:
             f.prompt.answer(Answer::Ok);
         QCOMPARE(cmds.addByNumber(), added);
         QCOMPARE(f.prompt.unscripted, 0);
-        QCOMPARE(f.prompt.lastMessage(), message);
+        QCOMPARE(f.prompt.lastMessage(), message.isEmpty() && asked ? kQuestion : message);
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), added);
         QCOMPARE(f.storedPostings(), added);
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 1); // the filter is back
@@ -154,7 +155,7 @@ private Q_SLOTS:
             f.prompt.answer(Answer::Ok);
         QCOMPARE(cmds.addPieces(true), added);
         QCOMPARE(f.prompt.unscripted, 0);
-        QCOMPARE(f.prompt.lastMessage(), message);
+        QCOMPARE(f.prompt.lastMessage(), message.isEmpty() && asked ? kQuestion : message);
         QCOMPARE(f.storedPostings(), added);
         if (added > 0) {
             QCOMPARE(f.dm->cdsPostalStory.valueAt(0, QStringLiteral("客戶名稱")).toString(), QStringLiteral("李大華"));
