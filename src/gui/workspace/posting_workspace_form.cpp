@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,12 +168,12 @@ QWidget *TChillForm::buildHeader()
     m_senderNo->setObjectName(QStringLiteral("DBEdit15"));
     m_senderNo->setReadOnly(true);
     m_senderNo->setFocusPolicy(Qt::ClickFocus);
-    m_senderNo->setFixedWidth(charWidth(this, 8));
+    m_senderNo->setFixedWidth(charWidth(this, 7));
     m_sender = new QComboBox;
     m_sender->setObjectName(QStringLiteral("DBLookupComboBox1"));
     m_sender->setMaxVisibleItems(50);
-    m_sender->setMinimumWidth(charWidth(this, 24));
-    m_sender->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_sender->setMinimumWidth(charWidth(this, 20));
+    m_sender->setMaximumWidth(charWidth(this, 32));
     m_date = new QDateEdit;
     m_date->setObjectName(QStringLiteral("DateTimePicker1"));
     m_date->setCalendarPopup(true);
@@ -194,7 +196,7 @@ QWidget *TChillForm::buildHeader()
         l->setBuddy(w);
         h->addWidget(l);
         h->addWidget(w);
-        h->addSpacing(6);
+        h->addSpacing(4);
     };
     pair(QStringLiteral("寄件人編號"), m_senderNo);
     pair(QStringLiteral("寄件人姓名"), m_sender);
@@ -245,34 +247,36 @@ QWidget *TChillForm::buildHeader()
 
 QWidget *TChillForm::buildNavigator()
 {
-    auto *bar = new QWidget;
+    auto *bar = new QToolBar;
     bar->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(1);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Dataset &ds = m_dm.cdsPostalStory;
+    QStyle *st = style();
     struct Item {
+        QIcon icon;
         QString text, hint;
         std::function<void()> run;
     };
     const QList<Item> items = {
-        {QStringLiteral("|◀"), QStringLiteral("第一筆"), [&ds] { if (ds.isOpen()) ds.first(); }},
-        {QStringLiteral("◀"), QStringLiteral("上一筆"), [&ds] { if (ds.isOpen()) ds.prior(); }},
-        {QStringLiteral("▶"), QStringLiteral("下一筆"), [&ds] { if (ds.isOpen()) ds.next(); }},
-        {QStringLiteral("▶|"), QStringLiteral("最後一筆"), [&ds] { if (ds.isOpen()) ds.last(); }},
-        {QStringLiteral("＋"), QStringLiteral("新增"), [this] { m_ws.insertPosting(); }},
-        {QStringLiteral("✔"), QStringLiteral("完成當次所有異動"), [&ds] { if (ds.isOpen() && ds.isEditing()) ds.post(); }},
-        {QStringLiteral("✖"), QStringLiteral("取消當次所有異動"), [&ds] { if (ds.isOpen() && ds.isEditing()) ds.cancel(); }},
-        {QStringLiteral("⟳"), QStringLiteral("重新載入數據"), [this] { m_ws.refresh(); }},
-        {QStringLiteral("寫入"), QStringLiteral("寫入資料"), [this] { m_ws.applyUpdates(); }},
-        {QStringLiteral("放棄"), QStringLiteral("放棄資料"), [this] { m_ws.cancelUpdates(); }},
+        {st->standardIcon(QStyle::SP_MediaSkipBackward), QString(), QStringLiteral("第一筆"), [&ds] { if (ds.isOpen()) ds.first(); }},
+        {st->standardIcon(QStyle::SP_MediaSeekBackward), QString(), QStringLiteral("上一筆"), [&ds] { if (ds.isOpen()) ds.prior(); }},
+        {st->standardIcon(QStyle::SP_MediaSeekForward), QString(), QStringLiteral("下一筆"), [&ds] { if (ds.isOpen()) ds.next(); }},
+        {st->standardIcon(QStyle::SP_MediaSkipForward), QString(), QStringLiteral("最後一筆"), [&ds] { if (ds.isOpen()) ds.last(); }},
+        {QIcon(), QStringLiteral("＋"), QStringLiteral("新增"), [this] { m_ws.insertPosting(); }},
+        {st->standardIcon(QStyle::SP_DialogApplyButton), QString(), QStringLiteral("完成當次所有異動"),
+         [&ds] { if (ds.isOpen() && ds.isEditing()) ds.post(); }},
+        {st->standardIcon(QStyle::SP_DialogCancelButton), QString(), QStringLiteral("取消當次所有異動"),
+         [&ds] { if (ds.isOpen() && ds.isEditing()) ds.cancel(); }},
+        {st->standardIcon(QStyle::SP_BrowserReload), QString(), QStringLiteral("重新載入數據"), [this] { m_ws.refresh(); }},
+        {st->standardIcon(QStyle::SP_DialogSaveButton), QString(), QStringLiteral("寫入資料"), [this] { m_ws.applyUpdates(); }},
+        {st->standardIcon(QStyle::SP_DialogDiscardButton), QString(), QStringLiteral("放棄資料"), [this] { m_ws.cancelUpdates(); }},
     };
     for (const Item &item : items) {
-        QToolButton *b = toolButton(item.text, item.hint);
-        b->setFocusPolicy(Qt::NoFocus);
+        QAction *a = bar->addAction(item.icon, item.text.isEmpty() ? item.hint : item.text);
+        a->setToolTip(item.hint);
         auto run = item.run;
-        connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
-        h->addWidget(b);
+        connect(a, &QAction::triggered, this, [this, run] { guard(run); });
     }
     return bar;
 }
@@ -399,10 +403,8 @@ QWidget *TChillForm::buildTodayPage()
     auto *right = new QWidget;
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget;
+    auto *bar = new QToolBar;
     bar->setObjectName(QStringLiteral("Panel4"));
-    auto *bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(0, 0, 0, 0);
     m_weightLabel = new QLabel(QStringLiteral("重量(公斤)："));
     m_weight = new QLineEdit;
     m_weight->setObjectName(QStringLiteral("DBEdit26"));
@@ -412,15 +414,19 @@ QWidget *TChillForm::buildTodayPage()
     m_weightLabel->setBuddy(m_weight);
     m_barBinder = new FieldBinder(&m_dm.cdsPostalStory, this);
     m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) { guard([this, t] { m_fees.weightTyped(t); }); });
-    bh->addWidget(m_weightLabel);
-    bh->addWidget(m_weight);
-    bh->addSpacing(8);
+    bar->addWidget(m_weightLabel);
+    bar->addWidget(m_weight);
+    bar->addSeparator();
+    // The record commands (re-send, copy down, numbering, printing …) are
+    // not part of this window yet; their places are kept.
     for (const QString &t : {QStringLiteral("重寄"), QStringLiteral("重抄"), QStringLiteral("重抄銷貨單編號或備註"),
                              QStringLiteral("修改交寄日期"), QStringLiteral("交寄資料查詢"), QStringLiteral("配號"),
                              QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("列印大宗執據"),
-                             QStringLiteral("郵費單")})
-        bh->addWidget(placeholder(t));
-    bh->addStretch(1);
+                             QStringLiteral("郵費單")}) {
+        QAction *a = bar->addAction(t);
+        a->setEnabled(false);
+        a->setToolTip(kNotHere);
+    }
     rv->addWidget(bar);
 
     m_grid = gridView();
