@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -492,7 +493,12 @@ QWidget *TChillForm::buildEditPage()
     v->addLayout(tools);
     m_panels = new EditPanels(m_dm, m_fees);
     m_panels->setObjectName(QStringLiteral("EditPanels"));
-    v->addWidget(m_panels, 1);
+    // A small screen scrolls the panel rather than growing the window.
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(m_panels);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    v->addWidget(scroll, 1);
     return page;
 }
 
