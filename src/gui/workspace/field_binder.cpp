@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QEvent>
 
 namespace veldrin::gui {
 
@@ -114,6 +116,21 @@ void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function
         onEdited(clean);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] { edit->setText(fieldText(field)); });
+    // Entering the box selects its number, so the first key replaces it.
+    class SelectOnFocus : public QObject {
+    public:
+        explicit SelectOnFocus(QLineEdit *e) : QObject(e), m_e(e) {}
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::FocusIn)
+                QTimer::singleShot(0, m_e, [e = m_e] { e->selectAll(); });
+            return false;
+        }
+
+    private:
+        QLineEdit *m_e;
+    };
+    edit->installEventFilter(new SelectOnFocus(edit));
 }
 
 void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)

@@ -4,6 +4,7 @@
 #include "field_binder.h"
 #include "postings_grid.h"
 
+#include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/dataset_model.h"
@@ -128,7 +129,17 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     });
     m_searchField->setCurrentIndex(m_search.field());
     m_searchInput->setCurrentIndex(m_search.categoryBoxShown() ? 1 : 0);
-    setPostalCodeLookup({});
+
+    // The 3+3 lookup over Zip33.db; without that file the postal-code
+    // buttons stay disabled.
+    try {
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
+        setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
+            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
+        });
+    } catch (const std::exception &) {
+        setPostalCodeLookup({});
+    }
 }
 
 TChillForm::~TChillForm() = default;
