@@ -1,0 +1,150 @@
+// The posting workspace with a busy day loaded (2,000 postings of one class,
+// sender and date): switching the column views of the tab strip, changing the
+// sort order, and adding 1,000 pieces for one recipient with 多件新增. The
+// window is shown on the offscreen platform and the events are processed
+// after each step, so the times include the grid's own work. The counters
+// tell how often the grid was rebuilt from scratch during a step.
+#include "core/common/prompt.h"
+#include "core/common/resources.h"
+#include "core/data/data_module.h"
+#include "core/data/database_files.h"
+#include "core/data/mail_classes.h"
+#include "core/data/record_rules.h"
+#include "gui/workspace/posting_workspace_form.h"
+#include "gui/workspace/postings_grid.h"
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace veldrin;
+
+namespace {
+
+constexpr int kLoaded = 2000;
+constexpr int kAdded = 1000;
+
+struct Day {
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Dm> dm;
+    std::unique_ptr<gui::TChillForm> form;
+    int resets = 0;
+    int inserts = 0;
+
+    Day()
+    {
+        dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
+        dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        const Database &db = dm->db();
+        db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', '100999')"));
+        db.exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱, 地址, 郵遞區號5) values ('A0001', '王小明', '台北市中正區重慶南路一段122號', '100201')"));
+        const QDate day(2024, 3, 5);
+        db.transaction([&] {
+            for (int i = 0; i < kLoaded; ++i)
+                db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶編號, 客戶名稱, 地址, 郵遞區號, 郵件種類大, 種類代號, 使用單位編號, "
+                                       "交寄日期, 資費, 重量, 是否列印, 郵件編號) values (:n, :m, :a, :z, 0, '78', 'A01', :d, 70, 3, 1, :s)"),
+                        {{QStringLiteral("n"), QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'))},
+                         {QStringLiteral("m"), QStringLiteral("收件人%1").arg(i)},
+                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)},
+                         {QStringLiteral("z"), QStringLiteral("%1").arg(100 + (i * 37) % 900)},
+                         {QStringLiteral("d"), day},
+                         {QStringLiteral("s"), QStringLiteral("%1").arg((i * 7919) % 1000000, 6, 10, QLatin1Char('0'))}});
+        });
+        installRecordRules(*dm);
+        dm->EditRight = 1;
+        dm->OpenAll();
+        dm->PostingDate = day;
+        dm->MailClassIndex = 0;
+        dm->MailClassCode = MailClassCodes[0].toString();
+        dm->MailClassName = MailClassNames[0].toString();
+        dm->MailGroup = 0;
+        dm->LoadPostings(0);
+        form = std::make_unique<gui::TChillForm>(*dm);
+        form->resize(1366, 768);
+        form->show();
+        QApplication::processEvents();
+        QObject::connect(form->postingsModel(), &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(form->postingsModel(), &QAbstractItemModel::rowsInserted, [this] { ++inserts; });
+    }
+};
+
+Day &day()
+{
+    static Day d;
+    return d;
+}
+
+void BM_SwitchColumnTabs(benchmark::State &state)
+{
+    Day &d = day();
+    QTabBar *tabs = d.form->columnTabs();
+    int i = 0;
+    d.resets = 0;
+    for (auto _ : state) {
+        tabs->setCurrentIndex(++i % 3);
+        QApplication::processEvents();
+    }
+    tabs->setCurrentIndex(0);
+    state.counters["rows"] = d.form->postingsModel()->rowCount();
+    state.counters["resets"] = d.resets;
+}
+BENCHMARK(BM_SwitchColumnTabs)->Unit(benchmark::kMillisecond);
+
+void BM_ChangeSortOrder(benchmark::State &state)
+{
+    Day &d = day();
+    int i = 0;
+    for (auto _ : state) {
+        d.form->workspace().changeSortOrder(++i % 3);
+        QApplication::processEvents();
+    }
+    d.form->workspace().changeSortOrder(0);
+    state.counters["rows"] = d.form->postingsModel()->rowCount();
+}
+BENCHMARK(BM_ChangeSortOrder)->Unit(benchmark::kMillisecond);
+
+void BM_AddThousandPieces(benchmark::State &state)
+{
+    Day &d = day();
+    Dataset &c = d.dm->cdsCustomer;
+    c.locate(QStringLiteral("客戶編號"), {QStringLiteral("A0001")});
+    int resets = 0, inserts = 0;
+    for (auto _ : state) {
+        d.prompt.answerText(QString::number(kAdded)).answer(Answer::Ok);
+        d.resets = d.inserts = 0;
+        const int added = d.form->commands().addPieces(true);
+        QApplication::processEvents();
+        resets += d.resets;
+        inserts += d.inserts;
+        if (added != kAdded)
+            state.SkipWithError("pieces not added");
+        state.PauseTiming();
+        d.form->workspace().changeDate(QDate(2024, 3, 5)); // saves, reloads the 2,000 + pieces
+        d.dm->db().exec(QStringLiteral("delete from 交寄郵件歷史檔 where 客戶編號 = 'A0001'"));
+        d.dm->LoadPostings(0);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["resets_per_add"] = benchmark::Counter(resets, benchmark::Counter::kAvgIterations);
+    state.counters["row_inserts_per_add"] = benchmark::Counter(inserts, benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kAdded);
+}
+BENCHMARK(BM_AddThousandPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initResources();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
