@@ -63,9 +63,10 @@ QToolButton *placeholder(const QString &text)
     return b;
 }
 
-QTableView *gridView()
+QTableView *gridView(QTableView *v = nullptr)
 {
-    auto *v = new QTableView;
+    if (!v)
+        v = new QTableView;
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->setAlternatingRowColors(true);
@@ -441,7 +442,8 @@ QWidget *TChillForm::buildTodayPage()
     }
     rv->addWidget(bar);
 
-    m_grid = gridView();
+    // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
+    m_grid = gridView(new FrozenColumnsView(2));
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
@@ -449,7 +451,7 @@ QWidget *TChillForm::buildTodayPage()
         if (cls == RegisteredPacket || cls == PromptPacket)
             guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
     };
-    m_grid->setItemDelegate(new PickListDelegate(m_grid));
+    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegate(new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -803,6 +805,8 @@ void TChillForm::refreshColumns()
     m_weightLabel->setText(cols.weightLabel);
     m_panels->setCountryEditVisible(cols.countryEditVisible);
     setColumnWidths();
+    if (auto *frozen = qobject_cast<FrozenColumnsView *>(m_grid))
+        frozen->syncColumns();
     m_footer->update();
 }
 
@@ -835,6 +839,8 @@ void TChillForm::refreshEditRight()
                                          | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers;
     m_grid->setEditTriggers(triggers);
+    if (auto *frozen = qobject_cast<FrozenColumnsView *>(m_grid))
+        frozen->syncColumns();
     m_allGrid->setEditTriggers(triggers);
     m_zipGrid->setEditTriggers(triggers);
     m_panels->setEditable(editable);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QScrollBar>
 
 namespace veldrin::gui {
 
@@ -126,6 +127,110 @@ void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget *parent)
+    : QTableView(parent), m_overlay(new QTableView(this)), m_frozen(frozenColumns)
+{
+    m_overlay->setFocusPolicy(Qt::NoFocus);
+    m_overlay->verticalHeader()->hide();
+    m_overlay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_overlay->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    viewport()->stackUnder(m_overlay);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < m_frozen) {
+            m_overlay->setColumnWidth(logical, size);
+            updateOverlayGeometry();
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { m_overlay->setRowHeight(logical, size); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_overlay->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(m_overlay->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+}
+
+void FrozenColumnsView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    m_overlay->setModel(model);
+    m_overlay->setSelectionModel(selectionModel());
+    m_overlay->setSelectionBehavior(selectionBehavior());
+    m_overlay->setSelectionMode(selectionMode());
+    m_overlay->setAlternatingRowColors(alternatingRowColors());
+    m_overlay->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_overlay->setEditTriggers(editTriggers());
+    connect(model, &QAbstractItemModel::modelReset, this, &FrozenColumnsView::syncColumns);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &FrozenColumnsView::updateOverlayGeometry);
+    syncColumns();
+    m_overlay->show();
+}
+
+void FrozenColumnsView::setItemDelegate(QAbstractItemDelegate *delegate)
+{
+    QTableView::setItemDelegate(delegate);
+    m_overlay->setItemDelegate(delegate);
+}
+
+void FrozenColumnsView::syncColumns()
+{
+    if (!model())
+        return;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        const bool frozen = c < m_frozen && !isColumnHidden(c);
+        m_overlay->setColumnHidden(c, !frozen);
+        if (frozen)
+            m_overlay->setColumnWidth(c, columnWidth(c));
+    }
+    m_overlay->setEditTriggers(editTriggers());
+    updateOverlayGeometry();
+}
+
+int FrozenColumnsView::frozenWidth() const
+{
+    int w = 0;
+    for (int c = 0; c < m_frozen && model() && c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            w += columnWidth(c);
+    return w;
+}
+
+void FrozenColumnsView::updateOverlayGeometry()
+{
+    const int x = verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth();
+    m_overlay->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    m_overlay->setGeometry(x, frameWidth(), frozenWidth(), viewport()->height() + horizontalHeader()->height());
+}
+
+void FrozenColumnsView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    syncColumns();
+}
+
+QModelIndex FrozenColumnsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    // Keep the cell the cursor moved to out from under the frozen part.
+    if (cursorAction == MoveLeft && current.column() >= m_frozen
+        && visualRect(current).topLeft().x() < frozenWidth()) {
+        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
+        horizontalScrollBar()->setValue(newValue);
+    }
+    return current;
+}
+
+void FrozenColumnsView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.column() >= m_frozen)
+        QTableView::scrollTo(index, hint);
+    else
+    {
+        // Only the row matters for a frozen cell; the sideways position stays.
+        const int column = columnAt(frozenWidth() + 1);
+        QTableView::scrollTo(model()->index(index.row(), column >= 0 ? column : index.column()), hint);
+    }
+}
+
 GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
 {
     auto *header = view->horizontalHeader();
@@ -159,7 +264,9 @@ void GridFooter::paintEvent(QPaintEvent *)
     for (int c = 0; c < int(m_texts.size()); ++c) {
         if (m_texts[c].isEmpty() || header->isSectionHidden(c))
             continue;
-        const int x = header->sectionViewportPosition(c) + offset + frame;
+        const auto *frozen = qobject_cast<const FrozenColumnsView *>(m_view);
+        const bool fixed = frozen && c < frozen->frozenColumns();
+        const int x = (fixed ? header->sectionPosition(c) : header->sectionViewportPosition(c)) + offset + frame;
         const QRect cell(x + 3, 0, header->sectionSize(c) - 6, height());
         p.drawText(cell, int(Qt::AlignRight | Qt::AlignVCenter), m_texts[c]);
     }

@@ -45,6 +45,31 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 };
 
+// A grid whose first columns stay in place while the others scroll
+// sideways (the recipient's name stays in view).
+class FrozenColumnsView : public QTableView {
+    Q_OBJECT
+public:
+    explicit FrozenColumnsView(int frozenColumns, QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    void setItemDelegate(QAbstractItemDelegate *delegate);
+    int frozenColumns() const { return m_frozen; }
+    // Width of the frozen part, from the left edge of the cells.
+    int frozenWidth() const;
+    // Call after columns were shown, hidden or resized.
+    void syncColumns();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+private:
+    QTableView *m_overlay;
+    int m_frozen;
+    void updateOverlayGeometry();
+};
+
 // A row under the grid whose cells line up with the grid's columns.
 class GridFooter : public QWidget {
     Q_OBJECT
