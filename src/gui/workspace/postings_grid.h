@@ -5,11 +5,12 @@
 #include "core/data/dataset_model.h"
 
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QWidget>
 #include <array>
 #include <functional>
 
-class QTableView;
+
 
 namespace veldrin::gui {
 
