@@ -60,7 +60,8 @@ QVariant PostingGridModel::data(const QModelIndex &index, int role) const
         const QStringList names = arrivalTimeNames();
         return v >= 0 && v < names.size() ? names[v] : QString();
     }
-    if (index.isValid() && index.column() == m_classColumn && role == Qt::TextAlignmentRole)
+    if (index.isValid() && (index.column() == m_classColumn || index.column() == m_arrivalColumn)
+        && role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return DatasetModel::data(index, role);
 }
