@@ -717,7 +717,22 @@ QWidget *TChillForm::buildAllPostingsPage()
     m_allGrid = gridView();
     m_allGrid->setObjectName(QStringLiteral("DBGridEh4"));
     m_allModel = new DatasetModel(&m_dm.cdsPostalStory, this);
+    // What a clerk checks before keeping postings as recipients, names first.
+    const QList<std::pair<QString, int>> columns = {
+        {QStringLiteral("客戶名稱"), 14}, {QStringLiteral("客戶編號"), 9},  {QStringLiteral("郵遞區號"), 9},
+        {QStringLiteral("地址"), 36},     {QStringLiteral("電話"), 12},     {QStringLiteral("手機"), 12},
+        {QStringLiteral("國名"), 10},     {QStringLiteral("件數編號"), 9},  {QStringLiteral("銷貨單編號"), 11},
+        {QStringLiteral("備註"), 14},     {QStringLiteral("郵件編號"), 10}, {QStringLiteral("託運單編號"), 20},
+        {QStringLiteral("重量"), 8},      {QStringLiteral("資費"), 7},      {QStringLiteral("代收貨價"), 9},
+        {QStringLiteral("交寄日期"), 11}};
+    QVector<DatasetModel::Column> cols;
+    for (const auto &c : columns)
+        cols.push_back({c.first, c.first, c.second});
+    m_allModel->setColumns(cols);
     linkView(m_allGrid, m_allModel);
+    for (int c = 0; c < columns.size(); ++c)
+        m_allGrid->setColumnWidth(c, std::max(charWidth(this, columns[c].second),
+                                              m_allGrid->fontMetrics().horizontalAdvance(columns[c].first) + 18));
     v->addWidget(m_allGrid, 1);
     return page;
 }
