@@ -4,6 +4,7 @@
 #include "core/common/resources.h"
 #include "core/data/database.h"
 #include "core/data/number_pools.h"
+#include "core/data/database_files.h"
 #include "core/data/postage.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ void BM_DrawSerials(benchmark::State &state)
 {
     QTemporaryDir dir;
     Database db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")), Database::Mode::Create);
-    executeSqlScript(db, dataFile(QStringLiteral("schema/veldrin.sql")));
+    executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql"))));
     const QString code = QStringLiteral("78"), office = QStringLiteral("100999");
     createPool(db, code, office);
     for (auto _ : state) {
@@ -34,7 +35,7 @@ BENCHMARK(BM_DrawSerials)->Unit(benchmark::kMillisecond);
 
 void BM_PricePostings(benchmark::State &state)
 {
-    Database db = openDeliveredTariffs();
+    Database db = openDeliveredMemoryDatabase();
     const TariffFn tariff = tariffsOf(db);
     struct Case {
         int k;

@@ -4,6 +4,7 @@
 #include "cli.h"
 
 #include "core/data/database.h"
+#include "core/data/database_files.h"
 #include "core/data/postage.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ Database tariffDatabase(QStringList &args)
         if (QFileInfo::exists(path))
             return Database::open(path, Database::Mode::ReadOnly);
     }
-    return openDeliveredTariffs();
+    return openDeliveredMemoryDatabase();
 }
 
 // The fee on stdout; a refusal (no fee, or nothing to change) as its message on stderr.

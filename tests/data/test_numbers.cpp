@@ -4,6 +4,7 @@
 #include "core/data/database.h"
 #include "core/data/mail_numbers.h"
 #include "core/data/number_pools.h"
+#include "core/data/database_files.h"
 #include "core/data/postage.h"
 
 #include <QProcess>
@@ -20,7 +21,7 @@ namespace {
 Database createVeldrinDb(const QTemporaryDir &dir)
 {
     Database db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")), Database::Mode::Create);
-    executeSqlScript(db, dataFile(QStringLiteral("schema/veldrin.sql")));
+    executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql"))));
     return db;
 }
 

@@ -4,6 +4,7 @@
 #include "core/common/resources.h"
 #include "core/data/database.h"
 #include "core/data/mail_classes.h"
+#include "core/data/database_files.h"
 #include "core/data/postage.h"
 
 #include <QProcess>
@@ -34,7 +35,7 @@ class TestPostage : public QObject {
     Database db;
 
 private Q_SLOTS:
-    void initTestCase() { db = openDeliveredTariffs(); }
+    void initTestCase() { db = openDeliveredMemoryDatabase(); }
 
     void lookUpTariff_data()
     {
@@ -76,7 +77,7 @@ private Q_SLOTS:
 
     void overlappingBandsGiveNoFeeAndFeesAreRounded()
     {
-        Database local = openDeliveredTariffs();
+        Database local = openDeliveredMemoryDatabase();
         local.exec(QStringLiteral("insert into 郵件資費 values (500, 88, 0, 0, 10, 12.5), (501, 88, 1, 0, 10, 13.5)"));
         QCOMPARE(veldrin::lookUpTariff(local, 3, 88, 0, 5), 12); // halves to even
         QCOMPARE(veldrin::lookUpTariff(local, 3, 88, 1, 5), 14);
@@ -343,7 +344,7 @@ private Q_SLOTS:
 
     void upgradeCorrectsOlderTablesAndIsIdempotent()
     {
-        Database local = openDeliveredTariffs();
+        Database local = openDeliveredMemoryDatabase();
         const QStringList delivered = tariffDump(local);
         upgradeTariffs(local);
         QCOMPARE(tariffDump(local), delivered); // the delivered rows are already corrected

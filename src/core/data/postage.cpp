@@ -1,12 +1,8 @@
 #include "postage.h"
 
 #include "core/common/prompt.h"
-#include "core/common/resources.h"
 #include "database.h"
 #include "mail_classes.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cfenv>
 #include <cmath>
@@ -328,109 +324,6 @@ void upgradeTariffs(const Database &db)
                        {QStringLiteral("識別碼"), 125 + i}});
     db.exec(QStringLiteral("update 郵件資費 set ClassOne = NULL, ClassTwo = NULL, 起 = NULL, 迄 = NULL,"
                            " 資費 = NULL where 識別碼 = 136"));
-}
-
-void executeSqlScript(const Database &db, const QByteArray &script)
-{
-    const QStringList lines = QString::fromUtf8(script).split(u'\n');
-    QString statement;
-    // Run as they stand: comments may hold colons that are no parameters.
-    auto flush = [&] {
-        if (!statement.trimmed().isEmpty()) {
-            QSqlQuery q(db.handle());
-            if (!q.exec(statement))
-                throw DbError(QStringLiteral("資料庫指令錯誤"), q.lastError().text(), db.path());
-        }
-        statement.clear();
-    };
-    for (const QString &line : lines) {
-        if (line.trimmed() == QLatin1String(";"))
-            flush();
-        else
-            statement += line + u'\n';
-    }
-    flush();
-}
-
-namespace {
-
-// One CSV record from pos on (RFC 4180 quoting); advances pos past its line end.
-QStringList csvRecord(const QString &text, qsizetype &pos)
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    const qsizetype n = text.size();
-    while (pos < n) {
-        const QChar c = text.at(pos++);
-        if (quoted) {
-            if (c == u'"') {
-                if (pos < n && text.at(pos) == u'"') {
-                    field += u'"';
-                    ++pos;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            fields << field;
-            field.clear();
-        } else if (c == u'\n') {
-            break;
-        } else if (c != u'\r') {
-            field += c;
-        }
-    }
-    fields << field;
-    return fields;
-}
-
-} // namespace
-
-int loadCsvRows(const Database &db, const QString &table, const QByteArray &csv)
-{
-    QString text = QString::fromUtf8(csv);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    qsizetype pos = 0;
-    const QStringList header = csvRecord(text, pos);
-    auto quoteName = [](QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-    QStringList names, marks;
-    for (const QString &h : header) {
-        names << quoteName(h.trimmed());
-        marks << QStringLiteral("?");
-    }
-    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(quoteName(table), names.join(u','), marks.join(u','));
-    int count = 0;
-    db.transaction([&] {
-        while (pos < text.size()) {
-            const QStringList f = csvRecord(text, pos);
-            if (f.size() == 1 && f.first().isEmpty())
-                continue; // blank line
-            Params params;
-            for (qsizetype i = 0; i < header.size(); ++i) {
-                const QString v = i < f.size() ? f.at(i) : QString();
-                params.emplace_back(QString(), v.isEmpty() ? QVariant() : QVariant(v));
-            }
-            db.exec(sql, params);
-            ++count;
-        }
-    });
-    return count;
-}
-
-Database openDeliveredTariffs()
-{
-    Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
-    executeSqlScript(db, dataFile(QStringLiteral("schema/veldrin.sql")));
-    loadCsvRows(db, QStringLiteral("郵件種類"), dataFile(QStringLiteral("seed/veldrin/郵件種類.csv")));
-    loadCsvRows(db, QStringLiteral("郵件資費"), dataFile(QStringLiteral("seed/veldrin/郵件資費.csv")));
-    return db;
 }
 
 } // namespace veldrin

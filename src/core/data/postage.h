@@ -5,7 +5,6 @@
 // and what to say; the data module applies the result to the posting.
 #include "database.h"
 
-#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -95,14 +94,5 @@ std::optional<double> volumetricWeight(double length, double width, double heigh
 // older Veldrin.db (letter fees, the express band 108, the cash-on-delivery
 // service bands, the disabled row 136). Running it twice changes nothing.
 void upgradeTariffs(const Database &db);
-
-// ---- delivered tables without the full database set-up (veldrin-cli, tests)
-
-// Runs an SQL script whose statements are separated by lines holding only ";".
-void executeSqlScript(const Database &db, const QByteArray &script);
-// Appends the rows of a CSV text (header = column names, empty cell = NULL) to a table.
-int loadCsvRows(const Database &db, const QString &table, const QByteArray &csv);
-// An in-memory database with the delivered schema, mail classes and tariff bands.
-Database openDeliveredTariffs();
 
 } // namespace veldrin
