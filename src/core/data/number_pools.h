@@ -13,6 +13,9 @@
 namespace veldrin {
 
 class Database;
+class Dataset;
+class Dm;
+class Record;
 
 // Uniform random integer in [0, bound). The default draws from the operating
 // system's entropy source.
@@ -77,5 +80,22 @@ DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QStrin
 // `count` serials, each drawn in its own transaction.
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office,
                                          int count, const RandomBelow &random = systemRandom());
+
+// ---- on the data module (cdsVeldrinNOmag, MailClassCode, CycleDigit)
+
+// 原寄局號 of the sender in use (its row in cdsSender, else the sender-parameter record).
+QString senderOfficeNo(const Dm &dm);
+// Filters cdsVeldrinNOmag to the usable pools of the code and the sender's
+// office; true when there is one.
+bool SelectPool(Dm &dm, const QString &code);
+// Draws the next serial of MailClassCode for the sender's office and sets
+// CycleDigit; the pool dataset is refreshed to show the drawn state.
+QString NextPoolNumber(Dm &dm);
+// Adds a pool for MailClassCode and the sender's office; sets CycleDigit.
+void CreatePool(Dm &dm);
+
+// Record rules of the pool dataset: the new row's key and 可用號數.
+void newPoolRow(Dataset &pools);
+void calcPoolFields(Record &row);
 
 } // namespace veldrin
