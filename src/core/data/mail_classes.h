@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 #include <array>
 #include <optional>
 
 namespace veldrin {
+
+class Dm;
 
 // MailClassIndex of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
 enum MailClass : int {
@@ -93,5 +96,37 @@ struct ClassDefaultsView {
 // subClass: the row's default 郵件種類小 (decides grams or kilograms for
 // cash-on-delivery mail).
 ClassDefaultsView classDefaultsView(int mailClassIndex, int subClass = 0);
+
+// The default fields of a 郵件種類 row, in the order the form lays them out.
+QStringList classDefaultFields();
+
+// The consignment-defaults form's logic over the data module's class table
+// (cdsPostalClass): rows ordered by 序號, one page per group, the current
+// class's default fields, edits written to the class row at once, and the
+// class table saved when the form closes.
+class ClassDefaultsEditor {
+public:
+    explicit ClassDefaultsEditor(Dm &dm);
+
+    // Shows the rows of one page (0 掛號類, 1 國際郵件, 2 Word套印).
+    void setPage(int page);
+    int page() const { return m_page; }
+
+    // The class of the current row (序號); -1 when the page has no rows.
+    int currentClass() const;
+    // What the form shows for the current row.
+    ClassDefaultsView currentView() const;
+    QVariant value(const QString &field) const;
+    // Writes one default of the current class and posts the row.
+    void setValue(const QString &field, const QVariant &value);
+
+    // Removes the filter and saves the class table; false when saving failed
+    // (the error was shown).
+    bool close();
+
+private:
+    Dm &m_dm;
+    int m_page = 0;
+};
 
 } // namespace veldrin

@@ -97,5 +97,7 @@ void CreatePool(Dm &dm);
 // Record rules of the pool dataset: the new row's key and 可用號數.
 void newPoolRow(Dataset &pools);
 void calcPoolFields(Record &row);
+// Hangs those two rules on cdsVeldrinNOmag where no other handler is set.
+void ensureNumberPoolRules(Dm &dm);
 
 } // namespace veldrin

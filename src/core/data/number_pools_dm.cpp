@@ -67,4 +67,16 @@ void calcPoolFields(Record &row)
                  start.isNull() || end.isNull() ? QVariant() : QVariant(availableCount(start.toLongLong(), end.toLongLong())));
 }
 
+void ensureNumberPoolRules(Dm &dm)
+{
+    Dataset &pools = dm.cdsVeldrinNOmag;
+    if (!pools.onNewRecord)
+        pools.onNewRecord = newPoolRow;
+    if (!pools.onCalcFields) {
+        pools.onCalcFields = calcPoolFields;
+        if (pools.isOpen() && !pools.hasPendingChanges())
+            pools.refresh();
+    }
+}
+
 } // namespace veldrin

@@ -112,5 +112,8 @@ void SmallPacketClassChange(Dm &dm, int newClass);
 
 // onCalcFields of the posting datasets: 託運單編號, 資費合計, 體積重量.
 void calcPostingFields(const Dm &dm, Record &row);
+// Hangs calcPostingFields on cdsPostalStory and cdsPostalStory1 where no
+// other handler is set.
+void ensurePostingCalcFields(Dm &dm);
 
 } // namespace veldrin

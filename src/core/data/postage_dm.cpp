@@ -123,4 +123,15 @@ void calcPostingFields(const Dm &dm, Record &row)
     row.setValue(QStringLiteral("體積重量"), c.volumetric ? QVariant(*c.volumetric) : QVariant());
 }
 
+void ensurePostingCalcFields(Dm &dm)
+{
+    for (Dataset *ds : {&dm.cdsPostalStory, &dm.cdsPostalStory1}) {
+        if (ds->onCalcFields)
+            continue;
+        ds->onCalcFields = [&dm](Record &row) { calcPostingFields(dm, row); };
+        if (ds->isOpen() && !ds->hasPendingChanges())
+            ds->refresh();
+    }
+}
+
 } // namespace veldrin
