@@ -354,7 +354,55 @@ struct Dataset::Impl {
             if (r->status != RowStatus::Deleted && passes(r.get()))
                 view.push_back(r.get());
         if (!index.isEmpty())
-            std::sort(view.begin(), view.end(), [this](const Row *a, const Row *b) { return less(a, b); });
+            sortView();
+    }
+    // Same order as less(), but on a contiguous copy of the keys: comparing
+    // rows directly spends most of its time fetching scattered rows.
+    void sortView()
+    {
+        const qsizetype n = view.size();
+        const qsizetype nk = index.size();
+        QVector<FieldType> types;
+        for (const IndexKey &k : index)
+            types.push_back(fields[k.field].type);
+        // text keys are folded once here instead of in every comparison
+        std::vector<QVariant> keys(size_t(n * nk));
+        std::vector<QString> folded(size_t(n * nk));
+        for (qsizetype i = 0; i < n; ++i) {
+            for (qsizetype j = 0; j < nk; ++j) {
+                const QVariant &v = view[i]->values[index[j].field];
+                keys[size_t(i * nk + j)] = v;
+                if (const QString *s = fieldvalue::stringPtr(v))
+                    folded[size_t(i * nk + j)] = s->toCaseFolded();
+            }
+        }
+        std::vector<int> order(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            order[size_t(i)] = int(i);
+        const auto cmp = [&](size_t a, size_t b, FieldType t) {
+            const QString *sa = fieldvalue::stringPtr(keys[a]);
+            const QString *sb = fieldvalue::stringPtr(keys[b]);
+            if (!sa || !sb)
+                return fieldvalue::compare(keys[a], keys[b], t);
+            const int c = QString::compare(folded[a], folded[b], Qt::CaseSensitive);
+            if (c != 0)
+                return c;
+            return QString::compare(*sa, *sb, Qt::CaseSensitive);
+        };
+        // view is in natural order here, so the position breaks ties like seq does
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            for (qsizetype j = 0; j < nk; ++j) {
+                const int c = cmp(size_t(a * nk + j), size_t(b * nk + j), types[j]);
+                if (c != 0)
+                    return index[j].desc ? c > 0 : c < 0;
+            }
+            return a < b;
+        });
+        QVector<Row *> sorted;
+        sorted.reserve(n);
+        for (int i : order)
+            sorted.push_back(view[i]);
+        view = std::move(sorted);
     }
     int positionOf(const Row *r) const
     {

@@ -344,16 +344,16 @@ int cmpDouble(double a, double b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-int cmpText(const QString &a, const QString &b)
+} // namespace
+
+int compareText(const QString &a, const QString &b)
 {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    const int c = QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive);
     if (c != 0)
         return c < 0 ? -1 : 1;
     const int s = QString::compare(a, b, Qt::CaseSensitive);
     return s < 0 ? -1 : (s > 0 ? 1 : 0);
 }
-
-} // namespace
 
 int compare(const QVariant &a, const QVariant &b, FieldType type)
 {
@@ -366,7 +366,7 @@ int compare(const QVariant &a, const QVariant &b, FieldType type)
     if (ta == tb) {
         switch (ta) {
         case QMetaType::QString:
-            return cmpText(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()));
+            return compareText(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()));
         case QMetaType::Int:
             return cmpInt(*static_cast<const int *>(a.constData()), *static_cast<const int *>(b.constData()));
         case QMetaType::Double:
@@ -403,7 +403,7 @@ int compare(const QVariant &a, const QVariant &b, FieldType type)
         if (oka && okb && !x.isNull() && !y.isNull())
             return compare(x, y, FieldType::DateTime);
     }
-    return cmpText(text(a), text(b));
+    return compareText(text(a), text(b));
 }
 
 bool equals(const QVariant &value, const QVariant &key, FieldType type, bool caseInsensitive, bool partial)

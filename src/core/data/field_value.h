@@ -28,8 +28,11 @@ QDate parseDate(const QString &text);
 QDateTime parseDateTime(const QString &text);
 
 // Orders two values of a field: null first, text case-insensitively (then
-// case-sensitively so the order is total), numbers by value, false < true.
+// exactly, so the order is total), numbers by value, false < true.
 int compare(const QVariant &a, const QVariant &b, FieldType type);
+
+// The text order of compare(): case-folded texts first, then the exact texts.
+int compareText(const QString &a, const QString &b);
 
 // Equality as locate and filters see it; text optionally case-insensitive,
 // optionally a prefix match.
