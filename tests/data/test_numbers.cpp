@@ -1,17 +1,23 @@
 #include "support/test_main.h"
 
+#include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "core/data/database.h"
 #include "core/data/mail_numbers.h"
 #include "core/data/number_pools.h"
 #include "core/data/database_files.h"
+#include "core/data/data_module.h"
+#include "core/data/dataset_model.h"
 #include "core/data/postage.h"
+#include "gui/data/number_pool_form.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
+#include <memory>
 
 using namespace veldrin;
 
@@ -57,6 +63,22 @@ RandomBelow scripted(QList<quint32> values)
         return v % bound;
     };
 }
+
+// A data module on a fresh database folder with sender A01 at office 100999.
+struct DmFixture {
+    QTemporaryDir home;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Dm> dm;
+    DmFixture()
+    {
+        dm = std::make_unique<Dm>(prompt, home.path());
+        dm->SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
+        dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 原寄局號) values ('A01', '100999')"));
+        dm->EditRight = 1;
+        dm->OpenAll();
+        dm->MailClassCode = QStringLiteral("78");
+    }
+};
 
 } // namespace
 
@@ -431,5 +453,94 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestNumberPools)
+
+// Numbering as the workspace does it: select, create when none, draw.
+class TestNumberPoolsOnDm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void selectCreateAndDraw()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        ensureNumberPoolRules(dm);
+        QCOMPARE(senderOfficeNo(dm), QStringLiteral("100999"));
+        Dataset &pools = dm.cdsVeldrinNOmag;
+        QVERIFY(!SelectPool(dm, dm.MailClassCode));
+        CreatePool(dm);
+        QVERIFY(SelectPool(dm, dm.MailClassCode));
+        QCOMPARE(pools.recordCount(), 1);
+        const qint64 start = pools.value(QStringLiteral("起號")).toLongLong();
+        const int digit = pools.integer(QStringLiteral("循環次數")) % 10;
+        QCOMPARE(dm.CycleDigit, digit);
+        QCOMPARE(pools.integer(QStringLiteral("可用號數")), 1000000);
+
+        dm.CycleDigit = -1;
+        QCOMPARE(NextPoolNumber(dm), sixDigitSerial(start));
+        QCOMPARE(NextPoolNumber(dm), sixDigitSerial(start + 1));
+        QCOMPARE(dm.CycleDigit, digit);
+        QCOMPARE(pools.value(QStringLiteral("起號")).toLongLong(), start + 2);
+        QCOMPARE(pools.integer(QStringLiteral("可用號數")), 999998);
+        QVERIFY(dm.SaveChanges(pools));
+        QVERIFY(!SelectPool(dm, QStringLiteral("58")));
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+    }
+
+    void officeOfTheSenderParameterRecordWithoutASenderRow()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        dm.db().exec(QStringLiteral("update 使用單位 set 使用單位編號 = 'B01', 原寄局號 = '220001'"));
+        dm.cdsdefaultSet.refresh();
+        QCOMPARE(senderOfficeNo(dm), QStringLiteral("220001"));
+    }
+};
+VELDRIN_TEST(TestNumberPoolsOnDm)
+
+class TestNumberPoolForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addEditDeleteAndSaveOnClose()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        addPool(dm.db(), QStringLiteral("OLD"), QStringLiteral("78"), QStringLiteral("100999"), 10, 20, 0, 5);
+        dm.cdsVeldrinNOmag.refresh();
+        SelectPool(dm, QStringLiteral("58")); // a filter left by numbering does not hide rows here
+
+        auto *form = new gui::TVeldrinNOmagForm(dm);
+        QCOMPARE(form->windowTitle(), QStringLiteral("託運單號管理"));
+        DatasetModel *m = form->model();
+        QCOMPARE(m->columnCount(), 7);
+        QCOMPARE(m->headerData(5, Qt::Horizontal).toString(), QStringLiteral("可用號數"));
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->data(m->index(0, 5)).toInt(), 11);
+        QCOMPARE(m->headerData(0, Qt::Vertical).toInt(), 1);
+
+        form->addPool();
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(m->setData(m->index(1, 0), QStringLiteral("58")));
+        QVERIFY(m->setData(m->index(1, 1), QStringLiteral("100999")));
+        QVERIFY(m->setData(m->index(1, 3), 1));
+        QVERIFY(m->setData(m->index(1, 4), 500));
+        QCOMPARE(m->data(m->index(1, 5)).toInt(), 500);
+        form->reject();
+        delete form;
+        QCOMPARE(dm.db().scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 2);
+        const QString rec = dm.db().scalar(QStringLiteral("select Rec from 託運單號管理 where 郵件代號 = '58'")).toString();
+        QCOMPARE(rec.size(), 32);
+        // a pool added by hand is drawn from like any other
+        dm.MailClassCode = QStringLiteral("58");
+        QCOMPARE(NextPoolNumber(dm), QStringLiteral("000001"));
+
+        form = new gui::TVeldrinNOmagForm(dm);
+        form->model()->setCurrentRow(0);
+        form->deletePool();
+        form->accept();
+        delete form;
+        QCOMPARE(dm.db().scalar(QStringLiteral("select count(*) from 託運單號管理 where Rec = 'OLD'")).toInt(), 0);
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+    }
+};
+VELDRIN_TEST(TestNumberPoolForm)
 
 #include "test_numbers.moc"

@@ -5,10 +5,19 @@
 #include "core/data/database.h"
 #include "core/data/mail_classes.h"
 #include "core/data/database_files.h"
+#include "core/data/data_module.h"
 #include "core/data/postage.h"
+#include "gui/data/consignment_defaults_form.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace veldrin;
 
@@ -26,6 +35,31 @@ QStringList tariffDump(const Database &db)
         out << f.join(u',');
     }
     return out;
+}
+
+// A data module on a fresh database folder, opened for editing.
+struct DmFixture {
+    QTemporaryDir home;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Dm> dm;
+    DmFixture()
+    {
+        dm = std::make_unique<Dm>(prompt, home.path());
+        dm->SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
+        dm->EditRight = 1;
+        dm->OpenAll();
+    }
+};
+
+// Appends a posting of the chosen class with the given fields and posts it.
+void addPosting(Dm &dm, const QList<std::pair<QString, QVariant>> &fields)
+{
+    Dataset &ps = dm.cdsPostalStory;
+    ps.append();
+    ps.setValue(QStringLiteral("郵件種類大"), dm.MailClassIndex);
+    for (const auto &[k, v] : fields)
+        ps.setValue(k, v);
+    ps.post();
 }
 
 } // namespace
@@ -394,6 +428,172 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPostage)
+
+// The rules applied to the data module's current posting.
+class TestPostageOnDm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void feesAreStoredOnTheCurrentPosting()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        Dataset &ps = dm.cdsPostalStory;
+        dm.MailClassIndex = 0;
+        dm.LoadPostings(0);
+        addPosting(dm, {{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}});
+
+        PostageFor(dm, 12);
+        QCOMPARE(ps.number(QStringLiteral("資費")), 110.0);
+        QCOMPARE(ps.number(QStringLiteral("重量")), 12.0);
+        QVERIFY(!ps.isEditing());
+        PostageFor(dm, 20); // refused: fee 0, weight kept
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("重量不能超過 20公斤!"));
+        QCOMPARE(ps.number(QStringLiteral("資費")), 0.0);
+        QCOMPARE(ps.number(QStringLiteral("重量")), 12.0);
+
+        ps.setValue(QStringLiteral("裝法定紙幣"), 1);
+        ps.post();
+        DeclaredValueFee(dm, 1001);
+        QCOMPARE(ps.number(QStringLiteral("報值費")), 18.0);
+        QCOMPARE(ps.number(QStringLiteral("報值金額")), 1001.0);
+        DeclaredValueFee(dm, 60000); // over the limit: nothing changes
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("報值金額不能超過50,000元!"));
+        QCOMPARE(ps.number(QStringLiteral("報值費")), 18.0);
+        QCOMPARE(ps.number(QStringLiteral("報值金額")), 1001.0);
+
+        dm.MailClassIndex = 2;
+        CodServiceFee(dm, 2000);
+        QCOMPARE(ps.number(QStringLiteral("代收貨價")), 2000.0);
+        QCOMPARE(ps.number(QStringLiteral("代收服務費")), 50.0);
+
+        QVERIFY(dm.SaveChanges(ps));
+        QCOMPARE(dm.db().scalar(QStringLiteral("select 報值費 + 代收服務費 from 交寄郵件歷史檔")).toDouble(), 68.0);
+    }
+
+    void classColumnPricesSmallPackets()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        Dataset &ps = dm.cdsPostalStory;
+        dm.MailClassIndex = 3;
+        dm.LoadPostings(0);
+        addPosting(dm, {{QStringLiteral("重量"), 101}, {QStringLiteral("資費"), 36}});
+        ps.setValue(QStringLiteral("郵件種類大"), 6);
+        SmallPacketClassChange(dm, 6);
+        QCOMPARE(ps.number(QStringLiteral("資費")), 51.0);
+        ps.setValue(QStringLiteral("重量"), 1200);
+        ps.post();
+        SmallPacketClassChange(dm, 4);
+        QCOMPARE(ps.number(QStringLiteral("資費")), 0.0);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("重量不能超過1公斤，請重新輸入!"));
+    }
+
+    void calculatedFieldsOfPostings()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        Dataset &ps = dm.cdsPostalStory;
+        ensurePostingCalcFields(dm);
+        dm.MailClassIndex = 0;
+        dm.LoadPostings(0);
+        addPosting(dm, {{QStringLiteral("郵件編號"), QStringLiteral("000123")},
+                        {QStringLiteral("原寄局郵務局號"), QStringLiteral("100999")},
+                        {QStringLiteral("管理編號註記"), 7},
+                        {QStringLiteral("種類代號"), QStringLiteral("78")},
+                        {QStringLiteral("郵遞區號"), QStringLiteral("10491")},
+                        {QStringLiteral("資費"), 32.5},
+                        {QStringLiteral("報值費"), 18}});
+        QCOMPARE(ps.text(QStringLiteral("託運單編號")), QStringLiteral("00012310799978"));
+        QCOMPARE(ps.integer(QStringLiteral("資費合計")), 50);
+        QVERIFY(ps.isNull(QStringLiteral("體積重量")));
+
+        dm.TwentyDigitNumbers = true;
+        ps.recalculateFields();
+        QCOMPARE(ps.text(QStringLiteral("託運單編號")), QStringLiteral("00012310799978104007"));
+
+        ps.setValue(QStringLiteral("郵件編號"), QStringLiteral("12345678901234567890"));
+        ps.post();
+        QCOMPARE(ps.text(QStringLiteral("託運單編號")), QStringLiteral("12345678901234567890"));
+        QCOMPARE(ps.integer(QStringLiteral("資費合計")), 50);
+    }
+};
+VELDRIN_TEST(TestPostageOnDm)
+
+class TestConsignmentDefaultsForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pagesFiltersAndPerClassFields()
+    {
+        DmFixture f;
+        Dm &dm = *f.dm;
+        auto *form = new gui::T託運單預設值設定Form(dm);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTableView *grid = form->grid();
+
+        QCOMPARE(form->pages()->currentIndex(), 0);
+        QCOMPARE(form->pages()->tabText(0), QStringLiteral("掛號類"));
+        QCOMPARE(grid->model()->rowCount(), 7);
+        QCOMPARE(form->editor().currentClass(), 0);
+        QCOMPARE(form->weightLabel(), QStringLiteral("重量(公斤)"));
+        QVERIFY(!form->isFieldShown(QStringLiteral("文件")));
+        QVERIFY(form->isFieldShown(QStringLiteral("運送範圍")));
+
+        // the cash-on-delivery row: five sub-classes; grams for letters
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+        QCOMPARE(form->editor().currentClass(), 2);
+        auto *sub = qobject_cast<QComboBox *>(form->fieldEditor(QStringLiteral("郵件種類小")));
+        QCOMPARE(sub->count(), 5);
+        QCOMPARE(sub->currentIndex(), 3);
+        QCOMPARE(form->weightLabel(), QStringLiteral("重量(公斤)"));
+        sub->setCurrentIndex(0);
+        Q_EMIT sub->activated(0);
+        QCOMPARE(form->weightLabel(), QStringLiteral("重量(公克)"));
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 0)).center());
+        QCOMPARE(form->editor().currentClass(), 3);
+        QVERIFY(!form->isFieldShown(QStringLiteral("郵件種類小")));
+        QVERIFY(!form->isFieldShown(QStringLiteral("資費計算方式")));
+
+        form->pages()->setCurrentIndex(1);
+        QCOMPARE(grid->model()->rowCount(), 5);
+        QCOMPARE(form->editor().currentClass(), 7);
+        QVERIFY(form->isFieldShown(QStringLiteral("文件")));
+        QVERIFY(form->isFieldShown(QStringLiteral("國別")));
+        QVERIFY(!form->isFieldShown(QStringLiteral("郵資")));
+        auto *weight = qobject_cast<QLineEdit *>(form->fieldEditor(QStringLiteral("重量")));
+        weight->setText(QStringLiteral("2.5"));
+        Q_EMIT weight->editingFinished();
+        auto *gift = qobject_cast<QCheckBox *>(form->fieldEditor(QStringLiteral("禮品")));
+        gift->click();
+
+        form->pages()->setCurrentIndex(2);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(form->editor().currentClass(), 21);
+        QVERIFY(!form->isFieldShown(QStringLiteral("重量")));
+
+        form->reject(); // closing saves whatever way it is closed
+        delete form;
+        QVERIFY(!dm.cdsPostalClass.isFiltered());
+        QCOMPARE(dm.cdsPostalClass.recordCount(), 13);
+        QCOMPARE(dm.db().scalar(QStringLiteral("select 郵件種類小 from 郵件種類 where 序號 = 2")).toInt(), 0);
+        QCOMPARE(dm.db().scalar(QStringLiteral("select 重量 from 郵件種類 where 序號 = 7")).toDouble(), 2.5);
+        QCOMPARE(dm.db().scalar(QStringLiteral("select 禮品 from 郵件種類 where 序號 = 7")).toInt(), 1);
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+    }
+
+    void queryOnlyUsersSeeTheDefaultsReadOnly()
+    {
+        DmFixture f;
+        f.dm->EditRight = 0;
+        f.dm->OpenAll();
+        gui::T託運單預設值設定Form form(*f.dm);
+        QVERIFY(!form.fieldEditor(QStringLiteral("重量"))->isEnabled());
+        form.reject();
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+    }
+};
+VELDRIN_TEST(TestConsignmentDefaultsForm)
 
 // The postage commands of veldrin-cli over the delivered tariffs.
 class TestPostageCli : public QObject {

@@ -94,7 +94,8 @@ QString NextPoolNumber(Dm &dm);
 // Adds a pool for MailClassCode and the sender's office; sets CycleDigit.
 void CreatePool(Dm &dm);
 
-// Record rules of the pool dataset: the new row's key and 可用號數.
+// Record rules of the pool dataset: a new row gets its key, 可用 and
+// 循環次數 0; 可用號數 is calculated.
 void newPoolRow(Dataset &pools);
 void calcPoolFields(Record &row);
 // Hangs those two rules on cdsVeldrinNOmag where no other handler is set.

@@ -33,7 +33,7 @@ namespace {
 void showDrawnState(Dm &dm, const QString &poolRec)
 {
     Dataset &pools = dm.cdsVeldrinNOmag;
-    if (!pools.isOpen() || pools.hasPendingChanges())
+    if (!pools.isOpen() || pools.isEditing() || pools.hasPendingChanges())
         return; // pending edits of the pool form are not thrown away
     pools.refresh();
     pools.locate(QStringLiteral("Rec"), {poolRec});
@@ -58,6 +58,9 @@ void CreatePool(Dm &dm)
 void newPoolRow(Dataset &pools)
 {
     pools.setValue(QStringLiteral("Rec"), newPoolKey());
+    // The grid has no 可用 column: a range typed in from the post office is usable at once.
+    pools.setValue(QStringLiteral("可用"), true);
+    pools.setValue(QStringLiteral("循環次數"), 0);
 }
 
 void calcPoolFields(Record &row)
@@ -74,8 +77,8 @@ void ensureNumberPoolRules(Dm &dm)
         pools.onNewRecord = newPoolRow;
     if (!pools.onCalcFields) {
         pools.onCalcFields = calcPoolFields;
-        if (pools.isOpen() && !pools.hasPendingChanges())
-            pools.refresh();
+        if (pools.isOpen() && !pools.isEditing())
+            pools.recalculateFields();
     }
 }
 

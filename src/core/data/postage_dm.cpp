@@ -129,8 +129,8 @@ void ensurePostingCalcFields(Dm &dm)
         if (ds->onCalcFields)
             continue;
         ds->onCalcFields = [&dm](Record &row) { calcPostingFields(dm, row); };
-        if (ds->isOpen() && !ds->hasPendingChanges())
-            ds->refresh();
+        if (ds->isOpen() && !ds->isEditing())
+            ds->recalculateFields();
     }
 }
 
