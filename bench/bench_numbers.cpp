@@ -31,7 +31,7 @@ void BM_DrawSerials(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetLabel("serials");
 }
-BENCHMARK(BM_DrawSerials)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSerials)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PricePostings(benchmark::State &state)
 {
@@ -55,7 +55,7 @@ void BM_PricePostings(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetLabel("postings");
 }
-BENCHMARK(BM_PricePostings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PricePostings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
