@@ -194,19 +194,23 @@ DeliveryScope parseDeliveryScope(const QString &text)
         return d;
     };
 
-    if (sc.atEnd())
+    const QString tail = sc.remaining();
+    auto is = [&](const char16_t *a, const char16_t *b = nullptr) {
+        return tail == QStringView(a) || (b && tail == QStringView(b));
+    };
+    if (tail.isEmpty())
         return finish(DeliveryScope::Kind::Point, p1, p1);
-    if (p1.s == 0 && !unit1 && (sc.take(QStringLiteral("附號全")) || sc.take(QStringLiteral("附號"))) && sc.atEnd())
+    if (p1.s == 0 && !unit1 && is(u"附號", u"附號全"))
         return finish(DeliveryScope::Kind::Point, {p1.n, 1}, {p1.n, kOpenEnd});
-    if (p1.s == 0 && (sc.take(QStringLiteral("含附號全")) || sc.take(QStringLiteral("含附號"))) && sc.atEnd())
+    if (p1.s == 0 && is(u"含附號", u"含附號全"))
         return finish(DeliveryScope::Kind::Point, p1, {p1.n, kOpenEnd});
-    if (sc.take(QStringLiteral("含附號以下")) && sc.atEnd())
+    if (is(u"含附號以下"))
         return finish(DeliveryScope::Kind::Range, {0, 0}, {p1.n, kOpenEnd});
-    if (sc.take(QStringLiteral("及以上附號")) && sc.atEnd())
+    if (is(u"及以上附號"))
         return finish(DeliveryScope::Kind::Range, p1, {p1.n, kOpenEnd});
-    if (sc.take(QStringLiteral("以上")) && sc.atEnd())
+    if (is(u"以上"))
         return finish(DeliveryScope::Kind::Range, p1, {kOpenEnd, kOpenEnd});
-    if (sc.take(QStringLiteral("以下")) && sc.atEnd())
+    if (is(u"以下"))
         return finish(DeliveryScope::Kind::Range, {0, 0}, p1);
     if (sc.take(u'至')) {
         ScopePoint p2{p1.n, 0};
