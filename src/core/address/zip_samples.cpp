@@ -258,6 +258,16 @@ AccuracyReport measureAccuracy(LookUpZIP33xe4 &lookup, const std::vector<Compile
             ++rep.wholeRoadTotal;
             rep.wholeRoadHits += hit;
         }
+        const CompiledScope &c = scopes[size_t(s.record)];
+        const bool countyLess = s.forms.contains(QStringLiteral("no county")) && c.record.area.endsWith(u'區');
+        if (!countyLess) {
+            ++rep.placeableTotal;
+            rep.placeableHits += hit;
+            if (s.wholeRoad) {
+                ++rep.placeableWholeRoadTotal;
+                rep.placeableWholeRoadHits += hit;
+            }
+        }
         QStringList forms = s.forms;
         if (forms.isEmpty())
             forms << QStringLiteral("plain");
@@ -270,12 +280,13 @@ AccuracyReport measureAccuracy(LookUpZIP33xe4 &lookup, const std::vector<Compile
         if (hit)
             continue;
 
-        const CompiledScope &c = scopes[size_t(s.record)];
         AddressParts parsed;
         parseAddress(s.text, parsed);
         QString cause;
-        if (s.forms.contains(QStringLiteral("no county")) && c.record.area.endsWith(u'區'))
+        if (countyLess)
             cause = QStringLiteral("county left out before a district (區)");
+        else if (s.forms.contains(QStringLiteral("no county")) && s.forms.contains(QStringLiteral("old code in front")))
+            cause = QStringLiteral("old code glued to a township when the county is left out");
         else if (parsed.Road != c.road)
             cause = QStringLiteral("road read differently from the table");
         else if (got.size() == 3)
@@ -303,6 +314,13 @@ QString AccuracyReport::text() const
                  .arg(wholeRoadTotal)
                  .arg(wholeRoadHits)
                  .arg(100.0 * wholeRoadShare(), 0, 'f', 2);
+    lines << QStringLiteral("without county-less district addresses: %1 / %2 (%3%), whole-road %4 / %5 (%6%)")
+                 .arg(placeableHits)
+                 .arg(placeableTotal)
+                 .arg(100.0 * placeableShare(), 0, 'f', 2)
+                 .arg(placeableWholeRoadHits)
+                 .arg(placeableWholeRoadTotal)
+                 .arg(100.0 * placeableWholeRoadShare(), 0, 'f', 2);
     lines << QStringLiteral("misses by cause:");
     for (auto it = missesByCause.begin(); it != missesByCause.end(); ++it)
         lines << QStringLiteral("  %1: %2").arg(it.key()).arg(it.value());

@@ -29,12 +29,21 @@ std::vector<SampleAddress> makeSampleAddresses(const std::vector<CompiledScope> 
 struct AccuracyReport {
     int total = 0, hits = 0;
     int wholeRoadTotal = 0, wholeRoadHits = 0;
+    // The same without the addresses that name a district (區) but leave out
+    // its city: the specified lookup keys every district query on the city.
+    int placeableTotal = 0, placeableHits = 0;
+    int placeableWholeRoadTotal = 0, placeableWholeRoadHits = 0;
     QMap<QString, int> missesByCause;    // cause → misses
     QMap<QString, QPair<int, int>> byForm; // form → (hits, total)
     QMap<QString, QPair<int, int>> byPattern;
     QStringList examples;                // a few misses per cause
     double share() const { return total ? double(hits) / total : 0; }
     double wholeRoadShare() const { return wholeRoadTotal ? double(wholeRoadHits) / wholeRoadTotal : 0; }
+    double placeableShare() const { return placeableTotal ? double(placeableHits) / placeableTotal : 0; }
+    double placeableWholeRoadShare() const
+    {
+        return placeableWholeRoadTotal ? double(placeableWholeRoadHits) / placeableWholeRoadTotal : 0;
+    }
     QString text() const;
 };
 
