@@ -206,11 +206,10 @@ LookUpZIP33xe4::LookUpZIP33xe4(const QString &databaseFolder)
     m_owned = std::make_unique<Database>(
         Database::open(QDir(databaseFolder).filePath(zipDatabaseFileName()), Database::Mode::ReadOnly));
     m_db = m_owned.get();
-    // Our own read-only connection: keep its read lock and map the file, so
-    // that a batch does not lock, unlock and re-read the file per query. A
-    // rebuilt database arrives by rename and is seen by the next object.
-    m_db->scalar(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    m_db->scalar(QStringLiteral("PRAGMA mmap_size=67108864"));
+    // A page cache larger than the file: a batch then reads every page once.
+    // (Holding the read lock or mapping the file would be faster still, but
+    // would get in the way of other connections to the same file.)
+    m_db->scalar(QStringLiteral("PRAGMA cache_size=-16384"));
     prepare();
 }
 
