@@ -202,6 +202,24 @@ private Q_SLOTS:
                  QStringLiteral("222222"));
     }
 
+    void worksBesideOtherConnections()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(zipDatabaseFileName());
+        buildZipDatabase(path, utf8(kSmallTable));
+        // the data module keeps its own read-write connection to the file
+        Database shared = Database::open(path);
+        LookUpZIP33xe4 zip(dir.path());
+        QCOMPARE(zip.GetZipCode(QStringLiteral("臺北市中山區一江街19號")), QStringLiteral("104091"));
+        QCOMPARE(shared.scalar(QStringLiteral("select count(*) from Area")).toInt(), 371);
+        LookUpZIP33xe4 borrowed(shared);
+        QCOMPARE(borrowed.GetZipCode(QStringLiteral("臺北市中山區一江街21號")), QStringLiteral("104092"));
+        QCOMPARE(zip.GetZipCode(QStringLiteral("臺北市中山區一江街41號")), QStringLiteral("104088"));
+        // and a rebuild goes through while both are open
+        buildZipDatabase(path, utf8("222222,臺北市,中山區,一江街,全\n"));
+        QCOMPARE(LookUpZIP33xe4(dir.path()).GetZipCode(QStringLiteral("臺北市中山區一江街5號")), QStringLiteral("222222"));
+    }
+
     void deliveredTable_data()
     {
         QTest::addColumn<QString>("address");
