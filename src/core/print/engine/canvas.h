@@ -1,0 +1,41 @@
+#pragma once
+// What the page renderer draws on, in device pixels. PainterCanvas records
+// into a QPainter (a retained page); tests use a canvas that logs the calls.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace veldrin::print {
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    // Text placed by the top-left corner of its cell, on an opaque white
+    // background. `rotated` turns it 90° clockwise about that corner (it then
+    // reads top to bottom and its cell lies to the left of the corner).
+    virtual void text(QPoint topLeft, const QString &text, const QFont &font, const QColor &color, bool rotated) = 0;
+    virtual void line(QPoint from, QPoint to, const QPen &pen) = 0;
+    // A solid black bar without outline.
+    virtual void bar(const QRect &rect) = 0;
+    virtual void image(const QRect &target, const QImage &image) = 0;
+};
+
+class PainterCanvas : public Canvas {
+public:
+    explicit PainterCanvas(QPainter &painter);
+    void text(QPoint topLeft, const QString &text, const QFont &font, const QColor &color, bool rotated) override;
+    void line(QPoint from, QPoint to, const QPen &pen) override;
+    void bar(const QRect &rect) override;
+    void image(const QRect &target, const QImage &image) override;
+
+private:
+    QPainter &m_p;
+};
+
+} // namespace veldrin::print
