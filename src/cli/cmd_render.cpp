@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include "core/common/prompt.h"
+#include "core/print/engine/fonts.h"
 #include "core/print/engine/job_items.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/stored_layouts.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 using namespace veldrin;
 
@@ -69,12 +71,13 @@ int runRender(const QStringList &arguments)
         if (!print::addJsonPages(tdp, f.readAll(), &error))
             return cli::fail(QStringLiteral("render: %1: %2").arg(*items, error));
     }
-    if (sample) {
-        tdp.StartPage(false);
-        print::addSampleItems(tdp, print::sampleOrigin(reportClass));
-    }
+    if (sample)
+        print::addSamplePage(tdp, reportClass);
     if (!tdp.PrintReport(reportClass))
         return cli::fail(QStringLiteral("render: report class %1 was not printed").arg(reportClass));
+    for (const QString &face : print::substitutedFaces())
+        std::fprintf(stderr, "veldrin-cli: note: %s is drawn with %s\n", qUtf8Printable(face),
+                     qUtf8Printable(print::faceFamily(face == print::faceName(1) ? 1 : 0)));
     cli::out(QStringLiteral("%1: %2 page(s), report class %3, paper %4")
                  .arg(*pdf)
                  .arg(tdp.job().pageCount())

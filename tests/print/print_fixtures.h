@@ -33,7 +33,11 @@ public:
     {
         ops.push_back({Op::Line, from, to, {}, {}, {}, {}, false, pen});
     }
-    void bar(const QRect &r) override { ops.push_back({Op::Bar, {}, {}, r, {}, {}, {}, false, {}}); }
+    void bars(const QList<QRect> &rects) override
+    {
+        for (const QRect &r : rects)
+            ops.push_back({Op::Bar, {}, {}, r, {}, {}, {}, false, {}});
+    }
     void image(const QRect &r, const QImage &) override { ops.push_back({Op::Image, {}, {}, r, {}, {}, {}, false, {}}); }
 
     std::vector<Op> of(Op::Kind k) const

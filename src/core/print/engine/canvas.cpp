@@ -17,7 +17,10 @@ void PainterCanvas::text(QPoint topLeft, const QString &text, const QFont &font,
     if (text.isEmpty())
         return;
     const qreal ascent = QFontMetricsF(font).ascent();
-    m_p.setFont(font);
+    if (font != m_font || font.underline() != m_font.underline()) {
+        m_p.setFont(font);
+        m_font = font;
+    }
     m_p.setPen(color);
     if (!rotated) {
         m_p.drawText(QPointF(topLeft.x(), topLeft.y() + ascent), text);
@@ -36,9 +39,15 @@ void PainterCanvas::line(QPoint from, QPoint to, const QPen &pen)
     m_p.drawLine(from, to);
 }
 
-void PainterCanvas::bar(const QRect &rect)
+void PainterCanvas::bars(const QList<QRect> &rects)
 {
-    m_p.fillRect(rect, Qt::black);
+    if (rects.isEmpty())
+        return;
+    m_p.save();
+    m_p.setPen(Qt::NoPen);
+    m_p.setBrush(Qt::black);
+    m_p.drawRects(rects.constData(), int(rects.size()));
+    m_p.restore();
 }
 
 void PainterCanvas::image(const QRect &target, const QImage &image)

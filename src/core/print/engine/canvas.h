@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -21,8 +22,8 @@ public:
     // reads top to bottom and its cell lies to the left of the corner).
     virtual void text(QPoint topLeft, const QString &text, const QFont &font, const QColor &color, bool rotated) = 0;
     virtual void line(QPoint from, QPoint to, const QPen &pen) = 0;
-    // A solid black bar without outline.
-    virtual void bar(const QRect &rect) = 0;
+    // Solid black bars without outline (the bars of one barcode).
+    virtual void bars(const QList<QRect> &rects) = 0;
     virtual void image(const QRect &target, const QImage &image) = 0;
 };
 
@@ -31,11 +32,12 @@ public:
     explicit PainterCanvas(QPainter &painter);
     void text(QPoint topLeft, const QString &text, const QFont &font, const QColor &color, bool rotated) override;
     void line(QPoint from, QPoint to, const QPen &pen) override;
-    void bar(const QRect &rect) override;
+    void bars(const QList<QRect> &rects) override;
     void image(const QRect &target, const QImage &image) override;
 
 private:
     QPainter &m_p;
+    QFont m_font; // set on the painter only when it changes: a retained page stays small
 };
 
 } // namespace veldrin::print

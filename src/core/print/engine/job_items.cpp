@@ -135,10 +135,32 @@ bool addJsonPages(Tdp &tdp, const QByteArray &json, QString *error)
 QPointF sampleOrigin(int reportClass)
 {
     switch (reportClass) {
-    case 41: return {4.2 + 0.25, 5.89 + 0.3};   // the fourth label
-    case 34: return {4.134 + 0.1, 8.76975 + 0.05};
+    case 2: case 3: return {1.2, 4.5};         // below the form
+    case 7: return {1.2, 4.3};
+    case 8: case 9: case 10: case 12: case 42: return {0.5, 3.0}; // among the rows
+    case 22: case 23: case 25: return {4.9, 2.55};
+    case 32: return {0.5, 2.0};
+    case 33: return {0.5, 3.4};
+    case 34: return {4.134 + 0.25, 8.76975 + 0.55}; // the eighth label
+    case 35: return {0.25, 0.02};
+    case 41: return {4.2 + 0.35, 5.89 + 1.5};  // the middle of the fourth label
+    case 46: return {0.2, 3.2};
     default: return {0.3, 0.3};
     }
+}
+
+void addSamplePage(Tdp &tdp, int reportClass)
+{
+    tdp.StartPage(false);
+    if (reportClass == 34 && tdp.SelectReportClass(34)) {
+        // The eight-label sheet carries its label frame per label.
+        const double xs[] = {0, 4.134}, ys[] = {0, 2.92325, 5.8465, 8.76975};
+        for (int cell = 0; cell < 7; ++cell) {
+            tdp.CopyLayoutLines(xs[cell % 2], ys[cell / 2]);
+            tdp.CopyLayoutStrings(xs[cell % 2], ys[cell / 2]);
+        }
+    }
+    addSampleItems(tdp, sampleOrigin(reportClass));
 }
 
 void addSampleItems(Tdp &tdp, QPointF o)
@@ -146,85 +168,84 @@ void addSampleItems(Tdp &tdp, QPointF o)
     const double x = o.x(), y = o.y();
     const int size = tdp.FontSize, color = tdp.FontColor, kind = tdp.FontKind;
 
-    // Plain strings in both faces and the four colours.
-    tdp.FontSize = 12;
+    // Plain strings in both faces and the four colours, an underlined one.
+    tdp.FontSize = 9;
     for (int c = 0; c < 4; ++c) {
         tdp.FontColor = c;
         tdp.FontKind = 0;
-        tdp.AddText(QStringLiteral("標楷體 色%1").arg(c), x, y + 0.2 * c);
+        tdp.AddText(QStringLiteral("標楷體 色%1").arg(c), x, y + 0.14 * c);
         tdp.FontKind = 1;
-        tdp.AddText(QStringLiteral("細明體 色%1").arg(c), x + 1.1, y + 0.2 * c);
+        tdp.AddText(QStringLiteral("細明體 色%1").arg(c), x + 0.95, y + 0.14 * c);
     }
     tdp.FontColor = 0;
     StringItem under;
     under.page = tdp.CurrentPage;
     under.x = x;
-    under.y = y + 0.8;
+    under.y = y + 0.58;
     under.text = QStringLiteral("底線 Underlined");
-    under.size = 11;
+    under.size = 9;
     under.attr = 1;
     tdp.addItem(under);
 
-    // Aligned strings on a marker line at x + 1.6.
+    // Barcodes: code set C with its number, code set B.
+    tdp.AddBarcode(QStringLiteral("12345678901234"), x, y + 0.78, 0.3, 0.012, 0);
     tdp.FontKind = 1;
-    tdp.FontSize = 10;
-    tdp.AddAlignedText(QStringLiteral("靠左 left"), QString(), x + 1.6, y + 1.05);
-    tdp.AddAlignedText(QStringLiteral("置中 centre"), QStringLiteral("中"), x + 1.6, y + 1.25);
-    tdp.AddAlignedText(QStringLiteral("靠右 right"), QStringLiteral("右"), x + 1.6, y + 1.45);
-    tdp.AddLine(1, 2, x + 1.6, y + 1.0, x + 1.6, y + 1.65);
+    tdp.FontSize = 7;
+    tdp.AddText(QStringLiteral("123456 789012 34"), x + 0.25, y + 1.09);
+    tdp.AddBarcode(QStringLiteral("VELDRIN-128B"), x, y + 1.2, 0.2, 0.012, 1);
 
-    // Spaced digits across, right-aligned spaced digits, vertical text.
-    tdp.FontSize = 13;
+    // Spaced digits across, and right-aligned ones ending at x + 1.9.
+    tdp.FontSize = 10;
     tdp.FontColor = 2;
-    tdp.AddSpacedText(QStringLiteral("100"), false, x, y + 1.05, 0.25f);
+    tdp.AddSpacedText(QStringLiteral("100"), false, x + 1.45, y + 0.78, 0.2f);
     StringItem spacedRight;
     spacedRight.page = tdp.CurrentPage;
-    spacedRight.x = x + 1.0;
-    spacedRight.y = y + 1.3;
+    spacedRight.x = x + 1.9;
+    spacedRight.y = y + 0.95;
     spacedRight.text = QStringLiteral("1234");
-    spacedRight.size = 11;
+    spacedRight.size = 9;
     spacedRight.color = 1;
-    spacedRight.pitch = 0.16;
+    spacedRight.pitch = 0.12;
     spacedRight.align = QStringLiteral("右");
     tdp.addItem(spacedRight);
     tdp.FontColor = 0;
-    tdp.FontSize = 12;
-    tdp.AddSpacedText(ToVerticalText(QStringLiteral("台北市(02)2345-6789")), true, x + 3.55, y, 0.17f);
 
-    // Rotated string.
-    tdp.FontKind = 0;
-    tdp.FontSize = 11;
-    tdp.AddRotatedText(QStringLiteral("旋轉字串 Rotated"), x + 3.3, y);
-
-    // Lines in the six pen styles, and a repeated grid.
+    // Lines in the six pen styles and a repeated grid.
     for (int s = 0; s < 6; ++s)
-        tdp.AddLine(s == 0 ? 3 : 1, s, x + 2.25, y + 0.1 + 0.12 * s, x + 3.05, y + 0.1 + 0.12 * s);
+        tdp.AddLine(s == 0 ? 3 : 1, s, x + 2.05, y + 0.05 + 0.09 * s, x + 2.75, y + 0.05 + 0.09 * s);
     LineItem rows;
     rows.page = tdp.CurrentPage;
-    rows.x1 = x + 2.25;
-    rows.y1 = y + 0.9;
-    rows.x2 = x + 3.05;
-    rows.y2 = y + 0.9;
-    rows.repeat = 4;
-    rows.gap = 0.15;
+    rows.x1 = x + 2.05;
+    rows.y1 = y + 0.62;
+    rows.x2 = x + 2.75;
+    rows.y2 = y + 0.62;
+    rows.repeat = 3;
+    rows.gap = 0.12;
     tdp.addItem(rows);
     LineItem cols = rows;
     cols.x2 = cols.x1;
-    cols.y2 = y + 1.35;
-    cols.gap = 0.2;
+    cols.y2 = y + 0.86;
+    cols.repeat = 4;
+    cols.gap = 0.7 / 3;
     tdp.addItem(cols);
 
-    // Barcodes: code set C and code set B, and the emblem.
-    tdp.FontKind = 1;
-    tdp.FontSize = 9;
-    tdp.AddBarcode(QStringLiteral("12345678901234"), x, y + 1.75, 0.4, 0.016, 0);
-    tdp.AddText(QStringLiteral("123456 789012 34"), x + 0.3, y + 2.17);
-    tdp.AddBarcode(QStringLiteral("VELDRIN-128B"), x, y + 2.38, 0.3, 0.014, 1);
-    tdp.AddPicture(x + 2.45, y + 1.8);
+    // Aligned strings on a dotted marker at x + 2.4.
+    tdp.FontSize = 8;
+    tdp.AddAlignedText(QStringLiteral("左 left"), QString(), x + 2.4, y + 0.9);
+    tdp.AddAlignedText(QStringLiteral("中 centre"), QStringLiteral("中"), x + 2.4, y + 0.99);
+    tdp.AddAlignedText(QStringLiteral("右 right"), QStringLiteral("右"), x + 2.4, y + 1.08);
+    tdp.AddLine(1, 2, x + 2.4, y + 0.9, x + 2.4, y + 1.18);
+
+    // A rotated string, vertical text, the emblem.
     tdp.FontKind = 0;
+    tdp.FontSize = 9;
+    tdp.AddRotatedText(QStringLiteral("旋轉 Rotated"), x + 3.0, y + 0.02);
     tdp.FontSize = 10;
-    tdp.AddText(QStringLiteral("國    內"), x + 2.85, y + 1.83);
-    tdp.AddText(QStringLiteral("郵資已付"), x + 2.85, y + 1.98);
+    tdp.AddSpacedText(ToVerticalText(QStringLiteral("臺北(02)")), true, x + 3.15, y, 0.15f);
+    tdp.AddPicture(x + 3.36, y + 0.02);
+    tdp.FontSize = 7;
+    tdp.AddText(QStringLiteral("國    內"), x + 3.3, y + 0.33);
+    tdp.AddText(QStringLiteral("郵資已付"), x + 3.28, y + 0.44);
 
     tdp.FontSize = size;
     tdp.FontColor = color;

@@ -21,10 +21,13 @@ bool addJsonPages(Tdp &tdp, const QByteArray &json, QString *error);
 // Adds to the current page a sample of every kind of page item: plain,
 // rotated, spaced, vertical and aligned strings in both faces and the four
 // colours, repeated lines in every pen style, a code set C and a code set B
-// barcode and the emblem, in a block about 3.9 × 2.8 inches at `origin`.
+// barcode and the emblem, in a block of 3.67 × 1.4 inches at `origin`.
 void addSampleItems(Tdp &tdp, QPointF origin);
 // Where the sample block goes on a report class's page: a free place of its
-// stored layout (the last cell of a label sheet, otherwise the top left).
+// stored layout (a label of a sheet, below or beside a form).
 QPointF sampleOrigin(int reportClass);
+// The sample page of a report class: the stored layout (for the eight-label
+// sheet, copied into its first seven labels) and the sample block. Starts a page.
+void addSamplePage(Tdp &tdp, int reportClass);
 
 } // namespace veldrin::print

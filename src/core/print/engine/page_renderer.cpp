@@ -168,6 +168,8 @@ void PageRenderer::drawLine(const LineItem &l)
 void PageRenderer::drawBarcode(const BarcodeItem &b)
 {
     const std::vector<int> e = code128::elements(code128::encode(b.data, b.kind));
+    QList<QRect> bars;
+    bars.reserve(qsizetype(e.size() / 2 + 1));
     int modules = 0;
     for (size_t i = 0; i < e.size(); ++i) {
         const int from = modules;
@@ -180,16 +182,17 @@ void PageRenderer::drawBarcode(const BarcodeItem &b)
             const int right = trunc((x0 + modules * b.module) * m_s.dpiX);
             const int top = py(b.y, m_s.top);
             const int bottom = py(b.y + b.height, m_s.top);
-            m_canvas.bar(QRect(left, top, right - left, bottom - top));
+            bars.append(QRect(left, top, right - left, bottom - top));
         } else {
             const double y0 = b.y + m_s.left;
             const int top = trunc((y0 + from * b.module) * m_s.dpiY);
             const int bottom = trunc((y0 + modules * b.module) * m_s.dpiY);
             const int left = trunc((b.x + m_s.top) * m_s.dpiX);
             const int right = trunc((b.x + m_s.top + b.height) * m_s.dpiX);
-            m_canvas.bar(QRect(left, top, right - left, bottom - top));
+            bars.append(QRect(left, top, right - left, bottom - top));
         }
     }
+    m_canvas.bars(bars);
 }
 
 void PageRenderer::drawPicture(const PictureItem &p)
