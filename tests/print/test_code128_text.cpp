@@ -76,6 +76,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("dpi");
         QTest::newRow("C 300") << "12345678901234" << 0 << false << 0.016 << 300;
         QTest::newRow("C 600") << "12345678901234567890" << 0 << false << 0.012 << 600;
+        QTest::newRow("C 300 fine module") << "12345678901234567890" << 0 << false << 0.012 << 300;
         QTest::newRow("C rotated 300") << "12345678901234" << 0 << true << 0.016 << 300;
         QTest::newRow("B 300") << "NT$ 1,234" << 1 << false << 0.014 << 300;
         QTest::newRow("B 600 rotated") << "Veldrin-01" << 1 << true << 0.012 << 600;

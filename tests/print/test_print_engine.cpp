@@ -180,6 +180,14 @@ private Q_SLOTS:
         QVERIFY(c.ops[0].font.underline());
         QCOMPARE(c.ops[1].font.family(), faceFamily(0));
         QVERIFY(!c.ops[1].font.underline());
+        // Spaced and vertical strings keep the style of the string before them.
+        s.attr = 1;
+        r.drawString(s);
+        StringItem spaced = str(QStringLiteral("12"), 0, 0);
+        spaced.pitch = 0.2;
+        spaced.attr = 0;
+        r.drawString(spaced);
+        QVERIFY(c.ops[3].font.underline());
         QVERIFY(faceFamily(0) != faceFamily(1) || !substitutedFaces().isEmpty());
     }
 
