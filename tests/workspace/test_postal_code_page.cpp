@@ -58,6 +58,21 @@ private Q_SLOTS:
         QCOMPARE(page.query(QStringLiteral("台北市信義區市府路1號")), std::optional<QString>(QStringLiteral("110208")));
     }
 
+    void scopeRowsOfACode()
+    {
+        Fixture f(0);
+        PostalCodePage page(*f.dm, f.prompt);
+        Dataset rows;
+        page.listScope(rows, QStringLiteral("100"));
+        QVERIFY(rows.recordCount() > 10);
+        for (int r = 0; r < rows.recordCount(); ++r)
+            QVERIFY(rows.valueAt(r, QStringLiteral("ZIPCODE")).toString().startsWith(QStringLiteral("100")));
+        page.listScope(rows, QString());
+        QCOMPARE(rows.recordCount(), 0);
+        page.listScope(rows, QStringLiteral("10%'"));
+        QCOMPARE(rows.recordCount(), 0);
+    }
+
     void withoutALookupNothingPretends()
     {
         Fixture f(0);

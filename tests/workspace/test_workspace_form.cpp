@@ -109,6 +109,22 @@ private Q_SLOTS:
         form.close();
     }
 
+    void postalCodePagesUseTheLookup()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("地址"), QStringLiteral("台北市中正區重慶南路一段122號"));
+        p.post();
+        TChillForm form(*f.dm);
+        form.show();
+        QVERIFY(form.postalCodes().available());
+        QCOMPARE(form.postalCodes().lookUpAll(), 1);
+        QVERIFY(p.text(QStringLiteral("郵遞區號")).startsWith(QStringLiteral("100")));
+        QCOMPARE(p.text(QStringLiteral("郵遞區號")).size(), 6);
+        form.close();
+    }
+
     void typingOnEitherKeyboardPartReprices()
     {
         Fixture f(3);

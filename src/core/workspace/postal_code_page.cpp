@@ -80,4 +80,14 @@ std::optional<QString> PostalCodePage::query(const QString &address)
     return m_lookup(address, true);
 }
 
+void PostalCodePage::listScope(Dataset &rows, const QString &code)
+{
+    if (rows.isOpen())
+        rows.close();
+    rows.setReadOnly(true);
+    rows.setSql(QStringLiteral("select ZIPCODE, CITY, AREA, ROAD, SCOOP from RALL1 where ZIPCODE like :z order by ZIPCODE"),
+                {{QStringLiteral("z"), code.trimmed().isEmpty() ? QStringLiteral("-") : code.trimmed() + u'%'}});
+    rows.open(m_dm.zipDb());
+}
+
 } // namespace veldrin::workspace

@@ -6,6 +6,7 @@
 #include <optional>
 
 namespace veldrin {
+class Dataset;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -31,6 +32,9 @@ public:
     // "查詢": the code of a typed address (empty when none was found);
     // nullopt after the message for an empty address.
     std::optional<QString> query(const QString &address);
+    // Lists in `rows` the delivery-scope rows (RALL1) of a postal code; a
+    // three-digit code lists its whole district. Empty for an empty code.
+    void listScope(Dataset &rows, const QString &code);
 
 private:
     Dm &m_dm;

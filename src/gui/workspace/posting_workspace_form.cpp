@@ -637,12 +637,30 @@ QWidget *TChillForm::buildZipQueryPage()
     form->addRow(QStringLiteral("地址"), row);
     form->addRow(QStringLiteral("郵遞區號"), m_queryZip);
     v->addLayout(form);
-    v->addStretch(1);
+    // The delivery-scope rows of the code found.
+    m_rall = new Dataset(QStringLiteral("cdsRall1"), this);
+    m_rallGrid = gridView();
+    m_rallGrid->setObjectName(QStringLiteral("DBGridEh3"));
+    auto *rallModel = new DatasetModel(m_rall, this);
+    rallModel->setColumns({{QStringLiteral("ZIPCODE"), QStringLiteral("郵遞區號"), 8},
+                           {QStringLiteral("CITY"), QStringLiteral("縣市"), 8},
+                           {QStringLiteral("AREA"), QStringLiteral("鄉鎮市區"), 8},
+                           {QStringLiteral("ROAD"), QStringLiteral("路街"), 16},
+                           {QStringLiteral("SCOOP"), QStringLiteral("投遞範圍"), 30}});
+    linkView(m_rallGrid, rallModel);
+    m_rallGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rallGrid->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {9, 8, 9, 20};
+    for (int c = 0; c < 4; ++c)
+        m_rallGrid->setColumnWidth(c, charWidth(this, widths[c]));
+    v->addWidget(m_rallGrid, 1);
     auto query = [this] {
         guard([this] {
             const auto code = m_zip.query(m_queryAddress->text());
-            if (code)
-                m_queryZip->setText(*code);
+            if (!code)
+                return;
+            m_queryZip->setText(*code);
+            m_zip.listScope(*m_rall, *code);
         });
     };
     connect(m_queryButton, &QToolButton::clicked, this, query);

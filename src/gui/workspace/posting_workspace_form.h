@@ -129,6 +129,8 @@ private:
     QLineEdit *m_queryZip = nullptr;
     QLineEdit *m_queryAddress = nullptr;
     QToolButton *m_queryButton = nullptr;
+    Dataset *m_rall = nullptr;
+    QTableView *m_rallGrid = nullptr;
     // all postings
     QTableView *m_allGrid = nullptr;
     DatasetModel *m_allModel = nullptr;
