@@ -148,6 +148,27 @@ private Q_SLOTS:
         form.close();
     }
 
+    void typingThenMovingKeepsTheTyping()
+    {
+        Fixture f(0);
+        f.addPosting(QStringLiteral("甲"));
+        f.addPosting(QStringLiteral("乙"));
+        TChillForm form(*f.dm);
+        form.show();
+        form.postingsGrid()->setCurrentIndex(form.postingsModel()->index(0, ColName));
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        auto *remark = qobject_cast<QLineEdit *>(form.editPanels()->control(QStringLiteral("包裹備註")));
+        QVERIFY(remark);
+        remark->setFocus();
+        QTest::keyClicks(remark, QStringLiteral("PO-17"));
+        f.dm->cdsPostalStory.next(); // the navigator, which takes no focus
+        QCOMPARE(f.dm->cdsPostalStory.valueAt(0, QStringLiteral("備註")).toString(), QStringLiteral("PO-17"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 備註 from 交寄郵件歷史檔 where 客戶名稱 = '甲'")).toString(),
+                 QStringLiteral("PO-17"));
+        QCOMPARE(remark->text(), QString());
+        form.close();
+    }
+
     void rangeClickRepricesMovingDoesNot()
     {
         Fixture f(0);

@@ -38,14 +38,19 @@ QString FieldBinder::fieldText(const QString &field) const
     return v.toString();
 }
 
-void FieldBinder::writeText(const QString &field, const QString &text)
+void FieldBinder::writeText(const QString &field, const QString &text, bool post)
 {
     Dataset *ds = m_dataset;
     if (!ds || !ds->isOpen() || ds->recordCount() == 0 || ds->isReadOnly() || !m_editable)
         return;
     const int index = ds->fieldIndex(field);
-    if (index < 0 || fieldText(field) == text)
+    if (index < 0)
         return;
+    if (fieldText(field) == text) {
+        if (post && ds->isEditing())
+            ds->post();
+        return;
+    }
     QVariant value;
     const QString t = text.trimmed();
     if (!t.isEmpty()) {
@@ -77,15 +82,22 @@ void FieldBinder::writeText(const QString &field, const QString &text)
             return; // not a value of the field: the row keeps its own, shown again on refresh
     }
     ds->setValue(field, value);
-    ds->post();
+    if (post)
+        ds->post();
 }
 
 void FieldBinder::bindLine(QLineEdit *edit, const QString &field)
 {
     m_bindings.push_back({Kind::Line, field, edit});
+    // Each change goes into the row at once (moving to another row posts
+    // it); leaving the edit posts it.
+    connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &text) {
+        if (!m_refreshing)
+            writeText(field, text, false);
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
         if (!m_refreshing && edit->isModified()) {
-            writeText(field, edit->text());
+            writeText(field, edit->text(), true);
             edit->setModified(false);
         }
         edit->setText(fieldText(field));
@@ -143,7 +155,7 @@ void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
         bool eventFilter(QObject *, QEvent *ev) override
         {
             if (ev->type() == QEvent::FocusOut && m_e->document()->isModified()) {
-                m_b->writeText(m_f, m_e->toPlainText());
+                m_b->writeText(m_f, m_e->toPlainText(), true);
                 m_e->document()->setModified(false);
             }
             return false;
@@ -155,6 +167,10 @@ void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
         QString m_f;
     };
     edit->installEventFilter(new FocusOut(this, edit, field));
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
+        if (!m_refreshing && edit->document()->isModified())
+            writeText(field, edit->toPlainText(), false);
+    });
 }
 
 void FieldBinder::bindRadio(QButtonGroup *group, const QString &field, std::function<void(int)> onChosen)
@@ -170,7 +186,7 @@ void FieldBinder::bindRadio(QButtonGroup *group, const QString &field, std::func
         if (onChosen)
             onChosen(id);
         else
-            writeText(field, QString::number(id));
+            writeText(field, QString::number(id), true);
         refresh();
     });
 }

@@ -28,7 +28,7 @@ class FieldBinder : public QObject {
 public:
     explicit FieldBinder(Dataset *dataset, QObject *parent = nullptr);
 
-    // Text written back when the edit loses the focus or Return is pressed.
+    // Every change goes into the row; leaving the edit or Return posts it.
     void bindLine(QLineEdit *edit, const QString &field);
     // Shown only.
     void bindReadOnly(QLineEdit *edit, const QString &field);
@@ -62,7 +62,7 @@ private:
     bool m_editable = true;
 
     QString fieldText(const QString &field) const;
-    void writeText(const QString &field, const QString &text);
+    void writeText(const QString &field, const QString &text, bool post);
     void refreshOne(const Binding &b, bool keepFocused);
     void onRowChanged(int row);
 };
