@@ -7,10 +7,6 @@
 
 namespace veldrin::workspace {
 
-namespace {
-const QString kPostings = QStringLiteral("交寄郵件歷史檔");
-} // namespace
-
 bool checkEditRight(Dm &dm, Prompt &prompt)
 {
     if (dm.EditRight != 0)

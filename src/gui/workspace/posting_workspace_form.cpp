@@ -900,11 +900,6 @@ void TChillForm::updateSums()
     m_footer->setTexts(texts);
 }
 
-void TChillForm::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-}
-
 void TChillForm::done(int result)
 {
     if (!m_closed) {
