@@ -73,6 +73,16 @@ private Q_SLOTS:
         form.pages()->setCurrentIndex(int(Page::Edit));
         QCOMPARE(form.editPanels()->currentPanel(), EditPanel::Parcel);
         QVERIFY(form.editPanels()->control(QStringLiteral("Panel包裹"))->isVisible());
+        QVERIFY(!form.findChild<QWidget *>(QStringLiteral("CheckBox1"))->isVisible());
+        form.close();
+
+        // Opened again for the class the main menu chose: that class shows.
+        f.setClass(9);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("兩岸速遞"));
+        QCOMPARE(form.classBox()->currentText(), QStringLiteral("兩岸速遞"));
+        QCOMPARE(form.pages()->currentIndex(), int(Page::Today));
+        QVERIFY(form.findChild<QWidget *>(QStringLiteral("CheckBox1"))->isVisible());
         form.close();
     }
 
