@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,7 +95,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("TChillForm"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1280, 800);
+    // As large as a usual office screen allows.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 800);
+    resize(std::min(1280, screen.width()), std::min(800, screen.height() - 40));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -817,6 +822,8 @@ void TChillForm::refreshHeader()
     m_sender->clear();
     for (const SenderChoice &s : m_ws.senders())
         m_sender->addItem(s.name.isEmpty() ? s.number : s.name, s.number);
+    if (m_sender->findData(m_ws.currentSender()) < 0 && !m_ws.currentSender().isEmpty())
+        m_sender->addItem(m_ws.currentSender(), m_ws.currentSender()); // a number without a sender row
     m_sender->setCurrentIndex(m_sender->findData(m_ws.currentSender()));
     m_senderNo->setText(m_ws.currentSender());
     m_date->setDate(m_ws.postingDate());
