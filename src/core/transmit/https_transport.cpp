@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace veldrin::transmit {
@@ -20,6 +21,32 @@ size_t collect(char *data, size_t size, size_t count, void *user)
         return 0; // a reply this large is not the service's; stop reading
     out->append(data, qsizetype(n));
     return n;
+}
+
+// Idle watch: the reply must start (and keep coming) within the time-out
+// after the last byte moved either way, as a per-phase receive time-out.
+struct Activity {
+    curl_off_t up = 0, down = 0;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    long timeoutMs = 30000;
+    bool timedOut = false;
+};
+
+int watchActivity(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto *a = static_cast<Activity *>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != a->down || ulnow != a->up) {
+        a->down = dlnow;
+        a->up = ulnow;
+        a->last = now;
+        return 0;
+    }
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - a->last).count() > a->timeoutMs) {
+        a->timedOut = true;
+        return 1; // abort the transfer
+    }
+    return 0;
 }
 
 struct SlistFree {
@@ -61,13 +88,17 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
     if (!tlsError.isEmpty())
         return failed(QStringLiteral("CA"), tlsError);
 
-    // Each phase gets the time-out: connecting (with TLS) directly, waiting
-    // for the reply as "no byte for that long"; the whole exchange is capped.
+    // Each phase gets the time-out: connecting (with TLS) directly, sending
+    // and waiting for the reply as "no byte moved for that long"; the whole
+    // exchange is capped at four phases.
     const long timeoutMs = config.TimeoutMs > 0 ? config.TimeoutMs : 30000;
+    Activity activity;
+    activity.timeoutMs = timeoutMs;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeoutMs + 999) / 1000));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs * 4);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watchActivity);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &activity);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     std::unique_ptr<curl_slist, SlistFree> list;
     curl_slist *raw = curl_slist_append(nullptr, "Expect:"); // no 100-continue round trip
@@ -98,6 +129,8 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
 
     const CURLcode rc = curl_easy_perform(h);
+    if (activity.timedOut)
+        return failed(QStringLiteral("Receive"), QStringLiteral("等候回覆逾時（%1 毫秒）").arg(timeoutMs));
     if (rc != CURLE_OK) {
         const QString msg = errbuf[0] ? QString::fromLocal8Bit(errbuf).trimmed()
                                       : QString::fromLatin1(curl_easy_strerror(rc));
