@@ -191,8 +191,10 @@ ExportOutcome ExportL021(ExportContext &ctx)
 
     int step = 0;
     for (const auto &p : ctx.postings) {
-        if (!ctx.prompt.progressStep(++step))
-            break; // stopped by the user; files written so far stay
+        if (!ctx.prompt.progressStep(++step)) {
+            stop = true; // stopped by the user: files written so far stay, no partial file
+            break;
+        }
         if (!selected(sel, p))
             continue;
         lines += l021Line(++n, p.number);
