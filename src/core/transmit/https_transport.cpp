@@ -68,12 +68,12 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
     };
 
     ensureCurlReady();
+    char errbuf[CURL_ERROR_SIZE] = {0}; // declared first: it must outlive the handle
     std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
     if (!curl)
         return failed(QStringLiteral("Init"), QStringLiteral("無法建立連線物件"));
     CURL *h = curl.get();
 
-    char errbuf[CURL_ERROR_SIZE] = {0};
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());

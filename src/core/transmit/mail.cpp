@@ -118,7 +118,7 @@ QByteArray composeMail(const OutgoingMail &m, const QDateTime &date, const QStri
     QByteArray h;
     const int offsetMin = date.offsetFromUtc() / 60;
     const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offsetMin < 0 ? u'-' : u'+')
+                             .arg(QChar(offsetMin < 0 ? u'-' : u'+'))
                              .arg(std::abs(offsetMin) / 60, 2, 10, QLatin1Char('0'))
                              .arg(std::abs(offsetMin) % 60, 2, 10, QLatin1Char('0'));
     h += "Date: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1()
@@ -177,13 +177,9 @@ QString SmtpClient::ConnectSmtp(const MailSettings &settings)
 }
 
 namespace {
-struct Upload {
-    QByteArray data;
-    qsizetype pos = 0;
-};
 size_t readUpload(char *buf, size_t size, size_t count, void *user)
 {
-    auto *u = static_cast<Upload *>(user);
+    auto *u = static_cast<SmtpClient::Upload *>(user);
     const size_t n = std::min(size * count, size_t(u->data.size() - u->pos));
     memcpy(buf, u->data.constData() + u->pos, n);
     u->pos += qsizetype(n);
@@ -223,7 +219,9 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
         o.error = QStringLiteral("尚未設定 SMTP 連線");
         return o;
     }
-    for (const QString &a : QStringList(mail.to) << mail.from) {
+    QStringList addresses = mail.to;
+    addresses << mail.from;
+    for (const QString &a : std::as_const(addresses)) {
         if (a.contains(u'\r') || a.contains(u'\n') || a.contains(u'<') || a.contains(u'>')) {
             o.stage = Stage::Send;
             o.error = QStringLiteral("電子郵件地址不正確：%1").arg(a.simplified());
@@ -240,8 +238,10 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
         return o;
     }
     CURL *h = m_curl;
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    // The handle outlives this call (the connection stays open), so whatever
+    // it points to lives in the client too.
+    std::fill(std::begin(m_errbuf), std::end(m_errbuf), '\0');
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_errbuf);
     const QByteArray url = QStringLiteral("smtp://%1:%2").arg(m_settings.smtpHost).arg(m_port).toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -272,7 +272,8 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
 
     const QString domain = mail.from.section(u'@', 1).trimmed();
-    Upload up;
+    Upload &up = m_upload;
+    up.pos = 0;
     up.data = composeMail(mail, QDateTime::currentDateTime(),
                           QUuid::createUuid().toString(QUuid::WithoutBraces)
                               + u'@' + (domain.isEmpty() ? QStringLiteral("veldrin.invalid") : domain));
@@ -289,7 +290,7 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
         return o;
     }
     o.stage = connectStage(rc) ? Stage::Connect : Stage::Send;
-    o.error = errbuf[0] ? QString::fromLocal8Bit(errbuf).trimmed() : QString::fromLatin1(curl_easy_strerror(rc));
+    o.error = m_errbuf[0] ? QString::fromLocal8Bit(m_errbuf).trimmed() : QString::fromLatin1(curl_easy_strerror(rc));
     return o;
 }
 

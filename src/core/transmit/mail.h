@@ -75,12 +75,19 @@ public:
     // Stage::Send.
     Outcome send(const OutgoingMail &mail);
 
+    struct Upload {
+        QByteArray data;
+        qsizetype pos = 0;
+    };
+
 private:
     QString m_extraCa;
     MailSettings m_settings;
     int m_port = 25;
     bool m_ready = false;
     CURL *m_curl = nullptr;
+    char m_errbuf[256] = {}; // CURL_ERROR_SIZE
+    Upload m_upload;
 };
 
 } // namespace veldrin::transmit
