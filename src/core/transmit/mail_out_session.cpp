@@ -47,6 +47,25 @@ void MailOutSession::close()
     SaveEZPostSettings(*m_in.userConfig, memberAccount);
 }
 
+template <class Fn>
+auto MailOutSession::busy(Fn &&fn) -> decltype(fn())
+{
+    struct Guard {
+        const std::function<void(bool)> &hook;
+        Guard(const std::function<void(bool)> &h) : hook(h)
+        {
+            if (hook)
+                hook(true);
+        }
+        ~Guard()
+        {
+            if (hook)
+                hook(false);
+        }
+    } guard(onBusy);
+    return fn();
+}
+
 SmtpClient &MailOutSession::smtp()
 {
     if (!m_smtp)
@@ -88,7 +107,7 @@ void MailOutSession::sendTestMail()
     m.from = mail.senderMail.trimmed();
     m.to = splitAddresses(mail.postOfficeMail);
     m.subject = QStringLiteral("Veldrin103E-Mail連線測試");
-    const SmtpClient::Outcome o = smtp().send(m);
+    const SmtpClient::Outcome o = busy([&] { return smtp().send(m); });
     if (o.sent())
         prompt.confirm(QStringLiteral("發送成功!"));
     else if (o.stage == SmtpClient::Stage::Connect)
@@ -126,7 +145,7 @@ bool MailOutSession::emailL021()
         m.subject = subject;
         m.attachmentName = QFileInfo(path).fileName();
         m.attachment = f.readAll();
-        const SmtpClient::Outcome o = smtp().send(m);
+        const SmtpClient::Outcome o = busy([&] { return smtp().send(m); });
         if (!o.sent()) {
             prompt.error(o.stage == SmtpClient::Stage::Connect ? o.error : QStringLiteral("發送失敗!"));
             return true;
@@ -184,7 +203,7 @@ bool MailOutSession::uploadEZPost()
     }
 
     TEZPostResult &result = lastResult;
-    const bool ok = UploadMailBatch(config, numbers, result);
+    const bool ok = busy([&] { return UploadMailBatch(config, numbers, result); });
     AppendUploadLog(QDir(m_in.userFolder).filePath(kUploadLogName), config, result, int(numbers.size()),
                     numbers.first(), numbers.last());
     if (ok) {
@@ -219,7 +238,7 @@ void MailOutSession::checkConnection()
         m_in.prompt->error(built.message);
         return;
     }
-    report = CheckEZPostConnection(built.config);
+    report = busy([&] { return CheckEZPostConnection(built.config); });
 }
 
 bool MailOutSession::selfTest()

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace veldrin {
@@ -69,6 +70,10 @@ public:
     int UploadedBatchNumber = -1;
     TEZPostResult lastResult;        // of the last upload request
 
+    // Called with true before and false after each network wait (the form
+    // shows the hourglass); never around a question to the user.
+    std::function<void(bool)> onBusy;
+
     // ---- commands; those returning bool say whether the form closes
     bool exportL021();
     void exportL058();
@@ -89,6 +94,8 @@ private:
     bool m_closed = false;
 
     ExportOutcome runL021();
+    template <class Fn>
+    auto busy(Fn &&fn) -> decltype(fn());
     SmtpClient &smtp();
 };
 
