@@ -338,7 +338,9 @@ CREATE TABLE x_ReportImg (
 )
 ;
 CREATE TABLE zip3 (
-  郵遞區號 TEXT(3) PRIMARY KEY,
+  郵遞區號 TEXT(3),
   縣市名稱 TEXT(10),
   鄉鎮市區 TEXT(10)
 )
+;
+CREATE INDEX zip3_郵遞區號 ON zip3 (郵遞區號)

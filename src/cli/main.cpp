@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -78,6 +80,12 @@ int main(int argc, char **argv)
     // No display is needed: fonts and painting work on the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt warns on stderr without one; stderr is for our errors only.
+        const QByteArray dir = QByteArray("/tmp/veldrin-runtime-") + QByteArray::number(getuid());
+        mkdir(dir.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veldrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELDRIN_VERSION));

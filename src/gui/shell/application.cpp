@@ -2,6 +2,8 @@
 
 #include "core/common/resources.h"
 
+#include "gui/common/exception_box.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
@@ -10,7 +12,7 @@ namespace veldrin::gui {
 
 int runApplication(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    VeldrinApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldrin"));
     QApplication::setApplicationVersion(QStringLiteral(VELDRIN_VERSION));
     // Without an explicit font fontconfig may pick Kai for the whole UI.

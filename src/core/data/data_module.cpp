@@ -1,0 +1,345 @@
+#include "data_module.h"
+
+#include "database_files.h"
+#include "number_pools.h"
+#include "postage.h"
+#include "upgrade.h"
+
+#include "core/common/prompt.h"
+#include "core/shell/config_keys.h"
+#include "core/shell/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace veldrin {
+
+const QStringList Dm::GroupNames = {QStringLiteral("國內郵件"), QStringLiteral("國際郵件"), QStringLiteral("Word套印")};
+const QStringList Dm::CopyCaptions = {QStringLiteral("投遞證明聯︻第一聯︼"), QStringLiteral("寄件人聯︻第二聯︼"),
+                                      QStringLiteral("收寄局聯／報核聯︻第三聯︼"), QStringLiteral("收件人聯︻第四聯︼")};
+
+namespace {
+
+FieldDef textField(const QString &name, int size)
+{
+    return FieldDef{name, FieldType::Text, size};
+}
+} // namespace
+
+Dm::Dm(Prompt &prompt, const QString &productFolderOverride, QObject *parent)
+    : QObject(parent), m_prompt(prompt)
+{
+    ProductFolder = productFolderOverride.isEmpty() ? productFolder(true) : QDir::cleanPath(productFolderOverride);
+    QDir().mkpath(ProductFolder);
+    MainConfig = IniFile(ProductFolder + QStringLiteral("/Config.ini"));
+    EditRight = config::LastEditRight.read(MainConfig);
+    MailGroup = config::ApplicationClass.read(MainConfig);
+    PostingDate = QDate::currentDate();
+    RocYear = PostingDate.year() - 1911;
+    RocMonth = PostingDate.month();
+    RocDay = PostingDate.day();
+    defineDatasets();
+}
+
+Dm::~Dm()
+{
+    CloseAll();
+}
+
+void Dm::defineDatasets()
+{
+    cdsSender.setSql(QStringLiteral("select * from 寄件人資料 order by 使用單位編號 "));
+    cdsSender.setTable(QStringLiteral("寄件人資料"), QStringLiteral("Rec"));
+    cdsCustomerClass.setSql(QStringLiteral("select * from  收件人類別"));
+    cdsCustomerClass.setTable(QStringLiteral("收件人類別"), QStringLiteral("ClassNO"));
+    cdsCustomer.setSql(QStringLiteral("select * from  收件人資料"));
+    cdsCustomer.setTable(QStringLiteral("收件人資料"), QStringLiteral("Rec"));
+    cdsProducts.setSql(QStringLiteral("select * from  內裝物品"));
+    cdsProducts.setTable(QStringLiteral("內裝物品"), QStringLiteral("產品代號"));
+    cdsPaperLT.setSql(QStringLiteral("select * from x_ReportBorder"));
+    cdsPaperLT.setTable(QStringLiteral("x_ReportBorder"), QStringLiteral("Class"));
+    cdsVeldrinNOmag.setSql(QStringLiteral("select * from 託運單號管理"));
+    cdsVeldrinNOmag.setTable(QStringLiteral("託運單號管理"), QStringLiteral("Rec"));
+    cdsVeldrinNOmag.addCalculatedField(QStringLiteral("可用號數"), FieldType::Long);
+    for (Dataset *ds : {&cdsPostalStory, &cdsPostalStory1}) {
+        ds->setTable(QStringLiteral("交寄郵件歷史檔"), QStringLiteral("Rec"));
+        ds->setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 1 = 0"));
+        ds->addCalculatedField(QStringLiteral("託運單編號"), FieldType::Text, 30);
+        ds->addCalculatedField(QStringLiteral("資費合計"), FieldType::Long);
+        ds->addCalculatedField(QStringLiteral("體積重量"), FieldType::Double);
+    }
+    cdsdefaultSet.setSql(QStringLiteral("select * from 使用單位"));
+    cdsdefaultSet.setTable(QStringLiteral("使用單位"), QStringLiteral("使用單位編號"));
+    cdsPostalClass.setSql(QStringLiteral("select * from 郵件種類"));
+    cdsPostalClass.setTable(QStringLiteral("郵件種類"), QStringLiteral("序號"));
+    cds信封套表.setSql(QStringLiteral("select * from  信封套表 ORDER BY 排列順序"));
+    cds信封套表.setTable(QStringLiteral("信封套表"), QStringLiteral("Rec"));
+    cds郵件資費.setSql(QStringLiteral("select * from  郵件資費"));
+    cds郵件資費.setTable(QStringLiteral("郵件資費"), QStringLiteral("識別碼"));
+    cds資料匯入格式.setSql(QStringLiteral("select * from 資料匯入格式"));
+    cds資料匯入格式.setTable(QStringLiteral("資料匯入格式"), QStringLiteral("Rec"));
+    cds託運單號配發主檔.setSql(QStringLiteral("select * from 託運單號配發主檔"));
+    cds託運單號配發主檔.setTable(QStringLiteral("託運單號配發主檔"), QStringLiteral("識別碼"));
+    cdsUsers.setSql(QStringLiteral("select UserID, 授權者 from  密碼檔"));
+    cdsUsers.setTable(QStringLiteral("密碼檔"), QStringLiteral("UserID"));
+    cdsSubCustomer.setSql(QStringLiteral("select * from 子客戶地址資料"));
+    cdsSubCustomer.setTable(QStringLiteral("子客戶地址資料"), QStringLiteral("Rec"));
+    cdsContent.setSql(QStringLiteral("select * from  內裝物品明細 where 1 = 0"));
+    cdsContent.setTable(QStringLiteral("內裝物品明細"), QStringLiteral("Rec"));
+    cdsZip3.setSql(QStringLiteral("select * from zip3"));
+    cdsZip3.setReadOnly(true);
+    cdsArea.setSql(QStringLiteral("select * from Area"));
+    cdsArea.setTable(QStringLiteral("Area"), QStringLiteral("ZIPCODE"));
+
+    QVector<FieldDef> raw;
+    for (int i = 0; i <= 50; ++i)
+        raw << textField(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), i == 24 ? 25 : 255);
+    cds資料暫存.setFieldDefs(raw);
+
+    cds資料匯入暫存檔.setFieldDefs({
+        textField(QStringLiteral("收件人名稱"), 100), textField(QStringLiteral("地址"), 255),
+        textField(QStringLiteral("郵遞區號"), 8), textField(QStringLiteral("電話"), 20), textField(QStringLiteral("手機"), 20),
+        textField(QStringLiteral("內裝物品"), 5000), textField(QStringLiteral("備註"), 5000),
+        textField(QStringLiteral("收件人編號"), 16), {QStringLiteral("代收金額"), FieldType::Long},
+        textField(QStringLiteral("訂單編號"), 16), textField(QStringLiteral("件數"), 10), textField(QStringLiteral("國名"), 100),
+        {QStringLiteral("重量"), FieldType::Double}, {QStringLiteral("資費"), FieldType::Double},
+        {QStringLiteral("報值金額"), FieldType::Double}, textField(QStringLiteral("寄件人編號"), 10),
+        textField(QStringLiteral("銷貨單編號"), 30), {QStringLiteral("交寄日期"), FieldType::Date},
+        {QStringLiteral("希望到達時間"), FieldType::Short}, {QStringLiteral("長"), FieldType::Short},
+        {QStringLiteral("寬"), FieldType::Short}, {QStringLiteral("高"), FieldType::Short},
+        {QStringLiteral("保價金額"), FieldType::Long}, textField(QStringLiteral("品名"), 20),
+        {QStringLiteral("淨重"), FieldType::Double}, {QStringLiteral("數量"), FieldType::Short},
+        {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 20),
+        {QStringLiteral("flag"), FieldType::Bool}, {QStringLiteral("Rec"), FieldType::Long},
+    });
+    cds郵資彙計.setFieldDefs({textField(QStringLiteral("使用單位編號"), 10), {QStringLiteral("郵資"), FieldType::Long},
+                           {QStringLiteral("件數"), FieldType::Long}, {QStringLiteral("金額"), FieldType::Long},
+                           {QStringLiteral("郵件種類大"), FieldType::Long}});
+    cdsTemp.setFieldDefs({{QStringLiteral("數量"), FieldType::Long}});
+
+    ensurePostingCalcFields(*this);
+    ensureNumberPoolRules(*this);
+}
+
+QString Dm::databasePath() const
+{
+    return QDir(DatabaseFolder).filePath(kMainDatabaseFile);
+}
+
+void Dm::connectMain(const QString &path)
+{
+    m_db.close();
+    m_zipDb.close();
+    m_db = Database::open(path, Database::Mode::ReadWrite);
+    const UpgradeResult r = upgradeDatabase(m_db, &m_prompt);
+    Q_UNUSED(r);
+}
+
+void Dm::SetUpDatabase()
+{
+    QString path = config::DatabasePath.read(MainConfig);
+    const bool configured = !path.isEmpty();
+    if (!configured) {
+        path = QDir(defaultDatabaseFolder()).filePath(kMainDatabaseFile);
+        config::DatabasePath.write(MainConfig, path);
+    }
+    DatabaseFolder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder()))
+        m_prompt.info(DatabaseFolder + QStringLiteral(" 找不到資料庫"));
+    createMissingDatabaseFiles(DatabaseFolder);
+    connectMain(databasePath());
+}
+
+void Dm::SetUpDatabaseIn(const QString &folder)
+{
+    DatabaseFolder = QDir::cleanPath(QDir(folder).absolutePath());
+    createMissingDatabaseFiles(DatabaseFolder);
+    connectMain(databasePath());
+}
+
+void Dm::ReconnectDatabase()
+{
+    CloseAll();
+    m_db.close();
+    m_zipDb.close();
+    SetUpDatabase();
+}
+
+const Database &Dm::zipDb()
+{
+    if (!m_zipDb.isOpen())
+        m_zipDb = Database::open(QDir(DatabaseFolder).filePath(kZipDatabaseFile), Database::Mode::ReadWrite);
+    return m_zipDb;
+}
+
+void Dm::OpenUserConfig(const QString &userName)
+{
+    if (userName.isEmpty()) {
+        UserFolder = ProductFolder;
+        m_userConfig = std::make_unique<IniFile>(MainConfig.path());
+        return;
+    }
+    UserFolder = ProductFolder + u'/' + safeFolderName(userName);
+    QDir().mkpath(UserFolder);
+    m_userConfig = std::make_unique<IniFile>(UserFolder + QStringLiteral("/Config.ini"));
+}
+
+IniFile &Dm::userConfig()
+{
+    if (!m_userConfig)
+        OpenUserConfig(QString());
+    return *m_userConfig;
+}
+
+std::vector<Dataset *> Dm::businessDatasets()
+{
+    return {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
+            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
+            &cdsPostalStory};
+}
+
+void Dm::OpenAll()
+{
+    if (!m_db.isOpen())
+        throw DbError(QStringLiteral("資料庫尚未開啟"));
+    for (Dataset *ds : {&cdsTemp, &cds資料暫存, &cds資料匯入暫存檔, &cds郵資彙計})
+        if (!ds->isOpen())
+            ds->createDataSet();
+    const bool readOnly = EditRight == 0;
+    for (Dataset *ds : businessDatasets())
+        ds->setReadOnly(readOnly);
+    cdsPostalStory1.setReadOnly(readOnly);
+    cdsContent.setReadOnly(readOnly);
+    for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
+                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
+                        &cdsZip3}) {
+        if (ds->isOpen())
+            ds->close();
+        ds->open(m_db);
+    }
+    TwentyDigitNumbers = cdsdefaultSet.boolean(QStringLiteral("啟動二十碼郵件編號"));
+    MultiPieceHint = cdsdefaultSet.boolean(QStringLiteral("單點多件折扣提示"));
+    CodTicksMailKind = cdsdefaultSet.boolean(QStringLiteral("代收貨價勾選郵件種類"));
+    PrintPostage = cdsdefaultSet.boolean(QStringLiteral("列印郵資"));
+    try {
+        if (cdsArea.isOpen())
+            cdsArea.close();
+        cdsArea.open(zipDb());
+    } catch (const DbError &) {
+        // Without Zip33.db postal codes cannot be looked up; everything else works.
+    }
+}
+
+void Dm::CloseAll()
+{
+    for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
+                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cdsTemp, &cds郵件資費, &cds資料匯入格式,
+                        &cdsPostalStory, &cdsPostalStory1, &cdsSubCustomer, &cds資料暫存, &cds資料匯入暫存檔, &cdsZip3,
+                        &cdsArea, &cdsContent, &cds郵資彙計, &cds託運單號配發主檔, &cdsUsers})
+        if (ds->isOpen())
+            ds->close();
+}
+
+bool Dm::saveImpl(Dataset &ds, QString *error)
+{
+    if (!ds.isOpen())
+        return true;
+    try {
+        if (ds.isEditing())
+            ds.post();
+        if (ds.hasPendingChanges() && !ds.table().isEmpty())
+            ds.applyUpdates(&ds == &cdsArea ? zipDb() : m_db);
+        return true;
+    } catch (const Abort &) {
+        return false;
+    } catch (const DbError &e) {
+        *error = e.engineText().isEmpty() ? e.message() : e.engineText();
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool Dm::TrySaveChanges(Dataset &ds)
+{
+    QString error;
+    return saveImpl(ds, &error);
+}
+
+bool Dm::SaveChanges(Dataset &ds)
+{
+    QString error;
+    if (saveImpl(ds, &error))
+        return true;
+    if (!error.isEmpty())
+        m_prompt.error(QStringLiteral("儲存發生錯誤\n") + error);
+    return false;
+}
+
+QString Dm::CurrentSenderNo() const
+{
+    return cdsdefaultSet.isOpen() ? cdsdefaultSet.text(QStringLiteral("使用單位編號")) : QString();
+}
+
+void Dm::LoadPostings(int mode)
+{
+    if (cdsPostalStory.isOpen())
+        cdsPostalStory.close();
+    // A stored date may carry a time part; a half-open range finds the whole
+    // day and still uses the date index.
+    switch (mode) {
+    case 0:
+        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :交寄日期 and 交寄日期 < :次日 "
+                                             "and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號"),
+                              {{QStringLiteral("交寄日期"), PostingDate},
+                               {QStringLiteral("次日"), PostingDate.addDays(1)},
+                               {QStringLiteral("郵件種類大"), MailClassIndex},
+                               {QStringLiteral("使用單位編號"), CurrentSenderNo()}});
+        break;
+    case 1:
+        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "
+                                             "and 郵件種類大 = :郵件種類大"),
+                              {{QStringLiteral("起日"), QueryFrom},
+                               {QStringLiteral("迄次日"), QueryTo.addDays(1)},
+                               {QStringLiteral("郵件種類大"), MailClassIndex}});
+        break;
+    default:
+        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "),
+                              {{QStringLiteral("起日"), QueryFrom}, {QStringLiteral("迄次日"), QueryTo.addDays(1)}});
+        break;
+    }
+    cdsPostalStory.open(m_db);
+}
+
+void Dm::ApplyFilter(Dataset &ds, const QString &text)
+{
+    ds.setFiltered(false);
+    ds.setFilter(text);
+    ds.setFiltered(true);
+}
+
+bool Dm::AskBatchNumber(int &value)
+{
+    if (BatchCache >= 0) {
+        value = BatchCache;
+        return true;
+    }
+    const auto answer = m_prompt.input(QStringLiteral("託運總表批號（僅篩選用）"),
+                                       QStringLiteral("【請輸入託運總表批號】只用來篩選當日交寄資料，不是郵局批號--->"),
+                                       QStringLiteral("0"));
+    if (!answer)
+        return false;
+    bool ok = false;
+    const QString trimmed = answer->trimmed();
+    int n = trimmed.toInt(&ok);
+    if (!ok)
+        n = -1;
+    if (n < 0) {
+        m_prompt.error(QStringLiteral("託運總表批號必須是 0 或正整數：") + trimmed);
+        return false;
+    }
+    value = n;
+    return true;
+}
+
+} // namespace veldrin

@@ -1,0 +1,148 @@
+#include "database_files.h"
+
+#include "core/common/csv.h"
+#include "core/common/resources.h"
+#include "upgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace veldrin {
+
+void executeScript(const Database &db, const QString &script)
+{
+    QString current;
+    const auto flush = [&] {
+        if (!current.trimmed().isEmpty())
+            db.exec(current);
+        current.clear();
+    };
+    for (const QString &line : script.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (t == QLatin1String(";")) {
+            flush();
+            continue;
+        }
+        if (t.startsWith(QLatin1String("--")))
+            continue;
+        current += line + u'\n';
+    }
+    flush();
+}
+
+int loadCsvIntoTable(const Database &db, const QString &table, const QByteArray &csv)
+{
+    const auto rows = parseCsvUtf8(csv);
+    if (rows.isEmpty())
+        return 0;
+    const QStringList header = rows.first();
+    QStringList quotedCols, marks;
+    for (const QString &c : header) {
+        QString q = c.trimmed();
+        q.replace(u'"', QStringLiteral("\"\""));
+        quotedCols << u'"' + q + u'"';
+        marks << QStringLiteral("?");
+    }
+    QString t = table;
+    t.replace(u'"', QStringLiteral("\"\""));
+    const QString sql = QStringLiteral("insert into \"%1\" (%2) values (%3)")
+                            .arg(t, quotedCols.join(u','), marks.join(u','));
+    int n = 0;
+    for (int r = 1; r < rows.size(); ++r) {
+        Params params;
+        for (int c = 0; c < header.size(); ++c) {
+            const QString v = c < rows[r].size() ? rows[r][c] : QString();
+            QVariant value;
+            if (v.isEmpty())
+                value = QVariant();
+            else if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                value = 1;
+            else if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                value = 0;
+            else
+                value = v;
+            params.push_back({QString(), value});
+        }
+        db.exec(sql, params);
+        ++n;
+    }
+    return n;
+}
+
+void populateMainDatabase(const Database &db)
+{
+    db.transaction([&] {
+        executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql"))));
+        initResources();
+        const QDir seeds(QStringLiteral(":/data/seed/veldrin"));
+        for (const QString &file : seeds.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+            const QString table = QFileInfo(file).completeBaseName();
+            loadCsvIntoTable(db, table, dataFile(QStringLiteral("seed/veldrin/") + file));
+        }
+        // The valid three-digit postal codes come from the districts table.
+        loadCsvIntoTable(db, QStringLiteral("zip3"), dataFile(QStringLiteral("zip/zip3-districts.csv")));
+    });
+    upgradeDatabase(db, nullptr);
+}
+
+namespace {
+
+// Builds path under a temporary name with fill(), then renames it into place.
+template <class Fill>
+void buildAtomically(const QString &path, Fill fill)
+{
+    const QString tmp = path + QStringLiteral(".building");
+    QFile::remove(tmp);
+    QFile::remove(tmp + QStringLiteral("-wal"));
+    QFile::remove(tmp + QStringLiteral("-shm"));
+    try {
+        {
+            Database db = Database::open(tmp, Database::Mode::Create);
+            fill(db);
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        if (QFileInfo::exists(path))
+            throw DbError(QStringLiteral("資料庫檔案已存在：%1").arg(path));
+        if (!QFile::rename(tmp, path))
+            throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(path));
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-wal"));
+        QFile::remove(tmp + QStringLiteral("-shm"));
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList createMissingDatabaseFiles(const QString &folder)
+{
+    QStringList done;
+    if (!QDir().mkpath(folder))
+        throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
+    const QString main = QDir(folder).filePath(kMainDatabaseFile);
+    if (!QFileInfo::exists(main)) {
+        buildAtomically(main, [](const Database &db) { populateMainDatabase(db); });
+        done << QStringLiteral("created %1").arg(main);
+    }
+    const QString scratch = QDir(folder).filePath(kScratchDatabaseFile);
+    if (!QFileInfo::exists(scratch)) {
+        buildAtomically(scratch, [](const Database &db) {
+            executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
+        });
+        done << QStringLiteral("created %1").arg(scratch);
+    }
+    return done;
+}
+
+Database openDeliveredMemoryDatabase()
+{
+    Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
+    populateMainDatabase(db);
+    return db;
+}
+
+} // namespace veldrin

@@ -1,0 +1,36 @@
+#pragma once
+// The three database files of a database folder, created with their
+// delivered data when missing.
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace veldrin {
+
+inline const QString kMainDatabaseFile = QStringLiteral("Veldrin.db");
+inline const QString kZipDatabaseFile = QStringLiteral("Zip33.db");
+inline const QString kScratchDatabaseFile = QStringLiteral("報表暫存檔.db");
+
+// Runs a script of statements separated by lines holding only ";"
+// (lines starting with "--" are comments).
+void executeScript(const Database &db, const QString &script);
+
+// Inserts the rows of a CSV (first line = column names) into table. Empty
+// cells are NULL; "true"/"false" are written as 1/0.
+int loadCsvIntoTable(const Database &db, const QString &table, const QByteArray &csv);
+
+// Creates the current schema and delivered rows of Veldrin.db in an open, empty database.
+void populateMainDatabase(const Database &db);
+
+// Creates each missing file of the folder (and the folder itself), each
+// built under a temporary name and renamed when complete, so that an
+// interrupted creation never leaves a half-made file. Returns one line per
+// file created. Throws DbError on failure.
+QStringList createMissingDatabaseFiles(const QString &folder);
+
+// An in-memory database with the current schema and delivered rows, for
+// commands that need the tariff or layout tables without a database folder.
+Database openDeliveredMemoryDatabase();
+
+} // namespace veldrin

@@ -1,0 +1,103 @@
+#include "upgrade.h"
+
+#include "core/common/prompt.h"
+#include "postage.h"
+
+namespace veldrin {
+
+namespace {
+
+void addColumnIfMissing(const Database &db, const QString &table, const QString &column, const QString &type)
+{
+    if (!db.hasColumn(table, column))
+        db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, type));
+}
+
+std::vector<UpgradeStep> buildSteps()
+{
+    std::vector<UpgradeStep> s;
+    // 1: corrections of delivered layout coordinates; the values live with the layouts.
+    s.push_back({2, QStringLiteral("匯入格式新欄位"), [](const Database &db) {
+                     for (const char *c : {"國名", "長", "寬", "高", "保價金額", "品名", "淨重", "數量", "申報價值", "原產地"})
+                         addColumnIfMissing(db, QStringLiteral("資料匯入格式"), QString::fromUtf8(c), QStringLiteral("INTEGER"));
+                 }});
+    s.push_back({3, QStringLiteral("寄件人身分識別"), [](const Database &db) {
+                     addColumnIfMissing(db, QStringLiteral("寄件人資料"), QStringLiteral("身分識別"), QStringLiteral("TEXT(10)"));
+                 }});
+    s.push_back({4, QStringLiteral("旋轉、退貨、管理編號註記、循環索引"), [](const Database &db) {
+                     addColumnIfMissing(db, QStringLiteral("x_ReportString"), QStringLiteral("旋轉"), QStringLiteral("BOOLEAN"));
+                     addColumnIfMissing(db, QStringLiteral("x_ReportBarcode"), QStringLiteral("旋轉"), QStringLiteral("BOOLEAN"));
+                     addColumnIfMissing(db, QStringLiteral("交寄郵件歷史檔"), QStringLiteral("退貨"), QStringLiteral("BOOLEAN"));
+                     addColumnIfMissing(db, QStringLiteral("交寄郵件歷史檔"), QStringLiteral("管理編號註記"), QStringLiteral("INTEGER"));
+                     addColumnIfMissing(db, QStringLiteral("郵件種類"), QStringLiteral("退貨"), QStringLiteral("BOOLEAN"));
+                     addColumnIfMissing(db, QStringLiteral("託運單號管理"), QStringLiteral("循環索引"), QStringLiteral("INTEGER"));
+                 }});
+    s.push_back({5, QStringLiteral("國際e小包"), [](const Database &db) {
+                     if (!db.scalar(QStringLiteral("select count(*) from 郵件種類 where 類別 = '國際e小包'")).toInt()
+                         && !db.scalar(QStringLiteral("select count(*) from 郵件種類 where 序號 = 11")).toInt())
+                         db.exec(QStringLiteral("insert into 郵件種類 (序號, 類別, 郵件名稱, AppClass, 約定到達時間, 運送範圍) "
+                                                "values (11, '國際e小包', '國際e小包', 1, 0, 1)"));
+                 }});
+    // 6: the four class-32 layout lines; they come with the layouts.
+    s.push_back({7, QStringLiteral("內裝物品明細"), [](const Database &db) {
+                     if (!db.tableExists(QStringLiteral("內裝物品明細")))
+                         db.exec(QStringLiteral("CREATE TABLE 內裝物品明細 (Rec INTEGER PRIMARY KEY AUTOINCREMENT, MRec INTEGER, "
+                                                "名稱 TEXT(20), 數量 INTEGER, 重量 DOUBLE, 價值 INTEGER, 稅則號數 TEXT(20), 原產國 TEXT(20))"));
+                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 內裝物品明細_MRec ON 內裝物品明細 (MRec)"));
+                 }});
+    // 8 and 14 widen 地址, 客戶名稱 and 手機: SQLite keeps text of any
+    // length, the lengths are checked where the data is entered.
+    s.push_back({8, QStringLiteral("地址、客戶名稱欄寬"), [](const Database &) {}});
+    s.push_back({9, QStringLiteral("郵件資費訂正"), [](const Database &db) { upgradeTariffs(db); }});
+    // 10, 11: report names and texts come with the layout data. 12 rewrote the built-in users' passwords at
+    // every start, undoing any change a user made: deliberately not done.
+    s.push_back({11, QStringLiteral("代收貨款用語"), [](const Database &db) {
+                     db.exec(QStringLiteral("update 郵件種類 set 郵件名稱 = '代收貨款郵件' where 郵件代號 = '74' and 郵件名稱 = '代收貨價郵件'"));
+                 }});
+    // 13 (tariff bands) is part of the tariff corrections of step 9.
+    s.push_back({14, QStringLiteral("手機欄寬"), [](const Database &) {}});
+    s.push_back({15, QStringLiteral("查詢索引"), [](const Database &db) {
+                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_日期 ON 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號)"));
+                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_客戶 ON 交寄郵件歷史檔 (客戶編號)"));
+                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 收件人資料_編號 ON 收件人資料 (客戶編號)"));
+                 }});
+    return s;
+}
+
+} // namespace
+
+const std::vector<UpgradeStep> &upgradeSteps()
+{
+    static const std::vector<UpgradeStep> steps = buildSteps();
+    return steps;
+}
+
+int schemaVersion(const Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
+{
+    UpgradeResult result;
+    int last = 0;
+    for (const auto &step : upgradeSteps()) {
+        last = std::max(last, step.number);
+        try {
+            db.transaction([&] { step.run(db); });
+        } catch (const std::exception &e) {
+            const auto *dbe = dynamic_cast<const DbError *>(&e);
+            const QString text = dbe ? dbe->engineText() : QString::fromUtf8(e.what());
+            const QString msg = QStringLiteral("資料庫升級步驟 %1（%2）失敗：%3").arg(step.number).arg(step.title, text);
+            result.failures << msg;
+            if (prompt)
+                prompt->error(msg);
+        }
+    }
+    if (result.ok())
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(last));
+    result.schemaVersion = schemaVersion(db);
+    return result;
+}
+
+} // namespace veldrin

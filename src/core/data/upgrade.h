@@ -1,0 +1,37 @@
+#pragma once
+// Brings a Veldrin.db of any earlier installation to the current schema.
+// The upgrade is a list of numbered steps; each tests before it changes
+// anything, runs in its own transaction and is run at every start, so
+// running it twice changes nothing. A failed step is reported with its
+// number and the engine's text; the other steps still run.
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace veldrin {
+
+class Prompt;
+
+struct UpgradeStep {
+    int number;
+    QString title;
+    std::function<void(const Database &)> run;
+};
+
+const std::vector<UpgradeStep> &upgradeSteps();
+
+struct UpgradeResult {
+    int schemaVersion = 0;    // stored as PRAGMA user_version after a clean run
+    QStringList failures;     // "升級步驟 N 失敗：<engine text>"
+    bool ok() const { return failures.isEmpty(); }
+};
+
+// Runs every step. Failures are shown through prompt (when given) and returned.
+UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt);
+
+int schemaVersion(const Database &db);
+
+} // namespace veldrin

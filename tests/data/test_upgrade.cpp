@@ -1,0 +1,164 @@
+#include "support/test_main.h"
+
+#include "core/common/prompt.h"
+#include "core/common/resources.h"
+#include "core/data/database_files.h"
+#include "core/data/upgrade.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veldrin;
+
+namespace {
+
+QString readFixture(const QString &name)
+{
+    QFile f(QStringLiteral(VELDRIN_TEST_DATA "/fixtures/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture");
+    return QString::fromUtf8(f.readAll());
+}
+
+// Every table with its columns (name:type) and all rows, as one text.
+QString dump(const Database &db)
+{
+    QStringList out;
+    QSqlQuery t = db.query(QStringLiteral("select name, sql from sqlite_master where name not like 'sqlite_%' order by name"));
+    QStringList tables;
+    while (t.next()) {
+        out << t.value(1).toString();
+        if (t.value(1).toString().startsWith(QLatin1String("CREATE TABLE")))
+            tables << t.value(0).toString();
+    }
+    for (const QString &table : tables) {
+        QSqlQuery q = db.query(QStringLiteral("select * from \"%1\" order by rowid").arg(table));
+        while (q.next()) {
+            QStringList vals;
+            for (int i = 0; i < q.record().count(); ++i)
+                vals << q.value(i).toString();
+            out << table + u':' + vals.join(u'|');
+        }
+    }
+    return out.join(u'\n');
+}
+
+QStringList columnsOf(const Database &db, const QString &table)
+{
+    QStringList c = db.columns(table);
+    c.sort();
+    return c;
+}
+
+} // namespace
+
+class TestUpgrade : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initResources(); }
+
+    void runningTheUpgradeTwiceChangesNothing()
+    {
+        QTemporaryDir dir;
+        createMissingDatabaseFiles(dir.path());
+        Database db = Database::open(dir.filePath(kMainDatabaseFile));
+        const QString before = dump(db);
+        ScriptedPrompt prompt;
+        const UpgradeResult r = upgradeDatabase(db, &prompt);
+        QVERIFY2(r.ok(), qPrintable(r.failures.join(u'\n')));
+        QCOMPARE(prompt.shown.size(), size_t(0));
+        QCOMPARE(dump(db), before);
+        QCOMPARE(r.schemaVersion, upgradeSteps().back().number);
+    }
+
+    void anOldInstallationIsBroughtToTheCurrentSchema()
+    {
+        QTemporaryDir dir;
+        Database fresh = Database::open(dir.filePath(QStringLiteral("fresh.db")), Database::Mode::Create);
+        populateMainDatabase(fresh);
+
+        Database old = Database::open(dir.filePath(QStringLiteral("old.db")), Database::Mode::Create);
+        executeScript(old, readFixture(QStringLiteral("old_veldrin.sql")));
+        QVERIFY(!old.tableExists(QStringLiteral("內裝物品明細")));
+        ScriptedPrompt prompt;
+        const UpgradeResult r = upgradeDatabase(old, &prompt);
+        QVERIFY2(r.ok(), qPrintable(r.failures.join(u'\n')));
+
+        QSqlQuery t = fresh.query(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'"));
+        while (t.next()) {
+            const QString table = t.value(0).toString();
+            QVERIFY2(old.tableExists(table), qPrintable(table));
+            QCOMPARE(columnsOf(old, table), columnsOf(fresh, table));
+        }
+        // the rows of the old installation are kept, and corrected where the upgrade says so
+        QCOMPARE(old.scalar(QStringLiteral("select 客戶名稱 from 交寄郵件歷史檔")).toString(), QStringLiteral("舊客戶"));
+        QCOMPARE(old.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 郵件代號 = '74'")).toString(),
+                 QStringLiteral("代收貨款郵件"));
+        QCOMPARE(old.scalar(QStringLiteral("select 格式名稱 from 資料匯入格式")).toString(), QStringLiteral("舊格式"));
+        QCOMPARE(old.scalar(QStringLiteral("select count(*) from 郵件種類 where 類別 = '國際e小包'")).toInt(), 1);
+        // and a second run is a no-op there too
+        const QString after = dump(old);
+        QVERIFY(upgradeDatabase(old, &prompt).ok());
+        QCOMPARE(dump(old), after);
+    }
+
+    void aFailedStepIsReportedAndTheOthersStillRun()
+    {
+        QTemporaryDir dir;
+        Database db = Database::open(dir.filePath(QStringLiteral("broken.db")), Database::Mode::Create);
+        executeScript(db, readFixture(QStringLiteral("old_veldrin.sql")));
+        db.exec(QStringLiteral("drop table 寄件人資料"));
+        ScriptedPrompt prompt;
+        const UpgradeResult r = upgradeDatabase(db, &prompt);
+        QCOMPARE(r.failures.size(), 1);
+        QVERIFY(r.failures.first().contains(QStringLiteral("步驟 3")));
+        QVERIFY(r.failures.first().contains(QStringLiteral("寄件人資料")));
+        QCOMPARE(prompt.messages(), r.failures);
+        // later steps ran
+        QVERIFY(db.tableExists(QStringLiteral("內裝物品明細")));
+        QVERIFY(db.hasColumn(QStringLiteral("託運單號管理"), QStringLiteral("循環索引")));
+        // an incomplete upgrade does not claim the current version
+        QVERIFY(r.schemaVersion < upgradeSteps().back().number);
+    }
+
+    void aFileThatIsNotADatabaseIsNeitherOpenedNorReplaced()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(kMainDatabaseFile));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all");
+        f.close();
+        createMissingDatabaseFiles(dir.path()); // leaves the existing file alone
+        QFile g(dir.filePath(kMainDatabaseFile));
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), QByteArray("not a database at all"));
+        try {
+            Database::open(dir.filePath(kMainDatabaseFile));
+            QFAIL("opened a text file");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains(kMainDatabaseFile));
+        }
+    }
+
+    void deliveredDataIsLoaded()
+    {
+        Database db = openDeliveredMemoryDatabase();
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from zip3")).toInt(), 371);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 使用單位")).toInt(), 1);
+        for (int i = 1; i <= 12; ++i)
+            QCOMPARE(db.scalar(QStringLiteral("select F%1 from 使用單位").arg(i)).toInt(), 1);
+        // long names and addresses are kept whole
+        const QString address = QString(255, QChar(u'路'));
+        const QString name = QString(100, QChar(u'名'));
+        db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (地址, 客戶名稱) values (:a, :n)"),
+                {{QStringLiteral("a"), address}, {QStringLiteral("n"), name}});
+        QCOMPARE(db.scalar(QStringLiteral("select 地址 from 交寄郵件歷史檔")).toString(), address);
+        QCOMPARE(db.scalar(QStringLiteral("select 客戶名稱 from 交寄郵件歷史檔")).toString(), name);
+    }
+};
+VELDRIN_TEST(TestUpgrade)
+
+#include "test_upgrade.moc"
