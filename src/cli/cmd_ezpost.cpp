@@ -3,10 +3,12 @@
 // never from the command line, and is never printed.
 #include "cli.h"
 
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
 #include "core/data/database.h"
 #include "core/shell/ini_file.h"
-#include "core/shell/paths.h"
 #include "core/transmit/curl_tls.h"
+#include "core/transmit/dm_adapter.h"
 #include "core/transmit/ezpost.h"
 #include "core/transmit/ezpost_settings.h"
 #include "core/transmit/posting_source.h"
@@ -20,22 +22,23 @@ using namespace veldrin::transmit;
 
 namespace {
 
-struct UserPlace {
-    QString folder; // UserFolder
-    QString config; // UserConfig
-};
+// The user whose Config.ini holds the member account, through the data
+// module: --user, or "1" (the name offered at a first start); an empty name
+// means MainConfig itself.
+class UserSide {
+public:
+    explicit UserSide(QStringList &args) : m_dm(m_prompt)
+    {
+        m_dm.OpenUserConfig(cli::takeOption(args, QStringLiteral("--user")).value_or(QStringLiteral("1")));
+    }
+    IniFile &config() { return m_dm.userConfig(); }
+    QString folder() const { return m_dm.UserFolder; }
+    QString systemPath() const { return ezpostSystemPath(m_dm); }
 
-// The user whose Config.ini holds the member account: --user, or "1" (the
-// name offered at a first start). An empty name means MainConfig itself.
-UserPlace userPlace(QStringList &args)
-{
-    const QString user = cli::takeOption(args, QStringLiteral("--user")).value_or(QStringLiteral("1"));
-    const QString product = productFolder();
-    if (user.isEmpty())
-        return {product, mainConfigPath()};
-    const QString folder = QDir(product).filePath(safeFolderName(user));
-    return {folder, QDir(folder).filePath(QStringLiteral("Config.ini"))};
-}
+private:
+    ConsolePrompt m_prompt;
+    Dm m_dm;
+};
 
 void printReport(const QString &report)
 {
@@ -76,15 +79,15 @@ int selftest(QStringList &args)
 
 int check(QStringList &args)
 {
-    const UserPlace place = userPlace(args);
+    UserSide user(args);
     QString error;
     const auto contract = contractNumber(args, &error);
     if (!contract)
         return cli::fail(error);
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("ezpost check: unexpected argument %1").arg(args.first()));
-    const IniFile userConfig(place.config);
-    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(defaultEZPostSystemPath()), userConfig,
+    const IniFile &userConfig = user.config();
+    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
                                                   LoadEZPostMemberAccount(userConfig), *contract);
     if (!b.ok)
         return cli::fail(b.message);
@@ -97,7 +100,7 @@ int check(QStringList &args)
 
 int upload(QStringList &args)
 {
-    const UserPlace place = userPlace(args);
+    UserSide user(args);
     const auto numbersFile = cli::takeOption(args, QStringLiteral("--numbers"));
     QString error;
     const auto contract = contractNumber(args, &error);
@@ -118,8 +121,8 @@ int upload(QStringList &args)
         if (!trimText(line).isEmpty())
             numbers << trimText(line);
 
-    const IniFile userConfig(place.config);
-    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(defaultEZPostSystemPath()), userConfig,
+    const IniFile &userConfig = user.config();
+    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
                                                   LoadEZPostMemberAccount(userConfig), *contract);
     if (!b.ok)
         return cli::fail(b.message);
@@ -129,7 +132,7 @@ int upload(QStringList &args)
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);
-    AppendUploadLog(QDir(place.folder).filePath(kUploadLogName), b.config, result, int(numbers.size()),
+    AppendUploadLog(QDir(user.folder()).filePath(kUploadLogName), b.config, result, int(numbers.size()),
                     numbers.first(), numbers.last());
     cli::out(QStringLiteral("RtnCode: ") + result.RtnCode);
     cli::out(QStringLiteral("BatchNo: ") + result.BatchNo);
@@ -147,7 +150,7 @@ int upload(QStringList &args)
 
 int configure(QStringList &args)
 {
-    const UserPlace place = userPlace(args);
+    UserSide user(args);
     const auto host = cli::takeOption(args, QStringLiteral("--host"));
     const auto prefix = cli::takeOption(args, QStringLiteral("--path-prefix"));
     const auto clientId = cli::takeOption(args, QStringLiteral("--client-id"));
@@ -163,7 +166,7 @@ int configure(QStringList &args)
         return cli::fail(QStringLiteral("ezpost configure: nothing to store"));
 
     if (system) {
-        const QString path = defaultEZPostSystemPath();
+        const QString path = user.systemPath();
         EZPostSystemSettings s = loadEZPostSystemSettings(path);
         if (host)
             s.Host = trimText(*host);
@@ -198,11 +201,11 @@ int configure(QStringList &args)
         cli::out(QStringLiteral("已儲存：") + path);
     }
     if (member) {
-        IniFile userConfig(place.config);
+        IniFile &userConfig = user.config();
         SaveEZPostSettings(userConfig, *member);
-        if (!QFileInfo::exists(place.config))
-            return cli::fail(QStringLiteral("無法寫入 %1").arg(place.config));
-        cli::out(QStringLiteral("已儲存：") + place.config);
+        if (!QFileInfo::exists(userConfig.path()))
+            return cli::fail(QStringLiteral("無法寫入 %1").arg(userConfig.path()));
+        cli::out(QStringLiteral("已儲存：") + userConfig.path());
     }
     return 0;
 }

@@ -362,50 +362,6 @@ VELDRIN_TEST(TestL058Export)
 class TestPostingSource : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void consignmentNumbers_data()
-    {
-        QTest::addColumn<QString>("serial");
-        QTest::addColumn<QString>("office");
-        QTest::addColumn<QString>("management");
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("zip");
-        QTest::addColumn<int>("mailClass");
-        QTest::addColumn<bool>("twenty");
-        QTest::addColumn<QString>("number");
-        QTest::newRow("14 characters") << "000123" << "100999" << "7" << "78" << "10491" << 0 << false << "00012310799978";
-        QTest::newRow("20 digits") << "000123" << "100999" << "7" << "78" << "10491" << 0 << true << "00012310799978104007";
-        QTest::newRow("cash on delivery is 20 digits") << "000123" << "100999" << "7" << "78" << "10491" << 2 << false
-                                                       << "00012310799978104007";
-        QTest::newRow("short zip") << "000123" << "100999" << "" << "78" << "104" << 0 << true
-                                   << QString("0001231009997810400" + domesticCheckDigit("0001231009997810400"));
-        QTest::newRow("empty zip") << "000123" << "100999" << "" << "78" << "" << 0 << true
-                                   << QString("0001231009997800000" + domesticCheckDigit("0001231009997800000"));
-        QTest::newRow("office loses its leading zero") << "000001" << "012345" << "" << "78" << "" << 0 << false
-                                                       << "0000011234578";
-        QTest::newRow("long serial taken as it is") << "12345678901234567890" << "1" << "" << "78" << "" << 0 << true
-                                                    << "12345678901234567890";
-        QTest::newRow("international 7") << "24990738" << "" << "" << "" << "" << 7 << false << "CC249907388TW";
-        QTest::newRow("international 8") << "71338925" << "" << "" << "" << "" << 8 << false << "EE713389257TW";
-    }
-    void consignmentNumbers()
-    {
-        QFETCH(QString, serial);
-        QFETCH(QString, office);
-        QFETCH(QString, management);
-        QFETCH(QString, kind);
-        QFETCH(QString, zip);
-        QFETCH(int, mailClass);
-        QFETCH(bool, twenty);
-        QFETCH(QString, number);
-        QCOMPARE(consignmentNumber({serial, office, management, kind, zip}, mailClass, twenty), number);
-    }
-
-    void checkDigitTreatsLettersAsZero()
-    {
-        QCOMPARE(domesticCheckDigit(QStringLiteral("000123107999781040A")), domesticCheckDigit(QStringLiteral("0001231079997810400")));
-        QCOMPARE(domesticCheckDigit(QStringLiteral("123")), QString());
-    }
-
     void daysPostingsFromTheDatabase()
     {
         QTemporaryDir dir;

@@ -4,7 +4,6 @@
 
 #include "core/common/resources.h"
 #include "core/shell/ini_file.h"
-#include "core/shell/paths.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -25,11 +24,6 @@ QString oneLine(const QString &s)
     return t;
 }
 } // namespace
-
-QString defaultEZPostSystemPath()
-{
-    return productFolder() + QStringLiteral("/EZPost.ini");
-}
 
 EZPostSystemSettings loadEZPostSystemSettings(const QString &path)
 {

@@ -26,8 +26,6 @@ struct EZPostSystemSettings {
     QString CaFile;
 };
 
-// ProductFolder/EZPost.ini.
-QString defaultEZPostSystemPath();
 // Missing file or keys give the defaults; an existing file is narrowed to 0600.
 EZPostSystemSettings loadEZPostSystemSettings(const QString &path);
 // Written whole, atomically, readable by the user only.

@@ -1,6 +1,8 @@
 #include "posting_source.h"
 
 #include "core/data/database.h"
+#include "core/data/mail_classes.h"
+#include "core/data/mail_numbers.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,72 +39,6 @@ SenderInfo readSender(const Database &db, const QString &senderId)
     return s;
 }
 
-QString domesticCheckDigit(const QString &text)
-{
-    if (text.size() < 19)
-        return {};
-    int sum = 0;
-    for (int i = 0; i < 19; ++i) {
-        const QChar c = text.at(i);
-        const int d = (c >= u'0' && c <= u'9') ? c.unicode() - u'0' : 0;
-        sum += (i % 2 == 0) ? 3 * d : d; // positions 1, 3, … 19 weigh 3
-    }
-    return QString::number((10 - sum % 10) % 10);
-}
-
-QString internationalNumber(const QString &serial, int mailClassIndex)
-{
-    static const char *prefixes[] = {"CC", "EE", "FT", "LH", "LX"};
-    if (mailClassIndex < 7 || mailClassIndex > 11 || serial.size() < 8)
-        return {};
-    static const int weights[] = {8, 6, 4, 2, 3, 5, 9, 7};
-    int sum = 0;
-    for (int i = 0; i < 8; ++i) {
-        const QChar c = serial.at(i);
-        sum += weights[i] * ((c >= u'0' && c <= u'9') ? c.unicode() - u'0' : 0);
-    }
-    const int r = sum % 11;
-    const int check = r == 0 ? 5 : r == 1 ? 0 : 11 - r;
-    return QLatin1String(prefixes[mailClassIndex - 7]) + serial.left(8) + QString::number(check) + QStringLiteral("TW");
-}
-
-QString consignmentNumber(const NumberFields &f, int mailClassIndex, bool twentyDigit)
-{
-    const bool domestic = mailClassIndex < 7 || mailClassIndex > 11;
-    const QString s = f.serial;
-    QString number;
-    QString numberText = s;
-    if (s.size() > 6) {
-        if (domestic)
-            number = s;
-    } else {
-        QString z = f.postalCode;
-        static const QString strip = QStringLiteral("?\n\t';\" ") + QChar(0xA0);
-        for (QChar c : strip)
-            z.remove(c);
-        if (z.size() > 4)
-            z = z.left(3) + QStringLiteral("00");
-        else
-            z = (z + QStringLiteral("00000")).left(5);
-        long long o = 0;
-        if (!f.office.trimmed().isEmpty())
-            o = f.office.trimmed().toLongLong();
-        if (!f.management.trimmed().isEmpty())
-            o += 1000 * f.management.trimmed().toLongLong();
-        QString n = s + QString::number(o) + f.kindCode;
-        if (twentyDigit || mailClassIndex == 2) {
-            n += z;
-            n += domesticCheckDigit(n);
-        }
-        if (domestic)
-            number = n;
-        numberText = n;
-    }
-    if (!domestic && numberText.size() == 8)
-        number = internationalNumber(numberText, mailClassIndex);
-    return number;
-}
-
 QVector<ExportPosting> loadDayPostings(const Database &db, const QDate &date, int mailClassIndex,
                                        const QString &senderId, bool twentyDigit)
 {
@@ -116,15 +52,18 @@ QVector<ExportPosting> loadDayPostings(const Database &db, const QDate &date, in
          {QStringLiteral("迄日"), date.addDays(1).toString(Qt::ISODate)},
          {QStringLiteral("郵件種類大"), mailClassIndex},
          {QStringLiteral("使用單位編號"), senderId}});
+    const NumberContext context{mailClassIndex, isInternationalClass(mailClassIndex) ? InternationalGroup : DomesticGroup,
+                                twentyDigit};
     while (q.next()) {
-        NumberFields f;
+        PostingNumberFields f;
         f.serial = q.value(0).toString();
         f.office = q.value(1).toString();
-        f.management = q.value(2).isNull() ? QString() : q.value(2).toString();
+        if (!q.value(2).isNull() && !q.value(2).toString().trimmed().isEmpty())
+            f.cycleDigit = q.value(2).toLongLong();
         f.kindCode = q.value(3).toString();
-        f.postalCode = q.value(4).toString();
+        f.zip = q.value(4).toString();
         ExportPosting p;
-        p.number = consignmentNumber(f, mailClassIndex, twentyDigit);
+        p.number = calculatePostingFields(f, context).consignmentNumber;
         p.batch = q.value(5).toInt();
         p.date = QDate::fromString(q.value(6).toString().left(10), Qt::ISODate);
         out << p;

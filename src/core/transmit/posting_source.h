@@ -1,8 +1,9 @@
 #pragma once
 // Reading what the transmission needs straight from Veldrin.db: the
 // sender-parameter record, a sender, and one day's postings of a class with
-// their consignment numbers. The desktop program gets the same from the
-// data module's loaded datasets; veldrin-cli and tests use these.
+// their consignment numbers (by the data module's number rules). The desktop
+// program takes the same from the data module's loaded datasets
+// (dm_adapter.h); veldrin-cli reads the file without opening the data module.
 #include "export_files.h"
 
 #include <QDate>
@@ -34,20 +35,8 @@ struct SenderParameters {
 SenderParameters readSenderParameters(const Database &db);
 SenderInfo readSender(const Database &db, const QString &senderId);
 
-// The fields of a posting that make its consignment number.
-struct NumberFields {
-    QString serial;      // 郵件編號
-    QString office;      // 原寄局郵務局號
-    QString management;  // 管理編號註記 (empty when null)
-    QString kindCode;    // 種類代號
-    QString postalCode;  // 郵遞區號
-};
-QString domesticCheckDigit(const QString &text);
-QString internationalNumber(const QString &serial, int mailClassIndex);
-// 託運單編號 as the posting list shows it for the chosen class.
-QString consignmentNumber(const NumberFields &f, int mailClassIndex, bool twentyDigit);
-
-// The day's postings of a class and sender, in table order.
+// The day's postings of a class and sender, in table order, as LoadPostings
+// mode 0 loads them but for any sender.
 QVector<ExportPosting> loadDayPostings(const Database &db, const QDate &date, int mailClassIndex,
                                        const QString &senderId, bool twentyDigit);
 

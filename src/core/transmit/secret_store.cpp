@@ -1,7 +1,5 @@
 #include "secret_store.h"
 
-#include "core/shell/paths.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +49,6 @@ bool ensurePrivateFile(const QString &path)
     if (!QFileInfo::exists(path))
         return writePrivateFile(path, {});
     return QFile::setPermissions(path, kOwnerOnly);
-}
-
-QString defaultSecretKeyPath()
-{
-    return productFolder() + QStringLiteral("/SecretKey.bin");
 }
 
 QByteArray loadOrCreateSecretKey(const QString &keyPath, QString *error)

@@ -13,8 +13,6 @@ bool writePrivateFile(const QString &path, const QByteArray &data, QString *erro
 // Creates an empty 0600 file when missing, or narrows an existing one to 0600.
 bool ensurePrivateFile(const QString &path);
 
-// ProductFolder/SecretKey.bin.
-QString defaultSecretKeyPath();
 // The 32-byte key in keyPath; a missing file gets a new random key.
 // Empty on failure (error set).
 QByteArray loadOrCreateSecretKey(const QString &keyPath, QString *error = nullptr);

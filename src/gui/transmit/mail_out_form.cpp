@@ -1,5 +1,7 @@
 #include "mail_out_form.h"
 
+#include "core/transmit/dm_adapter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -54,6 +56,11 @@ TMailOutForm::TMailOutForm(transmit::MailOutInputs inputs, transmit::MailOutMode
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     push();
+}
+
+TMailOutForm::TMailOutForm(Dm &dm, transmit::MailOutMode mode, QWidget *parent)
+    : TMailOutForm(transmit::mailOutInputs(dm), mode, parent)
+{
 }
 
 TMailOutForm::~TMailOutForm() = default;

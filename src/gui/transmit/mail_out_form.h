@@ -13,12 +13,18 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace veldrin {
+class Dm;
+}
+
 namespace veldrin::gui {
 
 class TMailOutForm : public QDialog {
     Q_OBJECT
 public:
     TMailOutForm(transmit::MailOutInputs inputs, transmit::MailOutMode mode, QWidget *parent = nullptr);
+    // The form as the program opens it: everything taken from the data module.
+    TMailOutForm(Dm &dm, transmit::MailOutMode mode, QWidget *parent = nullptr);
     ~TMailOutForm() override;
 
     transmit::MailOutSession &session() { return m_session; }
