@@ -10,6 +10,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace veldrin::transmit {
 
@@ -31,21 +32,29 @@ NumberCheck ValidateMailNumbers(const QStringList &numbers)
         return {false, QStringLiteral("超過 L058 每批上限 %1 筆（本批 %2 筆）")
                            .arg(kMaxMailNumbersPerBatch)
                            .arg(numbers.size())};
-    QStringList trimmed;
-    trimmed.reserve(numbers.size());
+    // Each checked number as two 10-digit halves: sorting integers finds a
+    // duplicate far faster than sorting texts.
+    std::vector<std::pair<quint64, quint64>> keys;
+    keys.reserve(size_t(numbers.size()));
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QString n = trimText(numbers.at(i));
         bool digits = n.size() == 20;
-        for (qsizetype k = 0; digits && k < n.size(); ++k)
-            digits = n.at(k) >= u'0' && n.at(k) <= u'9';
+        quint64 hi = 0, lo = 0;
+        for (qsizetype k = 0; digits && k < n.size(); ++k) {
+            const char16_t u = n.at(k).unicode();
+            digits = u >= u'0' && u <= u'9';
+            (k < 10 ? hi : lo) = (k < 10 ? hi : lo) * 10 + (u - u'0');
+        }
         if (!digits)
             return {false, QStringLiteral("第 %1 筆不是 20 碼數字：「%2」").arg(i + 1).arg(n)};
-        trimmed << n;
+        keys.emplace_back(hi, lo);
     }
-    std::sort(trimmed.begin(), trimmed.end());
-    for (qsizetype i = 1; i < trimmed.size(); ++i)
-        if (trimmed.at(i) == trimmed.at(i - 1))
-            return {false, QStringLiteral("郵件號碼重複：") + trimmed.at(i)};
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i] == keys[i - 1])
+            return {false, QStringLiteral("郵件號碼重複：%1%2")
+                               .arg(keys[i].first, 10, 10, QLatin1Char('0'))
+                               .arg(keys[i].second, 10, 10, QLatin1Char('0'))};
     return {true, {}};
 }
 
@@ -211,6 +220,23 @@ void appendUtf8(QByteArray &out, const QString &text)
 
 void appendEscaped(QByteArray &out, const QString &text)
 {
+    // Mail numbers are plain ASCII: copy them without the UTF-8 round trip.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *dst = out.data() + at;
+        for (const QChar c : text)
+            *dst++ = char(c.unicode());
+        return;
+    }
     QByteArray utf8;
     utf8.reserve(text.size() * 3);
     appendUtf8(utf8, text);
