@@ -121,6 +121,34 @@ private Q_SLOTS:
         QCOMPARE(g.readAll(), QByteArray("this is a text file, not a database"));
     }
 
+    void innerTransactionsAreSavepoints()
+    {
+        QTemporaryDir dir;
+        Database db = Database::open(dir.filePath(QStringLiteral("t.db")), Database::Mode::Create);
+        db.exec(QStringLiteral("create table t (x int)"));
+        db.transaction([&] {
+            db.exec(QStringLiteral("insert into t values (1)"));
+            try {
+                db.transaction([&] {
+                    db.exec(QStringLiteral("insert into t values (2)"));
+                    throw std::runtime_error("inner fails");
+                });
+            } catch (const std::runtime_error &) {
+            }
+            db.transaction([&] { db.exec(QStringLiteral("insert into t values (3)")); });
+        });
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(x) from t")).toString(), QStringLiteral("1,3"));
+        try {
+            db.transaction([&] {
+                db.exec(QStringLiteral("insert into t values (4)"));
+                db.transaction([&] { db.exec(QStringLiteral("insert into t values (5)")); });
+                throw std::runtime_error("outer fails");
+            });
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+    }
+
     void rewriteSkipsQuotedText()
     {
         QStringList names;
