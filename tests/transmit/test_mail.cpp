@@ -254,13 +254,13 @@ private Q_SLOTS:
         QCOMPARE(fx.prompt.messages(), QStringList(QStringLiteral("連接埠不是有效的數字：2x5")));
     }
 
-    void withoutSslTlsIsStillUsedWhenOffered_data()
+    void withoutSslTheServerIsSpokenToInPlainSmtp_data()
     {
         QTest::addColumn<bool>("offer");
-        QTest::newRow("offered: upgraded") << true;
-        QTest::newRow("not offered: plain") << false;
+        QTest::newRow("STARTTLS offered") << true;
+        QTest::newRow("not offered") << false;
     }
-    void withoutSslTlsIsStillUsedWhenOffered()
+    void withoutSslTheServerIsSpokenToInPlainSmtp()
     {
         QFETCH(bool, offer);
         const TestPki &pki = TestPki::shared();
@@ -272,7 +272,7 @@ private Q_SLOTS:
         MailOutSession session(fx.inputs(server.port(), false), MailOutMode::MailSettings);
         session.sendTestMail();
         QCOMPARE(fx.prompt.messages(), QStringList(QStringLiteral("發送成功!")));
-        QCOMPARE(server.record().tlsUsed, offer);
+        QCOMPARE(server.record().tlsUsed, false);
     }
 
     void mailsTheL021Files()

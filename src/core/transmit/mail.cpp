@@ -249,10 +249,9 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    // STARTTLS is required when 啟動SSL is ticked; otherwise it is still used
-    // whenever the server offers it, so a password does not travel in the clear
-    // needlessly. Either way the server's certificate is verified.
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_settings.ssl ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // STARTTLS is required when 啟動SSL is ticked, with the certificate
+    // verified; unticked, the server is spoken to as configured, in plain SMTP.
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_settings.ssl ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     const QString tls = applyTlsPolicy(h, m_extraCa);
     if (!tls.isEmpty()) {
         o.error = tls;
