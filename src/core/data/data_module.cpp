@@ -4,6 +4,7 @@
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
+#include "core/shell/config_keys.h"
 #include "core/shell/paths.h"
 
 #include <QDir>
@@ -16,8 +17,6 @@ const QStringList Dm::CopyCaptions = {QStringLiteral("投遞證明聯︻第一�
                                       QStringLiteral("收寄局聯／報核聯︻第三聯︼"), QStringLiteral("收件人聯︻第四聯︼")};
 
 namespace {
-const QString kPathSection = QStringLiteral("路徑");
-const QString kPathKey = QStringLiteral("Veldrin.accdb路徑");
 
 FieldDef textField(const QString &name, int size)
 {
@@ -31,8 +30,8 @@ Dm::Dm(Prompt &prompt, const QString &productFolderOverride, QObject *parent)
     ProductFolder = productFolderOverride.isEmpty() ? productFolder(true) : QDir::cleanPath(productFolderOverride);
     QDir().mkpath(ProductFolder);
     MainConfig = IniFile(ProductFolder + QStringLiteral("/Config.ini"));
-    EditRight = MainConfig.readInteger(QStringLiteral("登入前"), QStringLiteral("i編輯權限"), 0);
-    MailGroup = MainConfig.readInteger(QStringLiteral("登入前"), QStringLiteral("ApplicationClass"), 0);
+    EditRight = config::LastEditRight.read(MainConfig);
+    MailGroup = config::ApplicationClass.read(MainConfig);
     PostingDate = QDate::currentDate();
     RocYear = PostingDate.year() - 1911;
     RocMonth = PostingDate.month();
@@ -133,11 +132,11 @@ void Dm::connectMain(const QString &path)
 
 void Dm::SetUpDatabase()
 {
-    QString path = MainConfig.readString(kPathSection, kPathKey);
+    QString path = config::DatabasePath.read(MainConfig);
     const bool configured = !path.isEmpty();
     if (!configured) {
         path = QDir(defaultDatabaseFolder()).filePath(kMainDatabaseFile);
-        MainConfig.writeString(kPathSection, kPathKey, path);
+        config::DatabasePath.write(MainConfig, path);
     }
     DatabaseFolder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder()))
