@@ -205,96 +205,6 @@ QString uuidText()
 
 } // namespace
 
-// ---- public helpers
-
-QString incrementCode(const QString &last, const QString &emptyStart)
-{
-    const QString code = last.isEmpty() ? emptyStart : last;
-    qsizetype start = code.size();
-    while (start > 0 && code.at(start - 1).isDigit() && code.at(start - 1).unicode() < 128)
-        --start;
-    if (start == code.size())
-        return {};
-    QString tail = code.mid(start);
-    // Decimal add-one on the text itself: any width, overflow dropped.
-    for (qsizetype i = tail.size() - 1; i >= 0; --i) {
-        if (tail[i] == u'9') {
-            tail[i] = u'0';
-            continue;
-        }
-        tail[i] = QChar(tail[i].unicode() + 1);
-        break;
-    }
-    return code.left(start) + tail;
-}
-
-QString nextFreeCode(const QString &last, const QString &emptyStart, const std::function<bool(const QString &)> &inUse)
-{
-    QString code = incrementCode(last, emptyStart);
-    if (code.isEmpty())
-        return {};
-    const QString first = code;
-    // At most every code of the width once; a very wide tail stops early.
-    for (int tries = 0; tries < 100000; ++tries) {
-        if (!inUse || !inUse(code))
-            return code;
-        code = incrementCode(code, emptyStart);
-        if (code == first)
-            break;
-    }
-    return {};
-}
-
-const QVector<CodedText> &mailKindTexts()
-{
-    static const QVector<CodedText> t = {
-        {0, QStringLiteral("掛號包裹")}, {1, QStringLiteral("快捷郵件")}, {2, QStringLiteral("代收貨款")},
-        {3, QStringLiteral("普掛函件")}, {4, QStringLiteral("普掛小包")}, {5, QStringLiteral("限掛函件")},
-        {6, QStringLiteral("限掛小包")}, {7, QStringLiteral("國際包裹")}, {8, QStringLiteral("國際快捷")},
-        {9, QStringLiteral("兩岸速遞")}, {10, QStringLiteral("兩岸小包")}, {11, QStringLiteral("國際e小包")}};
-    return t;
-}
-
-const QVector<CodedText> &arrivalTimeTexts()
-{
-    static const QVector<CodedText> t = {{0, QStringLiteral("不指定")}, {1, QStringLiteral("上午")},
-                                         {2, QStringLiteral("下午")}, {3, QStringLiteral("晚上")}};
-    return t;
-}
-
-const QVector<CodedText> &envelopeFormatTexts()
-{
-    static const QVector<CodedText> t = [] {
-        QVector<CodedText> v;
-        for (int n : {1, 2, 3, 4, 8, 10, 12, 24, 36, 33})
-            v.push_back({n, QStringLiteral("1頁%1筆").arg(n)});
-        return v;
-    }();
-    return t;
-}
-
-QString codedText(const QVector<CodedText> &table, const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    if (!ok)
-        return {};
-    for (const auto &c : table)
-        if (c.value == n)
-            return c.text;
-    return {};
-}
-
-std::optional<int> codedValue(const QVector<CodedText> &table, const QString &text)
-{
-    for (const auto &c : table)
-        if (c.text == text)
-            return c.value;
-    return std::nullopt;
-}
-
 const QVector<CodedText> *textFormOf(const Dm &dm, const Dataset &ds, const QString &field)
 {
     const auto is = [&](const char16_t *name) { return field.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0; };
@@ -329,23 +239,6 @@ bool setFromText(const Dm &dm, Dataset &ds, const QString &field, const QString 
     }
     ds.setValue(field, text);
     return true;
-}
-
-QString kindCodeOfClass(int mailClass)
-{
-    static const char *const codes[] = {"78", "58", "74", "18", "18", "28", "28"};
-    if (mailClass < 0 || mailClass > 6)
-        return {};
-    return QString::fromLatin1(codes[mailClass]);
-}
-
-bool postalCodeNeedsLookup(const QString &code, const std::function<bool(const QString &)> &isKnownZip3)
-{
-    if (code.isEmpty() || code == QLatin1String("00000"))
-        return true;
-    if (code.size() != 3 && code.size() != 6)
-        return true;
-    return !isKnownZip3(code.left(3));
 }
 
 void installRecordRules(Dm &dm)

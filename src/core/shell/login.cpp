@@ -1,16 +1,14 @@
 #include "login.h"
 
+#include "config_keys.h"
 #include "str_decode.h"
 #include "users.h"
-
-#include "core/data/data_module.h"
 
 namespace veldrin {
 
 namespace {
-const QString kUserKey = QStringLiteral("UserID");
-const QString kPasswordKey = QStringLiteral("Password");
-const QString kRightKey = QStringLiteral("i編輯權限");
+const QString kUserKey = QString::fromUtf16(config::RememberedUserId.key);
+const QString kPasswordKey = QStringLiteral("Password"); // an older installation's remembered password
 } // namespace
 
 QString rememberedUserName(const IniFile &mainConfig)
@@ -29,31 +27,10 @@ LoginOutcome checkLogin(const Database &db, IniFile &mainConfig, const QString &
     if (!right)
         return {};
     mainConfig.writeString(kLoginSection, kUserKey, TStrDeCode::encode(user));
-    mainConfig.writeInteger(kLoginSection, kRightKey, *right);
+    config::LastEditRight.write(mainConfig, *right);
     if (mainConfig.valueExists(kLoginSection, kPasswordKey))
         mainConfig.deleteKey(kLoginSection, kPasswordKey);
     return {true, true, *right};
-}
-
-LoginOutcome login(Dm &dm, const QString &user, const QString &password)
-{
-    const LoginOutcome outcome = checkLogin(dm.db(), dm.MainConfig, user, password);
-    if (!outcome.accepted)
-        return outcome;
-    dm.LoginOk = true;
-    dm.EditRight = outcome.editRight;
-    dm.LoginUser = outcome.verified ? user : QString();
-    if (outcome.verified)
-        dm.RememberedUser = user;
-    dm.OpenUserConfig(dm.LoginUser);
-    return outcome;
-}
-
-bool confirmLoginPassword(const Dm &dm, const QString &password)
-{
-    if (dm.LoginUser.isEmpty())
-        return false;
-    return verifyUser(dm.db(), dm.LoginUser, password).has_value();
 }
 
 } // namespace veldrin

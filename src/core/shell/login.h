@@ -11,7 +11,7 @@ namespace veldrin {
 
 class Dm;
 
-inline const QString kLoginSection = QStringLiteral("登入前");
+inline const QString kLoginSection = QStringLiteral("登入前"); // section of the remembered login
 inline const QString kLoginRefused = QStringLiteral("使用者代號不存在或者是密碼錯誤, 請重新輸入!");
 
 // 登入前/UserID decoded; "1" on a first start or when the value is damaged.

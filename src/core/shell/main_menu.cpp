@@ -1,5 +1,7 @@
 #include "main_menu.h"
 
+#include "config_keys.h"
+
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 
@@ -19,40 +21,6 @@ std::array<bool, kSwitchedButtons> classSwitches(const Dataset &defaultSet)
     for (int i = 0; i < kSwitchedButtons && first + i < fields.size(); ++i)
         on[size_t(i)] = defaultSet.boolean(fields[first + i].name);
     return on;
-}
-
-std::array<ClassButtonPlace, kSwitchedButtons> layoutClassButtons(const std::array<bool, kSwitchedButtons> &switches,
-                                                                  int designedTopOfFirst)
-{
-    std::array<ClassButtonPlace, kSwitchedButtons> places{};
-    int count = 0;
-    for (bool on : switches)
-        count += on ? 1 : 0;
-    if (count == 0) {
-        places[0] = {true, designedTopOfFirst};
-        count = 1;
-    }
-    const int spacing = kClassButtonArea / (count + 1);
-    int n = 0;
-    for (int i = 0; i < kSwitchedButtons; ++i) {
-        if (!switches[size_t(i)])
-            continue;
-        places[size_t(i)] = {true, spacing * n + spacing};
-        ++n;
-    }
-    return places;
-}
-
-int centredLeft(int clientWidth, int buttonWidth)
-{
-    return (clientWidth - buttonWidth) / 2;
-}
-
-int groupOfClassButton(int tag)
-{
-    if (tag == kWordMergeButton)
-        return 2;
-    return tag >= 7 ? 1 : 0;
 }
 
 namespace {
@@ -97,9 +65,7 @@ bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
 {
     dm.MailGroup = groupOfClassButton(tag);
     if (tag == kWordMergeButton) {
-        const QString section = QStringLiteral("Word套印");
-        const QString key = QStringLiteral("Word套印郵件序號");
-        const int current = dm.MainConfig.readString(section, key, QStringLiteral("21")).toInt();
+        const int current = config::WordMergeClass.read(dm.MainConfig).toInt();
         const auto rows = wordMergeClasses(dm);
         const auto chosen = hooks.chooseWordMergeClass ? hooks.chooseWordMergeClass(rows, current) : std::nullopt;
         if (!chosen)
@@ -110,7 +76,7 @@ bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
         dm.MailClassIndex = it->seq;
         dm.MailClassCode = it->code;
         dm.MailClassName = it->name;
-        dm.MainConfig.writeString(section, key, QString::number(it->seq));
+        config::WordMergeClass.write(dm.MainConfig, QString::number(it->seq));
     } else {
         dm.MailClassIndex = tag;
         dm.MailClassCode = mailClassCode(dm, tag);
@@ -133,11 +99,10 @@ void openMainMenuData(Dm &dm)
 
 void saveMainWindowPlace(Dm &dm, int left, int top, int height, int width)
 {
-    const QString section = QStringLiteral("坐標");
-    dm.MainConfig.writeInteger(section, QStringLiteral("Main_Left"), left);
-    dm.MainConfig.writeInteger(section, QStringLiteral("Main_Top"), top);
-    dm.MainConfig.writeInteger(section, QStringLiteral("Main_Height"), height);
-    dm.MainConfig.writeInteger(section, QStringLiteral("Main_Width"), width);
+    config::MainLeft.write(dm.MainConfig, left);
+    config::MainTop.write(dm.MainConfig, top);
+    config::MainHeight.write(dm.MainConfig, height);
+    config::MainWidth.write(dm.MainConfig, width);
 }
 
 } // namespace veldrin

@@ -1,10 +1,10 @@
 #include "users.h"
 
+#include "config_keys.h"
 #include "ini_file.h"
 #include "password_hash.h"
 #include "paths.h"
 
-#include <QFileInfo>
 
 namespace veldrin {
 
@@ -130,20 +130,13 @@ std::optional<int> verifyUser(const Database &db, const QString &name, const QSt
 
 InitialPasswords initialPasswordsFromSettings()
 {
-    InitialPasswords p;
-    const QString path = mainConfigPath();
-    if (!QFileInfo::exists(path))
-        return p;
-    const IniFile ini(path);
-    const QString section = QStringLiteral("初始密碼");
-    const QString one = ini.readString(section, QStringLiteral("1"));
-    const QString post = ini.readString(section, QStringLiteral("post"));
-    // A setting that could never log in falls back to the default.
-    if (passwordProblem(one).isEmpty())
-        p.user1 = one;
-    if (passwordProblem(post).isEmpty())
-        p.post = post;
-    return p;
+    const IniFile ini(mainConfigPath()); // a missing file reads as the defaults
+    const auto setting = [&](const config::TextKey &key) {
+        const QString value = key.read(ini);
+        // A setting that could never log in falls back to the default.
+        return passwordProblem(value).isEmpty() ? value : QString::fromUtf16(key.def);
+    };
+    return {setting(config::InitialPasswordUser1), setting(config::InitialPasswordPost)};
 }
 
 void createBuiltInUsers(const Database &db, const InitialPasswords &passwords)

@@ -46,14 +46,10 @@ void deleteUser(const Database &db, const QString &name);
 std::optional<int> verifyUser(const Database &db, const QString &name, const QString &password);
 
 // The built-in users `1` (right 1) and `post` (right 2). Their initial
-// passwords are read from MainConfig, section 初始密碼, keys `1` and `post`,
-// when the database is created; these are the defaults when missing.
-inline const QString kDefaultPasswordUser1 = QStringLiteral("user01");
-inline const QString kDefaultPasswordPost = QStringLiteral("post01");
-
+// passwords are read from MainConfig (section 初始密碼, keys `1` and `post`,
+// config_keys.h) when the database is created, with defaults when missing.
 struct InitialPasswords {
-    QString user1 = kDefaultPasswordUser1;
-    QString post = kDefaultPasswordPost;
+    QString user1, post;
 };
 InitialPasswords initialPasswordsFromSettings();
 
