@@ -88,6 +88,9 @@ public:
     void addCalculatedField(const QString &name, FieldType type, int size = 0);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+    // Makes one field writable or read-only (AutoNumber keys start read-only);
+    // kept across open/close.
+    void setFieldReadOnly(const QString &field, bool readOnly);
 
     // ---- open / close
     // Runs the SQL on db (which must outlive the open dataset) and loads all
@@ -118,6 +121,9 @@ public:
     void setValue(const QString &field, const QVariant &v);
     // The value the current row had when it was loaded or last applied.
     QVariant oldValue(const QString &field) const;
+    // Runs onCalcFields again for every row, for calculated fields that
+    // depend on state outside the row (one reset signal).
+    void recalculateFields();
 
     // ---- rows seen through filter and index order
     int recordCount() const;
@@ -209,6 +215,10 @@ Q_SIGNALS:
     void rowRemoved(int recNo);
     void currentChanged(int recNo);
     void stateChanged(veldrin::Dataset::State state);
+    // Sent just before a visible row is inserted at / removed from recNo, so
+    // that an item model can announce the change before it happens.
+    void rowAboutToBeInserted(int recNo);
+    void rowAboutToBeRemoved(int recNo);
 
 private:
     struct Impl;
