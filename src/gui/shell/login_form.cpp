@@ -79,6 +79,7 @@ LoginForm::LoginForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Veldrin103"));
     setFixedSize(kWidth, kHeight);
+    setMask(QRegion(outline(rect()).toFillPolygon().toPolygon()));
 
     auto *caption = new QLabel(QStringLiteral("Veldrin103"), this);
     QFont captionFont = font();
