@@ -5,10 +5,14 @@
 #include "core/shell/config_keys.h"
 #include "core/shell/login.h"
 #include "gui/common/exception_box.h"
+#include "gui/shell/application.h"
 #include "gui/shell/login_form.h"
 #include "gui/shell/main_window.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -238,7 +242,97 @@ private Q_SLOTS:
     }
 };
 
+class TestStartUp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        qputenv("APPDATA", m_home->path().toUtf8());
+    }
+    void cleanup()
+    {
+        qunsetenv("APPDATA");
+        m_home.reset();
+    }
+
+    void firstStartCreatesEverythingThenLogsIn()
+    {
+        ScriptedPrompt prompt;
+        bool mainRan = false;
+        int right = -1;
+        StartupSteps steps;
+        steps.login = [](Dm &dm) { login(dm, QStringLiteral("post"), QStringLiteral("post01")); };
+        steps.runMainWindow = [&](Dm &dm) {
+            mainRan = true;
+            dm.OpenAll();
+            right = dm.EditRight;
+            return 7;
+        };
+        QCOMPARE(startUp(prompt, steps), 7);
+        QVERIFY(mainRan);
+        QCOMPARE(right, 2);
+        const QString product = m_home->filePath(QStringLiteral("Tessaly/Veldrin103"));
+        QVERIFY(QFile::exists(product + QStringLiteral("/DB/Veldrin.db")));
+        QVERIFY(QFile::exists(product + QStringLiteral("/DB/報表暫存檔.db")));
+        QVERIFY(!config::DatabasePath.read(IniFile(product + QStringLiteral("/Config.ini"))).isEmpty());
+        QVERIFY(prompt.shown.empty());
+    }
+
+    void refusedOrCancelledLoginEnds()
+    {
+        ScriptedPrompt prompt;
+        bool mainRan = false;
+        StartupSteps steps;
+        steps.login = [](Dm &) {}; // cancelled: LoginOk stays false
+        steps.runMainWindow = [&](Dm &) {
+            mainRan = true;
+            return 0;
+        };
+        QCOMPARE(startUp(prompt, steps), 0);
+        QVERIFY(!mainRan);
+        QVERIFY(prompt.shown.empty());
+    }
+
+    void unusableDatabaseEndsWithTheEnginesMessage()
+    {
+        const QString db = m_home->filePath(QStringLiteral("Tessaly/Veldrin103/DB/Veldrin.db"));
+        QDir().mkpath(QFileInfo(db).path());
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no database at all");
+        f.close();
+        ScriptedPrompt prompt;
+        bool loginShown = false;
+        StartupSteps steps;
+        steps.login = [&](Dm &) { loginShown = true; };
+        steps.runMainWindow = [](Dm &) { return 0; };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QVERIFY(!loginShown);
+        QCOMPARE(prompt.messages().size(), 1);
+        QVERIFY(prompt.lastMessage().contains(QStringLiteral("不是資料庫檔案")));
+        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+    }
+
+    void unexpectedExceptionsShowTheErrorBox()
+    {
+        ScriptedPrompt prompt;
+        StartupSteps steps;
+        steps.login = [](Dm &dm) { login(dm, QString(), QString()); };
+        steps.runMainWindow = [](Dm &) -> int { throw std::runtime_error("window failed"); };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QCOMPARE(prompt.messages(), QStringList{QStringLiteral("window failed")});
+        steps.runMainWindow = [](Dm &) -> int { throw 42; };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
 VELDRIN_TEST(TestStartupErrors)
+VELDRIN_TEST(TestStartUp)
 VELDRIN_TEST(TestLoginForm)
 VELDRIN_TEST(TestMainWindow)
 

@@ -16,39 +16,35 @@
 
 namespace veldrin::gui {
 
-namespace {
-
-int run(QtPrompt &prompt)
+int startUp(Prompt &prompt, const StartupSteps &steps)
 {
-    // 1. The data module: folders, MainConfig, the database (created with its
-    //    delivered data on a first start) and its upgrade.
-    Dm dm(prompt);
     try {
-        dm.SetUpDatabase();
-    } catch (const DbError &e) {
-        // A database that cannot be opened ends the program with the engine's message.
-        prompt.error(e.message());
-        return 1;
-    }
-    installRecordRules(dm);
+        // 1. The data module: folders, MainConfig, the database (created with
+        //    its delivered data on a first start) and its upgrade.
+        Dm dm(prompt);
+        try {
+            dm.SetUpDatabase();
+        } catch (const DbError &e) {
+            prompt.error(e.message());
+            return 1;
+        }
+        installRecordRules(dm);
 
-    // 2. The login; a refused or cancelled login ends the program.
-    {
-        LoginForm login(dm);
-        login.exec();
-    }
-    if (!dm.LoginOk)
-        return 0;
+        // 2. The login; a refused or cancelled login ends the program.
+        steps.login(dm);
+        if (!dm.LoginOk)
+            return 0;
 
-    // 3. The main window (it opens every dataset), then the long-lived forms.
-    MainWindow window(dm);
-    prompt.setParentWidget(&window);
-    wireForms(window, dm);
-    window.show();
-    return QApplication::exec();
+        // 3. The main window (it opens every dataset), the long-lived forms
+        //    and the message loop.
+        return steps.runMainWindow(dm);
+    } catch (const std::exception &e) {
+        showExceptionBox(prompt, exceptionText(e));
+    } catch (...) {
+        showExceptionBox(prompt, QStringLiteral("發生未預期的錯誤。"));
+    }
+    return 1;
 }
-
-} // namespace
 
 int runApplication(int argc, char **argv)
 {
@@ -60,16 +56,21 @@ int runApplication(int argc, char **argv)
     initResources();
 
     QtPrompt prompt;
-    // Anything thrown while the program starts is shown in the standard
-    // error box, and the program then ends.
-    try {
-        return run(prompt);
-    } catch (const std::exception &e) {
-        showExceptionBox(prompt, exceptionText(e));
-    } catch (...) {
-        showExceptionBox(prompt, QStringLiteral("發生未預期的錯誤。"));
-    }
-    return 1;
+    StartupSteps steps;
+    steps.login = [](Dm &dm) {
+        LoginForm login(dm);
+        login.exec();
+    };
+    steps.runMainWindow = [&prompt](Dm &dm) {
+        MainWindow window(dm);
+        prompt.setParentWidget(&window);
+        wireForms(window, dm);
+        window.show();
+        const int status = QApplication::exec();
+        prompt.setParentWidget(nullptr);
+        return status;
+    };
+    return startUp(prompt, steps);
 }
 
 } // namespace veldrin::gui

@@ -5,6 +5,7 @@
 #include "core/data/data_module.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -90,7 +91,7 @@ void MainWindow::buildButtons(QWidget *area)
         b->setFixedSize(kButtonWidth, kButtonHeight);
         b->move(centredLeft(kClientWidth, kButtonWidth), kDesignedTopOfFirst);
         if (i == 3 || i == 4)
-            b->setStyleSheet(QStringLiteral("color: navy;"));
+            b->setStyleSheet(QStringLiteral("QPushButton:enabled { color: navy; }"));
         b->setMouseTracking(true);
         b->installEventFilter(this);
         b->setEnabled(false); // until the workspace exists
@@ -103,7 +104,13 @@ void MainWindow::buildButtons(QWidget *area)
 
 void MainWindow::buildMenus()
 {
+    // The four top-level items have to fit the narrow window on one line.
+    QFont menuFont = menuBar()->font();
+    menuFont.setPixelSize(12);
+    menuBar()->setFont(menuFont);
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 3px 4px; }"));
     QMenu *basic = menuBar()->addMenu(QStringLiteral("&A.基本資料"));
+    basic->setFont(QApplication::font());
     const auto add = [this](QMenu *menu, MenuCommand command, const QString &text) {
         QAction *a = menu->addAction(text);
         a->setEnabled(false);
@@ -141,6 +148,7 @@ void MainWindow::buildMenus()
     addTop(MenuCommand::Backup, QStringLiteral("&C.支援作業"));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&D.說明"));
+    help->setFont(QApplication::font());
     m_manual = help->addAction(QStringLiteral("使用手冊"));
     connect(m_manual, &QAction::triggered, this,
             [this] { openUrl(QUrl::fromLocalFile(QDir(m_dm.DatabaseFolder).filePath(kManualFile))); });
@@ -228,17 +236,17 @@ void MainWindow::classButtonClicked(int tag)
 
 void MainWindow::highlight(QPushButton *button)
 {
-    if (button == m_highlighted)
+    if (button == m_highlighted || !button->isEnabled())
         return;
     QFont hot = button->font();
     hot.setPointSize(13);
     button->setFont(hot);
-    button->setStyleSheet(QStringLiteral("color: blue;"));
+    button->setStyleSheet(QStringLiteral("QPushButton:enabled { color: blue; }"));
     if (m_highlighted) {
         QFont normal = m_highlighted->font();
         normal.setPointSize(11);
         m_highlighted->setFont(normal);
-        m_highlighted->setStyleSheet(QStringLiteral("color: black;"));
+        m_highlighted->setStyleSheet(QStringLiteral("QPushButton:enabled { color: black; }"));
     }
     m_highlighted = button;
 }
