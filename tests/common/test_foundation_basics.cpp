@@ -128,6 +128,10 @@ private Q_SLOTS:
             QStringLiteral("select ':a', \":b\" from t where x = :甲 and y = :乙 and z = :甲"), &names);
         QCOMPARE(names, (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("甲")}));
         QCOMPARE(sql, QStringLiteral("select ':a', \":b\" from t where x = ? and y = ? and z = ?"));
+        names.clear();
+        QCOMPARE(Database::rewriteNamedParams(QStringLiteral("select 1 -- at HH:mm\nwhere x = :x"), &names),
+                 QStringLiteral("select 1 -- at HH:mm\nwhere x = ?"));
+        QCOMPARE(names, QStringList{QStringLiteral("x")});
     }
 };
 VELDRIN_TEST(TestDatabase)

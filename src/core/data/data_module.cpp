@@ -1,6 +1,8 @@
 #include "data_module.h"
 
 #include "database_files.h"
+#include "number_pools.h"
+#include "postage.h"
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
@@ -62,7 +64,7 @@ void Dm::defineDatasets()
     for (Dataset *ds : {&cdsPostalStory, &cdsPostalStory1}) {
         ds->setTable(QStringLiteral("交寄郵件歷史檔"), QStringLiteral("Rec"));
         ds->setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 1 = 0"));
-        ds->addCalculatedField(QStringLiteral("託運單編號"), FieldType::Text, 24);
+        ds->addCalculatedField(QStringLiteral("託運單編號"), FieldType::Text, 30);
         ds->addCalculatedField(QStringLiteral("資費合計"), FieldType::Long);
         ds->addCalculatedField(QStringLiteral("體積重量"), FieldType::Double);
     }
@@ -114,6 +116,9 @@ void Dm::defineDatasets()
                            {QStringLiteral("件數"), FieldType::Long}, {QStringLiteral("金額"), FieldType::Long},
                            {QStringLiteral("郵件種類大"), FieldType::Long}});
     cdsTemp.setFieldDefs({{QStringLiteral("數量"), FieldType::Long}});
+
+    ensurePostingCalcFields(*this);
+    ensureNumberPoolRules(*this);
 }
 
 QString Dm::databasePath() const

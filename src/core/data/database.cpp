@@ -150,6 +150,14 @@ QString Database::rewriteNamedParams(const QString &sql, QStringList *names)
             }
             continue;
         }
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            // a line comment runs to the end of the line; nothing in it is a parameter
+            while (i < n && sql[i] != u'\n')
+                out += sql[i++];
+            if (i < n)
+                out += sql[i];
+            continue;
+        }
         if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
             && !(i > 0 && sql[i - 1] == u':')) {
             qsizetype j = i + 1;

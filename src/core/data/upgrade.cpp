@@ -1,6 +1,7 @@
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
+#include "postage.h"
 
 namespace veldrin {
 
@@ -47,12 +48,13 @@ std::vector<UpgradeStep> buildSteps()
     // 8 and 14 widen 地址, 客戶名稱 and 手機: SQLite keeps text of any
     // length, the lengths are checked where the data is entered.
     s.push_back({8, QStringLiteral("地址、客戶名稱欄寬"), [](const Database &) {}});
-    // 9, 13: tariff corrections; 10, 11: report names and texts (with the
-    // tariff and layout data). 12 rewrote the built-in users' passwords at
+    s.push_back({9, QStringLiteral("郵件資費訂正"), [](const Database &db) { upgradeTariffs(db); }});
+    // 10, 11: report names and texts come with the layout data. 12 rewrote the built-in users' passwords at
     // every start, undoing any change a user made: deliberately not done.
     s.push_back({11, QStringLiteral("代收貨款用語"), [](const Database &db) {
                      db.exec(QStringLiteral("update 郵件種類 set 郵件名稱 = '代收貨款郵件' where 郵件代號 = '74' and 郵件名稱 = '代收貨價郵件'"));
                  }});
+    // 13 (tariff bands) is part of the tariff corrections of step 9.
     s.push_back({14, QStringLiteral("手機欄寬"), [](const Database &) {}});
     s.push_back({15, QStringLiteral("查詢索引"), [](const Database &db) {
                      db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_日期 ON 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號)"));

@@ -1,0 +1,83 @@
+// Batch postal-code look-up: 20,000 addresses made from the delivered
+// delivery-scope table, one thread, warm database (built once, then read).
+// Run: build/bench/bench_zip_lookup   (peak memory: /usr/bin/time -v …)
+#include "core/address/zip_database.h"
+#include "core/address/zip_lookup.h"
+#include "core/address/zip_samples.h"
+#include "core/common/resources.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace veldrin;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::vector<QString> addresses;
+
+    Fixture()
+    {
+        const QByteArray csv = dataFile(address::deliveredScopeTable());
+        address::buildZipDatabase(dir.filePath(address::zipDatabaseFileName()), csv);
+        const auto scopes = address::compileDeliveryScopes(address::readDeliveryScopes(csv));
+        for (const auto &s : address::makeSampleAddresses(scopes, 20000))
+            addresses.push_back(s.text);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_BatchLookup(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    address::LookUpZIP33xe4 zip(f.dir.path());
+    for (const QString &a : f.addresses) // warm the file cache and the statements
+        benchmark::DoNotOptimize(zip.GetZipCode(a));
+    qint64 found = 0;
+    for (auto _ : state) {
+        for (const QString &a : f.addresses) {
+            const QString code = zip.GetZipCode(a);
+            found += code.size() > 3;
+            benchmark::DoNotOptimize(code);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(f.addresses.size()));
+    state.counters["addresses/s"] =
+        benchmark::Counter(double(state.iterations() * qint64(f.addresses.size())), benchmark::Counter::kIsRate);
+    state.counters["full codes"] = double(found) / double(state.iterations());
+}
+BENCHMARK(BM_BatchLookup)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_Parse(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    address::AddressParts parts;
+    for (auto _ : state) {
+        for (const QString &a : f.addresses) {
+            address::parseAddress(a, parts);
+            benchmark::DoNotOptimize(parts);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(f.addresses.size()));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    initResources();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

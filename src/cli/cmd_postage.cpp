@@ -1,0 +1,132 @@
+// veldrin-cli postage …: the postage rule, the declared-value fee and the
+// cash-on-delivery service fee over the tariff table of a database folder,
+// or over the delivered tariffs when no folder is given.
+#include "cli.h"
+
+#include "core/data/database.h"
+#include "core/data/database_files.h"
+#include "core/data/postage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace veldrin;
+
+namespace {
+
+const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--grade G] [--folder DIR] VALUE"
+                     " | postage declared-value AMOUNT [--legal-tender]"
+                     " | postage cod AMOUNT --class K [--folder DIR]";
+
+std::optional<int> toInt(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<double> toAmount(QString text)
+{
+    text.remove(u',');
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+Database tariffDatabase(QStringList &args)
+{
+    if (const auto folder = cli::takeOption(args, QStringLiteral("--folder"))) {
+        const QString path = QDir(*folder).filePath(QStringLiteral("Veldrin.db"));
+        if (QFileInfo::exists(path))
+            return Database::open(path, Database::Mode::ReadOnly);
+    }
+    return openDeliveredMemoryDatabase();
+}
+
+// The fee on stdout; a refusal (no fee, or nothing to change) as its message on stderr.
+int report(const FeeResult &r)
+{
+    if (!r.apply || (r.fee == 0 && !r.message.isEmpty()))
+        return cli::fail(r.message.isEmpty() ? QStringLiteral("not priced") : r.message);
+    if (!r.message.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(r.message));
+    cli::out(QString::number(r.fee));
+    return 0;
+}
+
+// An option given as a number, or the class's default from 郵件種類.
+int intOption(QStringList &args, const QString &name, const Database &db, int mailClass,
+              const QString &classField, bool *bad)
+{
+    if (const auto v = cli::takeOption(args, name)) {
+        const auto n = toInt(*v);
+        if (!n)
+            *bad = true;
+        return n.value_or(0);
+    }
+    if (classField.isEmpty())
+        return 0;
+    const QVariant d = db.scalar(QStringLiteral("select \"%1\" from 郵件種類 where 序號 = :序號").arg(classField),
+                                 {{QStringLiteral("序號"), mailClass}});
+    return d.isValid() ? d.toInt() : 0;
+}
+
+int declaredValue(QStringList args)
+{
+    const bool legal = cli::takeFlag(args, QStringLiteral("--legal-tender"));
+    if (args.size() != 1)
+        return cli::fail(QStringLiteral("usage: postage declared-value AMOUNT [--legal-tender]"));
+    const auto a = toAmount(args.first());
+    if (!a)
+        return cli::fail(QStringLiteral("amount is not a number: %1").arg(args.first()));
+    return report(declaredValueFee(*a, legal));
+}
+
+int cod(QStringList args)
+{
+    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
+    const Database db = tariffDatabase(args);
+    if (!cls || args.size() != 1)
+        return cli::fail(QStringLiteral("usage: postage cod AMOUNT --class K [--folder DIR]"));
+    const auto k = toInt(*cls);
+    const auto b = toAmount(args.first());
+    if (!k || !b)
+        return cli::fail(QStringLiteral("class and amount must be numbers"));
+    return report(codServiceFee(tariffsOf(db), *k, *b));
+}
+
+int runPostage(const QStringList &all)
+{
+    QStringList args = all;
+    if (!args.isEmpty() && args.first() == QLatin1String("declared-value"))
+        return declaredValue(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("cod"))
+        return cod(args.mid(1));
+
+    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
+    const Database db = tariffDatabase(args);
+    if (!cls)
+        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
+    const auto k = toInt(*cls);
+    if (!k)
+        return cli::fail(QStringLiteral("class must be a number: %1").arg(*cls));
+    bool bad = false;
+    PostingFeeState p;
+    p.subClass = intOption(args, QStringLiteral("--sub"), db, *k, QStringLiteral("郵件種類小"), &bad);
+    p.method = intOption(args, QStringLiteral("--method"), db, *k, QStringLiteral("資費計算方式"), &bad);
+    p.range = intOption(args, QStringLiteral("--range"), db, *k, QStringLiteral("運送範圍"), &bad);
+    p.grade = intOption(args, QStringLiteral("--grade"), db, *k, QString(), &bad);
+    if (bad)
+        return cli::fail(QStringLiteral("--sub, --method, --range and --grade take numbers"));
+    if (args.size() != 1)
+        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
+    const auto v = toAmount(args.first());
+    if (!v)
+        return cli::fail(QStringLiteral("value is not a number: %1").arg(args.first()));
+    return report(postageFor(tariffsOf(db), *k, p, *v));
+}
+
+cli::Command command("postage", kUsage, runPostage);
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "number_pools.h"
+
+#include "database.h"
+
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace veldrin {
+
+namespace {
+
+constexpr qint64 kPoolSize = 1000000;  // serials in one use of a pool
+constexpr int kReservedPerPool = 1000; // numbers taken from the allocation master per new pool
+constexpr qint64 kCycleModulus = 1000000;
+
+const QString kPoolColumns = QStringLiteral(
+    "select Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 循環索引, 配發日期, 可用 from 託運單號管理 ");
+
+PoolRow readPool(const QSqlQuery &q)
+{
+    PoolRow p;
+    p.rec = q.value(0).toString();
+    p.code = q.value(1).toString();
+    p.office = q.value(2).toString();
+    p.start = q.value(3).toLongLong();
+    p.end = q.value(4).toLongLong();
+    p.cycles = q.value(5).toLongLong();
+    p.cycleIndex = q.value(6).toLongLong();
+    p.issued = QDateTime::fromString(q.value(7).toString(), Qt::ISODate);
+    p.usable = q.value(8).toLongLong() != 0;
+    return p;
+}
+
+std::optional<PoolRow> firstUsable(const Database &db, const QString &code, const QString &office)
+{
+    QSqlQuery q = db.query(kPoolColumns
+                               + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> 0"
+                                                " order by rowid limit 1"),
+                           {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}});
+    if (!q.next())
+        return std::nullopt;
+    return readPool(q);
+}
+
+int modPositive(qint64 v, qint64 m)
+{
+    return static_cast<int>(((v % m) + m) % m);
+}
+
+// Management digit for a new pool: random among 0–8, leaving out the digits
+// the code's other pools at this office are on, as long as one remains.
+int drawCycleDigit(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+{
+    std::vector<int> free;
+    {
+        bool used[10] = {};
+        QSqlQuery q = db.query(QStringLiteral("select 循環次數 from 託運單號管理 where 郵件代號 = :郵件代號"
+                                              " and 收寄局號 = :收寄局號"),
+                               {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}});
+        while (q.next())
+            used[modPositive(q.value(0).toLongLong(), 10)] = true;
+        for (int d = 0; d <= 8; ++d)
+            if (!used[d])
+                free.push_back(d);
+    }
+    if (free.empty())
+        return static_cast<int>(random(9));
+    return free[random(static_cast<quint32>(free.size()))];
+}
+
+ReservedRange reserveLocked(const Database &db, const QString &code, const QString &office, int count,
+                            const RandomBelow &random)
+{
+    if (count < 1)
+        count = 1;
+    ReservedRange r;
+    r.cycleDigit = drawCycleDigit(db, code, office, random);
+    std::optional<qint64> key, current;
+    {
+        QSqlQuery q = db.query(QStringLiteral("select 識別碼, 起迄號碼 from 託運單號配發主檔"
+                                              " where 郵件種類 = :郵件種類 and 收寄局號 = :收寄局號 order by 識別碼"),
+                               {{QStringLiteral("郵件種類"), code}, {QStringLiteral("收寄局號"), office}});
+        if (q.next()) {
+            key = q.value(0).toLongLong();
+            current = q.value(1).toLongLong();
+        }
+    }
+    if (!key) {
+        r.start = count + static_cast<qint64>(random(static_cast<quint32>(kPoolSize)));
+        db.exec(QStringLiteral("insert into 託運單號配發主檔 (郵件種類, 收寄局號, 起迄號碼) values"
+                               " (:郵件種類, :收寄局號, :起迄號碼)"),
+                {{QStringLiteral("郵件種類"), code},
+                 {QStringLiteral("收寄局號"), office},
+                 {QStringLiteral("起迄號碼"), r.start}});
+    } else {
+        r.start = *current + count;
+        db.exec(QStringLiteral("update 託運單號配發主檔 set 起迄號碼 = :起迄號碼 where 識別碼 = :識別碼"),
+                {{QStringLiteral("起迄號碼"), r.start}, {QStringLiteral("識別碼"), *key}});
+    }
+    return r;
+}
+
+PoolRow createLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+{
+    const ReservedRange r = reserveLocked(db, code, office, kReservedPerPool, random);
+    PoolRow p;
+    p.rec = newPoolKey();
+    p.code = code;
+    p.office = office;
+    p.start = r.start;
+    p.end = r.start + kPoolSize - 1;
+    p.cycles = r.cycleDigit;
+    p.cycleIndex = r.cycleDigit;
+    p.issued = QDateTime(QDate::currentDate(), QTime(0, 0));
+    p.usable = true;
+    db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 配發日期, 可用, 循環索引)"
+                           " values (:Rec, :郵件代號, :收寄局號, :起號, :迄號, :循環次數, :配發日期, :可用, :循環索引)"),
+            {{QStringLiteral("Rec"), p.rec},
+             {QStringLiteral("郵件代號"), p.code},
+             {QStringLiteral("收寄局號"), p.office},
+             {QStringLiteral("起號"), p.start},
+             {QStringLiteral("迄號"), p.end},
+             {QStringLiteral("循環次數"), p.cycles},
+             {QStringLiteral("配發日期"), p.issued},
+             {QStringLiteral("可用"), true},
+             {QStringLiteral("循環索引"), p.cycleIndex}});
+    return p;
+}
+
+void finishPool(const Database &db, const QString &rec)
+{
+    db.exec(QStringLiteral("update 託運單號管理 set 可用 = 0 where Rec = :Rec"), {{QStringLiteral("Rec"), rec}});
+}
+
+DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+{
+    // Each pass either draws, or finishes a pool, or creates a fresh one
+    // (which can always be drawn from), so the loop ends; the bound only
+    // guards against a table changed under us in some unforeseen way.
+    for (int guard = 0; guard < 100000; ++guard) {
+        std::optional<PoolRow> pool = firstUsable(db, code, office);
+        if (!pool)
+            pool = createLocked(db, code, office, random);
+        PoolRow &p = *pool;
+        if (p.end < p.start) { // used up
+            p.cycles += 1;
+            db.exec(QStringLiteral("update 託運單號管理 set 循環次數 = :循環次數 where Rec = :Rec"),
+                    {{QStringLiteral("循環次數"), p.cycles}, {QStringLiteral("Rec"), p.rec}});
+            if (p.cycles % kCycleModulus == p.cycleIndex) {
+                finishPool(db, p.rec);
+                continue;
+            }
+            const QVariant restart = db.scalar(
+                QStringLiteral("select 起迄號碼 from 託運單號配發主檔 where 郵件種類 = :郵件種類"
+                               " and 收寄局號 = :收寄局號 order by 識別碼"),
+                {{QStringLiteral("郵件種類"), code}, {QStringLiteral("收寄局號"), office}});
+            // Starting over beyond the pool's last serial would hand out that
+            // one number again and again under the next digits: finish instead.
+            if (!restart.isValid() || restart.isNull() || restart.toLongLong() > p.end) {
+                finishPool(db, p.rec);
+                continue;
+            }
+            p.start = restart.toLongLong();
+        }
+        DrawnSerial d;
+        d.serial = sixDigitSerial(p.start);
+        d.cycleDigit = modPositive(p.cycles, 10);
+        d.poolRec = p.rec;
+        db.exec(QStringLiteral("update 託運單號管理 set 起號 = :起號 where Rec = :Rec"),
+                {{QStringLiteral("起號"), p.start + 1}, {QStringLiteral("Rec"), p.rec}});
+        return d;
+    }
+    throw DbError(QStringLiteral("託運單號管理無法配號"));
+}
+
+} // namespace
+
+RandomBelow systemRandom()
+{
+    return [](quint32 bound) { return bound == 0 ? 0u : QRandomGenerator::system()->bounded(bound); };
+}
+
+QString newPoolKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper().left(32);
+}
+
+QString sixDigitSerial(qint64 serial)
+{
+    return QStringLiteral("%1").arg(modPositive(serial, kPoolSize), 6, 10, QLatin1Char('0'));
+}
+
+std::optional<PoolRow> selectPool(const Database &db, const QString &code, const QString &office)
+{
+    return firstUsable(db, code, office);
+}
+
+std::optional<PoolRow> poolByKey(const Database &db, const QString &rec)
+{
+    QSqlQuery q = db.query(kPoolColumns + QStringLiteral("where Rec = :Rec"), {{QStringLiteral("Rec"), rec}});
+    if (!q.next())
+        return std::nullopt;
+    return readPool(q);
+}
+
+ReservedRange reservePoolRange(const Database &db, const QString &code, const QString &office, int count,
+                               const RandomBelow &random)
+{
+    return db.transaction([&] { return reserveLocked(db, code, office, count, random); });
+}
+
+PoolRow createPool(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+{
+    return db.transaction([&] { return createLocked(db, code, office, random); });
+}
+
+DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+{
+    return db.transaction([&] { return drawLocked(db, code, office, random); });
+}
+
+std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office, int count,
+                                         const RandomBelow &random)
+{
+    std::vector<DrawnSerial> out;
+    out.reserve(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i)
+        out.push_back(nextPoolNumber(db, code, office, random));
+    return out;
+}
+
+} // namespace veldrin

@@ -1,0 +1,104 @@
+#pragma once
+// Consignment number pools (託運單號管理) and the allocation master
+// (託運單號配發主檔). Serials are drawn inside one immediate transaction each:
+// the pool row is read, advanced, restarted or finished, and committed before
+// the serial is handed out. Two program instances on one database file never
+// get the same serial, and a serial survives a crash only as "used".
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace veldrin {
+
+class Database;
+class Dataset;
+class Dm;
+class Record;
+
+// Uniform random integer in [0, bound). The default draws from the operating
+// system's entropy source.
+using RandomBelow = std::function<quint32(quint32 bound)>;
+RandomBelow systemRandom();
+
+// A new key for a pool row: a GUID in text form cut to the field's 32 characters.
+QString newPoolKey();
+
+// 可用號數: the serials left in the current use of a pool.
+inline qint64 availableCount(qint64 start, qint64 end) { return end - start + 1; }
+
+// The lowest six digits of a serial, zero-padded.
+QString sixDigitSerial(qint64 serial);
+
+struct PoolRow {
+    QString rec;
+    QString code;   // 郵件代號
+    QString office; // 收寄局號
+    qint64 start = 0; // 起號
+    qint64 end = 0;   // 迄號
+    qint64 cycles = 0;     // 循環次數
+    qint64 cycleIndex = 0; // 循環索引
+    QDateTime issued;      // 配發日期
+    bool usable = false;   // 可用
+};
+
+// The first usable pool of a kind code and office in table order.
+std::optional<PoolRow> selectPool(const Database &db, const QString &code, const QString &office);
+std::optional<PoolRow> poolByKey(const Database &db, const QString &rec);
+
+struct ReservedRange {
+    qint64 start = 0;
+    int cycleDigit = 0; // 0–8
+};
+
+// Reserves `count` numbers (below 1 counts as 1) in the allocation master of
+// the kind code and office and draws a management digit (0–8, avoiding the
+// digits the other pools of that code and office are using while one is free).
+ReservedRange reservePoolRange(const Database &db, const QString &code, const QString &office, int count,
+                               const RandomBelow &random = systemRandom());
+
+// Adds a pool of 1,000,000 serials from a range of 1000 reserved in the
+// allocation master; returns the new pool.
+PoolRow createPool(const Database &db, const QString &code, const QString &office,
+                   const RandomBelow &random = systemRandom());
+
+struct DrawnSerial {
+    QString serial;     // six digits
+    int cycleDigit = 0; // 管理編號註記 (CycleDigit)
+    QString poolRec;
+};
+
+// Draws the next serial of the kind code and office. A used-up pool starts
+// over from the allocation master's number with the next management digit,
+// or is finished when its cycles come round to 循環索引 or nothing is left to
+// start over from; a finished pool passes on to the next usable one, and
+// when none is left a new pool is created. Throws DbError on a database failure.
+DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office,
+                           const RandomBelow &random = systemRandom());
+
+// `count` serials, each drawn in its own transaction.
+std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office,
+                                         int count, const RandomBelow &random = systemRandom());
+
+// ---- on the data module (cdsVeldrinNOmag, MailClassCode, CycleDigit)
+
+// 原寄局號 of the sender in use (its row in cdsSender, else the sender-parameter record).
+QString senderOfficeNo(const Dm &dm);
+// Filters cdsVeldrinNOmag to the usable pools of the code and the sender's
+// office; true when there is one.
+bool SelectPool(Dm &dm, const QString &code);
+// Draws the next serial of MailClassCode for the sender's office and sets
+// CycleDigit; the pool dataset is refreshed to show the drawn state.
+QString NextPoolNumber(Dm &dm);
+// Adds a pool for MailClassCode and the sender's office; sets CycleDigit.
+void CreatePool(Dm &dm);
+
+// Record rules of the pool dataset: a new row gets its key, 可用 and
+// 循環次數 0; 可用號數 is calculated.
+void newPoolRow(Dataset &pools);
+void calcPoolFields(Record &row);
+// Hangs those two rules on cdsVeldrinNOmag where no other handler is set.
+void ensureNumberPoolRules(Dm &dm);
+
+} // namespace veldrin

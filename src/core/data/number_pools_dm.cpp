@@ -1,0 +1,85 @@
+// The number pools on the data module: the pool dataset's filter and rules,
+// and drawing for the chosen class and the sender's office.
+#include "number_pools.h"
+
+#include "data_module.h"
+
+namespace veldrin {
+
+QString senderOfficeNo(const Dm &dm)
+{
+    const QString sender = dm.CurrentSenderNo();
+    const Dataset &senders = dm.cdsSender;
+    if (senders.isOpen() && !sender.isEmpty()) {
+        const int row = senders.find(QStringLiteral("使用單位編號"), {sender});
+        if (row >= 0)
+            return senders.valueAt(row, QStringLiteral("原寄局號")).toString().trimmed();
+    }
+    if (dm.cdsdefaultSet.isOpen() && !dm.cdsdefaultSet.isEmpty())
+        return dm.cdsdefaultSet.text(QStringLiteral("原寄局號")).trimmed();
+    return {};
+}
+
+bool SelectPool(Dm &dm, const QString &code)
+{
+    Dataset &pools = dm.cdsVeldrinNOmag;
+    dm.ApplyFilter(pools, QStringLiteral("郵件代號 = %1 and 收寄局號 = %2 and 可用 = true")
+                              .arg(Dataset::quote(code), Dataset::quote(senderOfficeNo(dm))));
+    pools.first();
+    return !pools.isEmpty();
+}
+
+namespace {
+void showDrawnState(Dm &dm, const QString &poolRec)
+{
+    Dataset &pools = dm.cdsVeldrinNOmag;
+    if (!pools.isOpen() || pools.isEditing() || pools.hasPendingChanges())
+        return; // pending edits of the pool form are not thrown away
+    pools.refresh();
+    pools.locate(QStringLiteral("Rec"), {poolRec});
+}
+} // namespace
+
+QString NextPoolNumber(Dm &dm)
+{
+    const DrawnSerial s = nextPoolNumber(dm.db(), dm.MailClassCode, senderOfficeNo(dm));
+    dm.CycleDigit = s.cycleDigit;
+    showDrawnState(dm, s.poolRec);
+    return s.serial;
+}
+
+void CreatePool(Dm &dm)
+{
+    const PoolRow p = createPool(dm.db(), dm.MailClassCode, senderOfficeNo(dm));
+    dm.CycleDigit = static_cast<int>(p.cycles % 10);
+    showDrawnState(dm, p.rec);
+}
+
+void newPoolRow(Dataset &pools)
+{
+    pools.setValue(QStringLiteral("Rec"), newPoolKey());
+    // The grid has no 可用 column: a range typed in from the post office is usable at once.
+    pools.setValue(QStringLiteral("可用"), true);
+    pools.setValue(QStringLiteral("循環次數"), 0);
+}
+
+void calcPoolFields(Record &row)
+{
+    const QVariant start = row.value(QStringLiteral("起號")), end = row.value(QStringLiteral("迄號"));
+    row.setValue(QStringLiteral("可用號數"),
+                 start.isNull() || end.isNull() ? QVariant() : QVariant(availableCount(start.toLongLong(), end.toLongLong())));
+}
+
+void ensureNumberPoolRules(Dm &dm)
+{
+    Dataset &pools = dm.cdsVeldrinNOmag;
+    if (!pools.onNewRecord)
+        pools.onNewRecord = newPoolRow;
+    if (!pools.onCalcFields) {
+        pools.onCalcFields = calcPoolFields;
+        if (pools.isOpen() && !pools.isEditing())
+            pools.recalculateFields();
+    }
+}
+
+} // namespace veldrin

@@ -1,0 +1,78 @@
+#include "support/test_main.h"
+
+#include "core/address/zip_database.h"
+#include "core/address/zip_lookup.h"
+#include "core/address/zip_samples.h"
+#include "core/common/resources.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::address;
+
+// Addresses written the way people type them (台/臺, 1段/一段/１段, 之/-, lanes
+// and alleys, floors, old codes in front, no county, full-width digits), made
+// from rows of the post office's tables; the lookup must give the table's
+// code. The full report is printed; `veldrin-cli zip accuracy` prints it too.
+class TestZipAccuracy : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initResources(); }
+
+    void sameSeedSameSample()
+    {
+        const auto scopes = compileDeliveryScopes(readDeliveryScopes(dataFile(deliveredScopeTable())));
+        const auto a = makeSampleAddresses(scopes, 200, 7);
+        const auto b = makeSampleAddresses(scopes, 200, 7);
+        QCOMPARE(int(a.size()), 200);
+        for (size_t i = 0; i < a.size(); ++i) {
+            QCOMPARE(a[i].text, b[i].text);
+            QCOMPARE(a[i].expected, b[i].expected);
+            QVERIFY(!a[i].expected.isEmpty());
+        }
+    }
+
+    void lookupFindsTheTablesCode_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<double>("overall");
+        QTest::addColumn<double>("placeable");
+        QTest::addColumn<double>("wholeRoad");
+        // Addresses naming a district (區) without its city cannot be placed
+        // by the lookup's queries, which all key a district on its city; the
+        // thresholds for the rest are the stricter ones.
+        QTest::newRow("3+3 2021-02") << QStringLiteral("3+3") << 0.90 << 0.97 << 0.97;
+        QTest::newRow("3+2 2023-08") << QStringLiteral("3+2") << 0.90 << 0.97 << 0.97;
+    }
+    void lookupFindsTheTablesCode()
+    {
+        QFETCH(QString, edition);
+        QFETCH(double, overall);
+        QFETCH(double, placeable);
+        QFETCH(double, wholeRoad);
+        QByteArray csv;
+        if (edition == QLatin1String("3+3")) {
+            csv = dataFile(deliveredScopeTable());
+        } else {
+            QFile f(QStringLiteral(VELDRIN_TEST_DATA "/zip32-delivery-scopes-2023-08.csv"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            csv = f.readAll();
+        }
+        QTemporaryDir dir;
+        buildZipDatabase(dir.filePath(zipDatabaseFileName()), csv);
+        const auto scopes = compileDeliveryScopes(readDeliveryScopes(csv));
+        const auto samples = makeSampleAddresses(scopes, 5000);
+        LookUpZIP33xe4 zip(dir.path());
+        const AccuracyReport r = measureAccuracy(zip, scopes, samples);
+        qInfo().noquote() << edition + u'\n' + r.text();
+        QCOMPARE(r.total, 5000);
+        QVERIFY2(r.share() >= overall, qPrintable(QString::number(r.share())));
+        QVERIFY2(r.placeableShare() >= placeable, qPrintable(QString::number(r.placeableShare())));
+        QVERIFY2(r.placeableWholeRoadShare() >= wholeRoad, qPrintable(QString::number(r.placeableWholeRoadShare())));
+    }
+};
+VELDRIN_TEST(TestZipAccuracy)
+
+#include "test_zip_accuracy.moc"

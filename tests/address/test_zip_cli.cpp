@@ -1,0 +1,150 @@
+#include "support/test_main.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELDRIN_CLI), args);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+const char *const kTable = "ZIPCODE,CITY,AREA,ROAD,SCOOP\n"
+                           "104091,臺北市,中山區,一江街,單  19號以下\n"
+                           "104092,臺北市,中山區,一江街,單  21號至  39號\n"
+                           "104088,臺北市,中山區,一江街,單  41號以上\n"
+                           "104095,臺北市,中山區,一江街,雙全\n";
+
+} // namespace
+
+class TestZipCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString folder() const { return m_dir.filePath(QStringLiteral("db")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("scopes.csv")), QByteArray(kTable)));
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), m_dir.filePath(QStringLiteral("scopes.csv")),
+                           QStringLiteral("--folder"), folder()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("投遞範圍 4 筆")) && r.out.contains(QStringLiteral("6 碼")), qPrintable(r.out));
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/Zip33.db")));
+    }
+
+    void lookupOne_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("found") << QStringLiteral("台北市中山區一江街19號") << QStringLiteral("104091\n");
+        QTest::newRow("other scope") << QStringLiteral("臺北市中山區一江街２３號３樓") << QStringLiteral("104092\n");
+        QTest::newRow("district fallback") << QStringLiteral("臺北市中山區無此路1號") << QStringLiteral("104\n");
+        QTest::newRow("nothing: empty line") << QStringLiteral("火星") << QStringLiteral("\n");
+    }
+    void lookupOne()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, output);
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("lookup"), address, QStringLiteral("--folder"), folder()});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, output);
+    }
+
+    void lookupBatchKeepsOrderAndCount()
+    {
+        const QString in = m_dir.filePath(QStringLiteral("addresses.txt"));
+        QVERIFY(writeFile(in, QStringLiteral("\uFEFF台北市中山區一江街19號\r\n火星\r\n\r\n臺北市中山區一江街50號\r\n"
+                                             "臺北市中山區一江街41號")
+                                  .toUtf8()));
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--batch"), in,
+                           QStringLiteral("--folder"), folder()});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("104091\n\n\n104095\n104088\n"));
+    }
+
+    void missingDatabaseIsBuiltFromTheDeliveredTable()
+    {
+        const QString empty = m_dir.filePath(QStringLiteral("fresh"));
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("台北市中正區重慶南路一段122號"),
+                           QStringLiteral("--folder"), empty});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("100006\n"));
+        QVERIFY(r.err.contains(QStringLiteral("Zip33.db")));
+        QVERIFY(QFile::exists(empty + QStringLiteral("/Zip33.db")));
+    }
+
+    void olderEditionImport()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("older"));
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"),
+                           QStringLiteral(VELDRIN_TEST_DATA "/zip32-delivery-scopes-2023-08.csv"), QStringLiteral("--folder"),
+                           dir});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("投遞範圍 61533 筆（5 碼")), qPrintable(r.out));
+        const Run l = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("臺北市中山區一江街22號"),
+                           QStringLiteral("--folder"), dir});
+        QCOMPARE(l.out, QStringLiteral("10457\n"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no address") << QStringList{QStringLiteral("zip"), QStringLiteral("lookup")};
+        QTest::newRow("two addresses") << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("a"),
+                                                      QStringLiteral("b")};
+        QTest::newRow("missing batch file") << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"),
+                                                           QStringLiteral("--batch"), QStringLiteral("/nonexistent/x.txt")};
+        QTest::newRow("missing table") << QStringList{QStringLiteral("zip"), QStringLiteral("import-scopes"),
+                                                      QStringLiteral("/nonexistent/x.csv")};
+        QTest::newRow("unknown word") << QStringList{QStringLiteral("zip"), QStringLiteral("frobnicate")};
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args + QStringList{QStringLiteral("--folder"), folder()});
+        QVERIFY(r.code != 0);
+        QVERIFY(r.err.contains(QStringLiteral("veldrin-cli:")));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void badTableLeavesTheDatabase()
+    {
+        const QString bad = m_dir.filePath(QStringLiteral("bad.csv"));
+        QVERIFY(writeFile(bad, QByteArray("ZIPCODE,CITY,AREA,ROAD,SCOOP\n104091,臺北市,中山區\n")));
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), bad, QStringLiteral("--folder"), folder()});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("第 2 行")), qPrintable(r.err));
+        const Run l = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("台北市中山區一江街19號"),
+                           QStringLiteral("--folder"), folder()});
+        QCOMPARE(l.out, QStringLiteral("104091\n"));
+    }
+};
+VELDRIN_TEST(TestZipCli)
+
+#include "test_zip_cli.moc"
