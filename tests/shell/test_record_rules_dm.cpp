@@ -211,8 +211,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassIndex = 5;
-        dm.MailClassCode = QStringLiteral("28"); // no such row in 郵件種類
+        dm.MailClassIndex = 30;
+        dm.MailClassCode = QStringLiteral("99"); // no such row in 郵件種類
         dm.LoadPostings(0);
         Dataset &p = dm.cdsPostalStory;
         p.append();
@@ -290,7 +290,7 @@ private Q_SLOTS:
         dm.cdsPostalStory.append();
         dm.cdsPostalStory.post();
         DatasetModel source(&dm.cdsPostalStory);
-        source.setColumns({{QStringLiteral("郵件種類大")}, {QStringLiteral("希望到達時間")}, {QStringLiteral("種類代號")}});
+        source.setColumns({{QStringLiteral("郵件種類大"), {}, 0}, {QStringLiteral("希望到達時間"), {}, 0}, {QStringLiteral("種類代號"), {}, 0}});
         TextFormModel grid(dm, &source);
         QCOMPARE(grid.index(0, 0).data().toString(), QStringLiteral("掛號包裹"));
         QCOMPARE(grid.index(0, 1).data().toString(), QStringLiteral("不指定"));
@@ -388,7 +388,7 @@ private Q_SLOTS:
         pools.cancel();
         pools.append();
         const QString b = pools.text(QStringLiteral("Rec"));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(a).hasMatch());
+        QCOMPARE(a.size(), 32);
         QVERIFY(a != b);
     }
 

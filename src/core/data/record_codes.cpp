@@ -1,5 +1,7 @@
 #include "record_rules.h"
 
+#include "mail_classes.h"
+
 // The parts of the record rules that need no dataset: code arithmetic, the
 // text forms of coded fields and the postal-code flag.
 
@@ -45,18 +47,24 @@ QString nextFreeCode(const QString &last, const QString &emptyStart, const std::
 
 const QVector<CodedText> &mailKindTexts()
 {
-    static const QVector<CodedText> t = {
-        {0, QStringLiteral("掛號包裹")}, {1, QStringLiteral("快捷郵件")}, {2, QStringLiteral("代收貨款")},
-        {3, QStringLiteral("普掛函件")}, {4, QStringLiteral("普掛小包")}, {5, QStringLiteral("限掛函件")},
-        {6, QStringLiteral("限掛小包")}, {7, QStringLiteral("國際包裹")}, {8, QStringLiteral("國際快捷")},
-        {9, QStringLiteral("兩岸速遞")}, {10, QStringLiteral("兩岸小包")}, {11, QStringLiteral("國際e小包")}};
+    static const QVector<CodedText> t = [] {
+        QVector<CodedText> v;
+        for (int k = 0; k < BuiltInMailClassCount; ++k)
+            v.push_back({k, mailClassText(k)});
+        return v;
+    }();
     return t;
 }
 
 const QVector<CodedText> &arrivalTimeTexts()
 {
-    static const QVector<CodedText> t = {{0, QStringLiteral("不指定")}, {1, QStringLiteral("上午")},
-                                         {2, QStringLiteral("下午")}, {3, QStringLiteral("晚上")}};
+    static const QVector<CodedText> t = [] {
+        QVector<CodedText> v;
+        const QStringList names = arrivalTimeNames();
+        for (int i = 0; i < names.size(); ++i)
+            v.push_back({i, names[i]});
+        return v;
+    }();
     return t;
 }
 
@@ -95,10 +103,7 @@ std::optional<int> codedValue(const QVector<CodedText> &table, const QString &te
 
 QString kindCodeOfClass(int mailClass)
 {
-    static const char *const codes[] = {"78", "58", "74", "18", "18", "28", "28"};
-    if (mailClass < 0 || mailClass > 6)
-        return {};
-    return QString::fromLatin1(codes[mailClass]);
+    return kindCodeForClass(mailClass).value_or(QString());
 }
 
 bool postalCodeNeedsLookup(const QString &code, const std::function<bool(const QString &)> &isKnownZip3)

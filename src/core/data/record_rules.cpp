@@ -289,8 +289,7 @@ void installRecordRules(Dm &dm)
             row.setValue(QStringLiteral("父客戶編號"), dm.cdsPostalStory.value(QStringLiteral("客戶編號")));
     });
 
-    // Number pools: text key.
-    chain(dm.cdsVeldrinNOmag.onNewRecord, [](Dataset &row) { row.setValue(QStringLiteral("Rec"), uuidText()); });
+    // Number pools get their key from the pool rules (number_pools_dm.cpp).
 
     // Import formats: key, every column position "not used", name required.
     chain(dm.cds資料匯入格式.onNewRecord, [](Dataset &row) {

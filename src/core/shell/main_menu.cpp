@@ -4,6 +4,7 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
 
 #include <algorithm>
 
@@ -23,29 +24,14 @@ std::array<bool, kSwitchedButtons> classSwitches(const Dataset &defaultSet)
     return on;
 }
 
-namespace {
-QString classField(const Dm &dm, int index, const QString &field)
+QString mailClassCode(int index)
 {
-    const Dataset &classes = dm.cdsPostalClass;
-    if (!classes.isOpen())
-        return {};
-    QString value;
-    classes.forEachRow([&](const Record &r) {
-        if (value.isNull() && !r.value(QStringLiteral("序號")).isNull() && r.integer(QStringLiteral("序號")) == index)
-            value = r.text(field);
-    });
-    return value.isNull() ? QString() : value;
-}
-} // namespace
-
-QString mailClassCode(const Dm &dm, int index)
-{
-    return classField(dm, index, QStringLiteral("郵件代號"));
+    return index >= 0 && index < BuiltInMailClassCount ? MailClassCodes[size_t(index)].toString() : QString();
 }
 
-QString mailClassName(const Dm &dm, int index)
+QString mailClassName(int index)
 {
-    return classField(dm, index, QStringLiteral("郵件名稱"));
+    return index >= 0 && index < BuiltInMailClassCount ? MailClassNames[size_t(index)].toString() : QString();
 }
 
 std::vector<WordMergeClass> wordMergeClasses(const Dm &dm)
@@ -79,8 +65,8 @@ bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
         config::WordMergeClass.write(dm.MainConfig, QString::number(it->seq));
     } else {
         dm.MailClassIndex = tag;
-        dm.MailClassCode = mailClassCode(dm, tag);
-        dm.MailClassName = mailClassName(dm, tag);
+        dm.MailClassCode = mailClassCode(tag);
+        dm.MailClassName = mailClassName(tag);
     }
     dm.LoadPostings(0);
     if (hooks.showWorkspace)

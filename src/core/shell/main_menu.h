@@ -37,9 +37,9 @@ int centredLeft(int clientWidth, int buttonWidth);
 // MailGroup of a class button: 0-6 domestic, 7-11 international, 12 Word merge.
 int groupOfClassButton(int tag);
 
-// Code and name of a built-in class (郵件代號 and 郵件名稱 of its 郵件種類 row).
-QString mailClassCode(const Dm &dm, int index);
-QString mailClassName(const Dm &dm, int index);
+// Code and name of a built-in class (MailClassCodes, MailClassNames).
+QString mailClassCode(int index);
+QString mailClassName(int index);
 
 struct WordMergeClass {
     int seq = 0; // 序號

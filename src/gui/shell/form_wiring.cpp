@@ -3,16 +3,19 @@
 #include "main_window.h"
 
 #include "core/data/data_module.h"
+#include "gui/data/number_pool_form.h"
 
 namespace veldrin::gui {
 
 void wireForms(MainWindow &window, Dm &dm)
 {
-    // Each form, once it exists, is connected like this:
-    //   window.setFormOpener(MenuCommand::Senders, [&dm](QWidget *owner) { SenderForm f(dm, owner); f.exec(); });
+    // A form that exists is connected here; its menu item is enabled then.
+    window.setFormOpener(MenuCommand::NumberPools, [&dm](QWidget *owner) {
+        TVeldrinNOmagForm form(dm, owner);
+        form.exec();
+    });
+    // The posting workspace, once it exists:
     //   window.setWorkspaceOpener([&workspace] { workspace.exec(); });
-    Q_UNUSED(window);
-    Q_UNUSED(dm);
 }
 
 } // namespace veldrin::gui
