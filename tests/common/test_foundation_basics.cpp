@@ -121,6 +121,55 @@ private Q_SLOTS:
         QCOMPARE(g.readAll(), QByteArray("this is a text file, not a database"));
     }
 
+    void innerTransactionsAreSavepoints()
+    {
+        QTemporaryDir dir;
+        Database db = Database::open(dir.filePath(QStringLiteral("t.db")), Database::Mode::Create);
+        db.exec(QStringLiteral("create table t (x int)"));
+        db.transaction([&] {
+            db.exec(QStringLiteral("insert into t values (1)"));
+            try {
+                db.transaction([&] {
+                    db.exec(QStringLiteral("insert into t values (2)"));
+                    throw std::runtime_error("inner fails");
+                });
+            } catch (const std::runtime_error &) {
+            }
+            db.transaction([&] { db.exec(QStringLiteral("insert into t values (3)")); });
+        });
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(x) from t")).toString(), QStringLiteral("1,3"));
+        try {
+            db.transaction([&] {
+                db.exec(QStringLiteral("insert into t values (4)"));
+                db.transaction([&] { db.exec(QStringLiteral("insert into t values (5)")); });
+                throw std::runtime_error("outer fails");
+            });
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
+    }
+
+    void aLockedFileIsReportedWithItsNameAfterTheTimeOut()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Veldrin.db"));
+        Database holder = Database::open(path, Database::Mode::Create);
+        holder.exec(QStringLiteral("create table t (x int)"));
+        holder.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder.exec(QStringLiteral("insert into t values (1)"));
+        try {
+            Database second = Database::open(path, Database::Mode::ReadWrite, 200);
+            second.exec(QStringLiteral("insert into t values (2)"));
+            QFAIL("a locked database was written");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Veldrin.db")), qPrintable(e.message()));
+            QVERIFY2(e.engineText().contains(QStringLiteral("locked")), qPrintable(e.engineText()));
+        }
+        holder.exec(QStringLiteral("COMMIT"));
+        QCOMPARE(holder.scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+    }
+
     void rewriteSkipsQuotedText()
     {
         QStringList names;

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -31,6 +32,17 @@ QVariant toStored(const QVariant &v)
 namespace {
 QAtomicInt g_connectionCounter;
 }
+
+namespace {
+// Open transactions per connection: an inner transaction becomes a savepoint,
+// so functions that guard their own work can be called inside a larger one.
+QHash<QString, int> &transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+} // namespace
+
 
 Database::~Database()
 {
@@ -122,6 +134,7 @@ void Database::close()
             h.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    transactionDepth().remove(m_name);
     m_name.clear();
 }
 
@@ -253,18 +266,35 @@ bool Database::hasColumn(const QString &table, const QString &column) const
 
 void Database::begin() const
 {
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    int &depth = transactionDepth()[m_name];
+    exec(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT veldrin_%1").arg(depth));
+    ++depth;
 }
 
 void Database::commit() const
 {
-    exec(QStringLiteral("COMMIT"));
+    int &depth = transactionDepth()[m_name];
+    if (depth <= 1) {
+        exec(QStringLiteral("COMMIT"));
+        depth = 0;
+    } else {
+        exec(QStringLiteral("RELEASE veldrin_%1").arg(depth - 1));
+        --depth;
+    }
 }
 
 void Database::rollback() const
 {
+    int &depth = transactionDepth()[m_name];
     try {
-        exec(QStringLiteral("ROLLBACK"));
+        if (depth <= 1) {
+            depth = 0;
+            exec(QStringLiteral("ROLLBACK"));
+        } else {
+            --depth;
+            exec(QStringLiteral("ROLLBACK TO veldrin_%1").arg(depth));
+            exec(QStringLiteral("RELEASE veldrin_%1").arg(depth));
+        }
     } catch (const DbError &) {
         // nothing to roll back
     }

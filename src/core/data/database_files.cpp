@@ -1,7 +1,9 @@
 #include "database_files.h"
 
+#include "core/address/zip_database.h"
 #include "core/common/csv.h"
 #include "core/common/resources.h"
+#include "core/print/engine/stored_layouts.h"
 #include "upgrade.h"
 
 #include "core/shell/users.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace veldrin {
 
@@ -85,6 +89,7 @@ void populateMainDatabase(const Database &db)
         }
         // The valid three-digit postal codes come from the districts table.
         loadCsvIntoTable(db, QStringLiteral("zip3"), dataFile(QStringLiteral("zip/zip3-districts.csv")));
+        print::seedLayouts(db);
     });
     upgradeDatabase(db, nullptr);
 }
@@ -118,6 +123,26 @@ void buildAtomically(const QString &path, Fill fill)
     }
 }
 
+// The postal-code database takes a second or two to build; a process that
+// sets up several folders (tests, the CLI) builds it once and copies it.
+void copyDeliveredZipDatabase(const QString &target)
+{
+    static std::unique_ptr<QTemporaryDir> cache;
+    if (!cache) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            throw DbError(QStringLiteral("無法建立暫存資料夾"));
+        address::createDeliveredZipDatabase(dir->path());
+        cache = std::move(dir);
+    }
+    const QString tmp = target + QStringLiteral(".building");
+    QFile::remove(tmp);
+    if (!QFile::copy(QDir(cache->path()).filePath(kZipDatabaseFile), tmp) || !QFile::rename(tmp, target)) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(target));
+    }
+}
+
 } // namespace
 
 QStringList createMissingDatabaseFiles(const QString &folder)
@@ -139,6 +164,11 @@ QStringList createMissingDatabaseFiles(const QString &folder)
             executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
         });
         done << QStringLiteral("created %1").arg(scratch);
+    }
+    const QString zip = QDir(folder).filePath(kZipDatabaseFile);
+    if (!QFileInfo::exists(zip)) {
+        copyDeliveredZipDatabase(zip);
+        done << QStringLiteral("created %1").arg(zip);
     }
     return done;
 }

@@ -3,6 +3,8 @@
 #include "core/common/prompt.h"
 #include "postage.h"
 
+#include "core/print/engine/stored_layouts.h"
+
 namespace veldrin {
 
 namespace {
@@ -16,7 +18,9 @@ void addColumnIfMissing(const Database &db, const QString &table, const QString 
 std::vector<UpgradeStep> buildSteps()
 {
     std::vector<UpgradeStep> s;
-    // 1: corrections of delivered layout coordinates; the values live with the layouts.
+    // The layout steps (coordinate corrections, the class-32 lines, report
+    // names, 代收貨款 in the texts) live with the delivered layouts.
+    s.push_back({1, QStringLiteral("報表版面訂正"), [](const Database &db) { print::upgradeLayouts(db); }});
     s.push_back({2, QStringLiteral("匯入格式新欄位"), [](const Database &db) {
                      for (const char *c : {"國名", "長", "寬", "高", "保價金額", "品名", "淨重", "數量", "申報價值", "原產地"})
                          addColumnIfMissing(db, QStringLiteral("資料匯入格式"), QString::fromUtf8(c), QStringLiteral("INTEGER"));
@@ -38,7 +42,6 @@ std::vector<UpgradeStep> buildSteps()
                          db.exec(QStringLiteral("insert into 郵件種類 (序號, 類別, 郵件名稱, AppClass, 約定到達時間, 運送範圍) "
                                                 "values (11, '國際e小包', '國際e小包', 1, 0, 1)"));
                  }});
-    // 6: the four class-32 layout lines; they come with the layouts.
     s.push_back({7, QStringLiteral("內裝物品明細"), [](const Database &db) {
                      if (!db.tableExists(QStringLiteral("內裝物品明細")))
                          db.exec(QStringLiteral("CREATE TABLE 內裝物品明細 (Rec INTEGER PRIMARY KEY AUTOINCREMENT, MRec INTEGER, "
@@ -49,7 +52,7 @@ std::vector<UpgradeStep> buildSteps()
     // length, the lengths are checked where the data is entered.
     s.push_back({8, QStringLiteral("地址、客戶名稱欄寬"), [](const Database &) {}});
     s.push_back({9, QStringLiteral("郵件資費訂正"), [](const Database &db) { upgradeTariffs(db); }});
-    // 10, 11: report names and texts come with the layout data. 12 rewrote the built-in users' passwords at
+    // 12 rewrote the built-in users' passwords at
     // every start, undoing any change a user made: deliberately not done.
     s.push_back({11, QStringLiteral("代收貨款用語"), [](const Database &db) {
                      db.exec(QStringLiteral("update 郵件種類 set 郵件名稱 = '代收貨款郵件' where 郵件代號 = '74' and 郵件名稱 = '代收貨價郵件'"));

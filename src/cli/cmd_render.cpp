@@ -1,0 +1,92 @@
+// veldrin-cli render: renders a print job under a report class to a PDF file.
+//   render --class N --pdf OUT.pdf [--sample] [--items FILE.json] [--dpi N] [--folder DIR]
+#include "cli.h"
+
+#include "core/common/prompt.h"
+#include "core/print/engine/fonts.h"
+#include "core/print/engine/job_items.h"
+#include "core/print/engine/print_output.h"
+#include "core/print/engine/stored_layouts.h"
+#include "core/print/engine/tdp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace veldrin;
+
+namespace {
+
+int runRender(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const bool sample = cli::takeFlag(args, QStringLiteral("--sample"));
+    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
+    const auto pdf = cli::takeOption(args, QStringLiteral("--pdf"));
+    const auto items = cli::takeOption(args, QStringLiteral("--items"));
+    const auto dpiText = cli::takeOption(args, QStringLiteral("--dpi"));
+    const QString folder = cli::databaseFolder(args);
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("render: unexpected argument %1").arg(args.first()));
+    if (!cls || !pdf)
+        return cli::fail(QStringLiteral("render: --class N and --pdf OUT.pdf are required"));
+    if (!sample && !items)
+        return cli::fail(QStringLiteral("render: give --sample or --items FILE.json"));
+    bool ok = false;
+    const int reportClass = cls->toInt(&ok);
+    if (!ok)
+        return cli::fail(QStringLiteral("render: --class must be a number"));
+    int dpi = 600;
+    if (dpiText) {
+        dpi = dpiText->toInt(&ok);
+        if (!ok || dpi < 72 || dpi > 2400)
+            return cli::fail(QStringLiteral("render: --dpi must be 72 to 2400"));
+    }
+
+    // The stored layouts of the database in the folder, or the delivered
+    // ones in memory when there is none. Rendering only reads the database.
+    Database db;
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
+    if (!folder.isEmpty() && QFileInfo::exists(dbPath))
+        db = Database::open(dbPath, Database::Mode::ReadOnly);
+    else
+        db = print::createLayoutDatabase();
+
+    ConsolePrompt prompt;
+    print::Tdp tdp(prompt);
+    tdp.OpenLayouts(std::move(db));
+    print::PdfOutput out(*pdf, dpi);
+    tdp.setOutput(&out);
+    tdp.Preview = false;
+    tdp.ClearJob();
+    tdp.CurrentPage = 0;
+    tdp.PageCount = 0;
+
+    if (items) {
+        QFile f(*items);
+        if (!f.open(QIODevice::ReadOnly))
+            return cli::fail(QStringLiteral("render: cannot read %1: %2").arg(*items, f.errorString()));
+        QString error;
+        if (!print::addJsonPages(tdp, f.readAll(), &error))
+            return cli::fail(QStringLiteral("render: %1: %2").arg(*items, error));
+    }
+    if (sample)
+        print::addSamplePage(tdp, reportClass);
+    if (!tdp.PrintReport(reportClass))
+        return cli::fail(QStringLiteral("render: report class %1 was not printed").arg(reportClass));
+    for (const QString &face : print::substitutedFaces())
+        std::fprintf(stderr, "veldrin-cli: note: %s is drawn with %s\n", qUtf8Printable(face),
+                     qUtf8Printable(print::faceFamily(face == print::faceName(1) ? 1 : 0)));
+    cli::out(QStringLiteral("%1: %2 page(s), report class %3, paper %4")
+                 .arg(*pdf)
+                 .arg(tdp.job().pageCount())
+                 .arg(reportClass)
+                 .arg(tdp.reportClassRow().paper));
+    return 0;
+}
+
+cli::Command cmd("render", "render --class N --pdf OUT.pdf (--sample | --items FILE.json) [--dpi N] [--folder DIR]",
+                 runRender);
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "preview_form.h"
+
+#include "core/print/engine/tdp.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace veldrin::gui {
+
+PreviewPage::PreviewPage(const print::Tdp &tdp, const print::PreviewModel &model, QWidget *parent)
+    : QWidget(parent), m_tdp(tdp), m_model(model)
+{
+    setObjectName(QStringLiteral("PaintBox1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PreviewPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const print::RenderedJob &job = m_tdp.job();
+    if (!m_model.hasPage() || m_model.currentPage() > job.pageCount())
+        return;
+    const QSizeF in = job.paper.sizeInches();
+    if (in.isEmpty())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    print::replayPage(p, job.pages[size_t(m_model.currentPage() - 1)], width() / (in.width() * job.dpiX),
+                      height() / (in.height() * job.dpiY));
+}
+
+TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
+    : QDialog(parent), m_tdp(tdp), m_model(tdp.job().pageCount(), tdp.job().paper)
+{
+    setObjectName(QStringLiteral("previewForm"));
+    setWindowTitle(QStringLiteral("previewForm"));
+    setModal(true);
+
+    auto *toolbar = new QWidget(this);
+    toolbar->setFixedHeight(print::PreviewModel::ToolbarHeight);
+    auto *bar = new QHBoxLayout(toolbar);
+    auto button = [&](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, toolbar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        return b;
+    };
+    FirstBtn = button("FirstBtn", QStringLiteral("|◀"), QStringLiteral("First"));
+    PriorBtn = button("PriorBtn", QStringLiteral("◀"), QStringLiteral("Previous"));
+    CurrentPageEdit = new QLineEdit(toolbar);
+    CurrentPageEdit->setObjectName(QStringLiteral("CurrentPageEdit"));
+    CurrentPageEdit->setAlignment(Qt::AlignRight);
+    CurrentPageEdit->setFixedWidth(60);
+    bar->addWidget(CurrentPageEdit);
+    PageCountLabel = new QLabel(toolbar);
+    PageCountLabel->setObjectName(QStringLiteral("PageCountLabel"));
+    PageCountLabel->setStyleSheet(QStringLiteral("color: blue"));
+    bar->addWidget(PageCountLabel);
+    NextBtn = button("NextBtn", QStringLiteral("▶"), QStringLiteral("Next"));
+    LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("Last"));
+    bar->addSpacing(20);
+    btPrint = button("btPrint", QStringLiteral("列印"), QString());
+    Button1 = button("Button1", QStringLiteral("放大"), QString());
+    Button2 = button("Button2", QStringLiteral("縮小"), QString());
+    bar->addStretch();
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_sheet = new QWidget;
+    m_sheet->setAutoFillBackground(true);
+    QPalette pal = m_sheet->palette();
+    pal.setColor(QPalette::Window, Qt::gray);
+    m_sheet->setPalette(pal);
+    m_scroll->setPalette(pal);
+    m_scroll->setWidget(m_sheet);
+    PaintBox1 = new PreviewPage(m_tdp, m_model, m_sheet);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_scroll, 1);
+    setAutoFillBackground(true);
+    setPalette(pal);
+    resize(900, 760);
+
+    connect(FirstBtn, &QPushButton::clicked, this, [this] { m_model.first(); showPage(); });
+    connect(PriorBtn, &QPushButton::clicked, this, [this] { m_model.prior(); showPage(); });
+    connect(NextBtn, &QPushButton::clicked, this, [this] { m_model.next(); showPage(); });
+    connect(LastBtn, &QPushButton::clicked, this, [this] { m_model.last(); showPage(); });
+    connect(CurrentPageEdit, &QLineEdit::returnPressed, this, [this] {
+        m_model.typePage(CurrentPageEdit->text());
+        showPage();
+    });
+    connect(Button1, &QPushButton::clicked, this, [this] { m_model.zoomIn(); placePage(); showPage(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { m_model.zoomOut(); placePage(); showPage(); });
+    connect(btPrint, &QPushButton::clicked, this, [this] { m_tdp.printFromPreview(); });
+
+    placePage();
+    showPage();
+}
+
+void TpreviewForm::showPage()
+{
+    CurrentPageEdit->setText(m_model.pageText());
+    PageCountLabel->setText(m_model.countText());
+    FirstBtn->setEnabled(m_model.firstEnabled());
+    PriorBtn->setEnabled(m_model.priorEnabled());
+    NextBtn->setEnabled(m_model.nextEnabled());
+    LastBtn->setEnabled(m_model.lastEnabled());
+    btPrint->setEnabled(m_model.printEnabled());
+    Button1->setEnabled(m_model.zoomInEnabled());
+    Button2->setEnabled(m_model.zoomOutEnabled());
+    PaintBox1->update();
+}
+
+void TpreviewForm::placePage()
+{
+    // The model places the area in the whole client (toolbar included); the
+    // sheet below the toolbar scrolls when the area is larger than the window.
+    const QSize area = m_model.areaSize();
+    const QSize client(m_scroll->viewport()->width(), m_scroll->viewport()->height() + print::PreviewModel::ToolbarHeight);
+    const QPoint pos = m_model.areaPosition(client) - QPoint(0, print::PreviewModel::ToolbarHeight);
+    PaintBox1->setGeometry(QRect(pos, area));
+    m_sheet->resize(qMax(m_scroll->viewport()->width(), pos.x() + area.width() + 2),
+                    qMax(m_scroll->viewport()->height(), pos.y() + area.height() + 2));
+}
+
+void TpreviewForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placePage();
+}
+
+void TpreviewForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    placePage();
+}
+
+} // namespace veldrin::gui

@@ -1,0 +1,66 @@
+#pragma once
+// TpreviewForm: shows the rendered pages of a print job at 100 pixels per
+// inch, pages through them, zooms in 25 % steps and prints a page range of
+// the same rendered pages. Its arithmetic lives in PreviewModel (core).
+#include "core/print/preview/preview_model.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace veldrin::print {
+class Tdp;
+}
+
+namespace veldrin::gui {
+
+// The white page area: replays the current rendered page stretched over itself.
+class PreviewPage : public QWidget {
+    Q_OBJECT
+public:
+    PreviewPage(const print::Tdp &tdp, const print::PreviewModel &model, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const print::Tdp &m_tdp;
+    const print::PreviewModel &m_model;
+};
+
+class TpreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TpreviewForm(print::Tdp &tdp, QWidget *parent = nullptr);
+
+    const print::PreviewModel &model() const { return m_model; }
+    QPushButton *FirstBtn = nullptr;
+    QPushButton *PriorBtn = nullptr;
+    QLineEdit *CurrentPageEdit = nullptr;
+    QLabel *PageCountLabel = nullptr;
+    QPushButton *NextBtn = nullptr;
+    QPushButton *LastBtn = nullptr;
+    QPushButton *btPrint = nullptr;
+    QPushButton *Button1 = nullptr; // 放大
+    QPushButton *Button2 = nullptr; // 縮小
+    PreviewPage *PaintBox1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    print::Tdp &m_tdp;
+    print::PreviewModel m_model;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_sheet = nullptr; // grey background the page area sits on
+
+    void showPage();
+    void placePage();
+};
+
+} // namespace veldrin::gui

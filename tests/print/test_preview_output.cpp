@@ -1,0 +1,333 @@
+#include "support/test_main.h"
+
+#include "core/common/prompt.h"
+#include "core/print/engine/job_items.h"
+#include "core/print/engine/tdp.h"
+#include "core/print/preview/preview_model.h"
+#include "core/print/printer/printer_output.h"
+#include "gui/print/preview/preview_form.h"
+#include "print_fixtures.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::print;
+using namespace veldrin::print::testing;
+
+namespace {
+int pdfPages(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(f.readAll()).count(page));
+}
+
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr, QString *err = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A job of `pages` pages under report class 35 (thermal paper), one number per page.
+void fiveThermalPages(Tdp &tdp, int pages = 5)
+{
+    tdp.OpenLayouts(layoutDatabase());
+    tdp.ClearJob();
+    for (int p = 1; p <= pages; ++p) {
+        tdp.StartPage(false);
+        tdp.FontSize = 40;
+        tdp.AddText(QStringLiteral("第%1頁").arg(p), 1.0, 1.0);
+    }
+}
+} // namespace
+
+class TestPreviewModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void areaAndZoom()
+    {
+        PreviewModel m(3, customPaper(739, 1067)); // the thermal label
+        QCOMPARE(m.areaSize(), QSize(420, 290));
+        m.zoomIn();
+        QCOMPARE(m.areaSize().width(), 525);
+        m.zoomIn();
+        QCOMPARE(m.areaSize().width(), 656);
+        m.zoomOut();
+        QCOMPARE(m.areaSize().width(), 492);
+        QCOMPARE(PreviewModel::baseAreaSize(standardPaper(9)), QSize(826, 1169));
+        for (int i = 0; i < 30; ++i)
+            m.zoomOut();
+        QVERIFY(m.areaSize().width() >= 20);
+        QVERIFY(!m.zoomOutEnabled());
+    }
+
+    void position_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QPoint>("pos");
+        QTest::newRow("room") << QSize(900, 700) << QPoint((900 - 420) / 2 + 2, (700 - 290) / 2 + 62);
+        QTest::newRow("short window") << QSize(900, 200) << QPoint(242, 62);
+        QTest::newRow("narrow window") << QSize(300, 700) << QPoint(2, 267);
+    }
+    void position()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QPoint, pos);
+        PreviewModel m(1, customPaper(739, 1067));
+        QCOMPARE(m.areaPosition(client), pos);
+    }
+
+    void navigation()
+    {
+        PreviewModel m(5, standardPaper(9));
+        QCOMPARE(m.currentPage(), 1);
+        QVERIFY(!m.priorEnabled() && !m.firstEnabled() && m.nextEnabled());
+        m.prior();
+        QCOMPARE(m.currentPage(), 1);
+        m.last();
+        QCOMPARE(m.currentPage(), 5);
+        QVERIFY(!m.nextEnabled() && !m.lastEnabled() && m.priorEnabled());
+        m.next();
+        QCOMPARE(m.currentPage(), 5);
+        m.prior();
+        QCOMPARE(m.currentPage(), 4);
+        m.first();
+        QCOMPARE(m.currentPage(), 1);
+        QCOMPARE(m.countText(), QStringLiteral("/5"));
+    }
+
+    void typedPage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("page");
+        QTest::newRow("inside") << "3" << 3;
+        QTest::newRow("above") << "99" << 5;
+        QTest::newRow("zero") << "0" << 1;
+        QTest::newRow("negative") << "-4" << 1;
+        QTest::newRow("spaces") << " 4 " << 4;
+        QTest::newRow("not a number") << "abc" << 2;
+        QTest::newRow("huge") << "99999999999999" << 5;
+    }
+    void typedPage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, page);
+        PreviewModel m(5, standardPaper(9));
+        m.next();
+        m.typePage(typed);
+        QCOMPARE(m.currentPage(), page);
+    }
+
+    void emptyJob()
+    {
+        PreviewModel m(0, standardPaper(9));
+        QVERIFY(!m.hasPage());
+        QCOMPARE(m.countText(), QStringLiteral("/0"));
+        m.next();
+        m.last();
+        m.typePage(QStringLiteral("2"));
+        QVERIFY(!m.hasPage());
+        QVERIFY(!m.printEnabled());
+    }
+};
+VELDRIN_TEST(TestPreviewModel)
+
+class TestPreviewForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pagesZoomAndPrint()
+    {
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        fiveThermalPages(tdp);
+        FakeOutput out;
+        tdp.setOutput(&out);
+        QVERIFY(tdp.renderJob(35));
+        gui::TpreviewForm form(tdp);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("previewForm"));
+        QCOMPARE(form.PaintBox1->size(), QSize(420, 290));
+        QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("1"));
+        QCOMPARE(form.PageCountLabel->text(), QStringLiteral("/5"));
+        QVERIFY(!form.PriorBtn->isEnabled());
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("3"));
+        QTest::mouseClick(form.LastBtn, Qt::LeftButton);
+        QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("5"));
+        QVERIFY(!form.NextBtn->isEnabled());
+        form.CurrentPageEdit->setText(QStringLiteral("2"));
+        QTest::keyClick(form.CurrentPageEdit, Qt::Key_Return);
+        QCOMPARE(form.model().currentPage(), 2);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.PaintBox1->width(), 525);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.PaintBox1->width(), 656);
+
+        // The page area shows the rendered page: dark ink where the text is.
+        const QImage shot = form.PaintBox1->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        QVERIFY(dark > 100);
+
+        // 列印 with pages 2 to 3 chosen: two sheets of the same rendered pages.
+        tdp.PrintDialog = [](int n) { return std::optional<PageRange>(PageRange{2, qMin(3, n)}); };
+        QTest::mouseClick(form.btPrint, Qt::LeftButton);
+        QCOMPARE(out.sheets, 2);
+        tdp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        QTest::mouseClick(form.btPrint, Qt::LeftButton);
+        QCOMPARE(out.sheets, 2);
+    }
+};
+VELDRIN_TEST(TestPreviewForm)
+
+// Output devices: PDF files, a QPrinter, and veldrin-cli render.
+class TestPrintOutputs : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+
+    void sampleJob(Tdp &tdp)
+    {
+        tdp.OpenLayouts(layoutDatabase());
+        tdp.ClearJob();
+        tdp.StartPage(false);
+        addSampleItems(tdp, QPointF(0.3, 0.3));
+        tdp.FontSize = 14;
+        tdp.AddText(QStringLiteral("收件人王小明先生"), 0.5, 4.0);
+        tdp.FontKind = 1;
+        tdp.AddText(QStringLiteral("臺北市中正區忠孝東路"), 0.5, 4.4);
+    }
+
+private Q_SLOTS:
+    void pdfTextAndBarcodes()
+    {
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+        PdfOutput out(pdf, 600);
+        tdp.setOutput(&out);
+        sampleJob(tdp);
+        QVERIFY(tdp.PrintReport(41));
+        QCOMPARE(pdfPages(pdf), 1);
+        if (!haveTool("pdftotext"))
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("收件人王小明先生")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("臺北市中正區忠孝東路")));
+        QVERIFY(text.contains(QStringLiteral("細明體")));
+        if (!haveTool("pdftoppm") || !haveTool("zbarimg"))
+            QSKIP("pdftoppm or zbarimg is not installed");
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+        const QString codes = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(QStringLiteral("page-1.png"))});
+        QVERIFY2(codes.contains(QStringLiteral("CODE-128:12345678901234")), qPrintable(codes));
+        QVERIFY(codes.contains(QStringLiteral("CODE-128:VELDRIN-128B")));
+    }
+
+    void pdfPageSizeFollowsThePaper()
+    {
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        const QString pdf = dir.filePath(QStringLiteral("thermal.pdf"));
+        PdfOutput out(pdf);
+        tdp.setOutput(&out);
+        fiveThermalPages(tdp, 2);
+        QVERIFY(tdp.PrintReport(35));
+        QCOMPARE(pdfPages(pdf), 2);
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // 106.7 × 73.9 mm = 302.5 × 209.5 points.
+        const QString content = QString::fromLatin1(f.readAll());
+        static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+        const auto m = box.match(content);
+        QVERIFY(m.hasMatch());
+        QVERIFY(qAbs(m.captured(1).toDouble() - 302.5) < 1.5);
+        QVERIFY(qAbs(m.captured(2).toDouble() - 209.5) < 1.5);
+    }
+
+    void printerRangeAndSettingsKept()
+    {
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = dir.filePath(QStringLiteral("printer.pdf"));
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        PrinterOutput out(printer);
+        tdp.setOutput(&out);
+        fiveThermalPages(tdp);
+        tdp.PrintDialog = [](int) { return std::optional<PageRange>(PageRange{2, 3}); };
+        QVERIFY(tdp.PrintReport(35));
+        QCOMPARE(out.sheetsPrinted(), 2);
+        QCOMPARE(pdfPages(pdf), 2);
+        QCOMPARE(tdp.dpiX(), double(printer.logicalDpiX()));
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter); // the printer's own paper is back
+    }
+
+    void cliRender()
+    {
+        if (!QFileInfo::exists(QStringLiteral(VELDRIN_CLI)))
+            QSKIP("veldrin-cli is not built");
+        const QString pdf = dir.filePath(QStringLiteral("cli41.pdf"));
+        int rc = -1;
+        QString err;
+        const QString out = run(QStringLiteral(VELDRIN_CLI),
+                                {QStringLiteral("render"), QStringLiteral("--class"), QStringLiteral("41"), QStringLiteral("--sample"),
+                                 QStringLiteral("--pdf"), pdf, QStringLiteral("--folder"), dir.filePath(QStringLiteral("none"))},
+                                &rc, &err);
+        QVERIFY2(rc == 0, qPrintable(err));
+        QVERIFY(out.contains(QStringLiteral("1 page(s)")));
+        QCOMPARE(pdfPages(pdf), 1);
+
+        QFile json(dir.filePath(QStringLiteral("items.json")));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"pages": [[{"橫向座標": 1, "縱向座標": 1, "字串": "第一頁", "字體大小": 20},
+                                  {"StartX": 1, "StartY": 2, "EndX": 3, "EndY": 2, "線條大小": 3, "行數": 2, "間隙": 0.2}],
+                                 [{"item": "barcode", "StartX": 1, "StartY": 1, "條碼": "1234", "高": 0.4, "寬": 0.016},
+                                  {"item": "picture", "StartX": 2, "StartY": 2}]]})");
+        json.close();
+        const QString pdf2 = dir.filePath(QStringLiteral("items.pdf"));
+        run(QStringLiteral(VELDRIN_CLI), {QStringLiteral("render"), QStringLiteral("--items"), json.fileName(), QStringLiteral("--class"),
+                                          QStringLiteral("35"), QStringLiteral("--pdf"), pdf2, QStringLiteral("--folder"), dir.path()},
+            &rc, &err);
+        QVERIFY2(rc == 0, qPrintable(err));
+        QCOMPARE(pdfPages(pdf2), 2);
+
+        run(QStringLiteral(VELDRIN_CLI), {QStringLiteral("render"), QStringLiteral("--sample"), QStringLiteral("--class"), QStringLiteral("999"),
+                                          QStringLiteral("--pdf"), dir.filePath(QStringLiteral("x.pdf")), QStringLiteral("--folder"), dir.path()},
+            &rc, &err);
+        QVERIFY(rc != 0);
+        QVERIFY(err.contains(QStringLiteral("報表種類有誤")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("x.pdf"))));
+
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(R"({"pages": [[{"item": "circle"}]]})");
+        json.close();
+        run(QStringLiteral(VELDRIN_CLI), {QStringLiteral("render"), QStringLiteral("--items"), json.fileName(), QStringLiteral("--class"),
+                                          QStringLiteral("35"), QStringLiteral("--pdf"), pdf2, QStringLiteral("--folder"), dir.path()},
+            &rc, &err);
+        QCOMPARE(rc, 2);
+        QVERIFY(err.contains(QStringLiteral("circle")));
+    }
+};
+VELDRIN_TEST(TestPrintOutputs)
+
+#include "test_preview_output.moc"
