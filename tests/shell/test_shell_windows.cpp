@@ -6,6 +6,7 @@
 #include "core/shell/login.h"
 #include "gui/common/exception_box.h"
 #include "gui/shell/application.h"
+#include "gui/shell/form_wiring.h"
 #include "gui/shell/login_form.h"
 #include "gui/shell/main_window.h"
 
@@ -191,6 +192,17 @@ private Q_SLOTS:
         });
         w.action(MenuCommand::Senders)->trigger();
         QCOMPARE(opened, 1);
+    }
+
+    void formsThatExistAreWired()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        wireForms(w, *f.dm);
+        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings})
+            QVERIFY(w.action(c)->isEnabled());
+        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import, MenuCommand::Backup})
+            QVERIFY(!w.action(c)->isEnabled());
     }
 
     void helpOpensPages()
