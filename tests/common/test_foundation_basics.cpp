@@ -149,6 +149,27 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 2);
     }
 
+    void aLockedFileIsReportedWithItsNameAfterTheTimeOut()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Veldrin.db"));
+        Database holder = Database::open(path, Database::Mode::Create);
+        holder.exec(QStringLiteral("create table t (x int)"));
+        holder.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder.exec(QStringLiteral("insert into t values (1)"));
+        try {
+            Database second = Database::open(path, Database::Mode::ReadWrite, 200);
+            second.exec(QStringLiteral("insert into t values (2)"));
+            QFAIL("a locked database was written");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Veldrin.db")), qPrintable(e.message()));
+            QVERIFY2(e.engineText().contains(QStringLiteral("locked")), qPrintable(e.engineText()));
+        }
+        holder.exec(QStringLiteral("COMMIT"));
+        QCOMPARE(holder.scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+    }
+
     void rewriteSkipsQuotedText()
     {
         QStringList names;

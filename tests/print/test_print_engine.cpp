@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "core/data/database_files.h"
+
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "core/print/engine/code128.h"
@@ -425,8 +427,7 @@ private Q_SLOTS:
     void clearJobEmptiesTheScratchTable()
     {
         Database scratch = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
-        for (const QString &s : schemaStatements(dataFile(QStringLiteral("schema/report_scratch.sql"))))
-            scratch.exec(s);
+        executeScript(scratch, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
         scratch.exec(QStringLiteral("insert into 報表暫存檔 (A001) values ('x')"));
         Tdp tdp(prompt);
         tdp.OpenLayouts(layoutDatabase(), std::move(scratch));

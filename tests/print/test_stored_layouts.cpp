@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "core/common/csv.h"
+
 #include "core/common/resources.h"
 #include "core/print/engine/paper.h"
 #include "core/print/engine/stored_layouts.h"
@@ -77,7 +79,7 @@ private Q_SLOTS:
             const int cls = m.captured(1).toInt();
             QVERIFY2(!name(db, cls).isNull() || cls == 42, qPrintable(f));
             const QString table = m.captured(2) == QLatin1String("strings") ? QStringLiteral("x_ReportString") : QStringLiteral("x_ReportLine");
-            const int rows = int(readCsv(dataFile(QStringLiteral("layouts/") + f)).size()) - 1;
+            const int rows = int(parseCsvUtf8(dataFile(QStringLiteral("layouts/") + f)).size()) - 1;
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where Class = :c").arg(table), {{QStringLiteral("c"), cls}}).toInt(), rows);
             QCOMPARE(db.scalar(QStringLiteral("select count(distinct 序號) from %1 where Class = :c").arg(table), {{QStringLiteral("c"), cls}}).toInt(), rows);
             const QString paperKey = db.scalar(QStringLiteral("select 紙張大小 from x_ReportBorder where Class = :c"), {{QStringLiteral("c"), cls}}).toString();
@@ -123,7 +125,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("update x_ReportBorder set 報表名稱 = '自訂名稱', 左界 = 0.3 where Class = 44"));
         db.exec(QStringLiteral("update x_ReportBorder set 報表名稱 = '舊執據', 紙張大小 = 'B4', 上界 = 0.5 where Class = 42"));
         db.exec(QStringLiteral("delete from x_ReportBorder where Class = 46"));
-        const std::vector<QStringList> corrections = readCsv(dataFile(QStringLiteral("layouts/upgrade_corrections.csv")));
+        const QVector<QStringList> corrections = parseCsvUtf8(dataFile(QStringLiteral("layouts/upgrade_corrections.csv")));
         QVERIFY(corrections.size() > 1);
         const QStringList c = corrections[1]; // 表,Class,序號,Rec,欄位,值
         db.exec(QStringLiteral("update %1 set %2 = 99 where Class = :c and 序號 = :s").arg(c[0], c[4]),
@@ -167,21 +169,6 @@ private Q_SLOTS:
         const QVariant corrected = db.scalar(QStringLiteral("select %1 from %2 where Class = :c and 序號 = :s").arg(c[4], c[0]),
                                              {{QStringLiteral("c"), c[1].toInt()}, {QStringLiteral("s"), c[2]}});
         QCOMPARE(corrected.toString(), c[5]);
-    }
-
-    void csvReader()
-    {
-        const auto rows = readCsv(QByteArray("\xEF\xBB\xBF" "a,b,c\r\n\"x, y\",\"say \"\"hi\"\"\",\n1,,3"));
-        QCOMPARE(rows.size(), size_t(3));
-        QCOMPARE(rows[0], (QStringList{"a", "b", "c"}));
-        QCOMPARE(rows[1], (QStringList{"x, y", "say \"hi\"", ""}));
-        QCOMPARE(rows[2], (QStringList{"1", "", "3"}));
-    }
-
-    void schemaSplitting()
-    {
-        const QStringList s = schemaStatements("-- time: HH:mm:ss\nCREATE TABLE a (x)\n;\n\n;\nCREATE TABLE b (y)\n-- trailing\n");
-        QCOMPARE(s, (QStringList{"CREATE TABLE a (x)", "CREATE TABLE b (y)"}));
     }
 };
 VELDRIN_TEST(TestStoredLayouts)

@@ -79,6 +79,7 @@ public:
     int CycleDigit = 0;
     QString NextCode;
     QString RememberedUser;
+    QString LoginUser; // the verified user; empty after a query-only login
     bool TwentyDigitNumbers = false;  // 啟動二十碼郵件編號
     bool MultiPieceHint = false;      // 單點多件折扣提示
     bool CodTicksMailKind = false;    // 代收貨價勾選郵件種類

@@ -6,6 +6,8 @@
 #include "core/print/engine/stored_layouts.h"
 #include "upgrade.h"
 
+#include "core/shell/users.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +152,10 @@ QStringList createMissingDatabaseFiles(const QString &folder)
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(main)) {
-        buildAtomically(main, [](const Database &db) { populateMainDatabase(db); });
+        buildAtomically(main, [](const Database &db) {
+            populateMainDatabase(db);
+            createBuiltInUsers(db, initialPasswordsFromSettings());
+        });
         done << QStringLiteral("created %1").arg(main);
     }
     const QString scratch = QDir(folder).filePath(kScratchDatabaseFile);

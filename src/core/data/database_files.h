@@ -25,7 +25,8 @@ void populateMainDatabase(const Database &db);
 
 // Creates each missing file of the folder (and the folder itself), each
 // built under a temporary name and renamed when complete, so that an
-// interrupted creation never leaves a half-made file. Returns one line per
+// interrupted creation never leaves a half-made file. A new Veldrin.db also
+// gets the built-in users (core/shell/users.h). Returns one line per
 // file created. Throws DbError on failure.
 QStringList createMissingDatabaseFiles(const QString &folder);
 

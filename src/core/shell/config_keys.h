@@ -60,6 +60,9 @@ inline constexpr BoolKey New2X2{u"Restrict", u"New2X2", true};
 inline constexpr BoolKey New3X2{u"Restrict", u"New3X2", true};
 inline constexpr BoolKey StdEnvBarCode{u"Restrict", u"STDENVBarCode", false};
 inline constexpr BoolKey StdEnvCustomNo{u"Restrict", u"STDENVCustomNO", false};
+// Initial passwords of the built-in users, read once when a database is created.
+inline constexpr TextKey InitialPasswordUser1{u"初始密碼", u"1", u"user01"};
+inline constexpr TextKey InitialPasswordPost{u"初始密碼", u"post", u"post01"};
 
 // ---- UserConfig
 inline constexpr TextKey MailPostOffice{u"Mail", u"收寄局E-Mail", u""};

@@ -1,6 +1,7 @@
 #include "exception_box.h"
 
 #include "core/data/database.h"
+#include "core/data/dataset.h"
 #include "qt_prompt.h"
 
 namespace veldrin::gui {
@@ -11,6 +12,11 @@ QString exceptionText(const std::exception &e)
         return db->message();
     const QString text = QString::fromUtf8(e.what());
     return text.isEmpty() ? QStringLiteral("發生未預期的錯誤。") : text;
+}
+
+bool isSilentAbort(const std::exception &e)
+{
+    return dynamic_cast<const Abort *>(&e) != nullptr;
 }
 
 void showExceptionBox(Prompt &prompt, const QString &text)

@@ -13,6 +13,10 @@ namespace veldrin::gui {
 // exception's own text otherwise.
 QString exceptionText(const std::exception &e);
 
+// True for veldrin::Abort: a record rule stopped the operation and has
+// already said why (or the user cancelled), so no box is shown.
+bool isSilentAbort(const std::exception &e);
+
 // Shows `text` in the error box of `prompt`.
 void showExceptionBox(Prompt &prompt, const QString &text);
 
@@ -24,7 +28,8 @@ bool deliverShowingExceptions(Prompt &prompt, Deliver &&deliver)
     try {
         return deliver();
     } catch (const std::exception &e) {
-        showExceptionBox(prompt, exceptionText(e));
+        if (!isSilentAbort(e))
+            showExceptionBox(prompt, exceptionText(e));
     } catch (...) {
         showExceptionBox(prompt, QStringLiteral("發生未預期的錯誤。"));
     }

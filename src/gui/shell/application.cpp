@@ -1,14 +1,50 @@
 #include "application.h"
 
+#include "form_wiring.h"
+#include "login_form.h"
+#include "main_window.h"
+
 #include "core/common/resources.h"
+#include "core/data/data_module.h"
+#include "core/data/record_rules.h"
 
 #include "gui/common/exception_box.h"
+#include "gui/common/qt_prompt.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QMessageBox>
 
 namespace veldrin::gui {
+
+int startUp(Prompt &prompt, const StartupSteps &steps)
+{
+    try {
+        // 1. The data module: folders, MainConfig, the database (created with
+        //    its delivered data on a first start) and its upgrade.
+        Dm dm(prompt);
+        try {
+            dm.SetUpDatabase();
+        } catch (const DbError &e) {
+            prompt.error(e.message());
+            return 1;
+        }
+        installRecordRules(dm);
+
+        // 2. The login; a refused or cancelled login ends the program.
+        steps.login(dm);
+        if (!dm.LoginOk)
+            return 0;
+
+        // 3. The main window (it opens every dataset), the long-lived forms
+        //    and the message loop.
+        return steps.runMainWindow(dm);
+    } catch (const std::exception &e) {
+        showExceptionBox(prompt, exceptionText(e));
+    } catch (...) {
+        showExceptionBox(prompt, QStringLiteral("發生未預期的錯誤。"));
+    }
+    return 1;
+}
 
 int runApplication(int argc, char **argv)
 {
@@ -18,9 +54,23 @@ int runApplication(int argc, char **argv)
     // Without an explicit font fontconfig may pick Kai for the whole UI.
     QApplication::setFont(QFont(QStringLiteral("AR PL UMing TW"), 11));
     initResources();
-    QMessageBox::information(nullptr, QStringLiteral("訊息"),
-                             QStringLiteral("郵政託運單(標籤)列印系統"));
-    return 0;
+
+    QtPrompt prompt;
+    StartupSteps steps;
+    steps.login = [](Dm &dm) {
+        LoginForm login(dm);
+        login.exec();
+    };
+    steps.runMainWindow = [&prompt](Dm &dm) {
+        MainWindow window(dm);
+        prompt.setParentWidget(&window);
+        wireForms(window, dm);
+        window.show();
+        const int status = QApplication::exec();
+        prompt.setParentWidget(nullptr);
+        return status;
+    };
+    return startUp(prompt, steps);
 }
 
 } // namespace veldrin::gui

@@ -1,7 +1,26 @@
 #pragma once
+#include <functional>
+
+namespace veldrin {
+class Dm;
+class Prompt;
+} // namespace veldrin
 
 namespace veldrin::gui {
+
 // Creates the application objects in their order, shows the login and runs
 // the message loop. Returns the process exit status.
 int runApplication(int argc, char **argv);
+
+// The start-up sequence, with the two windows as steps so that it runs
+// headless: the data module and its database (created on a first start),
+// the record rules, the login; the main windows only after a successful
+// login. A database that cannot be opened ends with the engine's message;
+// anything else thrown is shown in the standard error box. Returns the exit status.
+struct StartupSteps {
+    std::function<void(Dm &)> login;        // shows the login modally
+    std::function<int(Dm &)> runMainWindow; // main window and message loop
+};
+int startUp(Prompt &prompt, const StartupSteps &steps);
+
 } // namespace veldrin::gui

@@ -1,5 +1,8 @@
 #include "stored_layouts.h"
 
+#include "core/common/csv.h"
+#include "core/data/database_files.h"
+
 #include "core/common/resources.h"
 
 #include <QDir>
@@ -35,9 +38,9 @@ QVariant cell(const QString &v)
 // Inserts rows into a table whose columns all come from `allowed`; with
 // `skipExisting` a row whose (Class, 序號) is present is skipped.
 void insertRows(const Database &db, const QString &file, const QString &table, const QStringList &allowed,
-                const std::vector<QStringList> &rows, int reportClass, bool skipExisting)
+                const QVector<QStringList> &rows, int reportClass, bool skipExisting)
 {
-    if (rows.empty())
+    if (rows.isEmpty())
         return;
     const QStringList header = rows.front();
     for (const QString &c : header)
@@ -53,7 +56,7 @@ void insertRows(const Database &db, const QString &file, const QString &table, c
     const QString insert = QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(u','), params.join(u','));
     const QString exists = QStringLiteral("select count(*) from %1 where Class = :cls and 序號 = :seq").arg(table);
     const int seqCol = int(header.indexOf(QStringLiteral("序號")));
-    for (size_t r = 1; r < rows.size(); ++r) {
+    for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows[r];
         if (row.size() == 1 && row.first().isEmpty())
             continue; // blank line
@@ -75,8 +78,8 @@ void insertRows(const Database &db, const QString &file, const QString &table, c
 void applyCorrections(const Database &db)
 {
     const QString file = QStringLiteral("layouts/upgrade_corrections.csv");
-    const std::vector<QStringList> rows = readCsv(dataFile(file));
-    if (rows.empty())
+    const QVector<QStringList> rows = parseCsvUtf8(dataFile(file));
+    if (rows.isEmpty())
         return;
     const QStringList header = rows.front();
     const int cTable = int(header.indexOf(QStringLiteral("表"))), cClass = int(header.indexOf(QStringLiteral("Class"))),
@@ -88,7 +91,7 @@ void applyCorrections(const Database &db)
                                         QStringLiteral("間隙")};
     const QSet<QString> lineFields = {QStringLiteral("StartX"), QStringLiteral("StartY"), QStringLiteral("EndX"),
                                       QStringLiteral("EndY"), QStringLiteral("間隙")};
-    for (size_t r = 1; r < rows.size(); ++r) {
+    for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows[r];
         if (row.size() == 1 && row.first().isEmpty())
             continue;
@@ -144,10 +147,10 @@ void addEnvelopeLines(const Database &db)
 // "報表種類有誤".
 void nameNewReportClasses(const Database &db)
 {
-    const std::vector<QStringList> seed = readCsv(dataFile(QStringLiteral("seed/veldrin/x_ReportBorder.csv")));
+    const QVector<QStringList> seed = parseCsvUtf8(dataFile(QStringLiteral("seed/veldrin/x_ReportBorder.csv")));
     if (!seed.empty()) {
         const QStringList header = seed.front();
-        std::vector<QStringList> missing{header};
+        QVector<QStringList> missing{header};
         const int cClass = int(header.indexOf(QStringLiteral("Class")));
         for (size_t r = 1; r < seed.size(); ++r) {
             const int cls = seed[r].value(cClass).toInt();
@@ -188,88 +191,6 @@ void renameCashOnDelivery(const Database &db)
 }
 } // namespace
 
-QStringList schemaStatements(const QByteArray &sql)
-{
-    // Comment lines are dropped: they may hold colons that would read as
-    // parameter names.
-    QStringList out;
-    QString current;
-    auto flush = [&] {
-        if (!current.trimmed().isEmpty())
-            out << current.trimmed();
-        current.clear();
-    };
-    for (const QString &line : QString::fromUtf8(sql).split(u'\n')) {
-        const QString t = line.trimmed();
-        if (t == QLatin1String(";"))
-            flush();
-        else if (!t.startsWith(QLatin1String("--")))
-            current += line + u'\n';
-    }
-    flush();
-    return out;
-}
-
-std::vector<QStringList> readCsv(const QByteArray &data)
-{
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false, any = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-            any = true;
-        } else if (c == u',') {
-            row << field;
-            field.clear();
-            any = true;
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            row << field;
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.isEmpty() || !row.isEmpty()) {
-        row << field;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-void loadCsvTable(const Database &db, const QString &table, const QByteArray &csv)
-{
-    const std::vector<QStringList> rows = readCsv(csv);
-    if (rows.empty())
-        return;
-    const QStringList known = db.columns(table);
-    insertRows(db, table + QStringLiteral(".csv"), table, known, rows, -1, false);
-}
-
 void seedLayouts(const Database &db)
 {
     initResources();
@@ -284,7 +205,7 @@ void seedLayouts(const Database &db)
             const bool strings = m.captured(2) == QLatin1String("strings");
             const QString path = QStringLiteral("layouts/") + f;
             insertRows(db, path, strings ? QStringLiteral("x_ReportString") : QStringLiteral("x_ReportLine"),
-                       strings ? kStringColumns : kLineColumns, readCsv(dataFile(path)), cls, true);
+                       strings ? kStringColumns : kLineColumns, parseCsvUtf8(dataFile(path)), cls, true);
         }
     });
 }
@@ -299,13 +220,10 @@ void upgradeLayouts(const Database &db)
 
 Database createLayoutDatabase(const QString &path)
 {
+    if (path == QLatin1String(":memory:"))
+        return openDeliveredMemoryDatabase();
     Database db = Database::open(path, Database::Mode::Create);
-    db.transaction([&] {
-        for (const QString &s : schemaStatements(dataFile(QStringLiteral("schema/veldrin.sql"))))
-            db.exec(s);
-        loadCsvTable(db, QStringLiteral("x_ReportBorder"), dataFile(QStringLiteral("seed/veldrin/x_ReportBorder.csv")));
-    });
-    seedLayouts(db);
+    populateMainDatabase(db);
     return db;
 }
 

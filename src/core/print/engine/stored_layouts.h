@@ -26,17 +26,10 @@ void seedLayouts(const Database &db);
 // decides what follows).
 void upgradeLayouts(const Database &db);
 
-// A database with the current schema of Veldrin.db, the delivered report
-// classes (data/seed/veldrin/x_ReportBorder.csv) and the stored layouts.
+// A database with the current schema and delivered rows of Veldrin.db,
+// the stored layouts among them.
 // Used where no database exists (veldrin-cli render, tests). `path` may be
 // ":memory:".
 Database createLayoutDatabase(const QString &path = QStringLiteral(":memory:"));
-
-// Statements of a schema file: separated by lines holding only ";".
-QStringList schemaStatements(const QByteArray &sql);
-// RFC 4180 CSV (UTF-8, optional BOM): rows of fields.
-std::vector<QStringList> readCsv(const QByteArray &data);
-// Inserts the rows of a seed CSV (header = column names) into a table.
-void loadCsvTable(const Database &db, const QString &table, const QByteArray &csv);
 
 } // namespace veldrin::print

@@ -1,0 +1,237 @@
+// veldrin-cli ezpost: self-test, connectivity check, upload of a number
+// list, and storing the settings. The client secret is read from a file,
+// never from the command line, and is never printed.
+#include "cli.h"
+
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/database.h"
+#include "core/shell/ini_file.h"
+#include "core/transmit/curl_tls.h"
+#include "core/transmit/dm_adapter.h"
+#include "core/transmit/ezpost.h"
+#include "core/transmit/ezpost_settings.h"
+#include "core/transmit/posting_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace veldrin;
+using namespace veldrin::transmit;
+
+namespace {
+
+// The user whose Config.ini holds the member account, through the data
+// module: --user, or "1" (the name offered at a first start); an empty name
+// means MainConfig itself.
+class UserSide {
+public:
+    explicit UserSide(QStringList &args) : m_dm(m_prompt)
+    {
+        m_dm.OpenUserConfig(cli::takeOption(args, QStringLiteral("--user")).value_or(QStringLiteral("1")));
+    }
+    IniFile &config() { return m_dm.userConfig(); }
+    QString folder() const { return m_dm.UserFolder; }
+    QString systemPath() const { return ezpostSystemPath(m_dm); }
+
+private:
+    ConsolePrompt m_prompt;
+    Dm m_dm;
+};
+
+void printReport(const QString &report)
+{
+    for (const QString &line : report.split(QStringLiteral("\r\n")))
+        cli::out(line);
+}
+
+// The chosen sender's 特約戶編號: --sender in --folder's Veldrin.db, or the
+// sender of the sender-parameter record when the database is there.
+std::optional<QString> contractNumber(QStringList &args, QString *error)
+{
+    const bool folderGiven = args.contains(QStringLiteral("--folder"));
+    const QString folder = cli::databaseFolder(args);
+    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
+    if (!sender && !folderGiven && !QFileInfo::exists(dbPath))
+        return QString();
+    Database db = Database::open(dbPath, Database::Mode::ReadOnly);
+    const QString id = sender.value_or(readSenderParameters(db).senderId);
+    const SenderInfo s = readSender(db, id);
+    if (!s.found) {
+        if (!sender)
+            return QString();
+        *error = QStringLiteral("找不到寄件人：%1").arg(id);
+        return std::nullopt;
+    }
+    return s.contractNumber;
+}
+
+int selftest(QStringList &args)
+{
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("ezpost selftest: unexpected argument %1").arg(args.first()));
+    const SelfTestReport r = RunSignatureSelfTest();
+    printReport(r.report);
+    return r.allPassed ? 0 : 1;
+}
+
+int check(QStringList &args)
+{
+    UserSide user(args);
+    QString error;
+    const auto contract = contractNumber(args, &error);
+    if (!contract)
+        return cli::fail(error);
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("ezpost check: unexpected argument %1").arg(args.first()));
+    const IniFile &userConfig = user.config();
+    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
+                                                  LoadEZPostMemberAccount(userConfig), *contract);
+    if (!b.ok)
+        return cli::fail(b.message);
+    if (trimText(b.config.Host).isEmpty())
+        return cli::fail(QStringLiteral("設定不完整：主機未設定（veldrin-cli ezpost configure）"));
+    const QString report = CheckEZPostConnection(b.config);
+    printReport(report);
+    return report.contains(QStringLiteral("HTTP 狀態：405\r\n")) ? 0 : 1;
+}
+
+int upload(QStringList &args)
+{
+    UserSide user(args);
+    const auto numbersFile = cli::takeOption(args, QStringLiteral("--numbers"));
+    QString error;
+    const auto contract = contractNumber(args, &error);
+    if (!contract)
+        return cli::fail(error);
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("ezpost upload: unexpected argument %1").arg(args.first()));
+    if (!numbersFile)
+        return cli::fail(QStringLiteral("ezpost upload: --numbers FILE is required"));
+    QFile f(*numbersFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*numbersFile, f.errorString()));
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringList numbers;
+    for (const QString &line : QString::fromUtf8(data).split(u'\n'))
+        if (!trimText(line).isEmpty())
+            numbers << trimText(line);
+
+    const IniFile &userConfig = user.config();
+    const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
+                                                  LoadEZPostMemberAccount(userConfig), *contract);
+    if (!b.ok)
+        return cli::fail(b.message);
+    const NumberCheck c = ValidateMailNumbers(numbers);
+    if (!c.ok)
+        return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：") + c.reason);
+
+    TEZPostResult result;
+    const bool ok = UploadMailBatch(b.config, numbers, result);
+    AppendUploadLog(QDir(user.folder()).filePath(kUploadLogName), b.config, result, int(numbers.size()),
+                    numbers.first(), numbers.last());
+    cli::out(QStringLiteral("RtnCode: ") + result.RtnCode);
+    cli::out(QStringLiteral("BatchNo: ") + result.BatchNo);
+    cli::out(QStringLiteral("TxnNo: ") + result.TxnNo);
+    if (ok)
+        return 0;
+    if (!result.RtnCode.isEmpty())
+        cli::fail(QStringLiteral("上傳失敗（%1＝%2）郵局訊息：%3 HTTP %4")
+                      .arg(result.RtnCode, ReturnCodeText(result.RtnCode), result.RtnMsg)
+                      .arg(result.HttpStatus));
+    else
+        cli::fail(QStringLiteral("上傳失敗：") + result.ErrorText);
+    return 1;
+}
+
+int configure(QStringList &args)
+{
+    UserSide user(args);
+    const auto host = cli::takeOption(args, QStringLiteral("--host"));
+    const auto prefix = cli::takeOption(args, QStringLiteral("--path-prefix"));
+    const auto clientId = cli::takeOption(args, QStringLiteral("--client-id"));
+    const auto secretFile = cli::takeOption(args, QStringLiteral("--client-secret-file"));
+    const auto caFile = cli::takeOption(args, QStringLiteral("--ca-file"));
+    const auto member = cli::takeOption(args, QStringLiteral("--member"));
+    if (args.contains(QStringLiteral("--client-secret")))
+        return cli::fail(QStringLiteral("ezpost configure: the secret is read from a file: --client-secret-file FILE"));
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("ezpost configure: unexpected argument %1").arg(args.first()));
+    const bool system = host || prefix || clientId || secretFile || caFile;
+    if (!system && !member)
+        return cli::fail(QStringLiteral("ezpost configure: nothing to store"));
+
+    if (system) {
+        const QString path = user.systemPath();
+        EZPostSystemSettings s = loadEZPostSystemSettings(path);
+        if (host)
+            s.Host = trimText(*host);
+        if (prefix)
+            s.PathPrefix = trimText(*prefix);
+        if (clientId)
+            s.ClientId = trimText(*clientId);
+        if (secretFile) {
+            QFile f(*secretFile);
+            if (!f.open(QIODevice::ReadOnly))
+                return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*secretFile, f.errorString()));
+            s.ClientSecret = trimText(QString::fromUtf8(f.readAll()));
+        }
+        if (caFile) {
+            s.CaFile = caFile->isEmpty() ? QString() : QFileInfo(*caFile).absoluteFilePath();
+            if (!s.CaFile.isEmpty()) {
+                const CaBundle check = combinedCaBundle(QString(), s.CaFile);
+                if (!check.ok)
+                    return cli::fail(check.error);
+            }
+        }
+        QString problem = checkEZPostHost(s.Host);
+        if (problem.isEmpty())
+            problem = checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID"));
+        if (problem.isEmpty())
+            problem = checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET"));
+        if (!problem.isEmpty())
+            return cli::fail(problem);
+        QString error;
+        if (!saveEZPostSystemSettings(path, s, &error))
+            return cli::fail(QStringLiteral("無法寫入 %1：%2").arg(path, error));
+        cli::out(QStringLiteral("已儲存：") + path);
+    }
+    if (member) {
+        IniFile &userConfig = user.config();
+        SaveEZPostSettings(userConfig, *member);
+        if (!QFileInfo::exists(userConfig.path()))
+            return cli::fail(QStringLiteral("無法寫入 %1").arg(userConfig.path()));
+        cli::out(QStringLiteral("已儲存：") + userConfig.path());
+    }
+    return 0;
+}
+
+int runEZPost(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    if (args.isEmpty())
+        return cli::fail(QStringLiteral("ezpost: selftest, check, upload or configure expected"));
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("selftest"))
+        return selftest(args);
+    if (sub == QLatin1String("check"))
+        return check(args);
+    if (sub == QLatin1String("upload"))
+        return upload(args);
+    if (sub == QLatin1String("configure"))
+        return configure(args);
+    return cli::fail(QStringLiteral("ezpost: unknown command %1").arg(sub));
+}
+
+veldrin::cli::Command ezpostCommand(
+    "ezpost",
+    "ezpost selftest | check [--user NAME] [--sender ID] | upload --numbers FILE [--user NAME] [--sender ID] [--folder DIR] | "
+    "configure [--host URL] [--path-prefix P] [--client-id ID] [--client-secret-file FILE] [--ca-file FILE] "
+    "[--member ID] [--user NAME]",
+    runEZPost);
+
+} // namespace

@@ -1,0 +1,130 @@
+// veldrin-cli user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR]
+// Passwords are read from standard input (one line), never from the command
+// line, where other users of the machine could see them.
+#include "cli.h"
+
+#include "core/data/database_files.h"
+#include "core/shell/users.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace veldrin;
+
+namespace {
+
+std::optional<QString> readLine()
+{
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(char(c));
+    }
+    if (!any)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+// One line of standard input; on a terminal the typing is not echoed and the
+// password is asked twice.
+std::optional<QString> readPassword()
+{
+    if (!isatty(STDIN_FILENO))
+        return readLine();
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs("密碼: ", stderr);
+    auto first = readLine();
+    std::fputs("\n再輸入一次: ", stderr);
+    auto second = readLine();
+    std::fputs("\n", stderr);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    if (!first || !second)
+        return std::nullopt;
+    if (*first != *second)
+        throw UserError(QStringLiteral("兩次輸入的密碼不同"));
+    return first;
+}
+
+int runUser(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    if (args.isEmpty())
+        return cli::fail(QStringLiteral("usage: user list|add NAME --right N|passwd NAME|del NAME [--folder DIR]"));
+    const QString sub = args.takeFirst();
+    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const auto right = cli::takeOption(args, QStringLiteral("--right"));
+    const QString path = QDir(folder).filePath(kMainDatabaseFile);
+    if (!QFileInfo::exists(path))
+        return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+
+    try {
+        Database db = Database::open(path, Database::Mode::ReadWrite);
+        if (sub == QLatin1String("list")) {
+            if (!args.isEmpty())
+                return cli::fail(QStringLiteral("unexpected argument: %1").arg(args.first()));
+            for (const UserRow &u : listUsers(db))
+                cli::out(QStringLiteral("%1\t%2").arg(u.name).arg(u.right));
+            return 0;
+        }
+        if (args.size() != 1)
+            return cli::fail(QStringLiteral("usage: user %1 NAME").arg(sub));
+        const QString name = args.first();
+        if (sub == QLatin1String("add")) {
+            if (!right)
+                return cli::fail(QStringLiteral("user add needs --right 0|1|2"));
+            bool ok = false;
+            const int r = right->toInt(&ok);
+            if (!ok || r < 0 || r > 2)
+                return cli::fail(QStringLiteral("--right must be 0, 1 or 2"));
+            if (const QString p = userNameProblem(name); !p.isEmpty())
+                return cli::fail(p);
+            if (userExists(db, name))
+                return cli::fail(QStringLiteral("使用者已存在：%1").arg(name));
+            const auto password = readPassword();
+            if (!password)
+                return cli::fail(QStringLiteral("no password on standard input"));
+            addUser(db, name, *password, r);
+            cli::out(QStringLiteral("added %1").arg(name));
+            return 0;
+        }
+        if (right)
+            return cli::fail(QStringLiteral("--right only goes with user add"));
+        if (sub == QLatin1String("passwd")) {
+            if (!userExists(db, name))
+                return cli::fail(QStringLiteral("使用者不存在：%1").arg(name));
+            const auto password = readPassword();
+            if (!password)
+                return cli::fail(QStringLiteral("no password on standard input"));
+            setUserPassword(db, name, *password);
+            cli::out(QStringLiteral("password of %1 changed").arg(name));
+            return 0;
+        }
+        if (sub == QLatin1String("del")) {
+            deleteUser(db, name);
+            cli::out(QStringLiteral("deleted %1").arg(name));
+            return 0;
+        }
+    } catch (const UserError &e) {
+        return cli::fail(e.message());
+    }
+    return cli::fail(QStringLiteral("unknown user command: %1").arg(sub));
+}
+
+} // namespace
+
+static cli::Command userCommand("user", "user list|add NAME --right N|passwd NAME|del NAME [--folder DIR]", runUser);

@@ -1,0 +1,158 @@
+#include "users.h"
+
+#include "config_keys.h"
+#include "ini_file.h"
+#include "password_hash.h"
+#include "paths.h"
+
+
+namespace veldrin {
+
+namespace {
+constexpr int kMaxNameLength = 50; // 密碼檔.UserID is Text(50)
+
+std::optional<UserRow> findUser(const Database &db, const QString &name, QString *stored)
+{
+    QSqlQuery q = db.query(QStringLiteral("select UserID, Password, 授權者 from 密碼檔 where UserID = :UserID"),
+                           {{QStringLiteral("UserID"), name}});
+    // SQLite compares text exactly, which is what the name check wants.
+    if (!q.next())
+        return std::nullopt;
+    if (stored)
+        *stored = q.value(1).toString();
+    return UserRow{q.value(0).toString(), q.value(2).toInt()};
+}
+
+void requireNoProblem(const QString &problem)
+{
+    if (!problem.isEmpty())
+        throw UserError(problem);
+}
+} // namespace
+
+QVector<UserRow> listUsers(const Database &db)
+{
+    QVector<UserRow> rows;
+    QSqlQuery q = db.query(QStringLiteral("select UserID, 授權者 from 密碼檔 order by UserID"));
+    while (q.next())
+        rows.push_back({q.value(0).toString(), q.value(1).toInt()});
+    return rows;
+}
+
+bool userExists(const Database &db, const QString &name)
+{
+    return findUser(db, name, nullptr).has_value();
+}
+
+QString userNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("使用者名稱不可空白");
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("使用者名稱不可超過 %1 個字").arg(kMaxNameLength);
+    if (name.trimmed() != name)
+        return QStringLiteral("使用者名稱前後不可有空白");
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("使用者名稱不可包含控制字元");
+    return {};
+}
+
+QString passwordProblem(const QString &password)
+{
+    if (password.isEmpty())
+        return QStringLiteral("密碼不可空白");
+    if (password.contains(u'\'') || password.contains(u'"'))
+        return QStringLiteral("密碼不可包含引號");
+    return {};
+}
+
+void addUser(const Database &db, const QString &name, const QString &password, int right)
+{
+    requireNoProblem(userNameProblem(name));
+    requireNoProblem(passwordProblem(password));
+    if (right < 0 || right > 2)
+        throw UserError(QStringLiteral("權限必須是 0、1 或 2"));
+    const QString hash = hashPassword(password);
+    db.transaction([&] {
+        if (userExists(db, name))
+            throw UserError(QStringLiteral("使用者已存在：%1").arg(name));
+        db.exec(QStringLiteral("insert into 密碼檔 (UserID, Password, 授權者) values (:UserID, :Password, :Right)"),
+                {{QStringLiteral("UserID"), name}, {QStringLiteral("Password"), hash}, {QStringLiteral("Right"), right}});
+    });
+}
+
+void setUserPassword(const Database &db, const QString &name, const QString &password)
+{
+    requireNoProblem(passwordProblem(password));
+    const QString hash = hashPassword(password);
+    const int n = db.exec(QStringLiteral("update 密碼檔 set Password = :Password where UserID = :UserID"),
+                          {{QStringLiteral("Password"), hash}, {QStringLiteral("UserID"), name}});
+    if (n == 0)
+        throw UserError(QStringLiteral("使用者不存在：%1").arg(name));
+}
+
+void deleteUser(const Database &db, const QString &name)
+{
+    const int n = db.exec(QStringLiteral("delete from 密碼檔 where UserID = :UserID"), {{QStringLiteral("UserID"), name}});
+    if (n == 0)
+        throw UserError(QStringLiteral("使用者不存在：%1").arg(name));
+}
+
+std::optional<int> verifyUser(const Database &db, const QString &name, const QString &password)
+{
+    if (name.isEmpty() || password.isEmpty() || password.contains(u'\'') || password.contains(u'"'))
+        return std::nullopt;
+    QString stored;
+    const auto row = findUser(db, name, &stored);
+    if (!row) {
+        // Spend the same work as a real check so that timing does not tell
+        // which names exist.
+        static const QString dummy = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                                         .arg(kPasswordIterations)
+                                         .arg(QString::fromLatin1(QByteArray(16, '\0').toBase64()),
+                                              QString::fromLatin1(QByteArray(32, '\0').toBase64()));
+        checkPassword(password, dummy);
+        return std::nullopt;
+    }
+    const PasswordCheck check = checkPassword(password, stored);
+    if (!check.ok)
+        return std::nullopt;
+    if (check.rehash) {
+        // Only the row that was checked is replaced; a concurrent change in
+        // between keeps the newer value.
+        db.exec(QStringLiteral("update 密碼檔 set Password = :New where UserID = :UserID and Password = :Old"),
+                {{QStringLiteral("New"), hashPassword(password)}, {QStringLiteral("UserID"), name},
+                 {QStringLiteral("Old"), stored}});
+    }
+    return row->right;
+}
+
+InitialPasswords initialPasswordsFromSettings()
+{
+    const IniFile ini(mainConfigPath()); // a missing file reads as the defaults
+    const auto setting = [&](const config::TextKey &key) {
+        const QString value = key.read(ini);
+        // A setting that could never log in falls back to the default.
+        return passwordProblem(value).isEmpty() ? value : QString::fromUtf16(key.def);
+    };
+    return {setting(config::InitialPasswordUser1), setting(config::InitialPasswordPost)};
+}
+
+void createBuiltInUsers(const Database &db, const InitialPasswords &passwords)
+{
+    const struct {
+        QString name;
+        QString password;
+        int right;
+    } builtIn[] = {{QStringLiteral("1"), passwords.user1, 1}, {QStringLiteral("post"), passwords.post, 2}};
+    for (const auto &u : builtIn) {
+        requireNoProblem(passwordProblem(u.password));
+        if (!userExists(db, u.name))
+            db.exec(QStringLiteral("insert into 密碼檔 (UserID, Password, 授權者) values (:UserID, :Password, :Right)"),
+                    {{QStringLiteral("UserID"), u.name}, {QStringLiteral("Password"), hashPassword(u.password)},
+                     {QStringLiteral("Right"), u.right}});
+    }
+}
+
+} // namespace veldrin

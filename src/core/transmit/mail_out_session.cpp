@@ -1,0 +1,259 @@
+#include "mail_out_session.h"
+
+#include "core/common/prompt.h"
+#include "core/shell/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace veldrin::transmit {
+
+QString mailOutCaption(MailOutMode mode)
+{
+    switch (mode) {
+    case MailOutMode::Export:
+        return QStringLiteral("大宗郵件掛號號匯出");
+    case MailOutMode::MailSettings:
+        return QStringLiteral("收寄局E-Mail設定");
+    case MailOutMode::EZPostSettings:
+        return QStringLiteral("郵寄便(EZPost)上傳設定");
+    }
+    return {};
+}
+
+MailOutSession::MailOutSession(MailOutInputs inputs, MailOutMode mode) : m_in(std::move(inputs)), m_mode(mode)
+{
+    Q_ASSERT(m_in.prompt && m_in.userConfig);
+    mail = LoadMailSettings(*m_in.userConfig, m_in.secretKeyPath);
+    initialDir = m_in.userConfig->readString(kMailSection, kInitialDirKey);
+    memberAccount = LoadEZPostMemberAccount(*m_in.userConfig);
+    contractNumber = m_in.sender.found ? m_in.sender.contractNumber.trimmed() : QString();
+    if (!m_in.postingDate.isValid() && !m_in.postings.isEmpty())
+        m_in.postingDate = m_in.postings.first().date;
+}
+
+MailOutSession::~MailOutSession() = default;
+
+void MailOutSession::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    SaveMailSettings(*m_in.userConfig, mail, m_in.secretKeyPath);
+    m_in.userConfig->writeString(kMailSection, kInitialDirKey, initialDir);
+    SaveEZPostSettings(*m_in.userConfig, memberAccount);
+}
+
+template <class Fn>
+auto MailOutSession::busy(Fn &&fn) -> decltype(fn())
+{
+    struct Guard {
+        const std::function<void(bool)> &hook;
+        Guard(const std::function<void(bool)> &h) : hook(h)
+        {
+            if (hook)
+                hook(true);
+        }
+        ~Guard()
+        {
+            if (hook)
+                hook(false);
+        }
+    } guard(onBusy);
+    return fn();
+}
+
+SmtpClient &MailOutSession::smtp()
+{
+    if (!m_smtp)
+        m_smtp = std::make_unique<SmtpClient>(m_in.smtpCaFile);
+    return *m_smtp;
+}
+
+ExportOutcome MailOutSession::runL021()
+{
+    exportedFiles.clear();
+    ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
+                      m_in.batchFunction, m_in.askBatch, initialDir};
+    ExportOutcome out = ExportL021(ctx);
+    exportedFiles = out.written;
+    return out;
+}
+
+bool MailOutSession::exportL021()
+{
+    return runL021().started;
+}
+
+void MailOutSession::exportL058()
+{
+    ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
+                      m_in.batchFunction, m_in.askBatch, initialDir};
+    ExportL058(ctx);
+}
+
+void MailOutSession::sendTestMail()
+{
+    Prompt &prompt = *m_in.prompt;
+    const QString err = smtp().ConnectSmtp(mail);
+    if (!err.isEmpty()) {
+        prompt.error(err);
+        return;
+    }
+    OutgoingMail m;
+    m.from = mail.senderMail.trimmed();
+    m.to = splitAddresses(mail.postOfficeMail);
+    m.subject = QStringLiteral("Veldrin103E-Mail連線測試");
+    const SmtpClient::Outcome o = busy([&] { return smtp().send(m); });
+    if (o.sent())
+        prompt.confirm(QStringLiteral("發送成功!"));
+    else if (o.stage == SmtpClient::Stage::Connect)
+        prompt.error(o.error);
+    else
+        prompt.error(QStringLiteral("發送失敗!"));
+}
+
+bool MailOutSession::emailL021()
+{
+    Prompt &prompt = *m_in.prompt;
+    const ExportOutcome out = runL021();
+    if (out.written.isEmpty())
+        return out.started;
+    const QStringList to = splitAddresses(mail.postOfficeMail);
+    if (to.isEmpty()) {
+        prompt.error(QStringLiteral("請先設定收寄局E-Mail。"));
+        return true;
+    }
+    const QString err = smtp().ConnectSmtp(mail);
+    if (!err.isEmpty()) {
+        prompt.error(err);
+        return true;
+    }
+    const QString subject = m_in.sender.companyName + u' ' + m_in.sender.phone + u' ' + m_in.sender.mobile;
+    for (const QString &path : out.written) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            prompt.error(QStringLiteral("無法讀取檔案 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+            return true;
+        }
+        OutgoingMail m;
+        m.from = mail.senderMail.trimmed();
+        m.to = to;
+        m.subject = subject;
+        m.attachmentName = QFileInfo(path).fileName();
+        m.attachment = f.readAll();
+        const SmtpClient::Outcome o = busy([&] { return smtp().send(m); });
+        if (!o.sent()) {
+            prompt.error(o.stage == SmtpClient::Stage::Connect ? o.error : QStringLiteral("發送失敗!"));
+            return true;
+        }
+    }
+    prompt.confirm(QStringLiteral("發送成功!"));
+    return true;
+}
+
+bool MailOutSession::uploadEZPost()
+{
+    Prompt &prompt = *m_in.prompt;
+    EZPostAttempted = true;
+    EZPostSucceeded = false;
+    UploadedMailNumbers.clear();
+    EZPostBatchNo.clear();
+    UploadedBatchNumber = -1;
+
+    const EZPostConfigBuild built = BuildEZPostConfig(m_in.ezpostSystem, *m_in.userConfig, memberAccount, contractNumber);
+    if (!built.ok) {
+        prompt.error(built.message);
+        return false;
+    }
+    const TEZPostConfig &config = built.config;
+
+    std::optional<int> batch;
+    if (m_in.batchFunction) {
+        batch = m_in.askBatch ? m_in.askBatch() : askBatchNumber(prompt);
+        if (!batch) {
+            EZPostAttempted = false;
+            return false;
+        }
+    }
+    QStringList numbers;
+    for (const auto &p : m_in.postings)
+        if (!batch || p.batch == *batch)
+            numbers << trimText(p.number);
+    if (numbers.isEmpty()) {
+        prompt.error(QStringLiteral("沒有資料可上傳!"));
+        return false;
+    }
+    const NumberCheck check = ValidateMailNumbers(numbers);
+    if (!check.ok) {
+        prompt.error(QStringLiteral("郵件號碼檢查未通過，未上傳：\r\n") + check.reason);
+        return false;
+    }
+    const QString question = QStringLiteral("即將上傳 %1 筆 20 碼郵件號碼至郵寄便【正式主機】\r\n首號：%2\r\n末號：%3"
+                                            "\r\n會員帳號：%4\r\n特約戶編號：%5\r\n\r\n確定上傳？")
+                                 .arg(numbers.size())
+                                 .arg(numbers.first(), numbers.last(), config.MemId,
+                                      config.ContractNo.isEmpty() ? QStringLiteral("(空白)") : config.ContractNo);
+    if (!prompt.confirm(question)) {
+        EZPostAttempted = false;
+        return false;
+    }
+
+    TEZPostResult &result = lastResult;
+    const bool ok = busy([&] { return UploadMailBatch(config, numbers, result); });
+    AppendUploadLog(QDir(m_in.userFolder).filePath(kUploadLogName), config, result, int(numbers.size()),
+                    numbers.first(), numbers.last());
+    if (ok) {
+        UploadedMailNumbers = numbers;
+        UploadedMailNumbers.sort();
+        UploadedMailNumbers.removeDuplicates();
+        EZPostBatchNo = result.BatchNo;
+        UploadedBatchNumber = batch.value_or(-1);
+        EZPostSucceeded = true;
+        prompt.info(QStringLiteral("上傳成功！\r\n郵寄便(EZPost)批號：%1\r\n件數：%2\r\n交易序號：%3\r\n\r\n"
+                                   "請憑此郵寄便批號至郵局交寄；按確定後接續列印執據。")
+                        .arg(result.BatchNo)
+                        .arg(numbers.size())
+                        .arg(result.TxnNo));
+        return true;
+    }
+    if (result.RtnCode.isEmpty()) {
+        prompt.error(QStringLiteral("上傳失敗：\r\n") + result.ErrorText + QStringLiteral("\r\n交易序號：") + result.TxnNo);
+    } else {
+        prompt.error(QStringLiteral("上傳失敗（%1＝%2）\r\n郵局訊息：%3\r\nHTTP %4\r\n交易序號：%5\r\n（向郵局查詢時請提供交易序號）")
+                         .arg(result.RtnCode, ReturnCodeText(result.RtnCode), result.RtnMsg)
+                         .arg(result.HttpStatus)
+                         .arg(result.TxnNo));
+    }
+    return false;
+}
+
+void MailOutSession::checkConnection()
+{
+    const EZPostConfigBuild built = BuildEZPostConfig(m_in.ezpostSystem, *m_in.userConfig, memberAccount, contractNumber);
+    if (!built.ok) {
+        m_in.prompt->error(built.message);
+        return;
+    }
+    report = busy([&] { return CheckEZPostConnection(built.config); });
+}
+
+bool MailOutSession::selfTest()
+{
+    const SelfTestReport r = RunSignatureSelfTest();
+    report = r.report;
+    if (!r.allPassed)
+        m_in.prompt->error(QStringLiteral("簽章自我檢查有項目失敗，請勿上傳，先回報。"));
+    return r.allPassed;
+}
+
+void MailOutSession::saveEZPost()
+{
+    SaveEZPostSettings(*m_in.userConfig, memberAccount);
+    m_in.prompt->info(QStringLiteral("郵寄便(EZPost)設定已儲存。"));
+}
+
+} // namespace veldrin::transmit

@@ -1,0 +1,102 @@
+#pragma once
+// The transmission form's logic, one object per opening of the form, in
+// one of three modes: export (L021, L058, e-mail, EZPost upload), e-mail
+// settings, EZPost settings. The form binds its controls to the public
+// members and calls the commands; everything the user is asked goes
+// through the Prompt.
+#include "export_files.h"
+#include "ezpost_settings.h"
+#include "mail.h"
+#include "posting_source.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace veldrin {
+class IniFile;
+class Prompt;
+}
+
+namespace veldrin::transmit {
+
+enum class MailOutMode { Export = 0, MailSettings = 1, EZPostSettings = 2 };
+
+QString mailOutCaption(MailOutMode mode);
+
+// What the data module supplies for one opening of the form.
+struct MailOutInputs {
+    Prompt *prompt = nullptr;
+    IniFile *userConfig = nullptr;      // UserConfig: sections Mail and EZPost
+    QString userFolder;                 // upload log folder
+    QString secretKeyPath;              // key of the encrypted mail password
+    EZPostSystemSettings ezpostSystem;  // API host, credentials, extra CA
+    QVector<ExportPosting> postings;    // the loaded postings, in order
+    QDate postingDate;                  // 交寄日期 of the current posting
+    int mailClassIndex = 0;
+    bool batchFunction = false;         // 啟動託運總表批次功能
+    BatchQuestion askBatch;             // the data module's AskBatchNumber
+    SenderInfo sender;                  // current sender (contract number, subject)
+    QString smtpCaFile;                 // extra CA for the mail server (empty: system only)
+};
+
+class MailOutSession {
+public:
+    // Loads the mail settings, the last export folder and the EZPost fields.
+    MailOutSession(MailOutInputs inputs, MailOutMode mode);
+    ~MailOutSession();
+
+    MailOutMode mode() const { return m_mode; }
+    QString caption() const { return mailOutCaption(m_mode); }
+
+    // ---- bound to the controls
+    MailSettings mail;
+    QString memberAccount;   // 會員帳號(MemId)
+    QString contractNumber;  // 特約戶編號, read-only on the page
+    QString initialDir;      // last export folder
+    QString report;          // the EZPost page's report box
+
+    // L021 files written in this opening (full paths), for the receipt print.
+    QStringList exportedFiles;
+
+    // ---- upload outcome read by the receipt print after the form closed
+    bool EZPostAttempted = false;
+    bool EZPostSucceeded = false;
+    QStringList UploadedMailNumbers; // sorted
+    QString EZPostBatchNo;
+    int UploadedBatchNumber = -1;
+    TEZPostResult lastResult;        // of the last upload request
+
+    // Called with true before and false after each network wait (the form
+    // shows the hourglass); never around a question to the user.
+    std::function<void(bool)> onBusy;
+
+    // ---- commands; those returning bool say whether the form closes
+    bool exportL021();
+    void exportL058();
+    bool emailL021();
+    void sendTestMail();
+    bool uploadEZPost();
+    void checkConnection();
+    bool selfTest();
+    void saveEZPost();   // "儲存": save and confirm
+    // Runs when the form closes in any mode: every Mail key, InitialDir,
+    // and the EZPost settings are written.
+    void close();
+
+private:
+    MailOutInputs m_in;
+    MailOutMode m_mode;
+    std::unique_ptr<SmtpClient> m_smtp;
+    bool m_closed = false;
+
+    ExportOutcome runL021();
+    template <class Fn>
+    auto busy(Fn &&fn) -> decltype(fn());
+    SmtpClient &smtp();
+};
+
+} // namespace veldrin::transmit

@@ -1,0 +1,351 @@
+#include "support/test_main.h"
+
+#include "shell_fixture.h"
+
+#include "core/shell/config_keys.h"
+#include "core/shell/login.h"
+#include "gui/common/exception_box.h"
+#include "gui/shell/application.h"
+#include "gui/shell/form_wiring.h"
+#include "gui/shell/login_form.h"
+#include "gui/shell/main_window.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::gui;
+using veldrin::test::ShellFixture;
+
+class TestLoginForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartLooks()
+    {
+        ShellFixture f(0, false);
+        LoginForm form(*f.dm);
+        QCOMPARE(form.userEdit()->text(), QStringLiteral("1"));
+        QVERIFY(form.passwordEdit()->text().isEmpty());
+        QCOMPARE(form.passwordEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(form.focusWidget(), form.passwordEdit());
+        QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(form.okButton()->isDefault());
+        QCOMPARE(form.okButton()->text(), QStringLiteral("確認"));
+        QCOMPARE(form.cancelButton()->text(), QStringLiteral("取消"));
+        // Rounded: the corners are cut, the middle is not.
+        QVERIFY(!form.mask().contains(QPoint(2, 2)));
+        QVERIFY(form.mask().contains(form.rect().center()));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("right");
+        QTest::newRow("post") << QStringLiteral("post") << QStringLiteral("post01") << true << 2;
+        QTest::newRow("user 1") << QStringLiteral("1") << QStringLiteral("user01") << true << 1;
+        QTest::newRow("query only") << QStringLiteral("1") << QString() << true << 0;
+        QTest::newRow("wrong") << QStringLiteral("post") << QStringLiteral("post02") << false << 0;
+        QTest::newRow("case") << QStringLiteral("post") << QStringLiteral("POST01") << false << 0;
+        QTest::newRow("quote") << QStringLiteral("post") << QStringLiteral("post01'") << false << 0;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        QFETCH(int, right);
+        ShellFixture f(0, false);
+        LoginForm form(*f.dm);
+        form.userEdit()->setText(user);
+        form.passwordEdit()->setText(password);
+        form.okButton()->click();
+        QCOMPARE(form.result() == QDialog::Accepted, accepted);
+        QCOMPARE(f.dm->LoginOk, accepted);
+        QCOMPARE(f.dm->EditRight, right);
+        if (!accepted) {
+            QCOMPARE(f.prompt.messages(), QStringList{kLoginRefused});
+            QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("錯誤"));
+            // Another try on the same form.
+            form.passwordEdit()->setText(QStringLiteral("post01"));
+            form.userEdit()->setText(QStringLiteral("post"));
+            form.okButton()->click();
+            QCOMPARE(form.result(), int(QDialog::Accepted));
+        } else {
+            QVERIFY(f.prompt.messages().isEmpty());
+        }
+    }
+
+    void cancelEndsWithoutLogin()
+    {
+        ShellFixture f(0, false);
+        LoginForm form(*f.dm);
+        form.passwordEdit()->setText(QStringLiteral("post01"));
+        form.cancelButton()->click();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!f.dm->LoginOk);
+    }
+};
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void classButtons()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        QCOMPARE(w.windowTitle(), QStringLiteral("郵政託運單(標籤)列印系統-主畫面"));
+        QCOMPARE(w.centralWidget()->size(), QSize(358, 425));
+        for (int i = 0; i < 12; ++i) {
+            QPushButton *b = w.classButton(i);
+            QVERIFY(!b->isHidden());
+            QCOMPARE(b->y(), 26 * i + 26);
+            QCOMPARE(b->x(), 89);
+            QCOMPARE(b->size(), QSize(180, 25));
+            QCOMPARE(b->property("Tag").toInt(), i);
+            QVERIFY(!b->isEnabled()); // no workspace yet
+        }
+        QVERIFY(w.classButton(12)->isHidden());
+        QCOMPARE(w.classButton(0)->text(), QStringLiteral("&0.掛號包裹"));
+        QCOMPARE(w.classButton(12)->text(), QStringLiteral("&12.各類郵件Word套印"));
+
+        int opened = 0;
+        w.setWorkspaceOpener([&] {
+            ++opened;
+            QCOMPARE(f.dm->MailClassIndex, 7);
+            QCOMPARE(f.dm->MailGroup, 1);
+        });
+        QVERIFY(w.classButton(7)->isEnabled());
+        w.classButton(7)->click();
+        QCOMPARE(opened, 1);
+    }
+
+    void relaidAfterTheSystemParameters()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        w.setFormOpener(MenuCommand::SystemParameters, [&](QWidget *) {
+            f.dm->db().exec(QStringLiteral("update 使用單位 set F1 = 0, F2 = 0, F3 = 0, F4 = 0, F5 = 0, F6 = 0, F7 = 0, F8 = 0, "
+                                           "F9 = 0, F10 = 0, F11 = 0, F12 = 0"));
+            f.dm->cdsdefaultSet.refresh();
+        });
+        QVERIFY(w.action(MenuCommand::SystemParameters)->isEnabled());
+        w.action(MenuCommand::SystemParameters)->trigger();
+        QVERIFY(!w.classButton(0)->isHidden());
+        QCOMPARE(w.classButton(0)->y(), MainWindow::kDesignedTopOfFirst);
+        for (int i = 1; i < 13; ++i)
+            QVERIFY(w.classButton(i)->isHidden());
+    }
+
+    void hoverHighlight()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        w.setWorkspaceOpener([] {});
+        QCOMPARE(w.highlightedButton(), w.classButton(1));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(w.classButton(5), &enter);
+        QCOMPARE(w.highlightedButton(), w.classButton(5));
+        QCOMPARE(w.classButton(5)->font().pointSize(), 13);
+        QVERIFY(w.classButton(5)->styleSheet().contains(QStringLiteral("blue")));
+        QCOMPARE(w.classButton(1)->font().pointSize(), 11);
+        QApplication::sendEvent(w.classButton(2), &enter);
+        QCOMPARE(w.classButton(5)->font().pointSize(), 11);
+        QVERIFY(w.classButton(5)->styleSheet().contains(QStringLiteral("black")));
+    }
+
+    void menus()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        const QList<QAction *> top = w.menuBar()->actions();
+        QStringList topTexts;
+        for (QAction *a : top)
+            topTexts << a->text();
+        QCOMPARE(topTexts, (QStringList{QStringLiteral("&A.基本資料"), QStringLiteral("&B.外部交寄資料匯入"),
+                                        QStringLiteral("&C.支援作業"), QStringLiteral("&D.說明")}));
+        QStringList items;
+        for (QAction *a : top.first()->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? QString() : QStringLiteral("(hidden)"));
+        QCOMPARE(items, (QStringList{QStringLiteral("&1.寄件人資料管理"), QStringLiteral("-"), QStringLiteral("&2.收件人資料管理"),
+                                     QStringLiteral("&3.收件人類別設定"), QStringLiteral("-"), QStringLiteral("&4.系統參數設定"),
+                                     QStringLiteral("&5.設定資料庫路經"), QStringLiteral("&6.託運單號管理"), QStringLiteral("-"),
+                                     QStringLiteral("&7.紙張邊界設定"), QStringLiteral("&8.印表機設定"), QStringLiteral("-"),
+                                     QStringLiteral("&9.內裝物品"), QStringLiteral("&A.收寄局E-Mail設定"),
+                                     QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-(hidden)"),
+                                     QStringLiteral("&Z.Word套印信封格式設定(hidden)")}));
+        // Commands whose forms are not wired stay disabled.
+        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::Import, MenuCommand::Backup, MenuCommand::Products})
+            QVERIFY(!w.action(c)->isEnabled());
+        int opened = 0;
+        w.setFormOpener(MenuCommand::Senders, [&](QWidget *owner) {
+            QCOMPARE(owner, &w);
+            ++opened;
+        });
+        w.action(MenuCommand::Senders)->trigger();
+        QCOMPARE(opened, 1);
+    }
+
+    void formsThatExistAreWired()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        wireForms(w, *f.dm);
+        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings})
+            QVERIFY(w.action(c)->isEnabled());
+        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import, MenuCommand::Backup})
+            QVERIFY(!w.action(c)->isEnabled());
+    }
+
+    void helpOpensPages()
+    {
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        QList<QUrl> opened;
+        w.setUrlOpener([&](const QUrl &u) { opened << u; });
+        w.manualAction()->trigger();
+        f.dm->MailGroup = 0;
+        w.trackingAction()->trigger();
+        f.dm->MailGroup = 1;
+        w.trackingAction()->trigger();
+        w.homePageAction()->trigger();
+        QCOMPARE(opened.size(), 4);
+        QVERIFY(opened[0].isLocalFile());
+        QCOMPARE(opened[0].toLocalFile(), f.dm->DatabaseFolder + QStringLiteral("/郵政託運單列印管理系統操作手冊.PDF"));
+        QCOMPARE(opened[1], kDomesticTracking);
+        QCOMPARE(opened[2], kInternationalTracking);
+        QCOMPARE(opened[3], QUrl(QStringLiteral("https://www.post.gov.tw")));
+    }
+
+    void queryOnlyNoticeAndPlaceOnClose()
+    {
+        ShellFixture f(0, false);
+        {
+            MainWindow w(*f.dm);
+            QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("您只有查詢的權限")});
+            w.show();
+            w.close();
+        }
+        const IniFile ini(f.dm->MainConfig.path());
+        QVERIFY(ini.valueExists(QStringLiteral("坐標"), QStringLiteral("Main_Left")));
+        QVERIFY(config::MainWidth.read(ini) >= 358);
+        QVERIFY(config::MainHeight.read(ini) >= 425);
+    }
+};
+
+class TestStartupErrors : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusalsOfRecordRulesShowNoBox()
+    {
+        ScriptedPrompt prompt;
+        QVERIFY(!deliverShowingExceptions(prompt, []() -> bool { throw Abort(); }));
+        QVERIFY(prompt.shown.empty());
+        QVERIFY(!deliverShowingExceptions(prompt, []() -> bool { throw DbError(QStringLiteral("資料庫錯誤")); }));
+        QCOMPARE(prompt.messages(), QStringList{QStringLiteral("資料庫錯誤")});
+    }
+};
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        qputenv("APPDATA", m_home->path().toUtf8());
+    }
+    void cleanup()
+    {
+        qunsetenv("APPDATA");
+        m_home.reset();
+    }
+
+    void firstStartCreatesEverythingThenLogsIn()
+    {
+        ScriptedPrompt prompt;
+        bool mainRan = false;
+        int right = -1;
+        StartupSteps steps;
+        steps.login = [](Dm &dm) { login(dm, QStringLiteral("post"), QStringLiteral("post01")); };
+        steps.runMainWindow = [&](Dm &dm) {
+            mainRan = true;
+            dm.OpenAll();
+            right = dm.EditRight;
+            return 7;
+        };
+        QCOMPARE(startUp(prompt, steps), 7);
+        QVERIFY(mainRan);
+        QCOMPARE(right, 2);
+        const QString product = m_home->filePath(QStringLiteral("Tessaly/Veldrin103"));
+        QVERIFY(QFile::exists(product + QStringLiteral("/DB/Veldrin.db")));
+        QVERIFY(QFile::exists(product + QStringLiteral("/DB/報表暫存檔.db")));
+        QVERIFY(!config::DatabasePath.read(IniFile(product + QStringLiteral("/Config.ini"))).isEmpty());
+        QVERIFY(prompt.shown.empty());
+    }
+
+    void refusedOrCancelledLoginEnds()
+    {
+        ScriptedPrompt prompt;
+        bool mainRan = false;
+        StartupSteps steps;
+        steps.login = [](Dm &) {}; // cancelled: LoginOk stays false
+        steps.runMainWindow = [&](Dm &) {
+            mainRan = true;
+            return 0;
+        };
+        QCOMPARE(startUp(prompt, steps), 0);
+        QVERIFY(!mainRan);
+        QVERIFY(prompt.shown.empty());
+    }
+
+    void unusableDatabaseEndsWithTheEnginesMessage()
+    {
+        const QString db = m_home->filePath(QStringLiteral("Tessaly/Veldrin103/DB/Veldrin.db"));
+        QDir().mkpath(QFileInfo(db).path());
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no database at all");
+        f.close();
+        ScriptedPrompt prompt;
+        bool loginShown = false;
+        StartupSteps steps;
+        steps.login = [&](Dm &) { loginShown = true; };
+        steps.runMainWindow = [](Dm &) { return 0; };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QVERIFY(!loginShown);
+        QCOMPARE(prompt.messages().size(), 1);
+        QVERIFY(prompt.lastMessage().contains(QStringLiteral("不是資料庫檔案")));
+        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+    }
+
+    void unexpectedExceptionsShowTheErrorBox()
+    {
+        ScriptedPrompt prompt;
+        StartupSteps steps;
+        steps.login = [](Dm &dm) { login(dm, QString(), QString()); };
+        steps.runMainWindow = [](Dm &) -> int { throw std::runtime_error("window failed"); };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QCOMPARE(prompt.messages(), QStringList{QStringLiteral("window failed")});
+        steps.runMainWindow = [](Dm &) -> int { throw 42; };
+        QCOMPARE(startUp(prompt, steps), 1);
+        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+VELDRIN_TEST(TestStartupErrors)
+VELDRIN_TEST(TestStartUp)
+VELDRIN_TEST(TestLoginForm)
+VELDRIN_TEST(TestMainWindow)
+
+#include "test_shell_windows.moc"
