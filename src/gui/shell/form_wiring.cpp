@@ -5,6 +5,7 @@
 #include "core/data/data_module.h"
 #include "gui/data/number_pool_form.h"
 #include "gui/transmit/mail_out_form.h"
+#include "gui/workspace/posting_workspace_form.h"
 
 namespace veldrin::gui {
 
@@ -23,8 +24,9 @@ void wireForms(MainWindow &window, Dm &dm)
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
         form.exec();
     });
-    // The posting workspace, once it exists:
-    //   window.setWorkspaceOpener([&workspace] { workspace.exec(); });
+    // The posting workspace: one window for the whole run.
+    auto *workspace = new TChillForm(dm, &window);
+    window.setWorkspaceOpener([workspace] { workspace->exec(); });
 }
 
 } // namespace veldrin::gui
