@@ -38,11 +38,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("edition");
         QTest::addColumn<double>("overall");
-        QTest::addColumn<double>("placeable");
         QTest::addColumn<double>("wholeRoad");
-        // Addresses naming a district (區) without its city cannot be placed
-        // by the lookup's queries, which all key a district on its city; the
-        // thresholds for the rest are the stricter ones.
+        QTest::addColumn<double>("placeable");
+        // Every address counts, also those naming a district (區) without its
+        // city; the addresses that name their city are held to the stricter
+        // share as well.
         QTest::newRow("3+3 2021-02") << QStringLiteral("3+3") << 0.90 << 0.97 << 0.97;
         QTest::newRow("3+2 2023-08") << QStringLiteral("3+2") << 0.90 << 0.97 << 0.97;
     }
@@ -50,8 +50,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, edition);
         QFETCH(double, overall);
-        QFETCH(double, placeable);
         QFETCH(double, wholeRoad);
+        QFETCH(double, placeable);
         QByteArray csv;
         if (edition == QLatin1String("3+3")) {
             csv = dataFile(deliveredScopeTable());
@@ -69,8 +69,9 @@ private Q_SLOTS:
         qInfo().noquote() << edition + u'\n' + r.text();
         QCOMPARE(r.total, 5000);
         QVERIFY2(r.share() >= overall, qPrintable(QString::number(r.share())));
+        QVERIFY2(r.wholeRoadShare() >= wholeRoad, qPrintable(QString::number(r.wholeRoadShare())));
         QVERIFY2(r.placeableShare() >= placeable, qPrintable(QString::number(r.placeableShare())));
-        QVERIFY2(r.placeableWholeRoadShare() >= wholeRoad, qPrintable(QString::number(r.placeableWholeRoadShare())));
+        QVERIFY2(r.placeableWholeRoadShare() >= placeable, qPrintable(QString::number(r.placeableWholeRoadShare())));
     }
 };
 VELDRIN_TEST(TestZipAccuracy)

@@ -273,6 +273,31 @@ private Q_SLOTS:
         const QString zb = QStringLiteral("竹北市");
         insert(db, "302001", hc, zb, zb, QStringLiteral("光明六路"), "1");
         insert(db, "302002", hc, zb, zb, QStringLiteral("光明六路"), "2");
+
+        // For addresses that leave out their city: 中正區 and 中山區 are in
+        // both 臺北市 and 基隆市, 大同區 only in 臺北市.
+        const QString kl = QStringLiteral("基隆市");
+        insert(db, "103001", tp, QStringLiteral("大同區"), tp, QStringLiteral("承德路１段"), "0");
+        insert(db, "202001", kl, zz, kl, QStringLiteral("中正路"), "0");
+        insert(db, "100060", tp, zz, tp, QStringLiteral("信義路"), "0");
+        insert(db, "202060", kl, zz, kl, QStringLiteral("信義路"), "0");
+        insert(db, "104002", tp, QStringLiteral("中山區"), tp, QStringLiteral("民族路"), "0");
+        insert(db, "202002", kl, zz, kl, QStringLiteral("民族路"), "0");
+        const QString pt = QStringLiteral("屏東縣");
+        const QString cz = QStringLiteral("潮州鎮");
+        insert(db, "920013", pt, cz, cz, QStringLiteral("武丁路"), "0");
+        // roads the parser splits wrongly
+        insert(db, "920020", pt, cz, cz, QStringLiteral("市場街"), "0");
+        insert(db, "100040", tp, zz, tp, QStringLiteral("南進一巷"), "0");
+        insert(db, "999001", tp, zz, tp, QStringLiteral("巷口路"), "0"); // a code outside the district's
+        db.exec(QStringLiteral("create table Area (ZIPCODE text, CITYID integer, 本離島 integer, CITY text, AREA text)"));
+        const QStringList areas = {"100,臺北市,中正區", "103,臺北市,大同區", "104,臺北市,中山區", "106,臺北市,大安區",
+                                   "202,基隆市,中正區", "203,基隆市,中山區", "302,新竹縣,竹北市", "920,屏東縣,潮州鎮"};
+        for (const QString &a : areas) {
+            const QStringList f = a.split(u',');
+            db.exec(QStringLiteral("insert into Area (ZIPCODE, CITY, AREA) values (?,?,?)"),
+                    {{{}, f[0]}, {{}, f[1]}, {{}, f[2]}});
+        }
     }
 
     void stages_data()
@@ -312,6 +337,52 @@ private Q_SLOTS:
         QCOMPARE(zip.GetZipCode(address), code);
     }
 
+    // What the table's own stages leave without a full code is read again
+    // against the district list.
+    void knownPlaces_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("district of one city, city left out") << QStringLiteral("大同區承德路一段5號") << QStringLiteral("103001");
+        QTest::newRow("old code in front, city left out") << QStringLiteral("(103)大同區承德路1段5號") << QStringLiteral("103001");
+        QTest::newRow("district of one city, unknown road: its three digits")
+            << QStringLiteral("大同區無此路1號") << QStringLiteral("103");
+        QTest::newRow("district of two cities, road only in 臺北市") << QStringLiteral("中正區重慶南路一段5號")
+                                                                     << QStringLiteral("100011");
+        QTest::newRow("district of two cities, road only in 基隆市") << QStringLiteral("中正區中正路10號")
+                                                                     << QStringLiteral("202001");
+        QTest::newRow("road in the named district beats the same road elsewhere in the other city")
+            << QStringLiteral("中山區民族路5號") << QStringLiteral("104002");
+        QTest::newRow("district of two cities, road in both: no code") << QStringLiteral("中正區信義路5號") << QString();
+        QTest::newRow("district of two cities, unknown road: no code") << QStringLiteral("中正區無此路1號") << QString();
+        QTest::newRow("the city stated decides") << QStringLiteral("基隆市中正區信義路5號") << QStringLiteral("202060");
+        QTest::newRow("township without its county") << QStringLiteral("潮州鎮武丁路200號") << QStringLiteral("920013");
+        QTest::newRow("township with an old code glued to it") << QStringLiteral("(920)潮州鎮武丁路200號11F")
+                                                               << QStringLiteral("920013");
+        QTest::newRow("township, full-width code glued to it") << QStringLiteral("９２０潮州鎮武丁路２００號")
+                                                               << QStringLiteral("920013");
+        QTest::newRow("township, unknown road: its three digits") << QStringLiteral("(920)潮州鎮無此路5號")
+                                                                  << QStringLiteral("920");
+        QTest::newRow("county-level city without its county") << QStringLiteral("竹北市光明六路101號")
+                                                              << QStringLiteral("302001");
+        QTest::newRow("road beginning with 市 after a township") << QStringLiteral("屏東縣潮州鎮市場街5號")
+                                                                 << QStringLiteral("920020");
+        QTest::newRow("the same without the county") << QStringLiteral("潮州鎮市場街5號") << QStringLiteral("920020");
+        QTest::newRow("numbered lane after a lane named with a numeral")
+            << QStringLiteral("臺北市中正區南進一巷289巷57號") << QStringLiteral("100040");
+        QTest::newRow("three digits kept when the road's code is another district's")
+            << QStringLiteral("臺北市中正區巷口路5號") << QStringLiteral("100");
+        QTest::newRow("district of another city than the one stated") << QStringLiteral("新竹縣大同區承德路一段5號")
+                                                                      << QString();
+    }
+    void knownPlaces()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, code);
+        LookUpZIP33xe4 zip(m_dir.path());
+        QCOMPARE(zip.GetZipCode(address), code);
+    }
+
     void oneObjectManyAddresses()
     {
         LookUpZIP33xe4 zip(m_dir.path());
@@ -326,6 +397,16 @@ private Q_SLOTS:
         // the first stage's shortened road is kept when it found rows
         QCOMPARE(zip.GetZipCode(QStringLiteral("臺北市中山區八德路一段3號")), QStringLiteral("104001"));
         QCOMPARE(zip.Road, QStringLiteral("八德路１"));
+        // the city found for a district without one is kept, the district's stays
+        QCOMPARE(zip.GetZipCode(QStringLiteral("中正區中正路10號")), QStringLiteral("202001"));
+        QCOMPARE(zip.City, QStringLiteral("基隆市"));
+        QCOMPARE(zip.Area, QStringLiteral("中正區"));
+        QCOMPARE(zip.Number, 10);
+        QCOMPARE(zip.GetZipCode(QStringLiteral("中正區無此路1號")), QString());
+        QCOMPARE(zip.City, QString());
+        QCOMPARE(zip.GetZipCode(QStringLiteral("潮州鎮市場街5號")), QStringLiteral("920020"));
+        QCOMPARE(zip.Road, QStringLiteral("市場街"));
+        QCOMPARE(zip.Number, 5);
     }
 
     void firstStageAlone()
@@ -361,7 +442,7 @@ private Q_SLOTS:
             QCOMPARE(zip.GetZipCode(QStringLiteral("台北市中正區重慶南路一段5號")), QStringLiteral("100011"));
         }
         QVERIFY(db.isOpen());
-        QCOMPARE(db.scalar(QStringLiteral("select count(*) from RALL1")).toInt(), 10);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from RALL1")).toInt(), 20);
     }
 
     void missingDatabaseReachesTheCaller()

@@ -154,24 +154,28 @@ QString asciiDigits(const QString &text)
     return s;
 }
 
+QString cleanAddress(const QString &address)
+{
+    QString s;
+    s.reserve(address.size());
+    for (QChar c : address) {
+        if (isNoise(c))
+            continue;
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(char16_t(u'0' + (c.unicode() - 0xFF10)));
+        s += c;
+    }
+    return s;
+}
+
 void parseAddress(const QString &address, AddressParts &out, QString *restOut)
 {
     // 1. clean
-    QString rest;
-    rest.reserve(address.size());
-    for (QChar c : address) {
-        if (!isNoise(c))
-            rest += c;
-    }
+    QString rest = cleanAddress(address);
     // 2. every parse starts from an empty record
     out.clear();
-    // 3. normalise: full-width digits to ASCII, 之 to the hyphen
-    for (QChar &c : rest) {
-        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            c = QChar(char16_t(u'0' + (c.unicode() - 0xFF10)));
-        else if (c == u'之')
-            c = u'-';
-    }
+    // 3. normalise: 之 to the hyphen (full-width digits are ASCII already)
+    rest.replace(u'之', u'-');
 
     std::optional<QString> slotText[SlotCount];
     QString numberPrefix;

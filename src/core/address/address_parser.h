@@ -42,4 +42,9 @@ QString fullWidthNumber(qint64 value);
 // "０"…"９" become "0"…"9".
 QString asciiDigits(const QString &text);
 
+// The address as the parser starts on it: the characters it ignores (?, line
+// feed, tab, ', no-break space, ;, ", space) dropped and full-width digits
+// made ASCII. 之 is left as written.
+QString cleanAddress(const QString &address);
+
 } // namespace veldrin::address

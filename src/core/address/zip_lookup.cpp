@@ -1,5 +1,7 @@
 #include "zip_lookup.h"
 
+#include "zip_database.h"
+
 #include "core/common/prompt.h"
 #include "core/data/database.h"
 
@@ -269,6 +271,7 @@ QSqlQuery &LookUpZIP33xe4::run(Query which)
         break;
     }
     ++m_queries;
+    m_lastRun = which;
     if (!q->exec())
         throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), q->lastError().text(), m_db->path());
     return *q;
@@ -365,13 +368,197 @@ QString LookUpZIP33xe4::LookUpThreeDigit()
     return code;
 }
 
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Length of an old postal code written in front: 100, (100), （100）, 100011 …
+qsizetype oldCodeLength(QStringView s)
+{
+    qsizetype i = 0;
+    const bool open = !s.isEmpty() && (s[0] == u'(' || s[0] == u'（');
+    if (open)
+        ++i;
+    const qsizetype start = i;
+    while (i < s.size() && isAsciiDigit(s[i]))
+        ++i;
+    if (i - start < 3 || i - start > 6)
+        return 0;
+    if (i < s.size() && (s[i] == u')' || s[i] == u'）'))
+        ++i;
+    else if (open)
+        return 0;
+    return i;
+}
+
+// The road as written: everything up to the first number that is not a
+// section (忠孝西路1段 stays whole, 中興八巷162巷 ends before 162).
+qsizetype roadLength(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (!isAsciiDigit(s[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < s.size() && isAsciiDigit(s[j]))
+            ++j;
+        if (j < s.size() && s[j] == u'段') {
+            i = j + 1;
+            continue;
+        }
+        break;
+    }
+    return i;
+}
+
+} // namespace
+
+void LookUpZIP33xe4::loadPlaceNames()
+{
+    PlaceNames p;
+    QSqlQuery q(m_db->handle());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select CITY, AREA from Area")))
+        throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), q.lastError().text(), m_db->path());
+    while (q.next()) {
+        const QString city = q.value(0).toString().trimmed();
+        const QString area = q.value(1).toString().trimmed();
+        if (city.isEmpty() || area.isEmpty())
+            continue;
+        QStringList &cities = p.citiesOf[area];
+        if (!cities.contains(city))
+            cities << city;
+        if (!p.cities.contains(city))
+            p.cities << city;
+        p.longestDistrict = std::max(p.longestDistrict, area.size());
+    }
+    m_places = std::move(p);
+}
+
+QString LookUpZIP33xe4::lookUpRoad(const QString &city, const QString &district, const QString &road,
+                                   const AddressParts &numbers)
+{
+    static_cast<AddressParts &>(*this) = numbers;
+    City = city;
+    Area = district.endsWith(u'區') ? district : QString();
+    Area1 = townshipOf(city, district);
+    // the key under which the table stored a road of that name
+    Road = storedRoadName(city, district, road);
+    Road2.clear();
+    QSqlQuery *q = &run(Query::ByCityAreaRoad);
+    if (!q->next()) {
+        q = &run(Query::ByArea1Road);
+        if (!q->next())
+            return {};
+    }
+    return decide(*q);
+}
+
+QString LookUpZIP33xe4::LookUpByKnownPlaces(const QString &address)
+{
+    if (!m_places)
+        loadPlaceNames();
+    const PlaceNames &places = *m_places;
+    const QString text = cleanAddress(address);
+    QString names = text; // for matching place names only
+    names.replace(u'台', u'臺');
+
+    qsizetype at = oldCodeLength(text);
+    QString city;
+    for (const QString &c : places.cities) {
+        if (QStringView(names).mid(at).startsWith(c)) {
+            city = c;
+            break;
+        }
+    }
+    at += city.size();
+    QString district;
+    for (qsizetype n = std::min(places.longestDistrict, names.size() - at); n >= 2 && district.isEmpty(); --n) {
+        const auto it = places.citiesOf.constFind(names.mid(at, n));
+        if (it != places.citiesOf.cend() && (city.isEmpty() || it->contains(city)))
+            district = it.key();
+    }
+    if (district.isEmpty())
+        return {};
+    at += district.size();
+    const QStringList cities = city.isEmpty() ? places.citiesOf.value(district) : QStringList{city};
+
+    const QString tail = text.mid(at);
+    const qsizetype roadEnd = roadLength(tail);
+    const QString road = tail.left(roadEnd);
+    AddressParts numbers;
+    parseAddress(tail.mid(roadEnd), numbers);
+
+    // Codes found in the named district itself, and those found only
+    // elsewhere in a city (a district's road query falls back to its city).
+    struct Found {
+        QStringList codes;
+        AddressParts parts;
+    } inDistrict, inCity;
+    for (const QString &c : cities) {
+        QString code;
+        // Without its city the parser could not place the district; with it,
+        // it reads the rest as it would have.
+        if (city.isEmpty())
+            code = LookUpAddress(c + district + tail);
+        if (code.isEmpty() && !road.isEmpty())
+            code = lookUpRoad(c, district, road, numbers);
+        if (code.isEmpty())
+            continue;
+        const bool own = m_lastRun == Query::ByCityAreaRoad || (m_lastRun == Query::ByArea1Road && Area1 != City);
+        Found &f = own ? inDistrict : inCity;
+        if (!f.codes.contains(code)) {
+            f.codes << code;
+            f.parts = *this;
+        }
+    }
+    // A district that has the road decides; otherwise one city that has it.
+    for (const Found *f : {&inDistrict, &inCity}) {
+        if (f->codes.size() == 1) {
+            static_cast<AddressParts &>(*this) = f->parts;
+            return f->codes.first();
+        }
+        if (!f->codes.isEmpty())
+            return {}; // the district's cities disagree
+    }
+
+    // No road found: the district's three-digit code, when its cities agree.
+    QString threeDigit;
+    for (const QString &c : cities) {
+        static_cast<AddressParts &>(*this) = numbers;
+        City = c;
+        Area = district.endsWith(u'區') ? district : QString();
+        Area1 = townshipOf(c, district);
+        const QString t = LookUpThreeDigit();
+        if (t.isEmpty())
+            continue;
+        if (!threeDigit.isEmpty() && t != threeDigit)
+            return {};
+        threeDigit = t;
+    }
+    return threeDigit;
+}
+
 QString LookUpZIP33xe4::GetZipCode(const QString &address)
 {
     QString r = LookUpAddress(address);
     if (r.isEmpty())
         r = LookUpWithoutPlaceNames(address);
-    if (r.isEmpty())
-        r = LookUpThreeDigit();
+    if (!r.isEmpty())
+        return r;
+    r = LookUpThreeDigit();
+    // Only what the stages above leave without a full code goes further, and
+    // a three-digit code is only replaced by a code of the same district.
+    const AddressParts stages = *this;
+    const QString known = LookUpByKnownPlaces(address);
+    if (!known.isEmpty() && (r.isEmpty() || known.startsWith(r)))
+        return known;
+    static_cast<AddressParts &>(*this) = stages;
     return r;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Postal-code lookup: parses an address and picks the first delivery-scope
 // row of RALL1 (Zip33.db) whose rule accepts it, retrying in simpler ways and
-// finally falling back to the district's three-digit code.
+// falling back to the district's three-digit code. What gets no full code that
+// way is read once more against the district list (table Area).
 #include "address_parser.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace veldrin {
 class Database;
@@ -49,6 +53,13 @@ public:
     QString LookUpAddress(const QString &address);
     QString LookUpWithoutPlaceNames(const QString &address);
     QString LookUpThreeDigit();
+    // After the stages above: reads the place names against the district
+    // list (table Area) instead of the keywords, so that an address without
+    // its city or county, with an old code glued to a township, or with a road
+    // the parser splits wrongly (市場街, 中興八巷162巷) is still placed. A
+    // district found in several cities is tried in each; a code is returned
+    // only when they agree. Returns a code, a three-digit code or empty.
+    QString LookUpByKnownPlaces(const QString &address);
     void ParseAddress(const QString &address);
     // Rule test on the current row (the one last read from a query).
     bool MatchScopeRule() const;
@@ -64,12 +75,23 @@ private:
     QString decide(QSqlQuery &q);
     void prepare();
     void readRow(const QSqlQuery &q);
+    QString lookUpRoad(const QString &city, const QString &district, const QString &road, const AddressParts &numbers);
+    void loadPlaceNames();
+
+    // The district list, read once when first needed.
+    struct PlaceNames {
+        QHash<QString, QStringList> citiesOf; // district or township → its cities
+        QStringList cities;
+        qsizetype longestDistrict = 0;
+    };
+    std::optional<PlaceNames> m_places;
 
     std::unique_ptr<Database> m_owned;
     const Database *m_db = nullptr;
     QSqlQuery m_q1, m_q2, m_q3, m_q4;
     Rall1Row m_row;
     int m_queries = 0;
+    Query m_lastRun = Query::ByCityAreaRoad;
 };
 
 } // namespace veldrin::address

@@ -30,7 +30,7 @@ struct AccuracyReport {
     int total = 0, hits = 0;
     int wholeRoadTotal = 0, wholeRoadHits = 0;
     // The same without the addresses that name a district (區) but leave out
-    // its city: the lookup keys every query of a district on its city.
+    // its city, which only the district list can place.
     int placeableTotal = 0, placeableHits = 0;
     int placeableWholeRoadTotal = 0, placeableWholeRoadHits = 0;
     QMap<QString, int> missesByCause;    // cause → misses
