@@ -99,6 +99,11 @@ private Q_SLOTS:
                  QStringLiteral("代收貨款郵件"));
         QCOMPARE(old.scalar(QStringLiteral("select 格式名稱 from 資料匯入格式")).toString(), QStringLiteral("舊格式"));
         QCOMPARE(old.scalar(QStringLiteral("select count(*) from 郵件種類 where 類別 = '國際e小包'")).toInt(), 1);
+        // the delivered report classes and layouts are filled in
+        QCOMPARE(old.scalar(QStringLiteral("select count(*) from x_ReportBorder")).toInt(),
+                 fresh.scalar(QStringLiteral("select count(*) from x_ReportBorder")).toInt());
+        QCOMPARE(old.scalar(QStringLiteral("select count(*) from x_ReportString")).toInt(),
+                 fresh.scalar(QStringLiteral("select count(*) from x_ReportString")).toInt());
         // and a second run is a no-op there too
         const QString after = dump(old);
         QVERIFY(upgradeDatabase(old, &prompt).ok());
