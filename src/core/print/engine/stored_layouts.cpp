@@ -152,7 +152,7 @@ void nameNewReportClasses(const Database &db)
         const QStringList header = seed.front();
         QVector<QStringList> missing{header};
         const int cClass = int(header.indexOf(QStringLiteral("Class")));
-        for (size_t r = 1; r < seed.size(); ++r) {
+        for (qsizetype r = 1; r < seed.size(); ++r) {
             const int cls = seed[r].value(cClass).toInt();
             if (cls >= 42 && cls <= 47
                 && db.scalar(QStringLiteral("select count(*) from x_ReportBorder where Class = :cls"),
