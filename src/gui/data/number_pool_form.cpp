@@ -20,6 +20,8 @@ TVeldrinNOmagForm::TVeldrinNOmagForm(Dm &dm, QWidget *parent) : QDialog(parent),
     Dataset &pools = m_dm.cdsVeldrinNOmag;
     if (!pools.isOpen())
         pools.open(m_dm.db());
+    else if (!pools.hasPendingChanges() && !pools.isEditing())
+        pools.refresh(); // show what another copy of the program drew meanwhile
     ensureNumberPoolRules(m_dm);
     // The form lists every pool, whatever the last number assignment filtered.
     pools.setFiltered(false);
@@ -67,7 +69,9 @@ TVeldrinNOmagForm::TVeldrinNOmagForm(Dm &dm, QWidget *parent) : QDialog(parent),
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(720, 420);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->resizeColumnsToContents();
+    resize(760, 420);
 }
 
 void TVeldrinNOmagForm::addPool()
