@@ -287,6 +287,18 @@ struct Dataset::Impl {
         if (currentId() != beforeId)
             fire(q->afterScroll);
     }
+    // A move by the cursor commands: leaves any edit, lets step place the
+    // cursor and its ends, and reports the move.
+    template <class Step>
+    void navigate(Step step)
+    {
+        requireActive();
+        checkBrowseMode();
+        const Bookmark before = currentId();
+        const int bp = cur;
+        step();
+        moved(before, bp);
+    }
     void settleEnds()
     {
         if (view.isEmpty()) {
@@ -1156,59 +1168,47 @@ bool Dataset::eof() const
 
 void Dataset::first()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = d->view.isEmpty() ? -1 : 0;
-    d->bof = true;
-    d->eof = d->view.isEmpty();
-    d->moved(before, bp);
+    d->navigate([this] {
+        d->cur = d->view.isEmpty() ? -1 : 0;
+        d->bof = true;
+        d->eof = d->view.isEmpty();
+    });
 }
 
 void Dataset::last()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = int(d->view.size()) - 1;
-    d->eof = true;
-    d->bof = d->view.isEmpty();
-    d->moved(before, bp);
+    d->navigate([this] {
+        d->cur = int(d->view.size()) - 1;
+        d->eof = true;
+        d->bof = d->view.isEmpty();
+    });
 }
 
 void Dataset::next()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    if (d->cur >= 0 && d->cur + 1 < d->view.size()) {
-        ++d->cur;
-        d->bof = d->eof = false;
-    } else {
-        d->eof = true;
-        if (d->view.isEmpty())
-            d->bof = true;
-    }
-    d->moved(before, bp);
+    d->navigate([this] {
+        if (d->cur >= 0 && d->cur + 1 < d->view.size()) {
+            ++d->cur;
+            d->bof = d->eof = false;
+        } else {
+            d->eof = true;
+            if (d->view.isEmpty())
+                d->bof = true;
+        }
+    });
 }
 
 void Dataset::prior()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    if (d->cur > 0) {
-        --d->cur;
-        d->bof = d->eof = false;
-    } else {
-        d->bof = true;
-        d->eof = d->view.isEmpty();
-    }
-    d->moved(before, bp);
+    d->navigate([this] {
+        if (d->cur > 0) {
+            --d->cur;
+            d->bof = d->eof = false;
+        } else {
+            d->bof = true;
+            d->eof = d->view.isEmpty();
+        }
+    });
 }
 
 bool Dataset::moveTo(int recNo)
