@@ -3,6 +3,7 @@
 // PDF file, directly (QPdfWriter) and through a QPrinter with PDF output.
 // Reports pages per second and the peak resident memory of the process.
 #include "core/common/prompt.h"
+#include "bench_main.h"
 #include "core/common/resources.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/stored_layouts.h"
@@ -131,12 +132,5 @@ BENCHMARK(BM_QPrinterPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }
