@@ -1,6 +1,7 @@
 // Serials drawn one at a time from a pool in a Veldrin.db file (one immediate
 // transaction each), and postings priced by the postage rule over the
 // delivered tariff table.
+#include "bench_main.h"
 #include "core/common/resources.h"
 #include "core/data/database.h"
 #include "core/data/number_pools.h"
@@ -61,10 +62,5 @@ BENCHMARK(BM_PricePostings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // PDF file, directly (QPdfWriter) and through a QPrinter with PDF output.
 // Reports pages per second and the peak resident memory of the process.
 #include "core/common/prompt.h"
+#include "bench_main.h"
 #include "core/common/resources.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/stored_layouts.h"
@@ -81,6 +82,18 @@ void report(benchmark::State &state)
     state.counters["pages_per_s"] = benchmark::Counter(double(Pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakMegabytes();
 }
+// Describes the job afresh each iteration and hands it to `step` with `out` as the output.
+template <class Step>
+void eachJob(benchmark::State &state, Tdp &tdp, PrintOutput &out, const char *failure, Step step)
+{
+    tdp.setOutput(&out);
+    for (auto _ : state) {
+        describeJob(tdp);
+        if (!step(tdp))
+            state.SkipWithError(failure);
+    }
+    report(state);
+}
 } // namespace
 
 // Describing the job and rendering every page once into retained pages.
@@ -89,13 +102,7 @@ static void BM_DescribeAndRender(benchmark::State &state)
     Fixture f;
     QTemporaryDir dir;
     PdfOutput out(dir.filePath(QStringLiteral("unused.pdf")), 600); // gives the resolution only
-    f.tdp.setOutput(&out);
-    for (auto _ : state) {
-        describeJob(f.tdp);
-        if (!f.tdp.renderJob(41))
-            state.SkipWithError("render failed");
-    }
-    report(state);
+    eachJob(state, f.tdp, out, "render failed", [](Tdp &t) { return t.renderJob(41); });
 }
 BENCHMARK(BM_DescribeAndRender)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -105,13 +112,7 @@ static void BM_PdfWriter(benchmark::State &state)
     Fixture f;
     QTemporaryDir dir;
     PdfOutput out(dir.filePath(QStringLiteral("bench.pdf")), 600);
-    f.tdp.setOutput(&out);
-    for (auto _ : state) {
-        describeJob(f.tdp);
-        if (!f.tdp.PrintReport(41))
-            state.SkipWithError("print failed");
-    }
-    report(state);
+    eachJob(state, f.tdp, out, "print failed", [](Tdp &t) { return t.PrintReport(41); });
 }
 BENCHMARK(BM_PdfWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -125,24 +126,11 @@ static void BM_QPrinterPdf(benchmark::State &state)
     printer.setOutputFileName(dir.filePath(QStringLiteral("printer.pdf")));
     printer.setResolution(600);
     PrinterOutput out(printer);
-    f.tdp.setOutput(&out);
-    for (auto _ : state) {
-        describeJob(f.tdp);
-        if (!f.tdp.PrintReport(41))
-            state.SkipWithError("print failed");
-    }
-    report(state);
+    eachJob(state, f.tdp, out, "print failed", [](Tdp &t) { return t.PrintReport(41); });
 }
 BENCHMARK(BM_QPrinterPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

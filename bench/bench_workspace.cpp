@@ -5,6 +5,7 @@
 // after each step, so the times include the grid's own work. The counters
 // tell how often the grid was rebuilt from scratch during a step.
 #include "core/common/prompt.h"
+#include "bench_main.h"
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
@@ -139,12 +140,5 @@ BENCHMARK(BM_AddThousandPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

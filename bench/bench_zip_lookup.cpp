@@ -4,6 +4,7 @@
 #include "core/address/zip_database.h"
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
+#include "bench_main.h"
 #include "core/common/resources.h"
 
 #include <QCoreApplication>
@@ -74,10 +75,5 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "cli/cli_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,21 +10,11 @@
 
 namespace {
 
-struct Run {
-    int status;
-    QString out, err;
-};
+using Run = veldrin::test::CliRun;
 
 Run cli(const QStringList &args, const QString &appData)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDATA"), appData);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELDRIN_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return veldrin::test::runCli(args, {{QStringLiteral("APPDATA"), appData}});
 }
 
 } // namespace
@@ -35,17 +27,17 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
         Run r = cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("created")));
         QVERIFY(QFile::exists(folder + QStringLiteral("/Veldrin.db")));
         QVERIFY(QFile::exists(folder + QStringLiteral("/報表暫存檔.db")));
 
         r = cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         QVERIFY(!r.out.contains(QStringLiteral("created")));
 
         r = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.first().startsWith(QStringLiteral("schema version\t")));
         QVERIFY(lines.contains(QStringLiteral("zip3\t371")));
@@ -56,7 +48,7 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         Run r = cli({QStringLiteral("db"), QStringLiteral("init")}, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("Tessaly/Veldrin103/DB/Veldrin.db"))));
     }
 
@@ -70,14 +62,14 @@ private Q_SLOTS:
         f.write("garbage garbage garbage");
         f.close();
         Run r = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path());
-        QVERIFY(r.status != 0);
+        QVERIFY(r.code != 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.contains(QStringLiteral("Veldrin.db")));
 
         r = cli({QStringLiteral("no-such-command")}, home.path());
-        QVERIFY(r.status != 0);
+        QVERIFY(r.code != 0);
         r = cli({QStringLiteral("--version")}, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("veldrin-cli ")));
     }
 };

@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "dm_fixture.h"
+
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
@@ -18,6 +20,8 @@ void addPosting(const Database &db, const QString &date, int cls, const QString 
     db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號, 客戶名稱) values (:d, :c, :s, :n)"),
             {{QStringLiteral("d"), date}, {QStringLiteral("c"), cls}, {QStringLiteral("s"), sender}, {QStringLiteral("n"), name}});
 }
+
+using test::DmFixture;
 
 } // namespace
 
@@ -40,12 +44,8 @@ private Q_SLOTS:
 
     void loadPostingsSelectsTheDayClassAndSender()
     {
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.path());
-        dm.SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
-        dm.EditRight = 1;
-        dm.OpenAll();
+        DmFixture m(1);
+        Dm &dm = *m.dm;
         addPosting(dm.db(), QStringLiteral("2024-03-05"), 0, QStringLiteral("A01"), QStringLiteral("當天"));
         addPosting(dm.db(), QStringLiteral("2024-03-05T15:30:00"), 0, QStringLiteral("A01"), QStringLiteral("有時間"));
         addPosting(dm.db(), QStringLiteral("2024-03-05"), 1, QStringLiteral("A01"), QStringLiteral("別類"));
@@ -73,12 +73,8 @@ private Q_SLOTS:
 
     void queryOnlyOpensEveryBusinessDatasetReadOnly()
     {
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.path());
-        dm.SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
-        dm.EditRight = 0;
-        dm.OpenAll();
+        DmFixture m(0);
+        Dm &dm = *m.dm;
         for (Dataset *ds : dm.businessDatasets())
             QVERIFY2(ds->isReadOnly(), qPrintable(ds->name()));
         QVERIFY_THROWS_EXCEPTION(DatasetError, dm.cdsCustomer.append());
@@ -87,19 +83,15 @@ private Q_SLOTS:
 
     void aFailedSaveIsReportedAndStaysPending()
     {
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.path());
-        dm.SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
-        dm.EditRight = 1;
-        dm.OpenAll();
+        DmFixture m(1);
+        Dm &dm = *m.dm;
         dm.db().exec(QStringLiteral("insert into 內裝物品 (產品代號, 產品名稱) values ('P1', '書')"));
         dm.cdsProducts.append();
         dm.cdsProducts.setValue(QStringLiteral("產品代號"), QStringLiteral("P1"));
         dm.cdsProducts.setValue(QStringLiteral("產品名稱"), QStringLiteral("重複"));
         QVERIFY(!dm.SaveChanges(dm.cdsProducts));
-        QVERIFY(prompt.lastMessage().startsWith(QStringLiteral("儲存發生錯誤")));
-        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+        QVERIFY(m.prompt.lastMessage().startsWith(QStringLiteral("儲存發生錯誤")));
+        QCOMPARE(m.prompt.shown.back().caption, QStringLiteral("錯誤"));
         QVERIFY(dm.cdsProducts.hasPendingChanges());
         // mended by the user, the same change goes through
         dm.cdsProducts.last();

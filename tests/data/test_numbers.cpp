@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "dm_fixture.h"
+
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "core/data/database.h"
@@ -65,17 +67,12 @@ RandomBelow scripted(QList<quint32> values)
 }
 
 // A data module on a fresh database folder with sender A01 at office 100999.
-struct DmFixture {
-    QTemporaryDir home;
-    ScriptedPrompt prompt;
-    std::unique_ptr<Dm> dm;
-    DmFixture()
+struct NumbersFixture : test::DmFixture {
+    NumbersFixture()
+        : DmFixture(1, [](Dm &dm) {
+              dm.db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 原寄局號) values ('A01', '100999')"));
+          })
     {
-        dm = std::make_unique<Dm>(prompt, home.path());
-        dm->SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
-        dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 原寄局號) values ('A01', '100999')"));
-        dm->EditRight = 1;
-        dm->OpenAll();
         dm->MailClassCode = QStringLiteral("78");
     }
 };
@@ -460,7 +457,7 @@ class TestNumberPoolsOnDm : public QObject {
 private Q_SLOTS:
     void selectCreateAndDraw()
     {
-        DmFixture f;
+        NumbersFixture f;
         Dm &dm = *f.dm;
         ensureNumberPoolRules(dm);
         QCOMPARE(senderOfficeNo(dm), QStringLiteral("100999"));
@@ -487,7 +484,7 @@ private Q_SLOTS:
 
     void officeOfTheSenderParameterRecordWithoutASenderRow()
     {
-        DmFixture f;
+        NumbersFixture f;
         Dm &dm = *f.dm;
         dm.db().exec(QStringLiteral("update 使用單位 set 使用單位編號 = 'B01', 原寄局號 = '220001'"));
         dm.cdsdefaultSet.refresh();
@@ -501,7 +498,7 @@ class TestNumberPoolForm : public QObject {
 private Q_SLOTS:
     void addEditDeleteAndSaveOnClose()
     {
-        DmFixture f;
+        NumbersFixture f;
         Dm &dm = *f.dm;
         addPool(dm.db(), QStringLiteral("OLD"), QStringLiteral("78"), QStringLiteral("100999"), 10, 20, 0, 5);
         dm.cdsVeldrinNOmag.refresh();

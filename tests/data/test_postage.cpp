@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "dm_fixture.h"
+
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "core/data/database.h"
@@ -37,19 +39,7 @@ QStringList tariffDump(const Database &db)
     return out;
 }
 
-// A data module on a fresh database folder, opened for editing.
-struct DmFixture {
-    QTemporaryDir home;
-    ScriptedPrompt prompt;
-    std::unique_ptr<Dm> dm;
-    DmFixture()
-    {
-        dm = std::make_unique<Dm>(prompt, home.path());
-        dm->SetUpDatabaseIn(home.filePath(QStringLiteral("DB")));
-        dm->EditRight = 1;
-        dm->OpenAll();
-    }
-};
+using test::DmFixture;
 
 // Appends a posting of the chosen class with the given fields and posts it.
 void addPosting(Dm &dm, const QList<std::pair<QString, QVariant>> &fields)

@@ -1,5 +1,7 @@
 #include "support/test_main.h"
 
+#include "cli/cli_run.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -7,23 +9,11 @@
 
 namespace {
 
-struct Run {
-    int status;
-    QString out, err;
-};
+using Run = veldrin::test::CliRun;
 
 Run cli(const QStringList &args, const QString &appData, const QByteArray &input = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDATA"), appData);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELDRIN_CLI), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return veldrin::test::runCli(args, {{QStringLiteral("APPDATA"), appData}}, input);
 }
 
 } // namespace
@@ -36,26 +26,26 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
         const QStringList where = {QStringLiteral("--folder"), folder};
-        QCOMPARE(cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path()).status, 2); // no database yet
-        QCOMPARE(cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + where, home.path()).status, 0);
+        QCOMPARE(cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path()).code, 2); // no database yet
+        QCOMPARE(cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + where, home.path()).code, 0);
 
         Run r = cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n"));
 
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("post")} + where, home.path(),
                 "Fresh42\n");
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("王小明"), QStringLiteral("--right"),
                             QStringLiteral("0")} + where,
                 home.path(), "Ming88\r\n");
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path());
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n王小明\t0\n"));
         QVERIFY(!r.out.contains(QStringLiteral("Fresh42")) && !r.out.contains(QStringLiteral("pbkdf2")));
 
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("del"), QStringLiteral("王小明")} + where, home.path());
-        QCOMPARE(r.status, 0);
+        QCOMPARE(r.code, 0);
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path());
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n"));
     }
@@ -83,10 +73,10 @@ private Q_SLOTS:
         static QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
         if (!QFile::exists(folder + QStringLiteral("/Veldrin.db")))
-            QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path()).status, 0);
+            QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
         const Run r = cli(QStringList{QStringLiteral("user")} + args + QStringList{QStringLiteral("--folder"), folder},
                           home.path(), input);
-        QCOMPARE(r.status, 2);
+        QCOMPARE(r.code, 2);
         QVERIFY(r.err.startsWith(QStringLiteral("veldrin-cli: ")));
         QCOMPARE(r.err.count(u'\n'), 1);
         // The built-in users are untouched by every refusal.

@@ -1,6 +1,8 @@
 // veldrin-cli export and ezpost, run as a separate process with its own
 // APPDATA, against a database and a loopback HTTPS server made here.
 #include "support/test_main.h"
+
+#include "cli/cli_run.h"
 #include "transmit_fixtures.h"
 
 #include "core/data/database.h"
@@ -16,11 +18,7 @@ using namespace veldrin;
 using namespace transmit_test;
 
 namespace {
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using veldrin::test::CliRun;
 
 class CliEnv {
 public:
@@ -29,16 +27,9 @@ public:
 
     CliRun run(const QStringList &args) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APPDATA"), appdata.path());
-        env.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1,localhost"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELDRIN_CLI), args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return test::runCli(args, {{QStringLiteral("APPDATA"), appdata.path()},
+                                   {QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1,localhost")},
+                                   {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
     }
     QString product() const { return appdata.filePath(QStringLiteral("Tessaly/Veldrin103")); }
     QString file(const QString &name, const QByteArray &content) const

@@ -49,14 +49,18 @@ struct Run {
     bool batchFunction = false;
     BatchQuestion ask;
 
+    Run() = default;
+    Run(QVector<ExportPosting> postings, const QString &folder) : list(std::move(postings)), lastFolder(folder) {}
+
+    ExportContext context() { return {prompt, list, kDay, mailClass, batchFunction, ask, lastFolder}; }
     ExportOutcome l021()
     {
-        ExportContext ctx{prompt, list, kDay, mailClass, batchFunction, ask, lastFolder};
+        ExportContext ctx = context();
         return ExportL021(ctx);
     }
     ExportOutcome l058()
     {
-        ExportContext ctx{prompt, list, kDay, mailClass, batchFunction, ask, lastFolder};
+        ExportContext ctx = context();
         return ExportL058(ctx);
     }
     QStringList saveSuggestions() const
@@ -123,9 +127,7 @@ private Q_SLOTS:
     void splitsAt3000()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(3001);
-        r.lastFolder = dir.path();
+        Run r(postings(3001), dir.path());
         const QString first = dir.filePath(QStringLiteral("PTMailNO_20240105_01_3000.txt"));
         const QString second = dir.filePath(QStringLiteral("PTMailNO_20240105_02_0001.txt"));
         r.prompt.answerText(first).answerText(second);
@@ -223,9 +225,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, goOn);
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(3002);
-        r.lastFolder = dir.path();
+        Run r(postings(3002), dir.path());
         const QString second = dir.filePath(QStringLiteral("PTMailNO_20240105_02_0002.txt"));
         r.prompt.cancel().answer(goOn ? Answer::Ok : Answer::Cancel);
         if (goOn)
@@ -242,9 +242,7 @@ private Q_SLOTS:
     void cancelledLastFileAsksNothing()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(3);
-        r.lastFolder = dir.path();
+        Run r(postings(3), dir.path());
         r.prompt.cancel();
         const ExportOutcome out = r.l021();
         QVERIFY(out.started);
@@ -276,9 +274,7 @@ private Q_SLOTS:
     void writeFailureStopsAndKeepsEarlierFiles()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(6001);
-        r.lastFolder = dir.path();
+        Run r(postings(6001), dir.path());
         r.prompt.answerText(dir.filePath(QStringLiteral("one.txt")))
             .answerText(dir.filePath(QStringLiteral("missing/sub/two.txt")));
         const ExportOutcome out = r.l021();
@@ -292,9 +288,7 @@ private Q_SLOTS:
     void stoppedProgressWritesNoPartialFile()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(5);
-        r.lastFolder = dir.path();
+        Run r(postings(5), dir.path());
         r.prompt.cancelProgressAt = 3;
         const ExportOutcome out = r.l021();
         QVERIFY(out.written.isEmpty());
@@ -310,9 +304,7 @@ private Q_SLOTS:
     void writes150()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(150);
-        r.lastFolder = dir.path();
+        Run r(postings(150), dir.path());
         const QString path = dir.filePath(QStringLiteral("20240105_01_0150.csv"));
         r.prompt.answerText(path);
         const ExportOutcome out = r.l058();
@@ -330,9 +322,7 @@ private Q_SLOTS:
     void defaultExtensionAndCancel()
     {
         QTemporaryDir dir;
-        Run r;
-        r.list = postings(2);
-        r.lastFolder = dir.path();
+        Run r(postings(2), dir.path());
         r.prompt.answerText(dir.filePath(QStringLiteral("mine"))).cancel();
         QCOMPARE(r.l058().written, QStringList(dir.filePath(QStringLiteral("mine.csv"))));
         QVERIFY(r.l058().written.isEmpty());

@@ -356,78 +356,37 @@ std::vector<Rall1Row> compileScope(const DeliveryScope &d)
         return rows;
     }
 
+    // inside a lane (alley 0), or inside an alley of a lane or of the road itself
     const qint32 lane = d.lane;
     const qint32 alley = d.alley;
-    if (alley == 0) {
-        // inside a lane: houses of the lane, and its alleys by the house
-        // number they branch off at
-        switch (d.kind) {
-        case Kind::Whole:
-            if (q == Parity::Odd) {
-                Rall1Row r = rule(u'%');
-                r.LANE = lane;
-                r.NO_END = kOpenEnd;
-                rows.push_back(r);
-                Rall1Row a = rule(u'o');
-                a.LANE = lane;
-                a.ALLEY = 1;
-                a.ALLEY1 = kOpenEnd;
-                rows.push_back(a);
-            } else {
-                Rall1Row r = rule(byParity(u'W', u'W', u'Y'));
-                r.LANE = lane;
-                rows.push_back(r);
-            }
-            break;
-        case Kind::Point:
-            if (d.lo.s == 0 && (d.hi.s == 0 || d.hi.s == kOpenEnd)) {
-                Rall1Row r = rule(u'#');
-                r.LANE = lane;
-                r.NO_BGN = d.lo.n;
-                rows.push_back(r);
-            } else {
-                rows.push_back(exactHouse(lane, d.lo.n, d.lo.s, d.hi.s));
-            }
-            break;
-        default: {
-            if (from <= to) {
-                Rall1Row r = rule(byParity(u'$', u'%', u'^'));
-                r.LANE = lane;
-                r.NO_BGN = from;
-                r.NO_END = to;
-                rows.push_back(r);
-            }
-            const qint32 alleyFrom = std::max<qint32>(1, from);
-            if (alleyFrom <= d.hi.n) {
-                Rall1Row r = rule(byParity(u'n', u'o', u'p'));
-                r.LANE = lane;
-                r.ALLEY = alleyFrom;
-                r.ALLEY1 = d.hi.n;
-                rows.push_back(r);
-            }
-            ends(lane);
-            break;
-        }
-        }
-        return rows;
-    }
-
-    // inside an alley (of a lane, or of the road itself)
-    switch (d.kind) {
-    case Kind::Whole: {
-        Rall1Row r = rule(byParity(u'~', u'%', u'^'));
+    auto placed = [&](char16_t code) {
+        Rall1Row r = rule(code);
         r.LANE = lane;
         r.ALLEY = alley;
-        if (q != Parity::All)
+        return r;
+    };
+    switch (d.kind) {
+    case Kind::Whole:
+        if (alley != 0) {
+            Rall1Row r = placed(byParity(u'~', u'%', u'^'));
+            if (q != Parity::All)
+                r.NO_END = kOpenEnd;
+            rows.push_back(r);
+        } else if (q == Parity::Odd) {
+            Rall1Row r = placed(u'%');
             r.NO_END = kOpenEnd;
-        rows.push_back(r);
+            rows.push_back(r);
+            Rall1Row a = placed(u'o');
+            a.ALLEY = 1;
+            a.ALLEY1 = kOpenEnd;
+            rows.push_back(a);
+        } else {
+            rows.push_back(placed(byParity(u'W', u'W', u'Y')));
+        }
         break;
-    }
     case Kind::Point:
         if (d.lo.s == 0 && (d.hi.s == 0 || d.hi.s == kOpenEnd)) {
-            Rall1Row r = rule(u'#');
-            r.LANE = lane;
-            r.ALLEY = alley;
+            Rall1Row r = placed(u'#');
             r.NO_BGN = d.lo.n;
             rows.push_back(r);
         } else {
@@ -436,11 +395,17 @@ std::vector<Rall1Row> compileScope(const DeliveryScope &d)
         break;
     default: {
         if (from <= to) {
-            Rall1Row r = rule(byParity(u'$', u'%', u'^'));
-            r.LANE = lane;
-            r.ALLEY = alley;
+            Rall1Row r = placed(byParity(u'$', u'%', u'^'));
             r.NO_BGN = from;
             r.NO_END = to;
+            rows.push_back(r);
+        }
+        // a lane's alleys go by the house number they branch off at
+        const qint32 alleyFrom = std::max<qint32>(1, from);
+        if (alley == 0 && alleyFrom <= d.hi.n) {
+            Rall1Row r = placed(byParity(u'n', u'o', u'p'));
+            r.ALLEY = alleyFrom;
+            r.ALLEY1 = d.hi.n;
             rows.push_back(r);
         }
         ends(lane);

@@ -48,18 +48,35 @@ Dm::~Dm()
 
 void Dm::defineDatasets()
 {
-    cdsSender.setSql(QStringLiteral("select * from 寄件人資料 order by 使用單位編號 "));
-    cdsSender.setTable(QStringLiteral("寄件人資料"), QStringLiteral("Rec"));
-    cdsCustomerClass.setSql(QStringLiteral("select * from  收件人類別"));
-    cdsCustomerClass.setTable(QStringLiteral("收件人類別"), QStringLiteral("ClassNO"));
-    cdsCustomer.setSql(QStringLiteral("select * from  收件人資料"));
-    cdsCustomer.setTable(QStringLiteral("收件人資料"), QStringLiteral("Rec"));
-    cdsProducts.setSql(QStringLiteral("select * from  內裝物品"));
-    cdsProducts.setTable(QStringLiteral("內裝物品"), QStringLiteral("產品代號"));
-    cdsPaperLT.setSql(QStringLiteral("select * from x_ReportBorder"));
-    cdsPaperLT.setTable(QStringLiteral("x_ReportBorder"), QStringLiteral("Class"));
-    cdsVeldrinNOmag.setSql(QStringLiteral("select * from 託運單號管理"));
-    cdsVeldrinNOmag.setTable(QStringLiteral("託運單號管理"), QStringLiteral("Rec"));
+    // Datasets that are one table each: the query that opens them, the table
+    // and key their changes are written to.
+    const struct {
+        Dataset *dataset;
+        const char *sql;
+        const char *table;
+        const char *key;
+    } plain[] = {
+        {&cdsSender, "select * from 寄件人資料 order by 使用單位編號 ", "寄件人資料", "Rec"},
+        {&cdsCustomerClass, "select * from  收件人類別", "收件人類別", "ClassNO"},
+        {&cdsCustomer, "select * from  收件人資料", "收件人資料", "Rec"},
+        {&cdsProducts, "select * from  內裝物品", "內裝物品", "產品代號"},
+        {&cdsPaperLT, "select * from x_ReportBorder", "x_ReportBorder", "Class"},
+        {&cdsVeldrinNOmag, "select * from 託運單號管理", "託運單號管理", "Rec"},
+        {&cdsdefaultSet, "select * from 使用單位", "使用單位", "使用單位編號"},
+        {&cdsPostalClass, "select * from 郵件種類", "郵件種類", "序號"},
+        {&cds信封套表, "select * from  信封套表 ORDER BY 排列順序", "信封套表", "Rec"},
+        {&cds郵件資費, "select * from  郵件資費", "郵件資費", "識別碼"},
+        {&cds資料匯入格式, "select * from 資料匯入格式", "資料匯入格式", "Rec"},
+        {&cds託運單號配發主檔, "select * from 託運單號配發主檔", "託運單號配發主檔", "識別碼"},
+        {&cdsUsers, "select UserID, 授權者 from  密碼檔", "密碼檔", "UserID"},
+        {&cdsSubCustomer, "select * from 子客戶地址資料", "子客戶地址資料", "Rec"},
+        {&cdsContent, "select * from  內裝物品明細 where 1 = 0", "內裝物品明細", "Rec"},
+        {&cdsArea, "select * from Area", "Area", "ZIPCODE"},
+    };
+    for (const auto &p : plain) {
+        p.dataset->setSql(QString::fromUtf8(p.sql));
+        p.dataset->setTable(QString::fromUtf8(p.table), QString::fromUtf8(p.key));
+    }
     cdsVeldrinNOmag.addCalculatedField(QStringLiteral("可用號數"), FieldType::Long);
     for (Dataset *ds : {&cdsPostalStory, &cdsPostalStory1}) {
         ds->setTable(QStringLiteral("交寄郵件歷史檔"), QStringLiteral("Rec"));
@@ -68,28 +85,8 @@ void Dm::defineDatasets()
         ds->addCalculatedField(QStringLiteral("資費合計"), FieldType::Long);
         ds->addCalculatedField(QStringLiteral("體積重量"), FieldType::Double);
     }
-    cdsdefaultSet.setSql(QStringLiteral("select * from 使用單位"));
-    cdsdefaultSet.setTable(QStringLiteral("使用單位"), QStringLiteral("使用單位編號"));
-    cdsPostalClass.setSql(QStringLiteral("select * from 郵件種類"));
-    cdsPostalClass.setTable(QStringLiteral("郵件種類"), QStringLiteral("序號"));
-    cds信封套表.setSql(QStringLiteral("select * from  信封套表 ORDER BY 排列順序"));
-    cds信封套表.setTable(QStringLiteral("信封套表"), QStringLiteral("Rec"));
-    cds郵件資費.setSql(QStringLiteral("select * from  郵件資費"));
-    cds郵件資費.setTable(QStringLiteral("郵件資費"), QStringLiteral("識別碼"));
-    cds資料匯入格式.setSql(QStringLiteral("select * from 資料匯入格式"));
-    cds資料匯入格式.setTable(QStringLiteral("資料匯入格式"), QStringLiteral("Rec"));
-    cds託運單號配發主檔.setSql(QStringLiteral("select * from 託運單號配發主檔"));
-    cds託運單號配發主檔.setTable(QStringLiteral("託運單號配發主檔"), QStringLiteral("識別碼"));
-    cdsUsers.setSql(QStringLiteral("select UserID, 授權者 from  密碼檔"));
-    cdsUsers.setTable(QStringLiteral("密碼檔"), QStringLiteral("UserID"));
-    cdsSubCustomer.setSql(QStringLiteral("select * from 子客戶地址資料"));
-    cdsSubCustomer.setTable(QStringLiteral("子客戶地址資料"), QStringLiteral("Rec"));
-    cdsContent.setSql(QStringLiteral("select * from  內裝物品明細 where 1 = 0"));
-    cdsContent.setTable(QStringLiteral("內裝物品明細"), QStringLiteral("Rec"));
     cdsZip3.setSql(QStringLiteral("select * from zip3"));
     cdsZip3.setReadOnly(true);
-    cdsArea.setSql(QStringLiteral("select * from Area"));
-    cdsArea.setTable(QStringLiteral("Area"), QStringLiteral("ZIPCODE"));
 
     QVector<FieldDef> raw;
     for (int i = 0; i <= 50; ++i)

@@ -35,17 +35,6 @@ QString quoteIdent(QString name)
     return u'"' + name + u'"';
 }
 
-int findIn(const QVector<FieldDef> &fields, const QString &name)
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name == name)
-            return i;
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -140,7 +129,7 @@ FieldType typeFromMeta(QMetaType t)
 
 QVariant Record::value(const QString &field) const
 {
-    const int i = findIn(m_fields, field);
+    const int i = fieldvalue::indexOf(m_fields, field);
     if (i < 0)
         throw DatasetError(QStringLiteral("找不到欄位 %1").arg(field));
     return m_values[i];
@@ -148,7 +137,7 @@ QVariant Record::value(const QString &field) const
 
 void Record::setValue(const QString &field, const QVariant &v)
 {
-    const int i = findIn(m_fields, field);
+    const int i = fieldvalue::indexOf(m_fields, field);
     if (i < 0)
         throw DatasetError(QStringLiteral("找不到欄位 %1").arg(field));
     if (!m_fields[i].calculated)
@@ -232,7 +221,7 @@ struct Dataset::Impl {
     int fieldIndex(const QString &name) const
     {
         if (state == State::Inactive)
-            return findIn(defs, name);
+            return fieldvalue::indexOf(defs, name);
         const auto it = byFolded.constFind(name.toCaseFolded());
         return it == byFolded.cend() ? -1 : it.value();
     }
@@ -297,6 +286,18 @@ struct Dataset::Impl {
             sigCurrent();
         if (currentId() != beforeId)
             fire(q->afterScroll);
+    }
+    // A move by the cursor commands: leaves any edit, lets step place the
+    // cursor and its ends, and reports the move.
+    template <class Step>
+    void navigate(Step step)
+    {
+        requireActive();
+        checkBrowseMode();
+        const Bookmark before = currentId();
+        const int bp = cur;
+        step();
+        moved(before, bp);
     }
     void settleEnds()
     {
@@ -677,7 +678,7 @@ struct Dataset::Impl {
         for (const FieldDef &d : defs) {
             if (d.calculated)
                 continue;
-            const int i = findIn(L.fields, d.name);
+            const int i = fieldvalue::indexOf(L.fields, d.name);
             if (i < 0)
                 throw DatasetError(QStringLiteral("資料集 %1 找不到欄位 %2").arg(label(), d.name));
             const bool stays = L.fields[i].type == FieldType::AutoInc && d.type != FieldType::AutoInc;
@@ -692,7 +693,7 @@ struct Dataset::Impl {
             ? pkCols
             : keyFieldNames.split(u';', Qt::SkipEmptyParts);
         for (const QString &k : keyNames) {
-            const int i = findIn(L.fields, k.trimmed());
+            const int i = fieldvalue::indexOf(L.fields, k.trimmed());
             if (i >= 0)
                 L.fields[i].key = true;
         }
@@ -700,7 +701,7 @@ struct Dataset::Impl {
         for (const FieldDef &d : defs) {
             if (!d.calculated)
                 continue;
-            if (findIn(L.fields, d.name) >= 0)
+            if (fieldvalue::indexOf(L.fields, d.name) >= 0)
                 throw DatasetError(QStringLiteral("計算欄位 %1 與資料欄位同名").arg(d.name));
             L.fields.push_back(d);
             L.stored.push_back(false);
@@ -746,7 +747,7 @@ struct Dataset::Impl {
                 part.chop(2);
             }
             part = part.trimmed();
-            const int i = findIn(fl, part);
+            const int i = fieldvalue::indexOf(fl, part);
             if (i < 0)
                 throw DatasetError(QStringLiteral("資料集 %1 的排序欄位 %2 不存在").arg(label(), part));
             out.push_back({i, desc});
@@ -896,7 +897,7 @@ void Dataset::setFieldReadOnly(const QString &field, bool readOnly)
         const int i = d->requireField(field);
         d->fields[i].readOnly = readOnly;
     }
-    const int j = findIn(d->defs, field);
+    const int j = fieldvalue::indexOf(d->defs, field);
     if (j >= 0)
         d->defs[j].readOnly = readOnly;
 }
@@ -1049,42 +1050,37 @@ QString Dataset::text(const QString &field) const
     return fieldvalue::text(value(field));
 }
 
+// A value read as another type: null when it is empty or does not convert,
+// so the typed getters below fall back to 0, false or an invalid date.
+static QVariant readAs(FieldType type, const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    bool ok = true;
+    const QVariant x = fieldvalue::convert(type, 0, v, &ok);
+    return ok ? x : QVariant();
+}
+
 int Dataset::integer(const QString &field) const
 {
-    const QVariant v = value(field);
-    if (v.isNull())
-        return 0;
-    bool ok = true;
-    const QVariant n = fieldvalue::convert(FieldType::Long, 0, v, &ok);
-    return ok && !n.isNull() ? n.toInt() : 0;
+    const QVariant n = readAs(FieldType::Long, value(field));
+    return n.isNull() ? 0 : n.toInt();
 }
 
 double Dataset::number(const QString &field) const
 {
-    const QVariant v = value(field);
-    if (v.isNull())
-        return 0;
-    bool ok = true;
-    const QVariant n = fieldvalue::convert(FieldType::Double, 0, v, &ok);
-    return ok && !n.isNull() ? n.toDouble() : 0;
+    const QVariant n = readAs(FieldType::Double, value(field));
+    return n.isNull() ? 0 : n.toDouble();
 }
 
 bool Dataset::boolean(const QString &field) const
 {
-    const QVariant v = value(field);
-    if (v.isNull())
-        return false;
-    bool ok = true;
-    const QVariant b = fieldvalue::convert(FieldType::Bool, 0, v, &ok);
-    return ok && b.toBool();
+    return readAs(FieldType::Bool, value(field)).toBool();
 }
 
 QDate Dataset::date(const QString &field) const
 {
-    const QVariant v = value(field);
-    bool ok = true;
-    const QVariant x = fieldvalue::convert(FieldType::Date, 0, v, &ok);
-    return ok ? x.toDate() : QDate();
+    return readAs(FieldType::Date, value(field)).toDate();
 }
 
 bool Dataset::isNull(const QString &field) const
@@ -1172,59 +1168,47 @@ bool Dataset::eof() const
 
 void Dataset::first()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = d->view.isEmpty() ? -1 : 0;
-    d->bof = true;
-    d->eof = d->view.isEmpty();
-    d->moved(before, bp);
+    d->navigate([this] {
+        d->cur = d->view.isEmpty() ? -1 : 0;
+        d->bof = true;
+        d->eof = d->view.isEmpty();
+    });
 }
 
 void Dataset::last()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = int(d->view.size()) - 1;
-    d->eof = true;
-    d->bof = d->view.isEmpty();
-    d->moved(before, bp);
+    d->navigate([this] {
+        d->cur = int(d->view.size()) - 1;
+        d->eof = true;
+        d->bof = d->view.isEmpty();
+    });
 }
 
 void Dataset::next()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    if (d->cur >= 0 && d->cur + 1 < d->view.size()) {
-        ++d->cur;
-        d->bof = d->eof = false;
-    } else {
-        d->eof = true;
-        if (d->view.isEmpty())
-            d->bof = true;
-    }
-    d->moved(before, bp);
+    d->navigate([this] {
+        if (d->cur >= 0 && d->cur + 1 < d->view.size()) {
+            ++d->cur;
+            d->bof = d->eof = false;
+        } else {
+            d->eof = true;
+            if (d->view.isEmpty())
+                d->bof = true;
+        }
+    });
 }
 
 void Dataset::prior()
 {
-    d->requireActive();
-    d->checkBrowseMode();
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    if (d->cur > 0) {
-        --d->cur;
-        d->bof = d->eof = false;
-    } else {
-        d->bof = true;
-        d->eof = d->view.isEmpty();
-    }
-    d->moved(before, bp);
+    d->navigate([this] {
+        if (d->cur > 0) {
+            --d->cur;
+            d->bof = d->eof = false;
+        } else {
+            d->bof = true;
+            d->eof = d->view.isEmpty();
+        }
+    });
 }
 
 bool Dataset::moveTo(int recNo)

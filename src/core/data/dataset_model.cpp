@@ -4,6 +4,26 @@
 
 namespace veldrin {
 
+namespace {
+// Runs f; a refusal leaves its message in lastError (none for an abort the
+// user was already told about) and gives false.
+template <class F>
+bool attempt(QString &lastError, F f)
+{
+    try {
+        return f();
+    } catch (const Abort &) {
+    } catch (const DatasetError &e) {
+        lastError = e.message();
+    } catch (const DbError &e) {
+        lastError = e.message();
+    } catch (const std::exception &e) {
+        lastError = QString::fromStdString(e.what());
+    }
+    return false;
+}
+} // namespace
+
 DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableModel(parent), m_dataset(dataset)
 {
     if (dataset) {
@@ -72,17 +92,7 @@ bool DatasetModel::setCurrentRow(int row)
     m_lastError.clear();
     if (!m_dataset || !m_dataset->isOpen())
         return false;
-    try {
-        return m_dataset->moveTo(row);
-    } catch (const Abort &) {
-    } catch (const DatasetError &e) {
-        m_lastError = e.message();
-    } catch (const DbError &e) {
-        m_lastError = e.message();
-    } catch (const std::exception &e) {
-        m_lastError = QString::fromStdString(e.what());
-    }
-    return false;
+    return attempt(m_lastError, [&] { return m_dataset->moveTo(row); });
 }
 
 int DatasetModel::currentRow() const
@@ -150,21 +160,16 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     }
     bool startedHere = false;
-    try {
+    const bool stored = attempt(m_lastError, [&] {
         if (!m_dataset->moveTo(index.row()))
             return false;
         startedHere = !m_dataset->isEditing();
         m_dataset->setValue(def.name, v);
         m_dataset->post();
         return true;
-    } catch (const Abort &) {
-    } catch (const DatasetError &e) {
-        m_lastError = e.message();
-    } catch (const DbError &e) {
-        m_lastError = e.message();
-    } catch (const std::exception &e) {
-        m_lastError = QString::fromStdString(e.what());
-    }
+    });
+    if (stored)
+        return true;
     // a refused edit leaves the row as it was
     if (startedHere && m_dataset && m_dataset->isEditing()) {
         try {

@@ -38,6 +38,9 @@ int compareText(const QString &a, const QString &b);
 // optionally a prefix match.
 bool equals(const QVariant &value, const QVariant &key, FieldType type, bool caseInsensitive, bool partial);
 
+// A field's position by name: the exact name first, then ignoring case; -1 when absent.
+int indexOf(const QVector<FieldDef> &fields, const QString &name);
+
 // The text of a value: "" for null, "True"/"False", dates "yyyy/MM/dd".
 QString text(const QVariant &v);
 

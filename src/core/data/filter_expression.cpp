@@ -460,22 +460,11 @@ FieldType literalType(const QVariant &v)
     }
 }
 
-int findField(const QVector<FieldDef> &fields, const QString &name)
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name == name)
-            return i;
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 void bindOperand(Operand &o, const QVector<FieldDef> &fields, const QString &text)
 {
     if (!o.isField)
         return;
-    o.index = findField(fields, o.name);
+    o.index = fieldvalue::indexOf(fields, o.name);
     if (o.index < 0)
         throw DatasetError(QStringLiteral("篩選條件錯誤：找不到欄位 %1：%2").arg(o.name, text));
     o.type = fields[o.index].type;

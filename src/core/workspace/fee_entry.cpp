@@ -83,26 +83,38 @@ void FeeEntry::setFee(int fee)
 
 // ---- typed entries
 
-void FeeEntry::weightTyped(const QString &typed)
+namespace {
+
+// An emptied entry clears its field; says whether the text was empty.
+bool clearedWhenEmpty(Dataset &p, const QString &field, const QString &text)
+{
+    if (!text.isEmpty())
+        return false;
+    if (!p.isNull(field)) {
+        p.setValue(field, QVariant());
+        p.post();
+    }
+    return true;
+}
+
+} // namespace
+
+void FeeEntry::measureTyped(const QString &typed, bool isSize)
 {
     if (!ready())
         return;
     Dataset &p = m_dm.cdsPostalStory;
+    const QString field = isSize ? kSize : kWeight;
     const QString text = withoutSeparators(typed).trimmed();
-    if (text.isEmpty()) {
-        if (!p.isNull(kWeight)) {
-            p.setValue(kWeight, QVariant());
-            p.post();
-        }
+    if (clearedWhenEmpty(p, field, text))
         return;
-    }
     const auto v = parseNumber(text);
-    if (!v)
+    if (!v || (isSize && std::abs(*v) > 32767))
         return;
-    p.setValue(kWeight, *v);
+    p.setValue(field, isSize ? QVariant(static_cast<int>(std::trunc(*v))) : QVariant(*v));
     const int k = m_dm.MailClassIndex;
     const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
-    if (pricedBy(k, state.subClass, state.method) == PricedBy::Weight) {
+    if (pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight)) {
         const FeeResult r = postageFor(tariffsOf(m_dm.db()), k, state, *v);
         showMessage(m_prompt, r);
         if (r.apply)
@@ -111,32 +123,14 @@ void FeeEntry::weightTyped(const QString &typed)
     p.post();
 }
 
+void FeeEntry::weightTyped(const QString &typed)
+{
+    measureTyped(typed, false);
+}
+
 void FeeEntry::sizeTyped(const QString &typed)
 {
-    if (!ready())
-        return;
-    Dataset &p = m_dm.cdsPostalStory;
-    const QString text = withoutSeparators(typed).trimmed();
-    if (text.isEmpty()) {
-        if (!p.isNull(kSize)) {
-            p.setValue(kSize, QVariant());
-            p.post();
-        }
-        return;
-    }
-    const auto v = parseNumber(text);
-    if (!v || std::abs(*v) > 32767)
-        return;
-    p.setValue(kSize, static_cast<int>(std::trunc(*v)));
-    const int k = m_dm.MailClassIndex;
-    const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
-    if (pricedBy(k, state.subClass, state.method) == PricedBy::Size) {
-        const FeeResult r = postageFor(tariffsOf(m_dm.db()), k, state, *v);
-        showMessage(m_prompt, r);
-        if (r.apply)
-            setFee(r.fee);
-    }
-    p.post();
+    measureTyped(typed, true);
 }
 
 void FeeEntry::declaredValueTyped(const QString &typed)
@@ -145,13 +139,8 @@ void FeeEntry::declaredValueTyped(const QString &typed)
         return;
     Dataset &p = m_dm.cdsPostalStory;
     const QString text = withoutSeparators(typed).trimmed();
-    if (text.isEmpty()) {
-        if (!p.isNull(QStringLiteral("報值金額"))) {
-            p.setValue(QStringLiteral("報值金額"), QVariant());
-            p.post();
-        }
+    if (clearedWhenEmpty(p, QStringLiteral("報值金額"), text))
         return;
-    }
     const auto a = parseInteger(text);
     if (!a)
         return;
@@ -182,15 +171,23 @@ void FeeEntry::codAmountTyped(const QString &typed)
 
 // ---- choices
 
-void FeeEntry::parcelRangeChosen(int r)
+Dataset *FeeEntry::choose(const QString &field, int value)
 {
     if (!ready())
-        return;
+        return nullptr;
     Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kRange, r);
-    const double w = p.number(kWeight);
-    const int s = p.integer(kSize);
-    const int m = p.integer(kMethod);
+    p.setValue(field, value);
+    return &p;
+}
+
+void FeeEntry::parcelRangeChosen(int r)
+{
+    Dataset *p = choose(kRange, r);
+    if (!p)
+        return;
+    const double w = p->number(kWeight);
+    const int s = p->integer(kSize);
+    const int m = p->integer(kMethod);
     if (w > 0 || s > 0) {
         int fee = 0;
         if (m == 1 && w > 0 && w < 20)
@@ -199,100 +196,92 @@ void FeeEntry::parcelRangeChosen(int r)
             fee = tariff(0, ParcelBySize, r, s);
         setFee(fee);
     }
-    p.post();
+    p->post();
 }
 
 void FeeEntry::parcelMethodChosen(int m)
 {
-    if (!ready())
+    Dataset *p = choose(kMethod, m);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kMethod, m);
-    const double w = p.number(kWeight);
-    const int s = p.integer(kSize);
-    const int r = p.integer(kRange);
+    const double w = p->number(kWeight);
+    const int s = p->integer(kSize);
+    const int r = p->integer(kRange);
     int fee = 0;
     if (m == 1 && !(w >= 20 || w == 0))
         fee = tariff(0, ParcelByWeight, r, w);
     else if (m == 2 && !(s >= 150 || s == 0))
         fee = tariff(0, ParcelBySize, r, s);
     setFee(fee);
-    p.post();
+    p->post();
 }
 
 void FeeEntry::parcelKindChosen(int kind)
 {
-    if (!ready())
+    Dataset *p = choose(kSubClass, kind);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kSubClass, kind);
     const QString code = QStringLiteral("種類代號");
     if (kind == 1)
-        p.setValue(code, QStringLiteral("71"));
-    else if (p.text(code) == QStringLiteral("71"))
-        p.setValue(code, MailClassCodes[RegisteredParcel].toString()); // back to an ordinary parcel's code
-    p.post();
+        p->setValue(code, QStringLiteral("71"));
+    else if (p->text(code) == QStringLiteral("71"))
+        p->setValue(code, MailClassCodes[RegisteredParcel].toString()); // back to an ordinary parcel's code
+    p->post();
 }
 
 void FeeEntry::expressRangeChosen(int r)
 {
-    if (!ready())
+    Dataset *p = choose(kRange, r);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kRange, r);
-    const double w = p.number(kWeight);
+    const double w = p->number(kWeight);
     if (w > 0 && w < 20)
         setFee(tariff(1, ExpressByWeight, r, w));
-    p.post();
+    p->post();
 }
 
 void FeeEntry::expressKindChosen(int kind)
 {
-    if (!ready())
-        return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kSubClass, kind);
-    p.post();
+    if (Dataset *p = choose(kSubClass, kind))
+        p->post();
 }
 
 void FeeEntry::legalTenderChosen(int legalTender)
 {
-    if (!ready())
+    Dataset *p = choose(QStringLiteral("裝法定紙幣"), legalTender);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(QStringLiteral("裝法定紙幣"), legalTender);
     // The declared-value fee depends on it; keep the two in step.
-    const double a = p.number(QStringLiteral("報值金額"));
+    const double a = p->number(QStringLiteral("報值金額"));
     if (a > 0) {
         const FeeResult r = declaredValueFee(a, legalTender == 1);
         if (r.apply)
-            p.setValue(QStringLiteral("報值費"), r.fee);
+            p->setValue(QStringLiteral("報值費"), r.fee);
     }
-    p.post();
+    p->post();
 }
 
 void FeeEntry::codRangeChosen(int r)
 {
-    if (!ready())
+    Dataset *p = choose(kRange, r);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kRange, r);
-    const double w = p.number(kWeight);
-    const int s = p.integer(kSize);
+    const double w = p->number(kWeight);
+    const int s = p->integer(kSize);
     if (w > 0 || s > 0) {
-        const int k = p.integer(kSubClass);
-        const int m = p.integer(kMethod);
+        const int k = p->integer(kSubClass);
+        const int m = p->integer(kMethod);
         if (k == 4) {
             setFee(tariff(2, ExpressByWeight, r, w));
         } else {
             const double v = (k == 3 && m == 2) ? s : w;
             const FeeResult res = postageFor(tariffsOf(m_dm.db()), CashOnDelivery,
-                                             PostingFeeState{k, m, r, p.integer(kGrade)}, v);
+                                             PostingFeeState{k, m, r, p->integer(kGrade)}, v);
             if (res.apply)
                 setFee(res.fee);
         }
     }
-    p.post();
+    p->post();
 }
 
 int FeeEntry::codTable(int k, int m, double w, int s, int r) const
@@ -324,48 +313,45 @@ int FeeEntry::codTable(int k, int m, double w, int s, int r) const
 
 void FeeEntry::codSubKindChosen(int k)
 {
-    if (!ready())
-        return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kSubClass, k);
-    setFee(codTable(k, p.integer(kMethod), p.number(kWeight), p.integer(kSize), p.integer(kRange)));
-    p.post();
+    if (Dataset *p = choose(kSubClass, k))
+        repriceCod(*p);
 }
 
 void FeeEntry::codMethodChosen(int m)
 {
-    if (!ready())
-        return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kMethod, m);
-    setFee(codTable(p.integer(kSubClass), m, p.number(kWeight), p.integer(kSize), p.integer(kRange)));
+    if (Dataset *p = choose(kMethod, m))
+        repriceCod(*p);
+}
+
+void FeeEntry::repriceCod(Dataset &p)
+{
+    setFee(codTable(p.integer(kSubClass), p.integer(kMethod), p.number(kWeight), p.integer(kSize), p.integer(kRange)));
     p.post();
 }
 
 void FeeEntry::letterMethodChosen(int m)
 {
-    if (!ready())
+    Dataset *p = choose(kMethod, m);
+    if (!p)
         return;
-    Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kMethod, m);
     int fee = 0;
     if (m == 1) {
-        const auto price = conveniencePackPrice(p.integer(kGrade)); // an empty grade counts as 0
+        const auto price = conveniencePackPrice(p->integer(kGrade)); // an empty grade counts as 0
         if (!price) {
-            p.post();
+            p->post();
             m_prompt.info(QStringLiteral("沒有選便利包種類，請重新輸入!"));
             return;
         }
         fee = *price;
     } else {
-        const double g = roundHalfEven(p.number(kWeight));
+        const double g = roundHalfEven(p->number(kWeight));
         if (g > 0 && g <= 1000)
             fee = 12 * smallPacketUnits(g) + 20;
     }
     if (fee != 0 && m_dm.MailClassIndex == PromptPacket)
         fee += PromptSurcharge;
     setFee(fee);
-    p.post();
+    p->post();
 }
 
 void FeeEntry::conveniencePackChosen(int grade)

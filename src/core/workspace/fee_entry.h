@@ -8,6 +8,7 @@
 #include <QString>
 
 namespace veldrin {
+class Dataset;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -70,6 +71,11 @@ private:
     int tariff(int kind, int family, int subKey, double x) const;
     int codTable(int subKind, int method, double weight, int size, int range) const;
     void setFee(int fee);
+    // A typed weight (or size): stored, and repriced when the postage rule reads that entry.
+    void measureTyped(const QString &text, bool isSize);
+    // The current posting with the chosen value stored; null when it cannot be edited.
+    Dataset *choose(const QString &field, int value);
+    void repriceCod(Dataset &posting);
 };
 
 } // namespace veldrin::workspace

@@ -182,6 +182,26 @@ QGroupBox *EditPanels::numberBlock(const QString &p)
     return box;
 }
 
+// The 資費 and 資費合計 rows that end each fee grid.
+void EditPanels::addFeeRows(QGridLayout *g, int row, const QString &p)
+{
+    g->addWidget(new QLabel(QStringLiteral("資費：")), row, 0);
+    g->addWidget(lineEdit(p + QStringLiteral("資費"), QStringLiteral("資費"), 8), row, 1);
+    g->addWidget(new QLabel(QStringLiteral("資費合計：")), row + 1, 0);
+    g->addWidget(shownEdit(p + QStringLiteral("資費合計"), QStringLiteral("資費合計"), 8), row + 1, 1);
+}
+
+QGroupBox *EditPanels::arrivalTimes(const QString &p, const QStringList &names, int columns)
+{
+    return radioGroup(p + QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"), names,
+                      {}, columns);
+}
+
+QGroupBox *EditPanels::rangeGroup(const QString &name, std::function<void(int)> onChosen)
+{
+    return radioGroup(name, QStringLiteral("運送範圍"), QStringLiteral("運送範圍"), transportRangeNames(), std::move(onChosen));
+}
+
 static QWidget *twoColumns(QWidget *left, QWidget *right)
 {
     auto *w = new QWidget;
@@ -202,11 +222,19 @@ static QWidget *column(std::initializer_list<QWidget *> parts)
     return w;
 }
 
+QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *right)
+{
+    auto *panel = new QWidget;
+    remember(name, panel);
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(twoColumns(left, right));
+    return panel;
+}
+
 QWidget *EditPanels::buildParcel()
 {
     const QString p = QStringLiteral("包裹");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("Panel包裹"), panel);
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
 
     auto *fees = new QGroupBox(QStringLiteral("資費"));
@@ -229,34 +257,24 @@ QWidget *EditPanels::buildParcel()
                  2, 1);
     g->addWidget(label(QStringLiteral("Label報值費"), QStringLiteral("報值費：")), 3, 0);
     g->addWidget(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8), 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費：")), 4, 0);
-    g->addWidget(lineEdit(QStringLiteral("包裹資費"), QStringLiteral("資費"), 8), 4, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 5, 0);
-    g->addWidget(shownEdit(QStringLiteral("包裹資費合計"), QStringLiteral("資費合計"), 8), 5, 1);
+    addFeeRows(g, 4, p);
 
     QWidget *right = column({
         radioGroup(QStringLiteral("DBRadioGroup包裹種類"), QStringLiteral("包裹種類"), QStringLiteral("郵件種類小"),
                    {QStringLiteral("一般包裹"), QStringLiteral("報值包裹")}, [this](int k) { m_fees.parcelKindChosen(k); }, 2),
         radioGroup(QStringLiteral("DBRadioGroup_包裹資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
                    postageMethodNames(RegisteredParcel), [this](int m) { m_fees.parcelMethodChosen(m); }, 3),
-        radioGroup(QStringLiteral("DBRadioGroup包裹運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
-                   transportRangeNames(), [this](int r) { m_fees.parcelRangeChosen(r); }),
+        rangeGroup(QStringLiteral("DBRadioGroup包裹運送範圍"), [this](int r) { m_fees.parcelRangeChosen(r); }),
         fees,
-        radioGroup(QStringLiteral("包裹希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
-                   arrivalTimeNames().mid(0, 3), {}, 3),
+        arrivalTimes(p, arrivalTimeNames().mid(0, 3), 3),
         numberBlock(p),
     });
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("Panel包裹"), left, right);
 }
 
 QWidget *EditPanels::buildExpress()
 {
     const QString p = QStringLiteral("快捷");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("Panel快捷"), panel);
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
 
     auto *fees = new QGroupBox(QStringLiteral("資費"));
@@ -277,32 +295,22 @@ QWidget *EditPanels::buildExpress()
     g->addWidget(legal, 1, 0, 1, 2);
     g->addWidget(label(QStringLiteral("Label快捷報值費"), QStringLiteral("報值費：")), 2, 0);
     g->addWidget(lineEdit(QStringLiteral("DBEdit快捷報值費"), QStringLiteral("報值費"), 8), 2, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費：")), 3, 0);
-    g->addWidget(lineEdit(QStringLiteral("快捷資費"), QStringLiteral("資費"), 8), 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 4, 0);
-    g->addWidget(shownEdit(QStringLiteral("快捷資費合計"), QStringLiteral("資費合計"), 8), 4, 1);
+    addFeeRows(g, 3, p);
 
     QWidget *right = column({
         radioGroup(QStringLiteral("DBRadioGroup快捷種類"), QStringLiteral("快捷種類"), QStringLiteral("郵件種類小"),
                    {QStringLiteral("一般快捷"), QStringLiteral("報值快捷")}, [this](int k) { m_fees.expressKindChosen(k); }, 2),
-        radioGroup(QStringLiteral("DBRadioGroup快捷運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
-                   transportRangeNames(), [this](int r) { m_fees.expressRangeChosen(r); }),
+        rangeGroup(QStringLiteral("DBRadioGroup快捷運送範圍"), [this](int r) { m_fees.expressRangeChosen(r); }),
         fees,
-        radioGroup(QStringLiteral("快捷希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
-                   arrivalTimeNames(), {}, 4),
+        arrivalTimes(p, arrivalTimeNames(), 4),
         numberBlock(p),
     });
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("Panel快捷"), left, right);
 }
 
 QWidget *EditPanels::buildCod()
 {
     const QString p = QStringLiteral("代收");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("Panel代收貨價"), panel);
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
 
     auto *fees = new QGroupBox(QStringLiteral("資費"));
@@ -325,34 +333,24 @@ QWidget *EditPanels::buildCod()
                  2, 1);
     g->addWidget(new QLabel(QStringLiteral("代收服務費：")), 3, 0);
     g->addWidget(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8), 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費：")), 4, 0);
-    g->addWidget(lineEdit(QStringLiteral("代收資費"), QStringLiteral("資費"), 8), 4, 1);
-    g->addWidget(new QLabel(QStringLiteral("資費合計：")), 5, 0);
-    g->addWidget(shownEdit(QStringLiteral("代收資費合計"), QStringLiteral("資費合計"), 8), 5, 1);
+    addFeeRows(g, 4, p);
 
     QWidget *right = column({
         radioGroup(QStringLiteral("DBRadioGroup_代收郵件種類小"), QStringLiteral("郵件種類"), QStringLiteral("郵件種類小"),
                    subClassNames(CashOnDelivery), [this](int k) { m_fees.codSubKindChosen(k); }, 5),
         radioGroup(QStringLiteral("DBRadioGroup_代收資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
                    postageMethodNames(CashOnDelivery), [this](int m) { m_fees.codMethodChosen(m); }, 3),
-        radioGroup(QStringLiteral("DBRadioGroup_代收運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"),
-                   transportRangeNames(), [this](int r) { m_fees.codRangeChosen(r); }),
+        rangeGroup(QStringLiteral("DBRadioGroup_代收運送範圍"), [this](int r) { m_fees.codRangeChosen(r); }),
         fees,
-        radioGroup(QStringLiteral("代收希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
-                   arrivalTimeNames(), {}, 4),
+        arrivalTimes(p, arrivalTimeNames(), 4),
         numberBlock(p),
     });
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("Panel代收貨價"), left, right);
 }
 
 QWidget *EditPanels::buildLetter()
 {
     const QString p = QStringLiteral("函件");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("Panel函件"), panel);
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
 
     auto *picture = label(QStringLiteral("Image函件"), QString());
@@ -383,22 +381,16 @@ QWidget *EditPanels::buildLetter()
         picture,
         group,
         fees,
-        radioGroup(QStringLiteral("函件希望到達時間"), QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"),
-                   arrivalTimeNames(), {}, 4),
-        radioGroup(QStringLiteral("函件運送範圍"), QStringLiteral("運送範圍"), QStringLiteral("運送範圍"), transportRangeNames(), {}),
+        arrivalTimes(p, arrivalTimeNames(), 4),
+        rangeGroup(QStringLiteral("函件運送範圍"), {}),
         numberBlock(p),
     });
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("Panel函件"), left, right);
 }
 
 QWidget *EditPanels::buildInternational()
 {
     const QString p = QStringLiteral("國際");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("Panel國際郵件"), panel);
 
     auto *picture = label(QStringLiteral("Image國際"), QString());
     picture->setAlignment(Qt::AlignCenter);
@@ -510,23 +502,15 @@ QWidget *EditPanels::buildInternational()
         insured,
         numberBlock(p),
     });
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("Panel國際郵件"), left, right);
 }
 
 QWidget *EditPanels::buildWordMerge()
 {
     const QString p = QStringLiteral("Word");
-    auto *panel = new QWidget;
-    remember(QStringLiteral("PanelWord套印"), panel);
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
     QWidget *right = column({numberBlock(p)});
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
-    return panel;
+    return panelOf(QStringLiteral("PanelWord套印"), left, right);
 }
 
 void EditPanels::setEditable(bool editable)

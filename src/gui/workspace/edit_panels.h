@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,10 @@ private:
     QLineEdit *typedEdit(const QString &name, const QString &field, std::function<void(const QString &)> onEdited);
     QLineEdit *shownEdit(const QString &name, const QString &field, int chars = 10);
     QLabel *label(const QString &name, const QString &text);
+    QGroupBox *arrivalTimes(const QString &prefix, const QStringList &names, int columns);
+    QGroupBox *rangeGroup(const QString &name, std::function<void(int)> onChosen);
+    void addFeeRows(QGridLayout *grid, int row, const QString &prefix);
+    QWidget *panelOf(const QString &name, QWidget *left, QWidget *right);
     void remember(const QString &name, QWidget *w);
     void applyView();
     void setUpInternational();

@@ -21,58 +21,63 @@ QVariant field(const QSqlQuery &q, const QSqlRecord &rec, const char *name)
 }
 } // namespace
 
-std::vector<StringItem> readLayoutStrings(const Database &db, int reportClass)
+namespace {
+// The rows of one layout table for a report class, in record order: the
+// columns both tables share are read here, the others by readRest.
+template <class Item, class ReadRest>
+std::vector<Item> readLayoutRows(const Database &db, const QString &sql, int reportClass, ReadRest readRest)
 {
-    std::vector<StringItem> out;
-    QSqlQuery q = db.query(QStringLiteral("select * from x_ReportString where Class = :Class order by Rec"),
-                           {{QStringLiteral("Class"), reportClass}});
+    std::vector<Item> out;
+    QSqlQuery q = db.query(sql, {{QStringLiteral("Class"), reportClass}});
     const QSqlRecord rec = q.record();
     while (q.next()) {
-        StringItem s;
-        s.rec = field(q, rec, "Rec").toInt();
-        s.page = reportClass;
-        s.seq = field(q, rec, "序號").toString();
-        s.x = field(q, rec, "橫向座標").toDouble();
-        s.y = field(q, rec, "縱向座標").toDouble();
-        s.text = field(q, rec, "字串").toString();
-        s.size = field(q, rec, "字體大小").toInt();
-        s.face = field(q, rec, "字體種類").toInt();
-        s.color = field(q, rec, "字體顏色").toInt();
-        s.attr = field(q, rec, "字體屬性").toInt();
-        s.vertical = field(q, rec, "直橫書").toBool();
-        s.pitch = field(q, rec, "間隙").toDouble();
-        s.seqTemp = field(q, rec, "序號-暫存").toString();
-        s.align = field(q, rec, "左中右").toString();
-        s.length = field(q, rec, "長度").toInt();
-        s.rotated = field(q, rec, "旋轉").toBool();
-        out.push_back(std::move(s));
+        const auto f = [&](const char *name) { return field(q, rec, name); };
+        Item item;
+        item.rec = f("Rec").toInt();
+        item.page = reportClass;
+        item.seq = f("序號").toString();
+        item.seqTemp = f("序號-暫存").toString();
+        readRest(item, f);
+        out.push_back(std::move(item));
     }
     return out;
+}
+} // namespace
+
+std::vector<StringItem> readLayoutStrings(const Database &db, int reportClass)
+{
+    return readLayoutRows<StringItem>(
+        db, QStringLiteral("select * from x_ReportString where Class = :Class order by Rec"), reportClass,
+        [](StringItem &s, const auto &f) {
+            s.x = f("橫向座標").toDouble();
+            s.y = f("縱向座標").toDouble();
+            s.text = f("字串").toString();
+            s.size = f("字體大小").toInt();
+            s.face = f("字體種類").toInt();
+            s.color = f("字體顏色").toInt();
+            s.attr = f("字體屬性").toInt();
+            s.vertical = f("直橫書").toBool();
+            s.pitch = f("間隙").toDouble();
+            s.align = f("左中右").toString();
+            s.length = f("長度").toInt();
+            s.rotated = f("旋轉").toBool();
+        });
 }
 
 std::vector<LineItem> readLayoutLines(const Database &db, int reportClass)
 {
-    std::vector<LineItem> out;
-    QSqlQuery q = db.query(QStringLiteral("select * from x_ReportLine where Class = :Class order by Rec"),
-                           {{QStringLiteral("Class"), reportClass}});
-    const QSqlRecord rec = q.record();
-    while (q.next()) {
-        LineItem l;
-        l.rec = field(q, rec, "Rec").toInt();
-        l.page = reportClass;
-        l.seq = field(q, rec, "序號").toString();
-        l.x1 = field(q, rec, "StartX").toDouble();
-        l.y1 = field(q, rec, "StartY").toDouble();
-        l.x2 = field(q, rec, "EndX").toDouble();
-        l.y2 = field(q, rec, "EndY").toDouble();
-        l.width = field(q, rec, "線條大小").toDouble();
-        l.style = field(q, rec, "線條型態").toInt();
-        l.repeat = field(q, rec, "行數").toInt();
-        l.gap = field(q, rec, "間隙").toDouble();
-        l.seqTemp = field(q, rec, "序號-暫存").toString();
-        out.push_back(std::move(l));
-    }
-    return out;
+    return readLayoutRows<LineItem>(
+        db, QStringLiteral("select * from x_ReportLine where Class = :Class order by Rec"), reportClass,
+        [](LineItem &l, const auto &f) {
+            l.x1 = f("StartX").toDouble();
+            l.y1 = f("StartY").toDouble();
+            l.x2 = f("EndX").toDouble();
+            l.y2 = f("EndY").toDouble();
+            l.width = f("線條大小").toDouble();
+            l.style = f("線條型態").toInt();
+            l.repeat = f("行數").toInt();
+            l.gap = f("間隙").toDouble();
+        });
 }
 
 std::optional<ReportClassRow> readReportClass(const Database &db, int reportClass)
@@ -198,29 +203,27 @@ void Tdp::AddPicture(double x, double y)
     addItem(PictureItem{CurrentPage, x, y});
 }
 
-void Tdp::AddBarcode(const QString &data, double x, double y, double height, double module, int set)
+static BarcodeItem barcodeAt(int page, const QString &data, double x, double y, double height, double module, int set)
 {
     BarcodeItem b;
-    b.page = CurrentPage;
+    b.page = page;
     b.data = data;
     b.x = x;
     b.y = y;
     b.height = height;
     b.module = module;
     b.kind = set;
-    addItem(b);
+    return b;
+}
+
+void Tdp::AddBarcode(const QString &data, double x, double y, double height, double module, int set)
+{
+    addItem(barcodeAt(CurrentPage, data, x, y, height, module, set));
 }
 
 void Tdp::AddRotatedBarcode(const QString &data, double x, double y, double height, double module)
 {
-    BarcodeItem b;
-    b.page = CurrentPage;
-    b.data = data;
-    b.x = x;
-    b.y = y;
-    b.height = height;
-    b.module = module;
-    b.kind = 0;
+    BarcodeItem b = barcodeAt(CurrentPage, data, x, y, height, module, 0);
     b.rotated = true;
     addItem(b);
 }
@@ -307,21 +310,27 @@ void Tdp::CopyLayoutStrings(double dx, double dy)
     }
 }
 
+template <class Slot>
+void Tdp::groupByPage(Slot slot) const
+{
+    for (const StringItem &s : m_strings)
+        if (PageContent *c = slot(s.page))
+            c->strings.push_back(&s);
+    for (const LineItem &l : m_lines)
+        if (PageContent *c = slot(l.page))
+            c->lines.push_back(&l);
+    for (const BarcodeItem &b : m_barcodes)
+        if (PageContent *c = slot(b.page))
+            c->barcodes.push_back(&b);
+    for (const PictureItem &p : m_pictures)
+        if (PageContent *c = slot(p.page))
+            c->pictures.push_back(&p);
+}
+
 void Tdp::renderPage(int page, Canvas &canvas) const
 {
     PageContent content;
-    for (const StringItem &s : m_strings)
-        if (s.page == page)
-            content.strings.push_back(&s);
-    for (const LineItem &l : m_lines)
-        if (l.page == page)
-            content.lines.push_back(&l);
-    for (const BarcodeItem &b : m_barcodes)
-        if (b.page == page)
-            content.barcodes.push_back(&b);
-    for (const PictureItem &p : m_pictures)
-        if (p.page == page)
-            content.pictures.push_back(&p);
+    groupByPage([&](int p) { return p == page ? &content : nullptr; });
     const RenderSettings settings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
     PageRenderer r(canvas, settings);
     r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
@@ -343,18 +352,7 @@ bool Tdp::renderJob(int reportClass)
     auto slot = [&](int page) -> PageContent * {
         return page >= 1 && page <= pages ? &content[size_t(page)] : nullptr;
     };
-    for (const StringItem &s : m_strings)
-        if (PageContent *c = slot(s.page))
-            c->strings.push_back(&s);
-    for (const LineItem &l : m_lines)
-        if (PageContent *c = slot(l.page))
-            c->lines.push_back(&l);
-    for (const BarcodeItem &b : m_barcodes)
-        if (PageContent *c = slot(b.page))
-            c->barcodes.push_back(&b);
-    for (const PictureItem &p : m_pictures)
-        if (PageContent *c = slot(p.page))
-            c->pictures.push_back(&p);
+    groupByPage(slot);
 
     const RenderSettings settings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
     const QRect frame(QPoint(0, 0), m_job.pixelSize());

@@ -158,6 +158,9 @@ private:
     RenderedJob m_job;
 
     StringItem newString(const QString &text, double x, double y) const;
+    // Hands each item to the page content slot(page) gives; null skips it.
+    template <class Slot>
+    void groupByPage(Slot slot) const;
 };
 
 // Reads the stored layout rows of a report class in table order.
