@@ -537,6 +537,18 @@ private Q_SLOTS:
         QCOMPARE(dm.db().scalar(QStringLiteral("select count(*) from 託運單號管理 where Rec = 'OLD'")).toInt(), 0);
         QCOMPARE(f.prompt.shown.size(), size_t(0));
     }
+
+    void showsPoolsAnotherProgramAddedMeanwhile()
+    {
+        veldrin::test::DmFixture f;
+        Dm &dm = *f.dm;
+        QVERIFY(dm.cdsVeldrinNOmag.isOpen());
+        // a second copy of the program (or veldrin-cli) creates a pool after OpenAll
+        addPool(dm.db(), QStringLiteral("OTHER"), QStringLiteral("78"), QStringLiteral("100999"), 1, 9, 0, 1);
+        auto form = std::make_unique<gui::TVeldrinNOmagForm>(dm);
+        QCOMPARE(form->model()->rowCount(), 1);
+        QCOMPARE(form->model()->data(form->model()->index(0, 5)).toInt(), 9);
+    }
 };
 VELDRIN_TEST(TestNumberPoolForm)
 
