@@ -5,6 +5,8 @@
 
 #include "core/shell/ini_file.h"
 
+#include "core/shell/config_keys.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
@@ -13,36 +15,26 @@
 
 namespace veldrin::transmit {
 
-namespace {
-const QString kHostKey = QStringLiteral("外寄郵件伺服(SMTP)主機");
-const QString kPortKey = QStringLiteral("連接埠");
-const QString kAccountKey = QStringLiteral("Mail帳號");
-const QString kPasswordKey = QStringLiteral("Mail密碼");
-const QString kPasswordCipherKey = QStringLiteral("Mail密碼密文");
-const QString kPostOfficeKey = QStringLiteral("收寄局E-Mail");
-const QString kSenderKey = QStringLiteral("寄件者E-Mail");
-const QString kSslKey = QStringLiteral("啟動SSL");
-} // namespace
 
 MailSettings LoadMailSettings(IniFile &ini, const QString &keyPath)
 {
     MailSettings s;
-    s.smtpHost = ini.readString(kMailSection, kHostKey, kDefaultSmtpHost);
-    s.port = ini.readString(kMailSection, kPortKey, QStringLiteral("25"));
-    s.account = ini.readString(kMailSection, kAccountKey);
-    s.postOfficeMail = ini.readString(kMailSection, kPostOfficeKey);
-    s.senderMail = ini.readString(kMailSection, kSenderKey);
-    s.ssl = ini.readBool(kMailSection, kSslKey, false);
+    s.smtpHost = config::MailSmtpHost.read(ini);
+    s.port = config::MailPort.read(ini);
+    s.account = config::MailAccount.read(ini);
+    s.postOfficeMail = config::MailPostOffice.read(ini);
+    s.senderMail = config::MailSender.read(ini);
+    s.ssl = config::MailUseTls.read(ini);
 
-    const QString clear = ini.readString(kMailSection, kPasswordKey);
-    const QString cipher = ini.readString(kMailSection, kPasswordCipherKey);
+    const QString clear = config::MailPasswordClear.read(ini);
+    const QString cipher = config::MailPasswordCipher.read(ini);
     if (!clear.isEmpty()) {
         // An older file: move the password into the encrypted key, blank the clear one.
         s.password = clear;
         const QByteArray key = loadOrCreateSecretKey(keyPath);
         const QString enc = encryptSecret(clear, key);
-        if (!enc.isEmpty() && ini.writeString(kMailSection, kPasswordCipherKey, enc))
-            ini.writeString(kMailSection, kPasswordKey, QString());
+        if (!enc.isEmpty() && config::MailPasswordCipher.write(ini, enc))
+            config::MailPasswordClear.write(ini, QString());
     } else if (!cipher.isEmpty()) {
         const QByteArray key = loadOrCreateSecretKey(keyPath);
         s.password = decryptSecret(cipher, key).value_or(QString());
@@ -52,18 +44,18 @@ MailSettings LoadMailSettings(IniFile &ini, const QString &keyPath)
 
 void SaveMailSettings(IniFile &ini, const MailSettings &s, const QString &keyPath)
 {
-    ini.writeString(kMailSection, kHostKey, s.smtpHost);
-    ini.writeString(kMailSection, kPortKey, s.port);
-    ini.writeString(kMailSection, kAccountKey, s.account);
+    config::MailSmtpHost.write(ini, s.smtpHost);
+    config::MailPort.write(ini, s.port);
+    config::MailAccount.write(ini, s.account);
     QString enc;
     if (!s.password.isEmpty())
         enc = encryptSecret(s.password, loadOrCreateSecretKey(keyPath));
     // Never the clear text: without a usable key the password is not kept.
-    ini.writeString(kMailSection, kPasswordKey, QString());
-    ini.writeString(kMailSection, kPasswordCipherKey, enc);
-    ini.writeString(kMailSection, kPostOfficeKey, s.postOfficeMail);
-    ini.writeString(kMailSection, kSenderKey, s.senderMail);
-    ini.writeBool(kMailSection, kSslKey, s.ssl);
+    config::MailPasswordClear.write(ini, QString());
+    config::MailPasswordCipher.write(ini, enc);
+    config::MailPostOffice.write(ini, s.postOfficeMail);
+    config::MailSender.write(ini, s.senderMail);
+    config::MailUseTls.write(ini, s.ssl);
 }
 
 QStringList splitAddresses(const QString &text)

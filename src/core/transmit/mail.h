@@ -2,6 +2,8 @@
 // E-mail to the receiving post office: the settings of the user's Mail
 // section, the SMTP client (libcurl, STARTTLS with verified certificates,
 // TLS 1.2 or later) and the messages it sends.
+#include "core/shell/config_keys.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -15,8 +17,7 @@ class IniFile;
 
 namespace veldrin::transmit {
 
-inline const QString kMailSection = QStringLiteral("Mail");
-inline const QString kDefaultSmtpHost = QStringLiteral("msa.hinet.net");
+inline const QString kDefaultSmtpHost = QString::fromUtf16(config::MailSmtpHost.def);
 
 struct MailSettings {
     QString smtpHost = kDefaultSmtpHost; // 外寄郵件伺服(SMTP)主機
@@ -34,7 +35,6 @@ struct MailSettings {
 MailSettings LoadMailSettings(IniFile &userConfig, const QString &keyPath);
 void SaveMailSettings(IniFile &userConfig, const MailSettings &settings, const QString &keyPath);
 
-inline const QString kInitialDirKey = QStringLiteral("InitialDir");
 
 // Addresses of a recipient field: split at commas, semicolons and blanks.
 QStringList splitAddresses(const QString &text);

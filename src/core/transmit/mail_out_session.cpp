@@ -28,7 +28,7 @@ MailOutSession::MailOutSession(MailOutInputs inputs, MailOutMode mode) : m_in(st
 {
     Q_ASSERT(m_in.prompt && m_in.userConfig);
     mail = LoadMailSettings(*m_in.userConfig, m_in.secretKeyPath);
-    initialDir = m_in.userConfig->readString(kMailSection, kInitialDirKey);
+    initialDir = config::MailInitialDir.read(*m_in.userConfig);
     memberAccount = LoadEZPostMemberAccount(*m_in.userConfig);
     contractNumber = m_in.sender.found ? m_in.sender.contractNumber.trimmed() : QString();
     if (!m_in.postingDate.isValid() && !m_in.postings.isEmpty())
@@ -43,7 +43,7 @@ void MailOutSession::close()
         return;
     m_closed = true;
     SaveMailSettings(*m_in.userConfig, mail, m_in.secretKeyPath);
-    m_in.userConfig->writeString(kMailSection, kInitialDirKey, initialDir);
+    config::MailInitialDir.write(*m_in.userConfig, initialDir);
     SaveEZPostSettings(*m_in.userConfig, memberAccount);
 }
 
