@@ -27,6 +27,8 @@ void out(const QString &line);
 // Small argument helpers: value of "--name VALUE" (removed from args), flag "--name".
 std::optional<QString> takeOption(QStringList &args, const QString &name);
 bool takeFlag(QStringList &args, const QString &name);
+// A whole number typed on the command line (blanks around it allowed).
+std::optional<int> toInt(const QString &text);
 
 // The database folder of a command: --folder DIR, or the configured one
 // (MainConfig's 路徑/Veldrin.accdb路徑, honouring APPDATA). Removes --folder.

@@ -16,12 +16,7 @@ const char *kUsage = "number check-digit DIGITS | international CLASS SERIAL"
                      " | consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]"
                      " | draw --code K --office O [--count N] [--folder DIR]";
 
-std::optional<int> toInt(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
+using cli::toInt;
 
 int checkDigit(QStringList args)
 {

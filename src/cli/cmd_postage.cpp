@@ -19,12 +19,7 @@ const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--gr
                      " | postage declared-value AMOUNT [--legal-tender]"
                      " | postage cod AMOUNT --class K [--folder DIR]";
 
-std::optional<int> toInt(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
+using cli::toInt;
 
 std::optional<double> toAmount(QString text)
 {

@@ -59,6 +59,13 @@ bool takeFlag(QStringList &args, const QString &name)
     return args.removeAll(name) > 0;
 }
 
+std::optional<int> toInt(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
 QString databaseFolder(QStringList &args)
 {
     if (auto f = takeOption(args, QStringLiteral("--folder")))
