@@ -904,16 +904,17 @@ void Dataset::setFieldReadOnly(const QString &field, bool readOnly)
 
 // ---- open / close
 
-void Dataset::open(const Database &db)
+template <class Load>
+void Dataset::openFrom(Load load, const Database *db)
 {
-    if (isOpen())
-        return;
     d->fire(beforeOpen);
     try {
-        Impl::Loaded L = d->load(db);
+        Impl::Loaded L = load();
         d->install(L);
-        d->db = &db;
-        d->inMemory = false;
+        d->db = db;
+        d->inMemory = db == nullptr;
+        if (d->inMemory)
+            d->memAutoInc = 0;
         d->finishOpen();
     } catch (...) {
         d->clear();
@@ -926,37 +927,33 @@ void Dataset::open(const Database &db)
     d->fire(afterScroll);
 }
 
+void Dataset::open(const Database &db)
+{
+    if (isOpen())
+        return;
+    openFrom([&] { return d->load(db); }, &db);
+}
+
 void Dataset::createDataSet()
 {
     if (isOpen())
         close();
-    d->fire(beforeOpen);
-    try {
-        Impl::Loaded L;
-        L.fields = d->defs;
-        for (int i = 0; i < L.fields.size(); ++i) {
-            FieldDef &f = L.fields[i];
-            const auto ro = d->fieldReadOnly.constFind(f.name.toCaseFolded());
-            if (ro != d->fieldReadOnly.cend())
-                f.readOnly = ro.value();
-            L.stored.push_back(!f.calculated);
-            if (f.key)
-                L.keys.push_back(i);
-        }
-        d->install(L);
-        d->db = nullptr;
-        d->inMemory = true;
-        d->memAutoInc = 0;
-        d->finishOpen();
-    } catch (...) {
-        d->clear();
-        throw;
-    }
-    d->sigReset();
-    d->sigState();
-    d->sigCurrent();
-    d->fire(afterOpen);
-    d->fire(afterScroll);
+    openFrom(
+        [&] {
+            Impl::Loaded L;
+            L.fields = d->defs;
+            for (int i = 0; i < L.fields.size(); ++i) {
+                FieldDef &f = L.fields[i];
+                const auto ro = d->fieldReadOnly.constFind(f.name.toCaseFolded());
+                if (ro != d->fieldReadOnly.cend())
+                    f.readOnly = ro.value();
+                L.stored.push_back(!f.calculated);
+                if (f.key)
+                    L.keys.push_back(i);
+            }
+            return L;
+        },
+        nullptr);
 }
 
 void Dataset::close()

@@ -223,6 +223,9 @@ Q_SIGNALS:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    // Installs what load() returns and fires the open events; db is null in memory.
+    template <class Load>
+    void openFrom(Load load, const Database *db);
 };
 
 } // namespace veldrin
