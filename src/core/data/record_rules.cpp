@@ -101,6 +101,7 @@ bool reopenChild(Dm &dm, Dataset &child, const QString &sql, const Params &param
 
 // ---- postings
 
+
 void copyClassDefaults(Dm &dm, Dataset &row)
 {
     // The class row: 郵件代號 = MailClassCode, preferring the row of the
@@ -241,6 +242,15 @@ bool setFromText(const Dm &dm, Dataset &ds, const QString &field, const QString 
     return true;
 }
 
+bool reloadPostingContents(Dm &dm)
+{
+    const Dataset &postings = dm.cdsPostalStory;
+    if (!postings.isOpen() || postings.isEmpty() || postings.isNull(QStringLiteral("Rec")))
+        return false;
+    return reopenChild(dm, dm.cdsContent, QStringLiteral("Select * from 內裝物品明細 where MRec = :MRec"),
+                       {{QStringLiteral("MRec"), postings.value(QStringLiteral("Rec"))}});
+}
+
 void installRecordRules(Dm &dm)
 {
     if (dm.property(kRulesInstalled.toLatin1().constData()).toBool())
@@ -271,12 +281,7 @@ void installRecordRules(Dm &dm)
     installPostingRules(dm, dm.cdsPostalStory);
     installPostingRules(dm, dm.cdsPostalStory1);
     installSaveAfterPost(dm, dm.cdsPostalStory);
-    chain(dm.cdsPostalStory.afterScroll, [&dm](Dataset &postings) {
-        if (postings.isEmpty() || postings.isNull(QStringLiteral("Rec")))
-            return;
-        reopenChild(dm, dm.cdsContent, QStringLiteral("Select * from 內裝物品明細 where MRec = :MRec"),
-                    {{QStringLiteral("MRec"), postings.value(QStringLiteral("Rec"))}});
-    });
+    chain(dm.cdsPostalStory.afterScroll, [&dm](Dataset &) { reloadPostingContents(dm); });
 
     // Contents detail and sub-addresses belong to the current posting.
     chain(dm.cdsContent.onNewRecord, [&dm](Dataset &row) {

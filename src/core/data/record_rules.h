@@ -18,6 +18,11 @@ class Dataset;
 // Hooks already set are kept and run before the rule.
 void installRecordRules(Dm &dm);
 
+// Opens cdsContent on the current posting's rows, saving unsaved rows of the
+// previous posting first; when that save fails nothing is dropped and false
+// is returned.
+bool reloadPostingContents(Dm &dm);
+
 // ---- generated codes
 // The code after `last`: its trailing digits plus one, zero-padded to the
 // same width and wrapping within it (A99 → A00). An empty `last` starts from

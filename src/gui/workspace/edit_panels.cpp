@@ -1,5 +1,7 @@
 #include "edit_panels.h"
 
+#include "core/data/record_rules.h"
+
 #include "field_binder.h"
 
 #include "core/data/data_module.h"
@@ -449,11 +451,8 @@ QWidget *EditPanels::buildInternational()
         Dataset &p = m_dm.cdsPostalStory;
         if (!c.isOpen() || c.isReadOnly() || !p.isOpen() || p.recordCount() == 0 || p.isNull(QStringLiteral("Rec")))
             return;
-        c.append();
-        if (c.isNull(QStringLiteral("MRec")))
-            c.setValue(QStringLiteral("MRec"), p.value(QStringLiteral("Rec")));
+        c.append(); // the record rules give the row its posting and save it after the post
         c.post();
-        m_dm.TrySaveChanges(c);
     });
     connect(removeRow, &QToolButton::clicked, this, [this] {
         Dataset &c = m_dm.cdsContent;
@@ -579,17 +578,7 @@ void EditPanels::setUpInternational()
 
 void EditPanels::reloadContents()
 {
-    Dataset &c = m_dm.cdsContent;
-    const Dataset &p = m_dm.cdsPostalStory;
-    if (!p.isOpen() || p.recordCount() == 0 || p.isNull(QStringLiteral("Rec")))
-        return;
-    const QVariant rec = p.value(QStringLiteral("Rec"));
-    if (c.isOpen()) {
-        m_dm.TrySaveChanges(c);
-        c.close();
-    }
-    c.setSql(QStringLiteral("Select * from 內裝物品明細 where MRec = :MRec"), {{QStringLiteral("MRec"), rec}});
-    c.open(m_dm.db());
+    reloadPostingContents(m_dm);
 }
 
 void EditPanels::applyView()
