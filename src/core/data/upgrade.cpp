@@ -1,8 +1,6 @@
 #include "upgrade.h"
 
-#include "core/common/csv.h"
 #include "core/common/prompt.h"
-#include "core/common/resources.h"
 #include "postage.h"
 
 #include "core/print/engine/stored_layouts.h"
@@ -66,34 +64,8 @@ std::vector<UpgradeStep> buildSteps()
                      db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_客戶 ON 交寄郵件歷史檔 (客戶編號)"));
                      db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 收件人資料_編號 ON 收件人資料 (客戶編號)"));
                  }});
-    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) {
-                     // A database made before a report class or layout was delivered
-                     // gets what it lacks; rows that exist are left as they are.
-                     const auto rows = parseCsvUtf8(dataFile(QStringLiteral("seed/veldrin/x_ReportBorder.csv")));
-                     if (rows.isEmpty())
-                         return;
-                     const QStringList header = rows.first();
-                     const qsizetype classColumn = header.indexOf(QStringLiteral("Class"));
-                     QStringList quoted, marks;
-                     for (const QString &c : header) {
-                         quoted << u'"' + c + u'"';
-                         marks << QStringLiteral("?");
-                     }
-                     const QString insert = QStringLiteral("insert into x_ReportBorder (%1) values (%2)")
-                                                .arg(quoted.join(u','), marks.join(u','));
-                     for (qsizetype r = 1; r < rows.size(); ++r) {
-                         const QString cls = rows[r].value(classColumn);
-                         if (db.scalar(QStringLiteral("select count(*) from x_ReportBorder where Class = ?"), {{QString(), cls}}).toInt())
-                             continue;
-                         Params params;
-                         for (qsizetype c = 0; c < header.size(); ++c) {
-                             const QString v = rows[r].value(c);
-                             params.push_back({QString(), v.isEmpty() ? QVariant() : QVariant(v)});
-                         }
-                         db.exec(insert, params);
-                     }
-                     print::seedLayouts(db);
-                 }});
+    // Report classes a database lacks are added by the layout step above.
+    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
     return s;
 }
 

@@ -142,9 +142,9 @@ void addEnvelopeLines(const Database &db)
     }
 }
 
-// Step 10. A database that lacks one of these rows gets it from the
-// delivered report classes, so the newer print modes do not fail with
-// "報表種類有誤".
+// Step 10. A database that lacks a delivered report class gets it from the
+// delivered rows (rows that exist stay as they are), so no print mode fails
+// with "報表種類有誤".
 void nameNewReportClasses(const Database &db)
 {
     const QVector<QStringList> seed = parseCsvUtf8(dataFile(QStringLiteral("seed/veldrin/x_ReportBorder.csv")));
@@ -154,8 +154,7 @@ void nameNewReportClasses(const Database &db)
         const int cClass = int(header.indexOf(QStringLiteral("Class")));
         for (qsizetype r = 1; r < seed.size(); ++r) {
             const int cls = seed[r].value(cClass).toInt();
-            if (cls >= 42 && cls <= 47
-                && db.scalar(QStringLiteral("select count(*) from x_ReportBorder where Class = :cls"),
+            if (db.scalar(QStringLiteral("select count(*) from x_ReportBorder where Class = :cls"),
                              {{QStringLiteral("cls"), cls}}).toInt() == 0)
                 missing.push_back(seed[r]);
         }

@@ -19,7 +19,7 @@ void seedLayouts(const Database &db);
 // The layout steps of the database upgrade, in this order:
 //  1. layout corrections (data/layouts/upgrade_corrections.csv);
 //  6. the four class-32 lines B007, C006, D007, E006 when missing;
-// 10. names, paper and margins of report classes 42 to 47;
+// 10. delivered report classes the database lacks; names, paper and margins of classes 42 to 47;
 // 11. 代收貨價 → 代收貨款 in the texts of classes 5, 7, 11 and the names of
 //     classes 5, 7, 12, 25, 28.
 // Throws DbError at the first statement that fails (the caller's upgrade
