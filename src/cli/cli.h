@@ -1,10 +1,15 @@
 #pragma once
-// veldrin-cli command registry. Each command file registers its top-level
-// word once:
+// veldrin-cli command registry. A command file registers its top-level word,
+// or one subcommand of a word, once:
 //
 //   static veldrin::cli::Command cmd("zip", "zip lookup ADDRESS | …", runZip);
+//   static veldrin::cli::Command sub("db", "backup", "db backup --out DIR [--folder DIR]", runBackup);
 //
-// A handler gets the arguments after its word and returns the exit status.
+// A handler gets the arguments after its word (or after "word sub") and
+// returns the exit status. A registered subcommand is chosen before the word's
+// own handler, so subcommands of one word can live in separate files.
+// "--help" or "-h" anywhere prints the usage of the most specific entry on
+// stdout and exits 0 without running anything.
 // Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
 #include <QString>
 #include <QStringList>
@@ -17,6 +22,7 @@ using Handler = std::function<int(const QStringList &args)>;
 
 struct Command {
     Command(const char *word, const char *usage, Handler handler);
+    Command(const char *word, const char *sub, const char *usage, Handler handler);
 };
 
 // Prints "veldrin-cli: message" on stderr and returns 2.

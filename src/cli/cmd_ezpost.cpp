@@ -6,7 +6,7 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database.h"
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 #include "core/transmit/curl_tls.h"
 #include "core/transmit/dm_adapter.h"
 #include "core/transmit/ezpost.h"

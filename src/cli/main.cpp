@@ -1,7 +1,7 @@
 #include "cli.h"
 
 #include "core/common/resources.h"
-#include "core/shell/paths.h"
+#include "core/common/paths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,16 +18,26 @@ struct Entry {
     std::string usage;
     Handler handler;
 };
-std::map<std::string, Entry> &commands()
+// A word with its own handler and usage, and its registered subcommands.
+struct Word {
+    Entry own;
+    std::map<std::string, Entry> subs;
+};
+std::map<std::string, Word> &commands()
 {
-    static std::map<std::string, Entry> c;
+    static std::map<std::string, Word> c;
     return c;
 }
 } // namespace
 
 Command::Command(const char *word, const char *usage, Handler handler)
 {
-    commands()[word] = {usage, std::move(handler)};
+    commands()[word].own = {usage, std::move(handler)};
+}
+
+Command::Command(const char *word, const char *sub, const char *usage, Handler handler)
+{
+    commands()[word].subs[sub] = {usage, std::move(handler)};
 }
 
 int fail(const QString &message)
@@ -75,11 +85,30 @@ QString databaseFolder(QStringList &args)
 
 } // namespace veldrin::cli
 
-static void usage()
+static void usageLine(const veldrin::cli::Entry &e, std::FILE *to)
 {
-    std::fprintf(stderr, "usage: veldrin-cli COMMAND …\n  --version\n");
+    if (!e.usage.empty())
+        std::fprintf(to, "  %s\n", e.usage.c_str());
+}
+
+// Every usage line of a word: its own, then its subcommands'.
+static void usageLines(const veldrin::cli::Word &w, std::FILE *to)
+{
+    usageLine(w.own, to);
+    for (const auto &[sub, s] : w.subs)
+        usageLine(s, to);
+}
+
+static void usage(std::FILE *to)
+{
+    std::fprintf(to, "usage: veldrin-cli COMMAND …\n  --version\n");
     for (const auto &[word, e] : veldrin::cli::commands())
-        std::fprintf(stderr, "  %s\n", e.usage.c_str());
+        usageLines(e, to);
+}
+
+static bool asksForHelp(const QStringList &args)
+{
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
 }
 
 int main(int argc, char **argv)
@@ -100,7 +129,7 @@ int main(int argc, char **argv)
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        usage();
+        usage(stderr);
         return 2;
     }
     const QString word = args.takeFirst();
@@ -108,18 +137,39 @@ int main(int argc, char **argv)
         veldrin::cli::out(QStringLiteral("veldrin-cli %1").arg(QStringLiteral(VELDRIN_VERSION)));
         return 0;
     }
-    if (word == QLatin1String("--help") || word == QLatin1String("help")) {
-        usage();
+    if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
+        usage(stdout);
         return 0;
     }
     auto &cmds = veldrin::cli::commands();
     auto it = cmds.find(word.toStdString());
     if (it == cmds.end()) {
-        usage();
+        usage(stderr);
         return veldrin::cli::fail(QStringLiteral("unknown command: %1").arg(word));
     }
+    const veldrin::cli::Word &w = it->second;
+    const veldrin::cli::Entry *entry = &w.own;
+    if (!args.isEmpty()) {
+        const auto sub = w.subs.find(args.first().toStdString());
+        if (sub != w.subs.end()) {
+            entry = &sub->second;
+            args.removeFirst();
+        }
+    }
+    if (asksForHelp(args)) {
+        if (entry == &w.own)
+            usageLines(w, stdout);
+        else
+            usageLine(*entry, stdout);
+        return 0;
+    }
+    if (!entry->handler) {
+        usageLines(w, stderr);
+        return veldrin::cli::fail(args.isEmpty() ? QStringLiteral("%1: a subcommand is needed").arg(word)
+                                                 : QStringLiteral("unknown %1 command: %2").arg(word, args.first()));
+    }
     try {
-        return it->second.handler(args);
+        return entry->handler(args);
     } catch (const std::exception &e) {
         return veldrin::cli::fail(QString::fromUtf8(e.what()));
     }

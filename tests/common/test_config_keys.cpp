@@ -1,6 +1,6 @@
 #include "support/test_main.h"
 
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 
 #include <QTemporaryDir>
 #include <QTest>

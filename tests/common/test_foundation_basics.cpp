@@ -2,8 +2,8 @@
 
 #include "core/common/prompt.h"
 #include "core/data/database.h"
-#include "core/shell/ini_file.h"
-#include "core/shell/paths.h"
+#include "core/common/ini_file.h"
+#include "core/common/paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>

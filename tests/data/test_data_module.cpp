@@ -5,7 +5,7 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "support/test_main.h"
 
 #include "core/data/database_files.h"
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 #include "core/shell/login.h"
 #include "core/shell/password_hash.h"
 #include "core/shell/str_decode.h"

@@ -2,7 +2,7 @@
 
 #include "shell_fixture.h"
 
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 #include "core/shell/login.h"
 #include "core/shell/main_menu.h"
 #include "core/shell/users.h"

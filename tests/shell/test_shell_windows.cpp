@@ -2,7 +2,7 @@
 
 #include "shell_fixture.h"
 
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 #include "core/shell/login.h"
 #include "gui/common/exception_box.h"
 #include "gui/shell/application.h"

@@ -1,7 +1,7 @@
 // EZPost settings (user and system files) and the signature self-test.
 #include "support/test_main.h"
 
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 #include "core/transmit/ezpost_settings.h"
 
 #include <QFile>

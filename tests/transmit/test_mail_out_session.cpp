@@ -4,7 +4,7 @@
 #include "transmit_fixtures.h"
 
 #include "core/common/prompt.h"
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 #include "core/transmit/mail_out_session.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
-#include "core/shell/config_keys.h"
-#include "core/shell/paths.h"
+#include "core/common/config_keys.h"
+#include "core/common/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

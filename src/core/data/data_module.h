@@ -5,7 +5,7 @@
 #include "database.h"
 #include "dataset.h"
 
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 
 #include <QDate>
 #include <QObject>

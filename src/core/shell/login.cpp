@@ -1,6 +1,6 @@
 #include "login.h"
 
-#include "config_keys.h"
+#include "core/common/config_keys.h"
 #include "str_decode.h"
 #include "users.h"
 

@@ -3,7 +3,7 @@
 // query-only login, the verified login with its stored right, and the
 // user's own folder and configuration file.
 #include "core/data/database.h"
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 
 #include <QString>
 

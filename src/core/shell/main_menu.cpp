@@ -1,6 +1,6 @@
 #include "main_menu.h"
 
-#include "config_keys.h"
+#include "core/common/config_keys.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"

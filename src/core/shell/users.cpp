@@ -1,9 +1,9 @@
 #include "users.h"
 
-#include "config_keys.h"
-#include "ini_file.h"
+#include "core/common/config_keys.h"
+#include "core/common/ini_file.h"
 #include "password_hash.h"
-#include "paths.h"
+#include "core/common/paths.h"
 
 
 namespace veldrin {

@@ -3,7 +3,7 @@
 #include "secret_store.h"
 
 #include "core/common/resources.h"
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

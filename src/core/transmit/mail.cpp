@@ -3,9 +3,9 @@
 #include "curl_tls.h"
 #include "secret_store.h"
 
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // E-mail to the receiving post office: the settings of the user's Mail
 // section, the SMTP client (libcurl, STARTTLS with verified certificates,
 // TLS 1.2 or later) and the messages it sends.
-#include "core/shell/config_keys.h"
+#include "core/common/config_keys.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "mail_out_session.h"
 
 #include "core/common/prompt.h"
-#include "core/shell/ini_file.h"
+#include "core/common/ini_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,225 @@
+// The workspace form: the page 本日交寄資料 (recipient search, command bar, postings grid).
+#include "posting_workspace_form.h"
+
+#include "edit_panels.h"
+#include "field_binder.h"
+#include "postings_grid.h"
+#include "workspace_widgets.h"
+
+#include "core/address/zip_lookup.h"
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/dataset_model.h"
+#include "core/data/mail_classes.h"
+#include "core/data/postage.h"
+
+#include "gui/common/exception_box.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veldrin::gui {
+
+using namespace veldrin::workspace;
+using namespace workspace_widgets;
+
+QWidget *TChillForm::buildTodayPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet本日交寄"));
+    auto *split = new QSplitter(Qt::Horizontal);
+
+    // recipient search
+    auto *left = new QWidget;
+    auto *lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    m_searchField = new QComboBox;
+    m_searchField->setObjectName(QStringLiteral("ComboBox查詢欄位"));
+    m_searchField->addItems(RecipientSearch::fieldNames());
+    m_searchText = new QLineEdit;
+    m_searchText->setObjectName(QStringLiteral("Edit2"));
+    m_searchText->setPlaceholderText(QStringLiteral("查詢文字"));
+    m_searchCategory = new QComboBox;
+    m_searchCategory->setObjectName(QStringLiteral("ComboBox2"));
+    m_searchInput = new QStackedWidget;
+    m_searchInput->addWidget(m_searchText);
+    m_searchInput->addWidget(m_searchCategory);
+    m_searchInput->setFixedHeight(m_searchText->sizeHint().height());
+    QToolButton *find = toolButton(QStringLiteral("查詢"), QStringLiteral("查詢收件人"));
+    find->setObjectName(QStringLiteral("ImgBtn2"));
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(m_searchField);
+    searchRow->addWidget(m_searchInput, 1);
+    searchRow->addWidget(find);
+    lv->addLayout(searchRow);
+
+    m_recipients = gridView();
+    m_recipients->setObjectName(QStringLiteral("DBGridEh8"));
+    m_recipientModel = new DatasetModel(&m_dm.cdsCustomer, this);
+    m_recipientModel->setColumns({{QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 8},
+                                  {QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 16}});
+    linkView(m_recipients, m_recipientModel);
+    m_recipients->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_recipients->horizontalHeader()->setStretchLastSection(true);
+    m_recipients->setColumnWidth(0, charWidth(this, 9));
+    m_recipients->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recipients, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        QAction *all = menu.addAction(QStringLiteral("全選"));
+        if (menu.exec(m_recipients->viewport()->mapToGlobal(pos)) == all && m_search.confirmSelectAll())
+            m_recipients->selectAll();
+    });
+    lv->addWidget(m_recipients, 1);
+
+    connect(m_searchField, &QComboBox::activated, this, [this](int i) {
+        m_search.setField(i);
+        m_searchInput->setCurrentIndex(m_search.categoryBoxShown() ? 1 : 0);
+    });
+    auto runSearch = [this] { guard([this] { m_search.search(m_searchText->text()); }); };
+    connect(find, &QToolButton::clicked, this, runSearch);
+    connect(m_searchText, &QLineEdit::returnPressed, this, runSearch);
+    connect(m_searchCategory, &QComboBox::activated, this,
+            [this](int i) { guard([this, i] { m_search.chooseCategory(m_searchCategory->itemText(i)); }); });
+
+    // add and delete buttons
+    auto *buttons = new QWidget;
+    auto *bv = new QVBoxLayout(buttons);
+    bv->setContentsMargins(2, 0, 2, 0);
+    struct Cmd {
+        QString name, text, tip;
+        std::function<void()> run;
+    };
+    const QList<Cmd> cmds = {
+        {QStringLiteral("ImgBtn編號新增"), QStringLiteral("編號新增"), QStringLiteral("依客戶編號新增交寄資料"),
+         [this] { m_commands.addByNumber(); }},
+        {QStringLiteral("ImgBtn單件新增"), QStringLiteral("單件新增"), QStringLiteral("選取的收件人各新增一筆"),
+         [this] {
+             const auto selected = selectedBookmarks(m_recipients, m_recipientModel);
+             m_sort->setCurrentIndex(0); // the box only; the order stays
+             m_commands.addSelected(selected);
+         }},
+        {QStringLiteral("ImgBtn多件新增"), QStringLiteral("多件新增"), QStringLiteral("目前的收件人新增多件"),
+         [this] { m_commands.addPieces(m_recipients->selectionModel()->hasSelection()); }},
+        {QStringLiteral("ImgBtn郵件新增"), QStringLiteral("郵件新增"), QStringLiteral("目前的交寄資料增加件數"),
+         [this] { m_commands.addToPosting(); }},
+        {QStringLiteral("ImgBtn刪除"), QStringLiteral("刪除"), QStringLiteral("刪除選取的交寄資料"),
+         [this] { m_commands.deleteRows(selectedBookmarks(m_grid, m_gridModel)); }},
+    };
+    for (const Cmd &c : cmds) {
+        QToolButton *b = toolButton(c.text, c.tip);
+        b->setObjectName(c.name);
+        b->setMinimumWidth(charWidth(this, 9));
+        auto run = c.run;
+        connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
+        bv->addWidget(b);
+    }
+    QToolButton *tracking = placeholder(QStringLiteral("查詢郵件"));
+    tracking->setObjectName(QStringLiteral("ImgBtn1"));
+    tracking->setMinimumWidth(charWidth(this, 9));
+    bv->addWidget(tracking);
+    bv->addStretch(1);
+
+    // command bar, postings grid, footer, column views
+    auto *right = new QWidget;
+    auto *rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("Panel4"));
+    m_weightLabel = new QLabel(QStringLiteral("重量(公斤)："));
+    m_weight = new QLineEdit;
+    m_weight->setObjectName(QStringLiteral("DBEdit26"));
+    m_weight->setToolTip(QStringLiteral("輸入函件重量，連動計算函件郵資。"));
+    m_weight->setAlignment(Qt::AlignRight);
+    m_weight->setFixedWidth(charWidth(this, 9));
+    m_weightLabel->setBuddy(m_weight);
+    m_barBinder = new FieldBinder(&m_dm.cdsPostalStory, this);
+    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) { guard([this, t] { m_fees.weightTyped(t); }); });
+    bar->addWidget(m_weightLabel);
+    bar->addWidget(m_weight);
+    bar->addSeparator();
+    // The record commands (re-send, copy down, numbering, printing …) are
+    // not part of this window yet; their places are kept.
+    for (const QString &t : {QStringLiteral("重寄"), QStringLiteral("重抄"), QStringLiteral("重抄銷貨單編號或備註"),
+                             QStringLiteral("修改交寄日期"), QStringLiteral("交寄資料查詢"), QStringLiteral("配號"),
+                             QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("列印大宗執據"),
+                             QStringLiteral("郵費單")}) {
+        QAction *a = bar->addAction(t);
+        a->setEnabled(false);
+        a->setToolTip(kNotHere);
+    }
+    rv->addWidget(bar);
+
+    // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
+    m_grid = gridView(new FrozenColumnsView(2));
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
+    linkView(m_grid, m_gridModel);
+    m_gridModel->afterClassPicked = [this](int cls) {
+        if (cls == RegisteredPacket || cls == PromptPacket)
+            guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
+    };
+    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegate(new PickListDelegate(m_grid));
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        QAction *all = menu.addAction(QStringLiteral("全部刪除"));
+        if (menu.exec(m_grid->viewport()->mapToGlobal(pos)) == all)
+            guard([this] { m_commands.deleteAll(); });
+    });
+    rv->addWidget(m_grid, 1);
+    m_footer = new GridFooter(m_grid);
+    m_footer->setObjectName(QStringLiteral("DBGridEh1Footer"));
+    rv->addWidget(m_footer);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("TabSet1"));
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    for (const QString &t : columnTabNames())
+        m_tabs->addTab(t);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    rv->addWidget(m_tabs);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (m_updating)
+            return;
+        m_ws.selectTab(static_cast<ColumnTab>(i));
+        refreshColumns();
+    });
+
+    split->addWidget(left);
+    split->addWidget(buttons);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 1);
+    split->setSizes({charWidth(this, 30), charWidth(this, 10), 900});
+    auto *pv = new QVBoxLayout(page);
+    pv->setContentsMargins(2, 2, 2, 2);
+    pv->addWidget(split);
+    return page;
+}
+
+} // namespace veldrin::gui
