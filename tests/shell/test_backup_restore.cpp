@@ -182,6 +182,7 @@ private Q_SLOTS:
         dm.LoadPostings(0);
         QCOMPARE(postingNames(dm.cdsPostalStory), QStringLiteral("損壞,損壞"));
 
+        QFile::setPermissions(dm.databasePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         s.setRestoreArchive(archive);
         QCOMPARE(config::RestorePath.read(dm.MainConfig), archive);
         f.prompt.answer(Answer::Ok);
@@ -199,6 +200,7 @@ private Q_SLOTS:
         QVERIFY(dm.cdsCustomer.isOpen() && dm.cdsdefaultSet.isOpen());
         QCOMPARE(readFile(dm.DatabaseFolder + QStringLiteral("/說明.txt")), QByteArray("manual"));
         QCOMPARE(readFile(dm.DatabaseFolder + QStringLiteral("/後來.txt")), QByteArray("later"));
+        QVERIFY(!(QFileInfo(dm.databasePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther)));
 
         // The replaced files are kept; the next backup leaves them out.
         const QString safety = s.lastRestore().safetyCopy;

@@ -642,10 +642,13 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
             const QString live = dbFolder + u'/' + e.name;
             const QString staged = workPath + u'/' + e.name;
             journal.makePath(QFileInfo(live).path());
-            if (result.replaced.contains(e.name))
+            if (result.replaced.contains(e.name)) {
+                // The restored file is as private as the one it replaces.
+                QFile::setPermissions(staged, QFileInfo(live).permissions());
                 journal.exchange(staged, live);
-            else
+            } else {
                 journal.rename(staged, live);
+            }
             reach(RestoreStage::Swapping);
         }
         syncPath(dbFolder, true);
