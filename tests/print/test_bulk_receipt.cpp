@@ -12,8 +12,12 @@
 #include "core/print/engine/tdp.h"
 #include "core/transmit/dm_adapter.h"
 #include "gui/print/dispatch/receipt_format_dialog.h"
+#include "gui/workspace/posting_workspace_form.h"
 #include "print_fixtures.h"
+#include "workspace/workspace_fixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -278,6 +282,31 @@ private Q_SLOTS:
         QCOMPARE(gui::TReceiptFormatForm(17).itemIndex(), 0);
     }
 
+    // The workspace's "列印大宗執據" opens the format dialog; cancelling it
+    // ends the command without a word.
+    void workspaceButton()
+    {
+        wstest::Fixture f(0);
+        gui::TChillForm form(*f.dm);
+        form.show();
+        QAction *action = nullptr;
+        for (QAction *a : form.findChildren<QAction *>())
+            if (a->text() == QStringLiteral("列印大宗執據"))
+                action = a;
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        bool dialogSeen = false;
+        QTimer::singleShot(0, &form, [&] {
+            auto *dialog = qobject_cast<gui::TReceiptFormatForm *>(QApplication::activeModalWidget());
+            dialogSeen = dialog != nullptr;
+            if (dialog)
+                dialog->findChild<QPushButton *>(QStringLiteral("取消"))->click();
+        });
+        action->trigger();
+        QVERIFY(dialogSeen);
+        QVERIFY(f.prompt.messages().isEmpty());
+    }
+
     // The CLI writes the receipt as a PDF: names and spaced numbers come out
     // as text, and every barcode reads back as the row's 託運單編號.
     void cliPdfReadsBack()
@@ -316,7 +345,8 @@ private Q_SLOTS:
                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, png});
         const QStringList pngs = QDir(w.home.path()).entryList({QStringLiteral("page*.png")});
         QCOMPARE(pngs.size(), 1);
-        QStringList read = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
+        QStringList read = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                                                            QStringLiteral("-Scode128.enable"),
                                                             QDir(w.home.path()).filePath(pngs.first())})
                                .split(u'\n', Qt::SkipEmptyParts);
         read.sort();
