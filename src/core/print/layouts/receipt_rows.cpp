@@ -311,6 +311,9 @@ namespace {
 // a little room for the other face.
 bool fits(const QString &text, int size, double inches)
 {
+    // No character is wider than one em: short texts need no measuring.
+    if (text.size() * size / 72.0 * 1.04 <= inches)
+        return true;
     return printedWidth(text, size) * 1.04 <= inches * WrapReferenceDpi;
 }
 } // namespace
