@@ -115,7 +115,10 @@ struct Workspace {
 
 class TestBulkReceipt : public QObject {
     Q_OBJECT
+    std::unique_ptr<Workspace> m_cli;
 private Q_SLOTS:
+    void cleanupTestCase() { m_cli.reset(); }
+
     void formatPrintsUnderItsClass_data()
     {
         QTest::addColumn<int>("format");
@@ -390,7 +393,9 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, code);
         QFETCH(QString, message);
-        Workspace w(0, 2);
+        if (!m_cli)
+            m_cli = std::make_unique<Workspace>(0, 2); // read only: shared by the rows
+        Workspace &w = *m_cli;
         const QString pdf = w.home.filePath(QStringLiteral("r.pdf"));
         args.replaceInStrings(QStringLiteral("OUT"), pdf);
         const test::CliRun r = test::runCli(QStringList{QStringLiteral("print"), QStringLiteral("receipt")} + args
