@@ -14,6 +14,7 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
+#include "gui/print/dispatch/receipt_print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -167,6 +168,10 @@ QWidget *TChillForm::buildTodayPage()
                              QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("列印大宗執據"),
                              QStringLiteral("郵費單")}) {
         QAction *a = bar->addAction(t);
+        if (t == QStringLiteral("列印大宗執據")) {
+            connect(a, &QAction::triggered, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
+            continue;
+        }
         a->setEnabled(false);
         a->setToolTip(kNotHere);
     }
