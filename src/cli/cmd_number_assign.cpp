@@ -26,7 +26,7 @@ using namespace veldrin;
 namespace {
 
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
-                           " [--from-rec REC]] [--folder DIR]";
+                           " [--from-rec REC]] [--yes] [--folder DIR]";
 const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR]"
                           "  (password on standard input)";
 

@@ -32,16 +32,6 @@ using namespace veldrin::gui;
 using namespace veldrin::workspace;
 using wstest::Fixture;
 
-namespace {
-QAction *barAction(TChillForm &form, const QString &text)
-{
-    for (QAction *a : form.findChild<QToolBar *>(QStringLiteral("Panel4"))->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-} // namespace
-
 class TestWorkspaceRecordsForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -59,12 +49,14 @@ private Q_SLOTS:
         auto *assign = form.findChild<QToolButton *>(QStringLiteral("Button配號"));
         QCOMPARE(assign->menu()->actions().first()->text(), QStringLiteral("清除配號"));
         // Printing, the receipt, the statement and the import wait for their own commands.
-        QCOMPARE(barAction(form, QStringLiteral("單筆列印"))->isEnabled(), false);
-        QCOMPARE(barAction(form, QStringLiteral("列印大宗執據"))->toolTip(), QStringLiteral("大宗執據列印尚未提供"));
-        QCOMPARE(barAction(form, QStringLiteral("郵費單"))->toolTip(), QStringLiteral("郵資彙計報表尚未提供"));
-        auto *import = form.findChild<QToolButton *>(QStringLiteral("BitBtn21"));
-        QVERIFY(!import->isEnabled());
-        QCOMPARE(import->toolTip(), QStringLiteral("匯入功能尚未提供"));
+        const QList<std::pair<const char *, const char *>> waiting = {
+            {"Button單筆列印", "列印功能尚未提供"}, {"Button全部列印", "列印功能尚未提供"}, {"BitBtn7", "大宗執據列印尚未提供"},
+            {"Button2", "郵資彙計報表尚未提供"},    {"BitBtn21", "匯入功能尚未提供"}};
+        for (const auto &[name, tip] : waiting) {
+            auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
+            QVERIFY2(b && !b->isEnabled(), name);
+            QCOMPARE(b->toolTip(), QString::fromUtf8(tip));
+        }
     }
 
     void assignFromTheButtonShowsTheNumbers()

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace veldrin::gui {
 
 using namespace veldrin::workspace;
@@ -141,6 +143,23 @@ QWidget *TChillForm::buildTodayPage()
     connect(tracking, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tracking->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(tracking);
+    // Printing, the bulk receipt and the postage statement belong to their
+    // own commands; until those exist their buttons stay disabled and say so.
+    // They sit in this column, where a narrow screen still shows them.
+    bv->addSpacing(12);
+    const QList<std::array<QString, 3>> later = {
+        {QStringLiteral("Button單筆列印"), QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
+        {QStringLiteral("Button全部列印"), QStringLiteral("全部列印"), QStringLiteral("列印功能尚未提供")},
+        {QStringLiteral("BitBtn7"), QStringLiteral("列印大宗執據"), QStringLiteral("大宗執據列印尚未提供")},
+        {QStringLiteral("Button2"), QStringLiteral("郵費單"), QStringLiteral("郵資彙計報表尚未提供")},
+    };
+    for (const auto &[name, text, tip] : later) {
+        QToolButton *b = placeholder(text);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setMinimumWidth(std::max(charWidth(this, 9), b->sizeHint().width()));
+        bv->addWidget(b);
+    }
     bv->addStretch(1);
 
     // command bar, postings grid, footer, column views
@@ -197,20 +216,6 @@ QWidget *TChillForm::buildTodayPage()
     connect(assign, &QToolButton::clicked, this, [this] { runAssignNumbers(); });
     connect(clearNumbers, &QAction::triggered, this, [this] { runClearNumbers(); });
     bar->addWidget(assign);
-    bar->addSeparator();
-    // Printing, the bulk receipt and the postage statement belong to their
-    // own commands; until those exist their buttons stay disabled and say so.
-    const QList<std::pair<QString, QString>> later = {
-        {QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("全部列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("列印大宗執據"), QStringLiteral("大宗執據列印尚未提供")},
-        {QStringLiteral("郵費單"), QStringLiteral("郵資彙計報表尚未提供")},
-    };
-    for (const auto &[text, tip] : later) {
-        QAction *a = bar->addAction(text);
-        a->setEnabled(false);
-        a->setToolTip(tip);
-    }
     rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
