@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace veldrin;
 using namespace veldrin::print;
@@ -292,12 +293,10 @@ private Q_SLOTS:
         wstest::Fixture f(0);
         gui::TChillForm form(*f.dm);
         form.show();
-        QAction *action = nullptr;
-        for (QAction *a : form.findChildren<QAction *>())
-            if (a->text() == QStringLiteral("列印大宗執據"))
-                action = a;
-        QVERIFY(action);
-        QVERIFY(action->isEnabled());
+        auto *button = form.findChild<QToolButton *>(QStringLiteral("BitBtn7"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("列印大宗執據"));
+        QVERIFY(button->isEnabled());
         bool dialogSeen = false;
         QTimer::singleShot(0, &form, [&] {
             auto *dialog = qobject_cast<gui::TReceiptFormatForm *>(QApplication::activeModalWidget());
@@ -305,7 +304,7 @@ private Q_SLOTS:
             if (dialog)
                 dialog->findChild<QPushButton *>(QStringLiteral("取消"))->click();
         });
-        action->trigger();
+        button->click();
         QVERIFY(dialogSeen);
         QVERIFY(f.prompt.messages().isEmpty());
     }
