@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "database_location_form.h"
 #include "form_wiring.h"
 #include "login_form.h"
 #include "main_window.h"
@@ -22,6 +23,8 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
         // 1. The data module: folders, MainConfig, the database (created with
         //    its delivered data on a first start) and its upgrade.
         Dm dm(prompt);
+        if (steps.locateDatabase)
+            dm.LocateMissingDatabase = [&] { return steps.locateDatabase(dm); };
         try {
             dm.SetUpDatabase();
         } catch (const DbError &e) {
@@ -60,6 +63,10 @@ int runApplication(int argc, char **argv)
     steps.login = [](Dm &dm) {
         LoginForm login(dm);
         login.exec();
+    };
+    steps.locateDatabase = [](Dm &dm) {
+        T設定MDB路徑Form form(dm, LocationContext::StartUp);
+        return form.exec() == QDialog::Accepted;
     };
     steps.runMainWindow = [&prompt](Dm &dm) {
         MainWindow window(dm);

@@ -1,5 +1,7 @@
 #include "form_wiring.h"
 
+#include "backup_form.h"
+#include "database_location_form.h"
 #include "main_window.h"
 
 #include "core/data/data_module.h"
@@ -22,6 +24,20 @@ void wireForms(MainWindow &window, Dm &dm)
     });
     window.setFormOpener(MenuCommand::EZPostSettings, [&dm](QWidget *owner) {
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
+        form.exec();
+    });
+    // Backup, restore and the database path need an edit right: a query-only
+    // login is refused before the form opens.
+    window.setFormOpener(MenuCommand::Backup, [&dm](QWidget *owner) {
+        if (!mayChangeDatabase(dm))
+            return;
+        TBackUpForm form(dm, owner);
+        form.exec();
+    });
+    window.setFormOpener(MenuCommand::DatabasePath, [&dm](QWidget *owner) {
+        if (!mayChangeDatabase(dm))
+            return;
+        T設定MDB路徑Form form(dm, LocationContext::Menu, owner);
         form.exec();
     });
     // The posting workspace: one window for the whole run.
