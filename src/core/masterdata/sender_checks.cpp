@@ -135,7 +135,7 @@ bool checkOnLeaving(SenderCheck check, const QString &text, Prompt &prompt)
             return false;
         }
         if (const QString w = officeNumberWarning(text); !w.isEmpty())
-            prompt.warn(w);
+            prompt.box(w, QStringLiteral("請注意!"), Buttons::Ok, Icon::Warning);
         return true;
     case SenderCheck::SavingsOffice:
         return checkSavingsNumber(text, SavingsKind::OfficeNumber, prompt);

@@ -218,7 +218,7 @@ QString noSenderMessage(int editRight)
 {
     const QString what = QStringLiteral("尚未建立寄件人資料。\n交寄資料需要寄件人及其「原寄局郵務局號」才能編號及列印標籤。");
     if (editRight == 2)
-        return what + QStringLiteral("\n\n請在接下來的「寄件人資料設定」新增寄件人（按「新增」），並填入原寄局郵務局號。");
+        return what + QStringLiteral("\n\n接下來的「寄件人資料設定」已開始一筆新的寄件人：請填入公司名稱、地址及原寄局郵務局號，按「回主畫面」儲存。");
     if (editRight == 1)
         return what + QStringLiteral("\n\n請由主畫面選單「基本資料」→「1.寄件人資料管理」新增寄件人。");
     return what + QStringLiteral("\n\n請以可修改資料的帳號登入，由「基本資料」→「1.寄件人資料管理」新增寄件人。");

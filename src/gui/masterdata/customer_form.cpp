@@ -85,6 +85,7 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     m_searchInput->addWidget(m_searchText);
     m_searchInput->addWidget(m_searchCategory);
     m_searchInput->setFixedHeight(m_searchText->sizeHint().height());
+    m_searchInput->setCurrentIndex(m_editor.categoryBoxShown() ? 1 : 0);
     auto *find = new QPushButton(QStringLiteral("查詢"));
     find->setObjectName(QStringLiteral("ImgBtn2"));
     find->setAutoDefault(false);
@@ -114,7 +115,10 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     // one recipient
     m_binder = new FieldBinder(&customers, this);
     auto *right = new QWidget;
-    auto *form = new QFormLayout(right);
+    auto *rightLayout = new QVBoxLayout(right);
+    auto *form = new QFormLayout;
+    rightLayout->addLayout(form);
+    rightLayout->addStretch(1);
     form->setLabelAlignment(Qt::AlignRight);
     const auto line = [&](const QString &field, const QString &title, int length, bool chinese) {
         auto *e = new QLineEdit;
@@ -166,20 +170,14 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     form->addRow(QStringLiteral("傳真"), line(QStringLiteral("傳真"), QStringLiteral("傳真"), 16, false));
     form->addRow(QStringLiteral("E-Mail"), line(QStringLiteral("E-Mail"), QStringLiteral("E-Mail"), 30, false));
     form->addRow(QStringLiteral("備註："), memo(QStringLiteral("備註"), 3));
-    m_countryPanel = new QWidget;
-    m_countryPanel->setObjectName(QStringLiteral("Panel國名"));
-    auto *cf = new QFormLayout(m_countryPanel);
-    cf->setContentsMargins(0, 0, 0, 0);
-    cf->addRow(QStringLiteral("寄達地國名"), line(QStringLiteral("國名"), QStringLiteral("寄達地國名"), 30, true));
-    m_payerPanel = new QWidget;
-    m_payerPanel->setObjectName(QStringLiteral("Panel件人繳納"));
-    auto *pf = new QFormLayout(m_payerPanel);
-    pf->setContentsMargins(0, 0, 0, 0);
-    pf->addRow(QStringLiteral("收件人繳納郵費特約戶編號"), line(QStringLiteral("收件人繳納特約戶編號"), QString(), 30, false));
-    form->addRow(m_countryPanel);
-    form->addRow(m_payerPanel);
-    m_countryPanel->setVisible(m_editor.countryShown());
-    m_payerPanel->setVisible(!m_editor.countryShown());
+    // 寄達地國名 for the international group, the payer's account number for the others.
+    m_countryPanel = line(QStringLiteral("國名"), QStringLiteral("寄達地國名"), 30, true);
+    m_countryPanel->setObjectName(QStringLiteral("國名"));
+    form->addRow(QStringLiteral("寄達地國名"), m_countryPanel);
+    m_payerPanel = line(QStringLiteral("收件人繳納特約戶編號"), QString(), 30, false);
+    form->addRow(QStringLiteral("收件人繳納郵費\n特約戶編號"), m_payerPanel);
+    form->setRowVisible(m_countryPanel, m_editor.countryShown());
+    form->setRowVisible(m_payerPanel, !m_editor.countryShown());
 
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(left);

@@ -47,6 +47,7 @@ ListForm::ListForm(Dm &dm, Dataset &dataset, const QString &caption, QWidget *pa
             m_grid->setFocus();
     };
     layout->addWidget(m_navigator);
+    setMinimumWidth(m_navigator->sizeHint().width() + 2 * layout->contentsMargins().left());
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
 }

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QStyledItemDelegate>
 
 namespace veldrin::gui {
 
@@ -244,9 +245,36 @@ void setChineseInput(QWidget *edit, bool on)
         line->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
 }
 
+namespace {
+
+class FieldLengthDelegate : public QStyledItemDelegate {
+public:
+    FieldLengthDelegate(DatasetModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        const Dataset *ds = m_model->dataset();
+        const auto columns = m_model->columns();
+        if (line && ds && index.column() < columns.size()) {
+            const int f = ds->fieldIndex(columns[index.column()].field);
+            if (f >= 0 && ds->fields().at(f).size > 0)
+                line->setMaxLength(ds->fields().at(f).size);
+        }
+        return editor;
+    }
+
+private:
+    DatasetModel *m_model;
+};
+
+} // namespace
+
 void linkGrid(QTableView *view, DatasetModel *model)
 {
     view->setModel(model);
+    view->setItemDelegate(new FieldLengthDelegate(model, view));
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [model](const QModelIndex &current) {
                          if (current.isValid() && current.row() != model->currentRow())

@@ -71,7 +71,8 @@ void filterKeys(QLineEdit *edit, masterdata::SenderCheck check);
 // addresses; codes, numbers and telephone numbers are typed without it.
 void setChineseInput(QWidget *edit, bool on);
 
-// A grid's current row follows the dataset's and moves it.
+// A grid's current row follows the dataset's and moves it. Text typed into
+// a cell is held to the field's length.
 void linkGrid(QTableView *view, DatasetModel *model);
 
 // Runs fn; an exception becomes the error box of dm's prompt.

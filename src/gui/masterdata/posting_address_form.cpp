@@ -52,7 +52,7 @@ TSubCustimerGaForm::TSubCustimerGaForm(Dm &dm, PostingAddressEditor &editor, QWi
     m_grid->setColumnWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("父客戶編號")) + 20);
     m_grid->setColumnWidth(1, fontMetrics().horizontalAdvance(QStringLiteral("中")) * 10);
     m_grid->setColumnWidth(2, fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 20);
-    m_grid->setColumnWidth(3, fontMetrics().horizontalAdvance(QStringLiteral("中")) * 22);
+    m_grid->setColumnWidth(3, fontMetrics().horizontalAdvance(QStringLiteral("中")) * 20);
     m_grid->setColumnWidth(4, fontMetrics().horizontalAdvance(QStringLiteral("02-0000-00000")) + 12);
     m_grid->setColumnWidth(5, fontMetrics().horizontalAdvance(QStringLiteral("0900-000-000")) + 12);
 
@@ -86,7 +86,12 @@ TSubCustimerGaForm::TSubCustimerGaForm(Dm &dm, PostingAddressEditor &editor, QWi
     layout->addWidget(m_navigator);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    resize(820, 380);
+    // Every column in view.
+    int width = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() + 24;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        width += m_grid->columnWidth(c);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    resize(std::max(width, m_navigator->sizeHint().width()) + 2 * layout->contentsMargins().left(), 380);
 }
 
 bool TSubCustimerGaForm::choose()

@@ -248,8 +248,6 @@ void SenderFieldsPanel::setShowOnly(bool on)
     m_binder->setEditable(!on);
     for (QLineEdit *e : std::as_const(m_edits))
         e->setReadOnly(on);
-    m_zipButton->setEnabled(!on);
-    m_englishButton->setEnabled(!on);
 }
 
 void SenderFieldsPanel::setEditable(bool editable)
