@@ -200,9 +200,11 @@ private Q_SLOTS:
         MainWindow w(*f.dm);
         wireForms(w, *f.dm);
         for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
-                              MenuCommand::Backup, MenuCommand::DatabasePath})
+                              MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
+                              MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
+                              MenuCommand::DatabasePath})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import})
+        for (MenuCommand c : {MenuCommand::Import})
             QVERIFY(!w.action(c)->isEnabled());
     }
 

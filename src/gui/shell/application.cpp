@@ -8,12 +8,15 @@
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/record_rules.h"
+#include "core/masterdata/masterdata_rules.h"
 
 #include "gui/common/exception_box.h"
 #include "gui/common/qt_prompt.h"
+#include "gui/masterdata/sender_form.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 namespace veldrin::gui {
 
@@ -32,6 +35,7 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
             return 1;
         }
         installRecordRules(dm);
+        masterdata::installMasterDataRules(dm);
 
         // 2. The login; a refused or cancelled login ends the program.
         steps.login(dm);
@@ -73,6 +77,8 @@ int runApplication(int argc, char **argv)
         prompt.setParentWidget(&window);
         wireForms(window, dm);
         window.show();
+        // With no sender yet nothing can be numbered or printed: lead the user there.
+        QTimer::singleShot(0, &window, [&dm, &window] { leadToFirstSender(dm, &window); });
         const int status = QApplication::exec();
         prompt.setParentWidget(nullptr);
         return status;
