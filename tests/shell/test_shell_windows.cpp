@@ -242,9 +242,12 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         wireForms(w, *f.dm);
-        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings})
+        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
+                              MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
+                              MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
+                              MenuCommand::DatabasePath})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import, MenuCommand::Backup})
+        for (MenuCommand c : {MenuCommand::Import})
             QVERIFY(!w.action(c)->isEnabled());
     }
 

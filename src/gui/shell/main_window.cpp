@@ -283,8 +283,10 @@ void MainWindow::openForm(MenuCommand command)
     if (it == m_openers.end() || !it->second)
         return;
     it->second(this);
-    // Changed class switches take effect at once.
-    if (command == MenuCommand::SystemParameters)
+    // Changed class switches take effect at once; a restored or another
+    // database brings its own.
+    if (command == MenuCommand::SystemParameters || command == MenuCommand::Backup
+        || command == MenuCommand::DatabasePath)
         layOutClassButtons();
 }
 
