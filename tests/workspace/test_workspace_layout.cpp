@@ -64,6 +64,9 @@ QString cutOrHidden(QWidget *w, QWidget *window)
         return what + QStringLiteral(" has no room");
     if (w->visibleRegion().boundingRect() != w->rect())
         return what + QStringLiteral(" is cut");
+    // A button narrower than its text clips the text.
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty() && b->width() < b->sizeHint().width())
+        return what + QStringLiteral(" clips its text");
     const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
     if (!window->rect().contains(inWindow))
         return what + QStringLiteral(" lies outside the window");

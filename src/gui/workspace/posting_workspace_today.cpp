@@ -150,7 +150,7 @@ QWidget *TChillForm::buildTodayPage()
     bv->addSpacing(12);
     QToolButton *receipts = toolButton(QStringLiteral("列印大宗執據"), QStringLiteral("列印交寄大宗執據"));
     receipts->setObjectName(QStringLiteral("BitBtn7"));
-    receipts->setMinimumWidth(charWidth(this, 9));
+    receipts->setMinimumWidth(std::max(charWidth(this, 9), receipts->sizeHint().width()));
     connect(receipts, &QToolButton::clicked, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
     const QList<std::array<QString, 3>> later = {
         {QStringLiteral("Button單筆列印"), QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
