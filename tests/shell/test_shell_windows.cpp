@@ -12,6 +12,7 @@
 #include "gui/shell/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace veldrin;
 using namespace veldrin::gui;
@@ -227,6 +229,40 @@ private Q_SLOTS:
         }
         QVERIFY(w.statusBar());
         int opened = 0;
+        w.setFormOpener(MenuCommand::SystemParameters, [&](QWidget *) { ++opened; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Menus neither hover nor tip a disabled item by themselves: pointing
+        // at one shows its tips all the same; pointing elsewhere clears them.
+        const auto pointAt = [](QWidget *menuOrBar, const QPoint &at, QEvent::Type type = QEvent::MouseMove) {
+            const QPoint global = menuOrBar->mapToGlobal(at);
+            if (type == QEvent::ToolTip) {
+                QHelpEvent e(type, at, global);
+                QApplication::sendEvent(menuOrBar, &e);
+            } else {
+                QMouseEvent e(type, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(menuOrBar, &e);
+            }
+        };
+        QMenuBar *bar = w.menuBar();
+        pointAt(bar, bar->actionGeometry(w.action(MenuCommand::Import)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        pointAt(bar, bar->actionGeometry(w.action(MenuCommand::Import)).center(), QEvent::ToolTip);
+        QTRY_COMPARE(QToolTip::text(), kFormNotBuilt);
+        pointAt(bar, bar->actionGeometry(top.last()).center());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QMenu *basic = top.first()->menu();
+        basic->popup(w.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(basic));
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::PaperMargins)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::SystemParameters)).center());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::Printers)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        basic->hide();
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QToolTip::hideText();
         w.setFormOpener(MenuCommand::Senders, [&](QWidget *owner) {
             QCOMPARE(owner, &w);
             ++opened;

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +127,8 @@ void MainWindow::buildMenus()
     QMenu *basic = menuBar()->addMenu(QStringLiteral("&A.基本資料"));
     basic->setFont(QApplication::font());
     basic->setToolTipsVisible(true);
+    basic->installEventFilter(this);
+    menuBar()->installEventFilter(this);
     const auto add = [this](QMenu *menu, MenuCommand command, const QString &text) {
         QAction *a = menu->addAction(text);
         markNotBuilt(a);
@@ -325,8 +330,46 @@ void MainWindow::highlight(QPushButton *button)
     m_highlighted = button;
 }
 
+// Menus neither hover nor tip their disabled items: the tool tip and the
+// status tip of a command whose form is not there yet are shown here.
+bool MainWindow::showDisabledTip(QWidget *menuOrBar, QEvent *event)
+{
+    QPoint pos;
+    if (event->type() == QEvent::MouseMove)
+        pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+    else if (event->type() == QEvent::ToolTip)
+        pos = static_cast<QHelpEvent *>(event)->pos();
+    else if (event->type() != QEvent::Leave && event->type() != QEvent::Hide)
+        return false;
+    QAction *a = nullptr;
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip) {
+        if (auto *bar = qobject_cast<QMenuBar *>(menuOrBar))
+            a = bar->actionAt(pos);
+        else if (auto *menu = qobject_cast<QMenu *>(menuOrBar))
+            a = menu->actionAt(pos);
+    }
+    const bool tipped = a && !a->isEnabled() && !a->statusTip().isEmpty();
+    if (tipped) {
+        statusBar()->showMessage(a->statusTip());
+        m_disabledTipShown = true;
+        if (event->type() == QEvent::ToolTip && qobject_cast<QMenuBar *>(menuOrBar)) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), a->toolTip(), menuOrBar);
+            return true;
+        }
+    } else if (m_disabledTipShown) {
+        statusBar()->clearMessage();
+        m_disabledTipShown = false;
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == menuBar() || qobject_cast<QMenu *>(watched)) {
+        if (showDisabledTip(static_cast<QWidget *>(watched), event))
+            return true;
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
         for (QPushButton *b : m_buttons)
             if (b == watched) {

@@ -101,6 +101,7 @@ private:
     void markNotBuilt(QAction *action);
     QStringList manualCandidates() const;
     void updateManualAction();
+    bool showDisabledTip(QWidget *menuOrBar, QEvent *event);
 
     Dm &m_dm;
     std::array<QPushButton *, kClassButtonCount> m_buttons{};
@@ -114,6 +115,7 @@ private:
     QAction *m_tracking = nullptr;
     QAction *m_homePage = nullptr;
     bool m_placed = false;
+    bool m_disabledTipShown = false;
     QStringList m_manualFolders;
 };
 
