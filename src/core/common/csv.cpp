@@ -201,6 +201,50 @@ int utf16Without(const QByteArray &sample)
     return 0;
 }
 
+// Strict UTF-8 (no overlong forms, no surrogates), fed in pieces.
+struct Utf8Check {
+    bool ok = true;
+    int pending = 0;     // continuation bytes still expected
+    uchar low = 0x80, high = 0xBF; // range of the next continuation byte
+
+    void feed(QByteArrayView bytes)
+    {
+        for (const char ch : bytes) {
+            const uchar b = uchar(ch);
+            if (pending > 0) {
+                if (b < low || b > high) {
+                    ok = false;
+                    return;
+                }
+                low = 0x80;
+                high = 0xBF;
+                --pending;
+                continue;
+            }
+            if (b < 0x80)
+                continue;
+            if (b >= 0xC2 && b <= 0xDF) {
+                pending = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                pending = 2;
+                if (b == 0xE0)
+                    low = 0xA0;
+                else if (b == 0xED)
+                    high = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                pending = 3;
+                if (b == 0xF0)
+                    low = 0x90;
+                else if (b == 0xF4)
+                    high = 0x8F;
+            } else {
+                ok = false;
+                return;
+            }
+        }
+    }
+};
+
 } // namespace
 
 struct CsvReader::Impl {
@@ -272,35 +316,20 @@ struct CsvReader::Impl {
     // is UTF-8. Plain ASCII counts as UTF-8.
     bool validUtf8()
     {
-        QStringDecoder probe(QStringConverter::Utf8);
+        Utf8Check check;
         if (dev.isSequential()) {
-            QByteArray head = dev.peek(kChunk);
-            // a character cut at the end of the sample is not an error
-            qsizetype cut = head.size();
-            for (int k = 1; k <= 3 && k <= head.size(); ++k) {
-                const uchar b = uchar(head[head.size() - k]);
-                if ((b & 0xC0) == 0xC0) {
-                    cut = head.size() - k;
-                    break;
-                }
-                if ((b & 0x80) == 0)
-                    break;
-            }
-            (void)probe(QByteArrayView(head).first(cut));
-            return !probe.hasError();
+            check.feed(dev.peek(kChunk));
+            return check.ok; // a character cut at the end of the sample is no error
         }
         const qint64 here = dev.pos();
-        while (!dev.atEnd()) {
+        while (check.ok && !dev.atEnd()) {
             const QByteArray chunk = dev.read(kChunk);
             if (chunk.isEmpty())
                 break;
-            (void)probe(chunk);
-            if (probe.hasError())
-                break;
+            check.feed(chunk);
         }
-        const bool ok = !probe.hasError();
         dev.seek(here);
-        return ok;
+        return check.ok && check.pending == 0;
     }
 
     void account(const QString &text)
