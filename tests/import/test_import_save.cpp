@@ -111,7 +111,8 @@ private Q_SLOTS:
                                                   "and 原寄局郵務局號 = '100999' and 交寄日期 = '2024-03-05' and 是否列印 = 1 and 批號 = 0"))
                      .toInt(),
                  8);
-        // the day's list shows them; saving again adds nothing
+        // the day's list shows them once read again; saving again adds nothing
+        f.dm->LoadPostings(0);
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), 8);
         QVERIFY(!s->save().saved);
         QCOMPARE(f.postings(), 8);
@@ -302,6 +303,7 @@ private Q_SLOTS:
         auto s = converted(f, orders({QStringLiteral("甲,%1,1").arg(kTaipei)}), kColumns);
         QVERIFY(s->save().saved);
         QCOMPARE(f.postings(), 2);
+        f.dm->LoadPostings(0);
         QCOMPARE(postings.recordCount(), 2);
     }
 };

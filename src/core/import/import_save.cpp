@@ -150,21 +150,57 @@ SaveResult ImportSession::save()
     }
     const QHash<QString, QVariant> defaults = newPostingDefaults(m_dm, k);
 
-    // the insert: every stored column of the postings but the key
+    // The insert names the columns the defaults fill and those an import
+    // row sets; values are converted to their column once, as the dataset
+    // would store them.
+    enum Col {
+        cDate, cCustomerNo, cName, cZip, cAddress, cContents, cPieces, cCountry, cRemark, cOrder, cPhone, cMobile,
+        cCod, cArrival, cSender, cOffice, cBatch, cClass, cWeight, cLength, cWidth, cHeight, cInsured, cInsuredAmount,
+        cScope, cMethod, cFee, cSize, cCodFee, cColCount
+    };
+    static const char16_t *const colNames[cColCount] = {
+        u"交寄日期", u"客戶編號", u"客戶名稱", u"郵遞區號", u"地址", u"內裝物品Memo", u"件數編號", u"國名", u"備註",
+        u"銷貨單編號", u"電話", u"手機", u"代收貨價", u"希望到達時間", u"使用單位編號", u"原寄局郵務局號", u"批號",
+        u"郵件種類大", u"重量", u"長", u"寬", u"高", u"是否保價", u"保價金額", u"運送範圍", u"資費計算方式", u"資費",
+        u"尺寸大小", u"代收服務費"};
     QVector<FieldDef> columns;
-    for (const FieldDef &f : postings.fields())
-        if (!f.calculated && f.name.compare(QStringLiteral("Rec"), Qt::CaseInsensitive) != 0)
-            columns << f;
-    QHash<QString, int> at;
+    QVector<QVariant> base;
+    int colOf[cColCount];
+    for (int c = 0; c < cColCount; ++c)
+        colOf[c] = -1;
+    for (const FieldDef &f : postings.fields()) {
+        if (f.calculated || f.name.compare(QStringLiteral("Rec"), Qt::CaseInsensitive) == 0)
+            continue;
+        int which = -1;
+        for (int c = 0; c < cColCount && which < 0; ++c)
+            if (f.name == QString::fromUtf16(colNames[c]))
+                which = c;
+        const QVariant def = defaults.value(f.name);
+        if (which < 0 && def.isNull())
+            continue;
+        if (which >= 0)
+            colOf[which] = int(columns.size());
+        bool ok = true;
+        columns << f;
+        base << toStored(fieldvalue::convert(f.type, f.size, def, &ok));
+    }
     QStringList names, marks;
-    for (int i = 0; i < columns.size(); ++i) {
-        at.insert(columns[i].name, i);
-        names << u'"' + columns[i].name + u'"';
+    for (const FieldDef &f : columns) {
+        names << u'"' + f.name + u'"';
         marks << QStringLiteral("?");
     }
-    QVector<QVariant> base(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        base[i] = defaults.value(columns[i].name);
+
+    // import-row fields by position
+    const auto rowField = [&rows](const char16_t *name) { return rows.fieldIndex(QString::fromUtf16(name)); };
+    const int fRec = rowField(u"Rec"), fName = rowField(u"收件人名稱"), fAddress = rowField(u"地址"),
+              fZip = rowField(u"郵遞區號"), fPhone = rowField(u"電話"), fMobile = rowField(u"手機"),
+              fContents = rowField(u"內裝物品"), fRemark = rowField(u"備註"), fCustomer = rowField(u"收件人編號"),
+              fCod = rowField(u"代收金額"), fOrder = rowField(u"訂單編號"), fPieces = rowField(u"件數"),
+              fCountry = rowField(u"國名"), fSender = rowField(u"寄件人編號"), fDate = rowField(u"交寄日期"),
+              fArrival = rowField(u"希望到達時間"), fLength = rowField(u"長"), fWidth = rowField(u"寬"),
+              fHeight = rowField(u"高"), fInsured = rowField(u"保價金額"), fItem = rowField(u"品名"),
+              fWeight = rowField(u"淨重"), fQuantity = rowField(u"數量"), fValue = rowField(u"申報價值"),
+              fOrigin = rowField(u"原產地");
 
     // tariff bands repeat: each one looked up once
     QHash<QString, int> tariffCache;
@@ -183,6 +219,7 @@ SaveResult ImportSession::save()
     const int subClass = defaults.value(QStringLiteral("郵件種類小")).toInt();
     const int grade = defaults.value(QStringLiteral("尺寸大小級")).toInt();
     const int total = rows.recordCount();
+    const QVariant senderOfficeValue = senderOffice.isEmpty() ? QVariant() : QVariant(senderOffice);
     int postingsWritten = 0, contentsWritten = 0, rowsSaved = 0;
     QVector<RowIssue> notes;
 
@@ -199,13 +236,15 @@ SaveResult ImportSession::save()
                                                     "VALUES (?, ?, ?, ?, ?, ?)")))
                 throw DbError(QStringLiteral("資料庫指令錯誤"), contents.lastError().text(), db.path());
 
-            int i = 0;
-            rows.forEachRow([&](const Record &row) {
+            QVector<QVariant> v, last(columns.size());
+            QVector<bool> bound(columns.size(), false);
+            for (int i = 0; i < total; ++i) {
                 if (i % 200 == 0 && !m_prompt.progressStep(i, QStringLiteral("儲存筆數：%1 / %2").arg(i).arg(total)))
                     throw Stopped();
-                ++i;
-                const int line = lineOf(row.value(QStringLiteral("Rec")).toLongLong());
-                const QString name = row.text(QStringLiteral("收件人名稱"));
+                const auto at = [&rows, i](int field) { return rows.valueAt(i, field); };
+                const auto textAt = [&at](int field) { return at(field).toString(); };
+                const int line = lineOf(at(fRec).toLongLong());
+                const QString name = textAt(fName);
                 const auto note = [&](const QString &why) { notes.push_back({line, name, why}); };
 
                 // 1. delivery scope: never carried over from another row
@@ -213,136 +252,137 @@ SaveResult ImportSession::save()
                 if (senderFound) {
                     if (senderDistrict->island) {
                         scope = 2;
-                    } else if (const auto d = area.constFind(row.text(QStringLiteral("郵遞區號")).left(3)); d != area.constEnd()) {
+                    } else if (const auto d = area.constFind(textAt(fZip).left(3)); d != area.constEnd()) {
                         scope = d->island ? 2 : (d->cityId != senderDistrict->cityId ? 1 : 0);
                     }
                 }
                 // 2. pieces
-                const QString piecesText = row.text(QStringLiteral("件數")).trimmed();
+                const QString piecesText = textAt(fPieces).trimmed();
                 bool whole = false;
                 const int pieces = piecesText.isEmpty() ? 1 : piecesText.toInt(&whole);
                 const int count = piecesText.isEmpty() ? 1 : (whole ? std::max(0, pieces) : 1);
                 if (whole && pieces <= 0)
                     note(QStringLiteral("件數為 %1，沒有建立郵件").arg(piecesText));
 
-                const QVariant weightValue = row.value(QStringLiteral("淨重"));
+                const QVariant weightValue = at(fWeight);
                 const double w = weightValue.isNull() ? 0 : weightValue.toDouble();
-                double sizeSum = 0;
-                for (const QString &d : {QStringLiteral("長"), QStringLiteral("寬"), QStringLiteral("高")})
-                    sizeSum += row.value(d).toDouble();
+                const double sizeSum = at(fLength).toDouble() + at(fWidth).toDouble() + at(fHeight).toDouble();
+                const double cod = at(fCod).toDouble();
+
+                // what every piece of the row shares
+                v = base;
+                const auto set = [&](int col, const QVariant &value) {
+                    const int c = colOf[col];
+                    if (c < 0)
+                        return;
+                    bool ok = true;
+                    v[c] = toStored(fieldvalue::convert(columns[c].type, columns[c].size, value, &ok));
+                };
+                const auto copy = [&](int col, int field) {
+                    const QVariant value = at(field);
+                    if (!value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+                        set(col, value);
+                };
+                const QVariant date = at(fDate);
+                set(cDate, date.isNull() ? QVariant(m_dm.PostingDate) : date);
+                copy(cCustomerNo, fCustomer);
+                copy(cName, fName);
+                copy(cZip, fZip);
+                copy(cAddress, fAddress);
+                copy(cContents, fContents);
+                if (count <= 1 && !whole && !piecesText.isEmpty())
+                    set(cPieces, piecesText);
+                copy(cCountry, fCountry);
+                copy(cRemark, fRemark);
+                copy(cOrder, fOrder);
+                copy(cPhone, fPhone);
+                copy(cMobile, fMobile);
+                copy(cCod, fCod);
+                copy(cArrival, fArrival);
+                const QString rowSender = textAt(fSender);
+                set(cSender, rowSender.isEmpty() ? QVariant(m_target.senderNo) : QVariant(rowSender));
+                set(cOffice, senderOfficeValue);
+                set(cBatch, 0);
+                set(cClass, k);
+                // the weight as read: 0.5 kg stays 0.5
+                if (!weightValue.isNull())
+                    set(cWeight, w);
+                copy(cLength, fLength);
+                copy(cWidth, fWidth);
+                copy(cHeight, fHeight);
+                if (at(fInsured).toDouble() > 0) {
+                    set(cInsured, true);
+                    set(cInsuredAmount, at(fInsured));
+                }
+                set(cScope, scope);
+
+                // 4. postage by the rules of the workspace
+                if (k <= 6) {
+                    const int byWeight = k >= 3 ? 0 : 1; // letters and small packets: 0 重量
+                    std::optional<FeeResult> fee;
+                    int method = -1;
+                    if (w > 0) {
+                        method = byWeight;
+                        fee = postageFor(tariff, k, {subClass, method, scope, grade}, w);
+                    } else if (sizeSum > 0 && (k == 0 || (k == 2 && subClass == 3))) {
+                        method = 2;
+                        fee = postageFor(tariff, k, {subClass, method, scope, grade}, sizeSum);
+                    }
+                    if (fee) {
+                        set(cMethod, method);
+                        if (fee->apply) {
+                            set(cFee, fee->fee);
+                            if (fee->size)
+                                set(cSize, *fee->size);
+                        }
+                        if (!fee->message.isEmpty())
+                            note(fee->message);
+                        else if (fee->apply && fee->fee == 0 && scope >= 0)
+                            note(QStringLiteral("找不到符合的資費，資費為 0"));
+                    }
+                }
+                if (cod > 0) {
+                    const FeeResult service = codServiceFee(tariff, k, cod);
+                    set(cCodFee, service.fee);
+                    if (!service.message.isEmpty())
+                        note(service.message);
+                }
 
                 for (int p = 1; p <= count; ++p) {
-                    QVector<QVariant> v = base;
-                    const auto set = [&](const QString &field, const QVariant &value) {
-                        const auto it = at.constFind(field);
-                        if (it != at.constEnd())
-                            v[*it] = value;
-                    };
-                    const auto copy = [&](const QString &to, const QString &from) {
-                        const QVariant value = row.value(from);
-                        if (!value.isNull() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()))
-                            set(to, value);
-                    };
-                    const QVariant date = row.value(QStringLiteral("交寄日期"));
-                    set(QStringLiteral("交寄日期"), date.isNull() ? QVariant(m_dm.PostingDate) : date);
-                    copy(QStringLiteral("客戶編號"), QStringLiteral("收件人編號"));
-                    copy(QStringLiteral("客戶名稱"), QStringLiteral("收件人名稱"));
-                    copy(QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"));
-                    copy(QStringLiteral("地址"), QStringLiteral("地址"));
-                    copy(QStringLiteral("內裝物品Memo"), QStringLiteral("內裝物品"));
                     if (count > 1)
-                        set(QStringLiteral("件數編號"), QStringLiteral("%1/%2").arg(p).arg(count));
-                    else if (!whole && !piecesText.isEmpty())
-                        set(QStringLiteral("件數編號"), piecesText);
-                    copy(QStringLiteral("國名"), QStringLiteral("國名"));
-                    copy(QStringLiteral("備註"), QStringLiteral("備註"));
-                    copy(QStringLiteral("銷貨單編號"), QStringLiteral("訂單編號"));
-                    copy(QStringLiteral("電話"), QStringLiteral("電話"));
-                    copy(QStringLiteral("手機"), QStringLiteral("手機"));
-                    copy(QStringLiteral("代收貨價"), QStringLiteral("代收金額"));
-                    copy(QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間"));
-                    set(QStringLiteral("使用單位編號"), row.text(QStringLiteral("寄件人編號")).isEmpty()
-                                                          ? QVariant(m_target.senderNo)
-                                                          : row.value(QStringLiteral("寄件人編號")));
-                    set(QStringLiteral("原寄局郵務局號"), senderOffice.isEmpty() ? QVariant() : QVariant(senderOffice));
-                    set(QStringLiteral("批號"), 0);
-                    set(QStringLiteral("郵件種類大"), k);
-                    // the weight as read: 0.5 kg stays 0.5
-                    if (!weightValue.isNull())
-                        set(QStringLiteral("重量"), w);
-                    for (const QString &d : {QStringLiteral("長"), QStringLiteral("寬"), QStringLiteral("高")})
-                        copy(d, d);
-                    const double insured = row.value(QStringLiteral("保價金額")).toDouble();
-                    if (insured > 0) {
-                        set(QStringLiteral("是否保價"), true);
-                        set(QStringLiteral("保價金額"), row.value(QStringLiteral("保價金額")));
-                    }
-                    set(QStringLiteral("運送範圍"), scope);
-
-                    // 4. postage by the rules of the workspace
-                    if (k <= 6) {
-                        const int byWeight = k >= 3 ? 0 : 1; // letters and small packets: 0 重量
-                        std::optional<FeeResult> fee;
-                        int method = -1;
-                        if (w > 0) {
-                            method = byWeight;
-                            fee = postageFor(tariff, k, {subClass, method, scope, grade}, w);
-                        } else if (sizeSum > 0 && (k == 0 || (k == 2 && subClass == 3))) {
-                            method = 2;
-                            fee = postageFor(tariff, k, {subClass, method, scope, grade}, sizeSum);
+                        set(cPieces, QStringLiteral("%1/%2").arg(p).arg(count));
+                    // a bound value stays for the next insert: only what changed is bound again
+                    for (int c = 0; c < columns.size(); ++c)
+                        if (!bound[c] || v[c] != last[c]) {
+                            insert.bindValue(c, v[c]);
+                            last[c] = v[c];
+                            bound[c] = true;
                         }
-                        if (fee) {
-                            set(QStringLiteral("資費計算方式"), method);
-                            if (fee->apply) {
-                                set(QStringLiteral("資費"), fee->fee);
-                                if (fee->size)
-                                    set(QStringLiteral("尺寸大小"), *fee->size);
-                            }
-                            if (p == 1 && !fee->message.isEmpty())
-                                note(fee->message);
-                            else if (p == 1 && fee->apply && fee->fee == 0 && scope >= 0)
-                                note(QStringLiteral("找不到符合的資費，資費為 0"));
-                        }
-                    }
-                    const double cod = row.value(QStringLiteral("代收金額")).toDouble();
-                    if (cod > 0) {
-                        const FeeResult service = codServiceFee(tariff, k, cod);
-                        set(QStringLiteral("代收服務費"), service.fee);
-                        if (p == 1 && !service.message.isEmpty())
-                            note(service.message);
-                    }
-
-                    for (int c = 0; c < columns.size(); ++c) {
-                        bool ok = true;
-                        const QVariant stored = fieldvalue::convert(columns[c].type, columns[c].size, v[c], &ok);
-                        insert.bindValue(c, toStored(stored));
-                    }
                     if (!insert.exec())
                         throw DbError(QStringLiteral("資料庫執行錯誤"), insert.lastError().text(), db.path());
                     ++postingsWritten;
                     if (contentsRows) {
-                        const qint64 key = insert.lastInsertId().toLongLong();
-                        const auto text20 = [&row](const QString &f) {
-                            const QString t = row.text(f);
+                        const auto text20 = [&at](int f) {
+                            const QString t = at(f).toString();
                             return t.isEmpty() ? QVariant() : QVariant(t.left(20));
                         };
-                        const auto number = [&row](const QString &f) {
-                            const QVariant x = row.value(f);
+                        const auto number = [&at](int f) {
+                            const QVariant x = at(f);
                             return x.isNull() ? QVariant() : QVariant(qint64(std::llround(x.toDouble())));
                         };
-                        contents.bindValue(0, key);
-                        contents.bindValue(1, text20(QStringLiteral("品名")));
-                        contents.bindValue(2, number(QStringLiteral("數量")));
+                        contents.bindValue(0, insert.lastInsertId());
+                        contents.bindValue(1, text20(fItem));
+                        contents.bindValue(2, number(fQuantity));
                         contents.bindValue(3, weightValue.isNull() ? QVariant() : QVariant(w));
-                        contents.bindValue(4, number(QStringLiteral("申報價值")));
-                        contents.bindValue(5, text20(QStringLiteral("原產地")));
+                        contents.bindValue(4, number(fValue));
+                        contents.bindValue(5, text20(fOrigin));
                         if (!contents.exec())
                             throw DbError(QStringLiteral("資料庫執行錯誤"), contents.lastError().text(), db.path());
                         ++contentsWritten;
                     }
                 }
                 ++rowsSaved;
-            });
+            }
         });
     } catch (const Stopped &) {
         m_prompt.progressFinish();
@@ -355,18 +395,14 @@ SaveResult ImportSession::save()
     }
     m_prompt.progressFinish();
 
-    // 5. written: the day's list shows them
+    // 5. written. The day's list is read again by whoever shows it (the
+    // workspace); reading 50,000 postings back would double the wait here.
     m_saved = true;
     result.saved = true;
     result.rows = rowsSaved;
     result.postings = postingsWritten;
     result.contents = contentsWritten;
     result.notes += notes;
-    try {
-        m_dm.LoadPostings(0);
-    } catch (const std::exception &) {
-        // stored; the list is read again when the workspace opens
-    }
     m_prompt.info(QStringLiteral("資料已正確儲存!"));
     return result;
 }

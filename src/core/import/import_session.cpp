@@ -9,6 +9,7 @@
 #include "core/data/record_rules.h"
 
 #include <cmath>
+#include <utility>
 
 namespace veldrin::import {
 
@@ -101,6 +102,21 @@ std::optional<QVariant> fieldValue(const QString &field, FieldType type, const Q
         return QVariant(text);
     }
 }
+
+// Switches the import rows' field rule off for a batch: the batch sets the
+// code's mark itself by the same rule, from a set of the district codes
+// rather than a search of the district table for every row.
+class FieldRulePause {
+public:
+    explicit FieldRulePause(Dataset &ds) : m_ds(ds), m_saved(std::exchange(ds.onFieldChanged, {})) {}
+    ~FieldRulePause() { m_ds.onFieldChanged = std::move(m_saved); }
+    FieldRulePause(const FieldRulePause &) = delete;
+    FieldRulePause &operator=(const FieldRulePause &) = delete;
+
+private:
+    Dataset &m_ds;
+    std::function<void(Dataset &, const QString &)> m_saved;
+};
 
 } // namespace
 
@@ -199,6 +215,7 @@ ConvertResult ImportSession::convert(const ImportFormat &format, const ImportTar
     const int headingWidth = m_raw.hasHeading() ? int(m_raw.heading().size()) : 0;
 
     QHash<QString, Bookmark> byKey;
+    const FieldRulePause pause(rows); // every row's mark is cleared below
     rows.disableControls();
     m_prompt.progressStart(QStringLiteral("轉換資料"), m_raw.rowCount());
     const auto finish = [&] {
@@ -369,6 +386,7 @@ bool ImportSession::generateAll()
     const bool filtered = rows.isFiltered();
     rows.setFiltered(false);
     const int total = rows.recordCount();
+    const FieldRulePause pause(rows);
     rows.disableControls();
     m_prompt.progressStart(QStringLiteral("產生3+3郵遞區號"), total);
     bool stopped = false;
@@ -412,6 +430,7 @@ void ImportSession::prepare()
         generateAll();
         return;
     }
+    const FieldRulePause pause(rows);
     rows.disableControls();
     for (rows.first(); !rows.eof(); rows.next())
         if (!isValidCode(rows.text(kZip))) {

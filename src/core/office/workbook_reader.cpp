@@ -435,15 +435,16 @@ void readXlsxSheet(const QString &path, int sheet, const std::function<bool(int,
                     inRow = true;
                     row.clear();
                     nextCol = 0;
-                    const QString r = attr(x, u"r");
+                    const QStringView r = x.attributes().value(QLatin1String("r"));
                     rowNumber = r.isEmpty() ? rowNumber + 1 : r.toInt();
                     if (rowNumber <= 0)
                         throw WorkbookError(damaged(QStringLiteral("列號 %1").arg(r)));
                 } else if (inRow && name == u"c") {
                     inCell = true;
-                    col = columnOf(attr(x, u"r"));
-                    type = attr(x, u"t");
-                    style = attr(x, u"s").toInt();
+                    const QXmlStreamAttributes attrs = x.attributes();
+                    col = columnOf(attrs.value(QLatin1String("r")));
+                    type = attrs.value(QLatin1String("t")).toString();
+                    style = attrs.value(QLatin1String("s")).toInt();
                     value.clear();
                     inlineText.clear();
                 } else if (inCell && name == u"v") {
