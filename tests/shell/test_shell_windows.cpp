@@ -199,9 +199,9 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         wireForms(w, *f.dm);
-        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings})
+        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings, MenuCommand::Import})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import, MenuCommand::Backup})
+        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Backup})
             QVERIFY(!w.action(c)->isEnabled());
     }
 

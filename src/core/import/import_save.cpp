@@ -96,15 +96,15 @@ SaveResult ImportSession::save()
     };
     if (m_saved)
         return fail(QStringLiteral("這批資料已經儲存過了"));
+    if (rows.isOpen() && rows.isEditing())
+        rows.post();
+    setFilter(0);
     if (!rows.isOpen() || rows.isEmpty())
         return fail(QStringLiteral("沒有可儲存的資料"));
     if (m_dm.EditRight == 0)
         return fail(QStringLiteral("查詢模式不能匯入資料"));
-    if (rows.isEditing())
-        rows.post();
 
     // 1–2. every code must be right first
-    setFilter(0);
     if (const int wrong = wrongCount(); wrong > 0) {
         for (rows.first(); !rows.eof(); rows.next())
             if (rows.boolean(QStringLiteral("flag")))

@@ -149,37 +149,40 @@ ReadResult ImportSession::open(const QString &path, const ReadOptions &options)
 
 // ---- conversion
 
-ConvertResult ImportSession::convert(const ImportFormat &format, const ImportTarget &target)
+QString ImportSession::checkConvert(const ImportFormat &format) const
 {
-    ConvertResult result;
-    const auto refuse = [&result](const QString &why) {
-        result.error = why;
-        return result;
-    };
     if (format.name.isEmpty())
-        return refuse(QStringLiteral("匯入格式未選擇"));
+        return QStringLiteral("匯入格式未選擇");
     if (!m_opened)
-        return refuse(QStringLiteral("請先開啟檔案"));
+        return QStringLiteral("請先開啟檔案");
     if (!format.isSet())
-        return refuse(QStringLiteral("您選擇的匯入格式尚未設定!"));
+        return QStringLiteral("您選擇的匯入格式尚未設定!");
     if (const QStringList over = format.columnsOutOfRange(); !over.isEmpty())
-        return refuse(QStringLiteral("匯入格式【%1】的欄位位置超過 %2（欄位從 0 開始算，最多 A%2）：%3")
-                          .arg(format.name)
-                          .arg(kMaxColumn)
-                          .arg(over.join(u'、')));
+        return QStringLiteral("匯入格式【%1】的欄位位置超過 %2（欄位從 0 開始算，最多 A%2）：%3")
+            .arg(format.name)
+            .arg(kMaxColumn)
+            .arg(over.join(u'、'));
     if (!isUsableMergeKey(format.mergeKey))
-        return refuse(QStringLiteral("併檔欄位「%1」不是匯入資料的欄位，無法併檔").arg(format.mergeKey));
+        return QStringLiteral("併檔欄位「%1」不是匯入資料的欄位，無法併檔").arg(format.mergeKey);
     QStringList missing;
     for (int i = 0; i < kFormatFieldCount; ++i)
         if (format.columns[i] >= m_raw.columnCount())
             missing << QStringLiteral("%1 在 %2").arg(formatFields()[i], RawTable::fieldName(format.columns[i]));
     if (!missing.isEmpty())
-        return refuse(QStringLiteral("檔案只有 %1 欄（A00～%2），匯入格式【%3】卻要讀：%4\n請確認選擇的匯入格式與檔案相符")
-                          .arg(m_raw.columnCount())
-                          .arg(RawTable::fieldName(std::max(0, m_raw.columnCount() - 1)), format.name, missing.join(u'、')));
+        return QStringLiteral("檔案只有 %1 欄（A00～%2），匯入格式【%3】卻要讀：%4\n請確認選擇的匯入格式與檔案相符")
+            .arg(m_raw.columnCount())
+            .arg(RawTable::fieldName(std::max(0, m_raw.columnCount() - 1)), format.name, missing.join(u'、'));
     if (m_dm.EditRight == 0)
-        return refuse(QStringLiteral("查詢模式不能匯入資料"));
+        return QStringLiteral("查詢模式不能匯入資料");
+    return {};
+}
 
+ConvertResult ImportSession::convert(const ImportFormat &format, const ImportTarget &target)
+{
+    ConvertResult result;
+    result.error = checkConvert(format);
+    if (!result.error.isEmpty())
+        return result;
     m_target = target;
     m_saved = false;
     const int k = target.mailClassIndex;
@@ -461,10 +464,12 @@ QVector<RowIssue> ImportSession::wrongRows() const
         if (!r.value(QStringLiteral("flag")).toBool())
             return;
         const QString address = r.text(QStringLiteral("地址"));
-        out.push_back({lineOf(r.value(QStringLiteral("Rec")).toLongLong()), r.text(QStringLiteral("收件人名稱")),
+        const qint64 rec = r.value(QStringLiteral("Rec")).toLongLong();
+        out.push_back({lineOf(rec), r.text(QStringLiteral("收件人名稱")),
                        address.isEmpty() ? QStringLiteral("沒有地址，無法產生郵遞區號")
                                          : QStringLiteral("郵遞區號「%1」錯誤，地址「%2」找不到郵遞區號")
-                                               .arg(r.text(QStringLiteral("郵遞區號")), address)});
+                                               .arg(r.text(QStringLiteral("郵遞區號")), address),
+                       rec});
     });
     return out;
 }

@@ -40,6 +40,7 @@ struct RowIssue {
     int line = 0;    // line of a text file or row of the sheet (0 when unknown)
     QString name;    // 收件人名稱, to recognise the row
     QString reason;
+    qint64 rec = 0;  // Rec of the import row, when the row is one
 };
 
 struct ConvertResult {
@@ -78,6 +79,8 @@ public:
     // set, a column above 50, a merge key that is no field, a column the file
     // does not have, the query-only mode.
     ConvertResult convert(const ImportFormat &format, const ImportTarget &target);
+    // The refusal convert() would give, or empty; asked before the summary.
+    QString checkConvert(const ImportFormat &format) const;
     const ImportTarget &target() const { return m_target; }
     // ImportHasZipCodes / ImportChecksZipCodes of the conversion.
     bool hasZipCodes() const { return m_hasZipCodes; }

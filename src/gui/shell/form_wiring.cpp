@@ -4,6 +4,7 @@
 
 #include "core/data/data_module.h"
 #include "gui/data/number_pool_form.h"
+#include "gui/import/import_form.h"
 #include "gui/transmit/mail_out_form.h"
 #include "gui/workspace/posting_workspace_form.h"
 
@@ -22,6 +23,10 @@ void wireForms(MainWindow &window, Dm &dm)
     });
     window.setFormOpener(MenuCommand::EZPostSettings, [&dm](QWidget *owner) {
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
+        form.exec();
+    });
+    window.setFormOpener(MenuCommand::Import, [&dm](QWidget *owner) {
+        TImportForm form(dm, owner);
         form.exec();
     });
     // The posting workspace: one window for the whole run.
