@@ -59,6 +59,13 @@ private Q_SLOTS:
         QTest::newRow("zip full width") << "zip" << "１００ ０４５" << "100045";
         QTest::newRow("zip number") << "zip" << "10045.0" << "10045";
         QTest::newRow("zip text kept") << "zip" << "台北100" << "台北100";
+        QTest::newRow("country before the city") << "address" << "台灣台北市中正區重慶南路一段122號" << "台北市中正區重慶南路一段122號";
+        QTest::newRow("country and code") << "address" << "臺灣 100 台北市中正區重慶南路一段122號" << "100 台北市中正區重慶南路一段122號";
+        QTest::newRow("country after") << "address" << "台北市中正區重慶南路一段122號, Taiwan" << "台北市中正區重慶南路一段122號";
+        QTest::newRow("a road named 台灣大道") << "address" << "台灣大道三段99號" << "台灣大道三段99號";
+        QTest::newRow("code before the address") << "prefix" << "404006北區成功路452號" << "404006";
+        QTest::newRow("code in brackets") << "prefix" << "（100）臺北市中正區" << "100";
+        QTest::newRow("house number is no code") << "prefix" << "12號" << "";
     }
     void cellValues()
     {
@@ -75,6 +82,10 @@ private Q_SLOTS:
             out = parseDateText(in) ? parseDateText(in)->toString(Qt::ISODate) : QStringLiteral("-");
         else if (kind == u"phone")
             out = restoreLeadingZero(in);
+        else if (kind == u"address")
+            out = addressForLookup(in);
+        else if (kind == u"prefix")
+            out = leadingPostalCode(in);
         else
             out = normalizePostalCode(in);
         QTEST(out, "out");

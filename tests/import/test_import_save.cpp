@@ -225,6 +225,23 @@ private Q_SLOTS:
         QCOMPARE(f.postings(), 2);
     }
 
+    void addressesAsShopsWriteThem()
+    {
+        importtest::Fixture f(0);
+        auto s = converted(f, orders({QStringLiteral("甲,台灣台北市中正區重慶南路一段122號,1"),
+                                      QStringLiteral("乙,404006北區成功路452號,1"), QStringLiteral("丙,\"%1\n5樓\",1").arg(kTaipei)}),
+                           kColumns);
+        QCOMPARE(s->wrongCount(), 0);
+        QVERIFY(s->save().saved);
+        const QVector<Stored> p = stored(f);
+        QCOMPARE(p[0].zip, QStringLiteral("100006"));
+        QCOMPARE(p[1].zip, QStringLiteral("404006")); // the code the customer wrote
+        QCOMPARE(p[1].scope, 1);
+        QCOMPARE(p[2].zip, QStringLiteral("100006"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 地址 from 交寄郵件歷史檔 where 客戶名稱 = '甲'")).toString(),
+                 QStringLiteral("台灣台北市中正區重慶南路一段122號")); // stored as written
+    }
+
     void internationalRowsGetContentsItems()
     {
         importtest::Fixture f(8);

@@ -185,4 +185,25 @@ QString normalizePostalCode(const QString &text)
     return digits;
 }
 
+QString addressForLookup(const QString &address)
+{
+    QString s = cleanCell(address);
+    // "台灣大道三段" is a road: the country goes only when a county or city follows
+    static const QRegularExpression country(QStringLiteral(
+        "^(?:中華民國|台灣省|臺灣省|台灣|臺灣|Taiwan|TAIWAN)[\\s,，]*(?=(?:[(（]?\\d{3,6}[)）]?\\s*)?[^\\s\\d]{2}[市縣])"));
+    s.remove(country);
+    static const QRegularExpression trailing(
+        QStringLiteral("[\\s,，]*(?:台灣|臺灣|中華民國|Taiwan(?:\\s*\\(?R\\.?O\\.?C\\.?\\)?)?|TAIWAN|TW)\\s*$"));
+    if (s.contains(u'市') || s.contains(u'縣'))
+        s.remove(trailing);
+    return s.trimmed();
+}
+
+QString leadingPostalCode(const QString &address)
+{
+    static const QRegularExpression code(QStringLiteral("^\\s*[(（]?(\\d{3}(?:\\d{2,3})?)[)）]?(?!\\d)"));
+    const auto m = code.match(toHalfWidth(address));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 } // namespace veldrin::import

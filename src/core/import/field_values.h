@@ -43,4 +43,13 @@ QString restoreLeadingZero(const QString &phone);
 // ("100 45", "１００４５", "10045.0") as plain digits; other text unchanged.
 QString normalizePostalCode(const QString &text);
 
+// An address as shop exports write it, made ready for the postal-code
+// lookup: a country name before the county or city (台灣台北市…, 中華民國…)
+// or after the address (…, 台灣, Taiwan) left off. The address stored is
+// the one in the file.
+QString addressForLookup(const QString &address);
+// The postal code written before an address ("404006北區…", "(100)臺北市…"),
+// or empty.
+QString leadingPostalCode(const QString &address);
+
 } // namespace veldrin::import

@@ -353,7 +353,13 @@ QString ImportSession::lookUp(const QString &address)
     const auto it = m_lookupCache.constFind(key);
     if (it != m_lookupCache.constEnd())
         return *it;
-    const QString code = m_lookup ? m_lookup(key) : QString();
+    QString code = m_lookup ? m_lookup(addressForLookup(key)) : QString();
+    if (code.isEmpty()) {
+        // the code the customer wrote before the address, when it is a valid one
+        const QString written = leadingPostalCode(key);
+        if (!written.isEmpty() && m_checksZipCodes && isValidCode(written))
+            code = written;
+    }
     m_lookupCache.insert(key, code);
     return code;
 }
