@@ -56,9 +56,23 @@ private Q_SLOTS:
         QTest::newRow("taipei lost zero") << "phone" << "223456789" << "0223456789";
         QTest::newRow("local number kept") << "phone" << "23456789" << "23456789";
         QTest::newRow("dashed kept") << "phone" << "02-2345-6789" << "02-2345-6789";
+        QTest::newRow("mobile in scientific form") << "phone" << "9.12345678E+8" << "0912345678";
+        QTest::newRow("mobile with decimals") << "phone" << "912345678.0" << "0912345678";
+        QTest::newRow("lossy scientific kept") << "phone" << "8.86912E+11" << "8.86912E+11";
+        QTest::newRow("mobile in groups lost zero") << "phone" << "912-345-678" << "0912-345-678";
+        QTest::newRow("full-width mobile") << "phone" << "０９１２－３４５－６７８" << "0912-345-678";
+        QTest::newRow("+886 mobile") << "phone" << "+886 912-345-678" << "0912-345-678";
+        QTest::newRow("886 without plus") << "phone" << "886912345678" << "0912345678";
+        QTest::newRow("+886 area in brackets") << "phone" << "(+886)(2)2345-6789" << "(02)2345-6789";
+        QTest::newRow("00886 taipei") << "phone" << "00886-2-2345-6789" << "02-2345-6789";
+        QTest::newRow("foreign kept") << "phone" << "+1 212 555 0100" << "+1 212 555 0100";
+        QTest::newRow("extension kept") << "phone" << "(02)2345-6789#123" << "(02)2345-6789#123";
         QTest::newRow("zip full width") << "zip" << "１００ ０４５" << "100045";
         QTest::newRow("zip number") << "zip" << "10045.0" << "10045";
         QTest::newRow("zip text kept") << "zip" << "台北100" << "台北100";
+        QTest::newRow("zip scientific") << "zip" << "1.00006E+5" << "100006";
+        QTest::newRow("country before a district") << "address" << "台灣大甲區水美街92之2號" << "大甲區水美街92之2號";
+        QTest::newRow("country and full-width code") << "address" << "台灣(２３５)新北市中和區中山路二段" << "(２３５)新北市中和區中山路二段";
         QTest::newRow("country before the city") << "address" << "台灣台北市中正區重慶南路一段122號" << "台北市中正區重慶南路一段122號";
         QTest::newRow("country and code") << "address" << "臺灣 100 台北市中正區重慶南路一段122號" << "100 台北市中正區重慶南路一段122號";
         QTest::newRow("country after") << "address" << "台北市中正區重慶南路一段122號, Taiwan" << "台北市中正區重慶南路一段122號";
@@ -81,7 +95,7 @@ private Q_SLOTS:
         else if (kind == u"date")
             out = parseDateText(in) ? parseDateText(in)->toString(Qt::ISODate) : QStringLiteral("-");
         else if (kind == u"phone")
-            out = restoreLeadingZero(in);
+            out = normalizePhone(in);
         else if (kind == u"address")
             out = addressForLookup(in);
         else if (kind == u"prefix")

@@ -242,6 +242,33 @@ private Q_SLOTS:
                  QStringLiteral("台灣台北市中正區重慶南路一段122號")); // stored as written
     }
 
+    void codesFromTheFileCompletedByTheAddress()
+    {
+        importtest::Fixture f(0);
+        const QByteArray csv = QStringLiteral("名,址,郵遞區號\n"
+                                              "甲,%1,10045\n"     // the old 3+2 form: replaced
+                                              "乙,%1,100\n"       // three digits: completed
+                                              "丙,%1,\n"          // none: generated
+                                              "丁,%1,407610\n"    // a valid 3+3 code stands
+                                              "戊,%2,200\n"       // the address disagrees: kept
+                                              "己,火星市某某路1號,1.00006E+5\n"
+                                              "庚,火星市某某路2號,99\n")
+                                   .arg(kTaipei, kTaichung)
+                                   .toUtf8();
+        auto s = converted(f, csv,
+                           {{QStringLiteral("收件人名稱"), 0}, {QStringLiteral("地址"), 1}, {QStringLiteral("郵遞區號"), 2}});
+        QVERIFY(s->hasZipCodes());
+        QStringList codes, flags;
+        Dataset &rows = f.dm->cds資料匯入暫存檔;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            codes << rows.text(QStringLiteral("郵遞區號"));
+            flags << (rows.boolean(QStringLiteral("flag")) ? QStringLiteral("x") : QStringLiteral("-"));
+        }
+        QCOMPARE(codes, (QStringList{"100006", "100006", "100006", "407610", "200", "100006", "99"}));
+        QCOMPARE(flags, (QStringList{"-", "-", "-", "-", "-", "-", "x"}));
+        QCOMPARE(s->wrongCount(), 1);
+    }
+
     void internationalRowsGetContentsItems()
     {
         importtest::Fixture f(8);

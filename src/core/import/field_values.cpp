@@ -157,6 +157,26 @@ std::optional<QDate> parseDateText(const QString &text)
     return std::nullopt;
 }
 
+QString spreadsheetDigits(const QString &text)
+{
+    // 9.12345678E+8 is exact; 8.86912E+11 lost digits and is no number any more
+    static const QRegularExpression sci(QStringLiteral("^(\\d)(?:\\.(\\d+))?[eE]\\+?(\\d{1,2})$"));
+    static const QRegularExpression decimal(QStringLiteral("^(\\d+)\\.0+$"));
+    const QString s = toHalfWidth(text).trimmed();
+    if (const auto m = decimal.match(s); m.hasMatch())
+        return m.captured(1);
+    const auto m = sci.match(s);
+    if (!m.hasMatch())
+        return {};
+    const QString fraction = m.captured(2);
+    const int exponent = m.captured(3).toInt();
+    if (fraction.size() < exponent)
+        return {};
+    if (fraction.mid(exponent).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        return {}; // not a whole number
+    return m.captured(1) + fraction.left(exponent);
+}
+
 QString restoreLeadingZero(const QString &phone)
 {
     const QString s = toHalfWidth(phone).trimmed();
@@ -170,11 +190,39 @@ QString restoreLeadingZero(const QString &phone)
     return phone;
 }
 
+QString normalizePhone(const QString &phone)
+{
+    QString s = toHalfWidth(phone).trimmed();
+    if (s.isEmpty())
+        return s;
+    if (const QString digits = spreadsheetDigits(s); !digits.isEmpty())
+        s = digits;
+    // the country code of Taiwan in front: +886 912…, (+886)2…, 00886…, 886912345678
+    static const QRegularExpression country(QStringLiteral("^\\(?\\s*(?:\\+\\s*|00)886\\s*\\)?[\\s\\-.]*"));
+    static const QRegularExpression bare(QStringLiteral("^886(?=[2-9]\\d{7,8}$)"));
+    QRegularExpressionMatch m = country.match(s);
+    if (!m.hasMatch())
+        m = bare.match(s);
+    if (m.hasMatch()) {
+        QString rest = s.mid(m.capturedLength());
+        if (rest.startsWith(u'(') && rest.size() > 1 && rest[1] != u'0')
+            rest.insert(1, u'0'); // +886 (2) 2345-6789
+        else if (!rest.startsWith(u'0') && !rest.startsWith(u'('))
+            rest.prepend(u'0');
+        return rest;
+    }
+    // a mobile number whose 0 a spreadsheet dropped, written in groups: 912-345-678
+    static const QRegularExpression mobile(QStringLiteral("^9\\d{2}[-\\s]\\d{3}[-\\s]?\\d{3}$"));
+    if (mobile.match(s).hasMatch())
+        return u'0' + s;
+    return restoreLeadingZero(s);
+}
+
 QString normalizePostalCode(const QString &text)
 {
     QString s = toHalfWidth(cleanCell(text));
-    if (s.endsWith(QStringLiteral(".0")))
-        s.chop(2);
+    if (const QString number = spreadsheetDigits(s); !number.isEmpty())
+        return number;
     QString digits;
     for (const QChar c : s) {
         if (c.isDigit())
@@ -188,10 +236,14 @@ QString normalizePostalCode(const QString &text)
 QString addressForLookup(const QString &address)
 {
     QString s = cleanCell(address);
-    // "台灣大道三段" is a road: the country goes only when a county or city follows
+    // "台灣大道三段" is a road: the country goes only when a county, city or
+    // district follows
     static const QRegularExpression country(QStringLiteral(
-        "^(?:中華民國|台灣省|臺灣省|台灣|臺灣|Taiwan|TAIWAN)[\\s,，]*(?=(?:[(（]?\\d{3,6}[)）]?\\s*)?[^\\s\\d]{2}[市縣])"));
-    s.remove(country);
+        "^(?:中華民國|台灣省|臺灣省|台灣|臺灣|Taiwan|TAIWAN)[\\s,，]*"
+        "(?=(?:[(（]?\\d{3,6}[)）]?\\s*)?(?:[^\\s\\d]{2}[市縣]|[^\\s\\d]{1,3}[區鄉鎮]))"));
+    // matched on plain digits (１００ too); one character for one, so the cut fits the original
+    if (const auto m = country.match(toHalfWidth(s)); m.hasMatch())
+        s.remove(0, m.capturedLength());
     static const QRegularExpression trailing(
         QStringLiteral("[\\s,，]*(?:台灣|臺灣|中華民國|Taiwan(?:\\s*\\(?R\\.?O\\.?C\\.?\\)?)?|TAIWAN|TW)\\s*$"));
     if (s.contains(u'市') || s.contains(u'縣'))

@@ -38,6 +38,17 @@ std::optional<QDate> parseDateText(const QString &text);
 // put back: nine digits starting with 9 (a mobile) or with 2–8 (an area
 // code without its 0). Anything else is returned as it is.
 QString restoreLeadingZero(const QString &phone);
+// A telephone or mobile number as it goes on the label: full-width digits
+// made plain, a number a spreadsheet turned into 9.12345678E+8 or
+// 912345678.0 written out, Taiwan's country code (+886, 00886) replaced by
+// the leading 0, a dropped leading 0 put back (912345678, 912-345-678).
+// Other numbers (foreign ones, extensions) are kept as written.
+QString normalizePhone(const QString &phone);
+
+// The digits of a whole number a spreadsheet wrote in scientific form
+// (1.00006E+5) or with decimals (912345678.0); empty when the text is no
+// such number or the scientific form lost digits (8.86912E+11).
+QString spreadsheetDigits(const QString &text);
 
 // A postal code typed or read with full-width digits, blanks or a dash
 // ("100 45", "１００４５", "10045.0") as plain digits; other text unchanged.

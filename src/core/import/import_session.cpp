@@ -53,7 +53,7 @@ std::optional<QVariant> fieldValue(const QString &field, FieldType type, const Q
         return std::nullopt;
     };
     if (field == QStringLiteral("電話") || field == QStringLiteral("手機"))
-        return QVariant(restoreLeadingZero(text));
+        return QVariant(normalizePhone(text));
     if (field == kZip)
         return QVariant(normalizePostalCode(text));
     if (field == QStringLiteral("件數")) {
@@ -439,13 +439,33 @@ void ImportSession::prepare()
         generateAll();
         return;
     }
+    // The file's codes stand, but a code that is not valid (empty, the old
+    // 3+2 form, a typo) is replaced by the one the address gives, and a
+    // three-digit code is completed to 3+3 when the address agrees with it.
     const FieldRulePause pause(rows);
     rows.disableControls();
-    for (rows.first(); !rows.eof(); rows.next())
-        if (!isValidCode(rows.text(kZip))) {
-            rows.setValue(kFlag, true);
-            rows.post();
+    const int total = rows.recordCount();
+    m_prompt.progressStart(QStringLiteral("產生3+3郵遞區號"), total);
+    bool looking = true;
+    int i = 0;
+    for (rows.first(); !rows.eof(); rows.next(), ++i) {
+        if (looking && i % 200 == 0)
+            looking = m_prompt.progressStep(i, QStringLiteral("檢查郵遞區號：%1 / %2").arg(i).arg(total));
+        const QString code = rows.text(kZip);
+        bool valid = isValidCode(code);
+        if (looking && (!valid || code.size() == 3)) {
+            const QString found = lookUp(rows.text(kAddress));
+            if (!found.isEmpty() && found != code && (!valid || found.startsWith(code))) {
+                rows.setValue(kZip, found);
+                valid = isValidCode(found);
+            }
         }
+        if (!valid)
+            rows.setValue(kFlag, true);
+        if (rows.isEditing())
+            rows.post();
+    }
+    m_prompt.progressFinish();
     rows.first();
     rows.enableControls();
 }

@@ -93,8 +93,10 @@ public:
     // The validity rule: always valid without checks; otherwise not empty,
     // not 00000, first three digits a known district, 3 or 6 characters.
     bool isValidCode(const QString &code) const;
-    // Showing the form: generates when the file had no codes, otherwise marks
-    // the rows whose code is not valid.
+    // Showing the form: generates when the file had no codes; otherwise
+    // replaces codes that are not valid by the address's code where one is
+    // found, completes three-digit codes to 3+3 when the address agrees,
+    // and marks the rows whose code is still not valid.
     void prepare();
     // "批次產生": every row; "單筆產生": the current row. False (after the
     // message) for international classes; a stop leaves the rest as they were.
