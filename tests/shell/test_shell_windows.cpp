@@ -281,9 +281,9 @@ private Q_SLOTS:
         for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
                               MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
                               MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
-                              MenuCommand::DatabasePath})
+                              MenuCommand::DatabasePath, MenuCommand::Import})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Import})
+        for (MenuCommand c : {MenuCommand::PaperMargins, MenuCommand::Printers})
             QVERIFY(!w.action(c)->isEnabled());
     }
 

@@ -41,17 +41,17 @@ private Q_SLOTS:
         TChillForm form(*f.dm);
         form.show();
         for (const char *name : {"Button重寄", "BitBtn重抄", "SpeedButton1", "BitBtn修改交寄日期", "SpeedButton2", "Button配號",
-                                 "ImgBtn1", "BitBtn16", "BitBtn11", "BitBtn8", "BitBtn7"}) {
+                                 "ImgBtn1", "BitBtn16", "BitBtn11", "BitBtn8", "BitBtn7", "BitBtn21"}) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
         QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註"));
         auto *assign = form.findChild<QToolButton *>(QStringLiteral("Button配號"));
         QCOMPARE(assign->menu()->actions().first()->text(), QStringLiteral("清除配號"));
-        // Printing, the statement and the import wait for their own commands.
+        // Printing and the statement wait for their own commands.
         const QList<std::pair<const char *, const char *>> waiting = {
             {"Button單筆列印", "列印功能尚未提供"}, {"Button全部列印", "列印功能尚未提供"},
-            {"Button2", "郵資彙計報表尚未提供"},    {"BitBtn21", "匯入功能尚未提供"}};
+            {"Button2", "郵資彙計報表尚未提供"}};
         for (const auto &[name, tip] : waiting) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && !b->isEnabled(), name);

@@ -6,6 +6,7 @@
 
 #include "core/data/data_module.h"
 #include "gui/data/number_pool_form.h"
+#include "gui/import/import_form.h"
 #include "gui/masterdata/customer_form.h"
 #include "gui/masterdata/default_set_form.h"
 #include "gui/masterdata/list_forms.h"
@@ -46,6 +47,10 @@ void wireForms(MainWindow &window, Dm &dm)
     });
     window.setFormOpener(MenuCommand::EZPostSettings, [&dm](QWidget *owner) {
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
+        form.exec();
+    });
+    window.setFormOpener(MenuCommand::Import, [&dm](QWidget *owner) {
+        TImportForm form(dm, owner);
         form.exec();
     });
     // Backup, restore and the database path need an edit right: a query-only

@@ -13,6 +13,7 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
+#include "gui/import/import_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -363,8 +364,8 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
-    // Printing and the import belong to their own commands; until those
-    // exist their buttons stay disabled and say so.
+    // Printing belongs to its own commands; until those exist its buttons
+    // stay disabled and say so.
     for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印")}) {
         QToolButton *b = placeholder(t);
         b->setToolTip(QStringLiteral("列印功能尚未提供"));
@@ -374,9 +375,14 @@ QWidget *TChillForm::buildEditPage()
     exportButton->setObjectName(QStringLiteral("BitBtn16"));
     connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });
     tools->addWidget(exportButton);
-    QToolButton *importButton = placeholder(QStringLiteral("匯入"));
+    QToolButton *importButton = toolButton(QStringLiteral("匯入"), QStringLiteral("匯入訂單檔 (CSV、Excel) 為本日交寄資料"));
     importButton->setObjectName(QStringLiteral("BitBtn21"));
-    importButton->setToolTip(QStringLiteral("匯入功能尚未提供"));
+    connect(importButton, &QToolButton::clicked, this, [this] {
+        if (!showWorkspaceImport(m_dm, this))
+            return;
+        guard([this] { m_ws.changeDate(m_ws.postingDate()); });
+        updateSums();
+    });
     tools->addWidget(importButton);
     QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
     track->setObjectName(QStringLiteral("BitBtn11"));
