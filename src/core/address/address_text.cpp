@@ -56,6 +56,8 @@ char16_t usualForm(char16_t u)
     case u'栋': return u'棟';
     case u'湾': return u'灣';
     case u'ㄧ': return u'一';
+    case u'【': case u'「': case u'〔': return u'[';
+    case u'】': case u'」': case u'〕': return u']';
     default: return u;
     }
 }
@@ -307,9 +309,27 @@ QString normalizeAddressText(QStringView in)
             continue;
         if (isDash(u))
             u = u'-';
-        else if (u >= 0x3100)
+        else if (u >= 0x3000)
             u = usualForm(u);
         out[n++] = QChar(u);
+    }
+
+    // Brackets around words (台北市(中正區)…, 122號(總統府)) are dropped,
+    // those around an old code kept.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (out[i] != u'(' && out[i] != u'[')
+            continue;
+        const QChar close = out[i] == u'(' ? u')' : u']';
+        qsizetype j = i + 1;
+        bool digits = false;
+        while (j < n && out[j] != close && out[j] != u'(' && out[j] != u'[') {
+            digits = digits || isDigit(out[j]);
+            ++j;
+        }
+        if (j < n && out[j] == close && !digits) {
+            out[i] = u' ';
+            out[j] = u' ';
+        }
     }
 
     // Second pass, in place: blanks, "No.", slips between digits.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace veldrin::address {
@@ -298,10 +299,12 @@ private:
             if (!cities)
                 continue;
             qsizetype len = 0;
-            // the district decides between cities of one name (新竹 → 新竹市 or 新竹縣)
-            if (districtAt(i + n, cities, p.districts, len)) {
+            // the district decides between cities of one name (新竹 → 新竹市 or 新竹縣);
+            // an old code may stand between them (台北市100中正區)
+            const qsizetype code = oldCodeLength(t.mid(i + n));
+            if (districtAt(i + n + code, cities, p.districts, len)) {
                 p.districtWritten = true;
-                p.roadFrom = i + n + len;
+                p.roadFrom = i + n + code + len;
                 return true;
             }
             const QChar last = t[i + n - 1];
@@ -370,6 +373,7 @@ struct RoadPick {
     qint32 lin = 0;
     bool villageIgnored = false; // a village was written, the road is read without it
     bool byVillage = false;      // found under a village the address did not name
+    bool sectionLeftOut = false; // every section of a road written without one
 };
 
 // Number and 鄰 at the start of s: "12鄰" → 12, and its length.
@@ -444,6 +448,45 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
     const ZipIndex::RoadMatch filed = x.longestRoad(d, rest, true);
     if (filed && filed.length > plain.length)
         add(filed, rest, skipped, lin).byVillage = true;
+    if (!picks.empty())
+        return picks;
+    // a road with sections written without one (重慶南路122號): every section;
+    // the name ends at the first number that is no part of it (新港3街58號)
+    if (village > 0 && skipped == village)
+        rest = r; // what looked like a village may begin the name (美村路)
+    qsizetype name = 0;
+    while (name < rest.size()) {
+        if (!rest[name].isDigit()) {
+            ++name;
+            continue;
+        }
+        qsizetype end = name;
+        while (end < rest.size() && rest[end].isDigit())
+            ++end;
+        if (end < rest.size() && (rest[end] == u'路' || rest[end] == u'街' || rest[end] == u'道')) {
+            name = end;
+            continue;
+        }
+        break;
+    }
+    if (name >= 2 && name < rest.size()) {
+        RoadPick p;
+        for (int section = 1; section <= 12; ++section) {
+            const QString key = rest.left(name).toString() + QString::number(section) + u'段';
+            const ZipIndex::RoadMatch m = x.longestRoad(d, key);
+            if (m.length == key.size()) {
+                for (qint32 r : m.roads)
+                    p.roads.append(r);
+            }
+        }
+        if (!p.roads.isEmpty()) {
+            p.after = rest.mid(name).toString();
+            p.length = (r.size() - rest.size()) + name;
+            p.lin = lin;
+            p.sectionLeftOut = true;
+            picks.push_back(std::move(p));
+        }
+    }
     return picks;
 }
 
@@ -514,10 +557,11 @@ QString describe(const ZipIndex::District &d)
 namespace {
 
 // The row of a road that decides an address: its only row whatever its rule;
-// else the first row whose rule holds the house. An alley off the road itself
-// (no lane) is tried first against the rows that name alleys, which the table
-// lists after the road's house-number ranges. Without a house number only a
-// road of one code answers. -1 when none.
+// else the first row whose rule holds the house, where the rows of a scope of
+// the address's own alley (28弄雙52號至66號, 319弄全), then of its own lane
+// (111巷全), come before the wider scopes, which the table may list first
+// and whose rules also take lanes and alleys by their number. Without a
+// house number only a road of one code answers. -1 when none.
 qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressParts &a, bool numbered, bool *lone)
 {
     const std::span<const qint32> rows = x.rowsOf(road);
@@ -531,17 +575,46 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
         }
         return rows.front();
     }
-    if (a.Alley > 0 && a.Lane == 0) {
-        for (qint32 i : rows) {
-            const ZipIndex::Row &r = x.row(i);
-            if ((r.ALLEY != 0 || r.ALLEY1 != 0) && detail::matchRule(r.label, r, a))
-                return i;
+    // A range of the road ending at house n (雙 22號至 46號, 46號至46之10號)
+    // is written as rows ending in an 'e' row for n and a 'W' row for the
+    // lane at n; that 'W' row is no scope of the lane itself.
+    auto rangeEnd = [&](size_t k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        if (r.label != u'W' || k == 0)
+            return false;
+        const ZipIndex::Row &before = x.row(rows[k - 1]);
+        return before.rowid == r.rowid - 1 && before.zip == r.zip && before.label == u'e' && before.LANE == 0
+            && before.NO_BGN == r.LANE && before.NO_END == r.LANE;
+    };
+    // rules of a lane's range that take its alleys by number (n, o, p)
+    static const QString alleyRanges = QStringLiteral("nop");
+    auto alleyScope = [&](size_t k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        return a.Alley > 0 && r.LANE == a.Lane && r.ALLEY == a.Alley && !alleyRanges.contains(r.label);
+    };
+    auto laneScope = [&](size_t k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        return a.Lane > 0 && r.LANE == a.Lane && ((r.ALLEY == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label))
+            && !rangeEnd(k);
+    };
+    // With a sub-number, a row that tests it goes before one that does not
+    // (283巷 1號 is written as a rule for every 1之n).
+    static const QString subRules = QStringLiteral("3489ABCDEFGaefgjk\x7F");
+    const bool sub = a.SubNumber > 0;
+    auto any = [](size_t) { return true; };
+    for (const auto &own : {std::function<bool(size_t)>(alleyScope), std::function<bool(size_t)>(laneScope),
+                            std::function<bool(size_t)>(any)}) {
+        for (const bool testsSub : {true, false}) {
+            if (testsSub && !sub)
+                continue;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const ZipIndex::Row &r = x.row(rows[k]);
+                if (sub && testsSub != (subRules.contains(r.label) || r.label.unicode() == 0x80))
+                    continue;
+                if (own(k) && detail::matchRule(r.label, r, a))
+                    return rows[k];
+            }
         }
-    }
-    for (qint32 i : rows) {
-        const ZipIndex::Row &r = x.row(i);
-        if (detail::matchRule(r.label, r, a))
-            return i;
     }
     return -1;
 }
@@ -590,16 +663,16 @@ std::vector<Found> readRoads(const ZipIndex &x, Places &p, const QString &t, QSt
             if (a.Lin == 0)
                 a.Lin = pick.lin;
             // Ranks: a road read short leaves words before the number
-            // (四維 of 四維三路, 泰雅一路 of 泰雅一路五八九巷牛頭246號); a
-            // village written but not in the road's name; a road the table
-            // files under a village not written; a lone row whose rule does
-            // not hold the house.
+            // (四維 of 四維三路, 泰雅一路 of 泰雅一路五八九巷牛頭246號); no road
+            // of the name written, only one filed under a village or with
+            // sections; a village written but not in the road's name; a
+            // lone row whose rule does not hold the house.
             int rank = 0;
             if (!numbersFollow(pick.after) || (!h.numbered && pick.after.contains(u'號')))
                 rank += 8;
-            if (pick.villageIgnored)
+            if (pick.byVillage || pick.sectionLeftOut)
                 rank += 4;
-            if (pick.byVillage)
+            if (pick.villageIgnored)
                 rank += 2;
             for (qint32 roadId : pick.roads) {
                 const ZipIndex::Road &road = x.road(roadId);

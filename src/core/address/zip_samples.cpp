@@ -191,6 +191,7 @@ struct TableFacts {
     QHash<QString, QStringList> citiesOfArea;     // area → cities
     QHash<QString, QStringList> areasOfCity;      // city → areas
     QHash<QString, QStringList> villaged;         // city|area|base → roads with a village in front
+    QHash<QString, QStringList> sectioned;        // city|area|base → the roads base一段, base２段, …
 
     explicit TableFacts(const std::vector<CompiledScope> &scopes)
     {
@@ -209,17 +210,33 @@ struct TableFacts {
                 areas << r.area;
             if (const qsizetype v = villageLength(r.road))
                 villaged[key(r.city, r.area, r.road.mid(v))] << r.road;
+            if (const QString base = withoutSection(r.road); !base.isEmpty())
+                sectioned[key(r.city, r.area, base)] << r.road;
         }
+    }
+
+    // 重慶南路 of 重慶南路一段 (also ２段, 3段); empty when the road has no section.
+    static QString withoutSection(const QString &road)
+    {
+        if (!road.endsWith(u'段'))
+            return {};
+        qsizetype s = road.size() - 1;
+        while (s > 0 && (road[s - 1].isDigit() || isNumeralChar(road[s - 1])))
+            --s;
+        return s < road.size() - 1 && s >= 2 ? road.left(s) : QString();
     }
 
     // The roads of a district an address names, written with or without a
     // village: the road as written if the district has it; without a village,
     // the roads filed under villages when the district has no plain one.
-    QStringList roadsNamed(const QString &city, const QString &area, const QString &written, bool villageWritten) const
+    QStringList roadsNamed(const QString &city, const QString &area, const QString &written, bool villageWritten,
+                           bool sectionLeftOut = false) const
     {
         const QSet<QString> roads = roadsOf.value(key(city, area));
         if (roads.contains(written))
             return {written};
+        if (sectionLeftOut)
+            return sectioned.value(key(city, area, written));
         if (villageWritten)
             return {};
         return villaged.value(key(city, area, written));
@@ -519,11 +536,29 @@ Writing writeAddress(const TableFacts &facts, const ScopeRecord &r, const HouseA
             forms << QStringLiteral("village and 鄰");
         }
     }
-    for (const auto &[ci, ar] : districts) {
-        for (const QString &rd : facts.roadsNamed(ci, ar, villageWritten ? r.road : road, villageWritten))
-            w.candidates << key(ci, ar, rd);
+    // the section left out (重慶南路122號): every section of the road may be meant
+    const QString base = TableFacts::withoutSection(road);
+    const bool sectionLeftOut = !base.isEmpty() && !villageWritten && a.lane == 0 && a.laneMain == 0 && rng.chance(4);
+    // A road of the very name written in one of the places is what the
+    // address names; only where there is none, one filed under a village or
+    // with sections.
+    const QString written = sectionLeftOut ? base : villageWritten ? r.road : road;
+    for (const bool literal : {true, false}) {
+        for (const auto &[ci, ar] : districts) {
+            if (literal) {
+                if (facts.roadsOf.value(key(ci, ar)).contains(written))
+                    w.candidates << key(ci, ar, written);
+            } else {
+                for (const QString &rd : facts.roadsNamed(ci, ar, written, villageWritten, sectionLeftOut))
+                    w.candidates << key(ci, ar, rd);
+            }
+        }
+        if (!w.candidates.isEmpty())
+            break;
     }
-    QString roadText = sectionWritten(road, rng, forms);
+    QString roadText = sectionLeftOut ? base : sectionWritten(road, rng, forms);
+    if (sectionLeftOut)
+        forms << QStringLiteral("section left out");
     if ((roadText.contains(u'臺') || roadText.contains(u'台')) && rng.chance(50)) {
         for (QChar &ch : roadText) {
             if (ch == u'臺')
@@ -645,16 +680,32 @@ std::vector<SampleAddress> makeSampleAddresses(const std::vector<CompiledScope> 
         if (!a)
             continue;
         Writing w = writeAddress(facts, c.record, *a, rng);
-        // the code of each road the address may name: its first scope holding the house
+        // The code of each road the address may name: its first scope
+        // holding the house, the most particular first: a scope of the very
+        // alley, then of the very lane, then any of the road.
         QStringList codes;
         for (const QString &k : std::as_const(w.candidates)) {
-            for (int j : facts.byRoad.value(k)) {
-                if (scopeContains(scopes[size_t(j)].scope, *a)) {
-                    if (!codes.contains(scopes[size_t(j)].record.zipCode))
-                        codes << scopes[size_t(j)].record.zipCode;
-                    break;
+            const std::vector<int> ofRoad = facts.byRoad.value(k);
+            int found = -1;
+            auto first = [&](auto &&particular) {
+                for (size_t n = 0; found < 0 && n < ofRoad.size(); ++n) {
+                    const DeliveryScope &d = scopes[size_t(ofRoad[n])].scope;
+                    if (particular(d) && scopeContains(d, *a))
+                        found = ofRoad[n];
                 }
-            }
+            };
+            const bool inLane = a->lane > 0 || a->laneMain > 0;
+            if (a->alley > 0)
+                first([&](const DeliveryScope &d) {
+                    return d.alley == a->alley && d.lane == a->lane && d.laneMain == a->laneMain;
+                });
+            if (inLane)
+                first([&](const DeliveryScope &d) {
+                    return d.alley == 0 && d.lane == a->lane && d.laneMain == a->laneMain;
+                });
+            first([](const DeliveryScope &) { return true; });
+            if (found >= 0 && !codes.contains(scopes[size_t(found)].record.zipCode))
+                codes << scopes[size_t(found)].record.zipCode;
         }
         // an old code written in front picks among them (its first three digits)
         if (codes.size() > 1 && w.forms.contains(QStringLiteral("old code in front"))) {
