@@ -15,8 +15,9 @@ namespace {
 // A small delivery-scope table with the choices an address can leave open:
 // one district name in two cities, one city name for a city and a county, one
 // road in several villages of a township (and a plain one beside), a road
-// that is the start of another road's name, and a named lane that is also a
-// road with a lane number elsewhere.
+// that is the start of another road's name, a named lane that is also a
+// road with a lane number elsewhere, a named lane with 路 in its name, roads
+// that begin with their district's name, and 之 inside a road's name.
 const char *const kTable =
     "ZIPCODE,CITY,AREA,ROAD,SCOOP\n"
     "100006,臺北市,中正區,重慶南路一段,雙 120號至 122號\n"
@@ -38,7 +39,13 @@ const char *const kTable =
     "843010,高雄市,美濃區,四維,全\n"
     "802036,高雄市,苓雅區,四維三路,全\n"
     "912051,屏東縣,內埔鄉,南平一巷,全\n"
-    "941051,屏東縣,枋山鄉,南平,全\n";
+    "941051,屏東縣,枋山鄉,南平,全\n"
+    "412006,臺中市,大里區,新仁路二段,全\n"
+    "412009,臺中市,大里區,新仁路二段公路巷,全\n"
+    "411010,臺中市,太平區,太平八街,全\n"
+    "411020,臺中市,太平區,東村八街,全\n"
+    "733014,臺南市,東山區,東山市場,全\n"
+    "300113,新竹市,香山區,美之城,全\n";
 
 } // namespace
 
@@ -97,6 +104,25 @@ private Q_SLOTS:
         QTest::newRow("country first") << QStringLiteral("台灣台北市中正區重慶南路一段122號") << QStringLiteral("100006");
         QTest::newRow("words before the address") << QStringLiteral("收件人：王小明 台北市中正區重慶南路一段122號")
                                                   << QStringLiteral("100006");
+        QTest::newRow("a label in front") << QStringLiteral("收件地址：板橋區文化路1段100號")
+                                          << QStringLiteral("220002");
+        QTest::newRow("a name in front") << QStringLiteral("王小明 高市苓雅區四維三路51號") << QStringLiteral("802036");
+        QTest::newRow("a name and a mark in front, no city")
+            << QStringLiteral("林小姐、大安區忠孝東路4段100號5樓") << QStringLiteral("106071");
+        QTest::newRow("misspelt district, the city and road settle it")
+            << QStringLiteral("新北市板喬區文化路一段100號") << QStringLiteral("220002");
+        QTest::newRow("misspelt district of a former county")
+            << QStringLiteral("台北縣板喬市文化路一段100號") << QStringLiteral("220002");
+        QTest::newRow("named lane with 路 in its name")
+            << QStringLiteral("臺中市大里區新仁路2段公路巷71號") << QStringLiteral("412009");
+        QTest::newRow("the section before the named lane's 巷, road alone")
+            << QStringLiteral("臺中市大里區新仁路二段71號") << QStringLiteral("412006");
+        QTest::newRow("no district: a road beginning with a district's name, not that district's village road")
+            << QStringLiteral("台中市太平八街5巷10號") << QStringLiteral("411010");
+        QTest::newRow("no district: a road beginning with a district's former name")
+            << QStringLiteral("台南市東山市場8號") << QStringLiteral("733014");
+        QTest::newRow("之 inside a road's name") << QStringLiteral("王小明 新竹市香山區美之城31巷77號")
+                                               << QStringLiteral("300113");
         QTest::newRow("road known, number outside every scope: the district's three digits")
             << QStringLiteral("臺北市中正區重慶南路一段2號") << QStringLiteral("100");
     }

@@ -588,6 +588,9 @@ void ZipIndex::build()
     for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
         const Road &road = m_roads[size_t(r)];
         addKey(false, road.district, r, 0);
+        // 之 in a name (美之城) is stored as the parser reads it (美-城)
+        if (road.key.contains(u'-'))
+            addKey(false, road.district, r, 0, QString(road.key).replace(u'-', u'之'));
         // a road filed with its district glued to it (南沙群島南沙)
         const District &d = m_districts[size_t(road.district)];
         for (const QString &place : {folded(d.area), folded(d.city)}) {
@@ -603,13 +606,12 @@ void ZipIndex::build()
             const QString head = road.key.left(s);
             const QChar last = head.isEmpty() ? QChar() : head.back();
             if (s < road.key.size() - 1 && (last == u'巷' || last == u'街' || last == u'弄')) {
-                qsizetype cut = -1;
-                for (qsizetype i = head.size() - 2; i > 0 && cut < 0; --i) {
-                    if (head[i] == u'路' || head[i] == u'街' || head[i] == u'道')
-                        cut = i + 1;
+                // at every 路, 街 or 道 that may end the road (新仁路公路巷: 新仁路 | 公路巷)
+                for (qsizetype cut = 2; cut + 1 < head.size(); ++cut) {
+                    const QChar c = head[cut - 1];
+                    if (c == u'路' || c == u'街' || c == u'道')
+                        addKey(false, road.district, r, 0, head.left(cut) + road.key.mid(s) + head.mid(cut));
                 }
-                if (cut > 0 && cut < head.size() - 1)
-                    addKey(false, road.district, r, 0, head.left(cut) + road.key.mid(s) + head.mid(cut));
             }
         }
         // the same road under its name without the village it is filed under

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSqlQuery>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <thread>
 
@@ -207,8 +208,16 @@ struct Places {
     QString writtenCode;           // an old code written in front
     // A district written without its ending (臺北市大安忠孝東路) is only
     // taken when a road of it follows; else the city alone is read.
+    // Also where a district named in full after its city has no road
+    // written (臺南市東山市場: the road 東山市場 of 東山區), the city alone.
     std::vector<qint32> cityDistricts;
     qsizetype cityEnd = -1;
+    bool stemOnly = false;
+    // A word after the city that ends like a district but is none of the
+    // city's (關三鎮 for 關山鎮): where the road follows it, the districts
+    // one character away, else any district of the city.
+    qsizetype misspeltFrom = -1, misspeltEnd = -1;
+    std::vector<qint32> nearDistricts;
 };
 
 class PlaceReader {
@@ -218,6 +227,32 @@ public:
     bool read(Places &p) const
     {
         qsizetype i = codeAt(0, p);
+        if (atOrAfterCountry(i, p))
+            return true;
+        // a label in front (收件地址：, 地址: …)
+        const qsizetype colon = t.left(12).indexOf(u':');
+        if (colon >= 0) {
+            p.writtenCode.clear();
+            if (atOrAfterCountry(codeAt(colon + 1, p), p))
+                return true;
+        }
+        // other text before the address: begin at the first county or city named in full
+        for (qsizetype j = i + 1; j + 3 <= t.size() && j < i + 40; ++j) {
+            const QChar last = t[j + 2];
+            if ((last == u'市' || last == u'縣') && x.citiesCalled(t.mid(j, 3))) {
+                if (at(j, p))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The places named at j, after an old code or the country.
+    bool readAt(qsizetype j, Places &p) const { return atOrAfterCountry(codeAt(j, p), p); }
+
+private:
+    bool atOrAfterCountry(qsizetype i, Places &p) const
+    {
         if (at(i, p))
             return true;
         // the country written first
@@ -231,18 +266,9 @@ public:
                     return true;
             }
         }
-        // other text before the address: begin at the first county or city named in full
-        for (qsizetype j = i + 1; j + 3 <= t.size() && j < i + 40; ++j) {
-            const QChar last = t[j + 2];
-            if ((last == u'市' || last == u'縣') && x.citiesCalled(t.mid(j, 3))) {
-                if (at(j, p))
-                    return true;
-            }
-        }
         return false;
     }
 
-private:
     qsizetype codeAt(qsizetype i, Places &p) const
     {
         const qsizetype n = oldCodeLength(t.mid(i));
@@ -305,6 +331,12 @@ private:
             if (districtAt(i + n + code, cities, p.districts, len)) {
                 p.districtWritten = true;
                 p.roadFrom = i + n + code + len;
+                p.cityDistricts.clear();
+                for (const QString &c : *cities) {
+                    if (const auto *ds = x.districtsOf(c))
+                        p.cityDistricts.insert(p.cityDistricts.end(), ds->begin(), ds->end());
+                }
+                p.cityEnd = i + n + code;
                 return true;
             }
             const QChar last = t[i + n - 1];
@@ -354,11 +386,40 @@ private:
         if (!named.empty()) {
             p.cityDistricts = std::move(p.districts);
             p.cityEnd = p.roadFrom;
+            p.stemOnly = true;
             p.districts = std::move(named);
             p.districtWritten = true;
             p.roadFrom += stemLength;
+        } else {
+            misspeltDistrict(p);
         }
         return true;
+    }
+
+    void misspeltDistrict(Places &p) const
+    {
+        for (qsizetype n = 3; n <= 4 && p.roadFrom + n < t.size(); ++n) {
+            const QChar last = t[p.roadFrom + n - 1];
+            if (last != u'區' && last != u'鄉' && last != u'鎮' && last != u'市')
+                continue;
+            QString word = t.mid(p.roadFrom, n).toString();
+            word.replace(u'台', u'臺');
+            if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+                return;
+            p.misspeltFrom = p.roadFrom;
+            p.misspeltEnd = p.roadFrom + n;
+            for (qint32 d : p.districts) {
+                const QString &area = x.district(d).area;
+                if (area.size() != n)
+                    continue;
+                int differ = 0;
+                for (qsizetype k = 0; k + 1 < n; ++k)
+                    differ += area[k] != word[k];
+                if (differ == 1)
+                    p.nearDistricts.push_back(d);
+            }
+            return;
+        }
     }
 
     const ZipIndex &x;
@@ -717,17 +778,65 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
     Reading out;
     const ZipIndex &x = table();
     Places p;
-    if (!PlaceReader(x, t).read(p))
-        return out;
-    out.kind = Reading::PlaceOnly;
     QString rest;
+    const PlaceReader reader(x, t);
+    if (!reader.read(p)) {
+        // a name or other words before the address (王小明 高市前鎮區…, 林小姐、大里區…):
+        // the first place after them from which a road reads
+        bool placed = false;
+        for (qsizetype j = 1; !placed && j + 2 < t.size() && j <= 30; ++j) {
+            Places q;
+            if (!reader.readAt(j, q))
+                continue;
+            Places tried = q;
+            if (!readRoads(x, tried, t, rest, m_queries).empty()) {
+                p = std::move(q);
+                placed = true;
+            }
+        }
+        if (!placed)
+            return out;
+    }
+    out.kind = Reading::PlaceOnly;
     std::vector<Found> found = readRoads(x, p, t, rest, m_queries);
-    if (found.empty() && p.cityEnd >= 0) {
-        // the district written without its ending has no such road: the city alone
-        p.districts = std::move(p.cityDistricts);
-        p.roadFrom = p.cityEnd;
-        p.districtWritten = false;
-        found = readRoads(x, p, t, rest, m_queries);
+    auto bestRank = [](const std::vector<Found> &f) {
+        int best = INT_MAX;
+        for (const Found &e : f)
+            best = std::min(best, e.rank);
+        return best;
+    };
+    // The city alone, where the district read has no such road; where the
+    // district was only a stem (臺中市太平八街), also where the city reads
+    // the road better (太平八街, not 八街 filed under a village of 太平區).
+    if (p.cityEnd >= 0 && (found.empty() || (p.stemOnly && bestRank(found) > 0))) {
+        Places city = p;
+        city.districts = std::move(city.cityDistricts);
+        city.roadFrom = city.cityEnd;
+        city.districtWritten = false;
+        QString cityRest;
+        std::vector<Found> byCity = readRoads(x, city, t, cityRest, m_queries);
+        if (!byCity.empty() && (found.empty() || bestRank(byCity) < bestRank(found))) {
+            p = std::move(city);
+            found = std::move(byCity);
+            rest = std::move(cityRest);
+        }
+    }
+    if (found.empty() && p.misspeltEnd >= 0) {
+        // a misspelt district: the road after it, in the districts it is near, else in the city
+        const std::vector<qint32> city = p.districts;
+        p.roadFrom = p.misspeltEnd;
+        if (!p.nearDistricts.empty()) {
+            p.districts = p.nearDistricts;
+            p.districtWritten = true;
+            found = readRoads(x, p, t, rest, m_queries);
+        }
+        if (found.empty()) {
+            p.districts = city;
+            p.districtWritten = false;
+            found = readRoads(x, p, t, rest, m_queries);
+        }
+        if (!found.empty() && m_explain)
+            m_explain->notes << QStringLiteral("區名有誤：%1").arg(t.mid(p.misspeltFrom, p.misspeltEnd - p.misspeltFrom));
     }
     explainPlaces(x, p.districts);
     if (found.empty()) {
