@@ -219,6 +219,22 @@ ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, boo
     return best;
 }
 
+ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
+{
+    Roads roads;
+    if (key.size() > m_longestKey)
+        return roads;
+    quint64 h = keySeed(false, district);
+    for (QChar c : key)
+        h = (h ^ c.unicode()) * kFnvPrime;
+    m_keySlots.forEach(slotHash(h), [&](qint32 k) {
+        const KeyEntry &e = m_keys[size_t(k)];
+        if (e.district == district && keyText(e) == key && !roads.contains(e.road))
+            roads.append(e.road);
+    });
+    return roads;
+}
+
 std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)
 {
     const QString path = db.path();

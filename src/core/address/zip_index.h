@@ -95,6 +95,8 @@ public:
     // With `villageFree`, the key of a road whose name begins with a village
     // (南龍里中正路) without the village.
     RoadMatch longestRoad(qint32 district, QStringView text, bool villageFree = false) const;
+    // The roads whose key is exactly `key` (one probe, for names tried in bulk).
+    Roads roadsKeyed(qint32 district, QStringView key) const;
 
 private:
     // Open addressing from a 64-bit hash to entry numbers; equal hashes are

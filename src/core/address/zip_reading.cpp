@@ -325,13 +325,12 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
     }
     if (name >= 2 && name < rest.size()) {
         RoadPick p;
+        QString key = rest.left(name).toString();
         for (int section = 1; section <= 12; ++section) {
-            const QString key = rest.left(name).toString() + QString::number(section) + u'段';
-            const ZipIndex::RoadMatch m = x.longestRoad(d, key);
-            if (m.length == key.size()) {
-                for (qint32 r : m.roads)
-                    p.roads.append(r);
-            }
+            key.truncate(name);
+            key += QString::number(section) + u'段';
+            for (qint32 r : x.roadsKeyed(d, key))
+                p.roads.append(r);
         }
         if (!p.roads.isEmpty()) {
             p.after = rest.mid(name).toString();
