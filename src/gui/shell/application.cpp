@@ -10,6 +10,7 @@
 
 #include "gui/common/exception_box.h"
 #include "gui/common/qt_prompt.h"
+#include "gui/print/print_module.h"
 
 #include <QApplication>
 #include <QFont>
@@ -62,9 +63,13 @@ int runApplication(int argc, char **argv)
         login.exec();
     };
     steps.runMainWindow = [&prompt](Dm &dm) {
+        // The print data module first, then the main window, then the
+        // print-mode dialog and the workspace (wired in with the forms).
+        PrintModule printing(dm);
         MainWindow window(dm);
         prompt.setParentWidget(&window);
-        wireForms(window, dm);
+        printing.attach(&window);
+        wireForms(window, dm, &printing);
         window.show();
         const int status = QApplication::exec();
         prompt.setParentWidget(nullptr);

@@ -3,6 +3,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -56,6 +57,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_zip(dm, dm.prompt())
 {
     setObjectName(QStringLiteral("TChillForm"));
+    m_print = new PrintButtons(this, [this](const std::function<void()> &fn) { guard(fn); });
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     // As large as a usual office screen allows.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -118,6 +120,11 @@ void TChillForm::guard(const std::function<void()> &fn)
         fn();
         return true;
     });
+}
+
+void TChillForm::setPrintCommands(WorkspacePrintCommands commands)
+{
+    m_print->setCommands(std::move(commands));
 }
 
 void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
@@ -291,8 +298,9 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
-    for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("匯出"),
-                             QStringLiteral("匯入"), QStringLiteral("查詢郵件")})
+    tools->addWidget(m_print->printButton(0));
+    tools->addWidget(m_print->printButton(1));
+    for (const QString &t : {QStringLiteral("匯出"), QStringLiteral("匯入"), QStringLiteral("查詢郵件")})
         tools->addWidget(placeholder(t));
     tools->addStretch(1);
     v->addLayout(tools);

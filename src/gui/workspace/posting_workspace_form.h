@@ -32,6 +32,8 @@ namespace veldrin::gui {
 
 class EditPanels;
 class FieldBinder;
+class PrintButtons;
+struct WorkspacePrintCommands;
 class GridFooter;
 class PostingGridModel;
 
@@ -51,6 +53,9 @@ public:
     void setPostalCodeLookup(workspace::PostalCodeLookupFn lookup);
     // The check of the password asked before everything is deleted.
     void setPasswordCheck(workspace::PasswordCheckFn check);
+    // The print commands of both bars (單筆列印, 全部列印, 預覽列印, 郵費單).
+    void setPrintCommands(WorkspacePrintCommands commands);
+    PrintButtons *printButtons() const { return m_print; }
 
     // Re-reads the class and state of the data module (also done each time
     // the window is shown).
@@ -84,6 +89,7 @@ private:
     workspace::FeeEntry m_fees;
     workspace::PostalCodePage m_zip;
 
+    PrintButtons *m_print = nullptr;
     bool m_updating = false;
     bool m_closed = false;
     bool m_sumsPending = false;

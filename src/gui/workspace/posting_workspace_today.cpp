@@ -4,6 +4,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -163,13 +164,17 @@ QWidget *TChillForm::buildTodayPage()
     // The record commands (re-send, copy down, numbering, printing …) are
     // not part of this window yet; their places are kept.
     for (const QString &t : {QStringLiteral("重寄"), QStringLiteral("重抄"), QStringLiteral("重抄銷貨單編號或備註"),
-                             QStringLiteral("修改交寄日期"), QStringLiteral("交寄資料查詢"), QStringLiteral("配號"),
-                             QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("列印大宗執據"),
-                             QStringLiteral("郵費單")}) {
+                             QStringLiteral("修改交寄日期"), QStringLiteral("交寄資料查詢"), QStringLiteral("配號")}) {
         QAction *a = bar->addAction(t);
         a->setEnabled(false);
         a->setToolTip(kNotHere);
     }
+    bar->addWidget(m_print->printButton(0));
+    bar->addWidget(m_print->printButton(1));
+    QAction *receipts = bar->addAction(QStringLiteral("列印大宗執據"));
+    receipts->setEnabled(false);
+    receipts->setToolTip(kNotHere);
+    bar->addWidget(m_print->postageButton());
     rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
