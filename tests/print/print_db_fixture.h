@@ -12,15 +12,11 @@ namespace veldrin::print::testing {
 
 inline const QDate kPrintDay(2024, 5, 3);
 
-// `count` marked postings of `mailClass` for sender A01 on kPrintDay, with
-// serials and office 100999; one more posting on the next day and one of
-// class 1 that must not be printed.
-inline QString makePrintDatabase(const QString &folder, int count, int mailClass = 0)
+// A sender A01 and `count` marked postings of `mailClass` on kPrintDay,
+// with serials and office 100999; one more posting on the next day and one
+// of another class that must not be printed.
+inline void addPrintRows(const Database &db, int count, int mailClass = 0)
 {
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    Database db = Database::open(path, Database::Mode::Create);
-    populateMainDatabase(db);
     db.transaction([&] {
         db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 郵遞區號, 公司地址, 電話, 原寄局名, 原寄局號, A1, A2, A3, A4) "
                                "values ('A01', '晨光文具行', '10699', '臺北市大安區復興南路一段1號', '02-2700-1234', '台北郵局', '100999', 1, 1, 0, 0)"));
@@ -37,15 +33,30 @@ inline QString makePrintDatabase(const QString &folder, int count, int mailClass
                      {QStringLiteral("k"), cls}});
         }
     });
+}
+
+// A new Veldrin.db in `folder` with the rows of addPrintRows.
+inline QString makePrintDatabase(const QString &folder, int count, int mailClass = 0)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
+    Database db = Database::open(path, Database::Mode::Create);
+    populateMainDatabase(db);
+    addPrintRows(db, count, mailClass);
     return path;
+}
+
+inline int markedCount(const Database &db, int mailClass = 0)
+{
+    return db.scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 是否列印 = 1 and 交寄日期 = :d and 郵件種類大 = :k"),
+                     {{QStringLiteral("d"), kPrintDay.toString(Qt::ISODate)}, {QStringLiteral("k"), mailClass}})
+        .toInt();
 }
 
 inline int markedCount(const QString &dbPath, int mailClass = 0)
 {
     Database db = Database::open(dbPath, Database::Mode::ReadOnly);
-    return db.scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 是否列印 = 1 and 交寄日期 = :d and 郵件種類大 = :k"),
-                     {{QStringLiteral("d"), kPrintDay.toString(Qt::ISODate)}, {QStringLiteral("k"), mailClass}})
-        .toInt();
+    return markedCount(db, mailClass);
 }
 
 } // namespace veldrin::print::testing

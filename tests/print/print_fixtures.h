@@ -59,6 +59,14 @@ public:
     void setPaper(const Paper &p) override { paper = p; }
     bool output(const PrintJob &job, int from, int to) override
     {
+        // Asks the job's progress before each page, as the real outputs do.
+        m_stopped = false;
+        const int last = qMin(to, job.pageCount());
+        for (int p = from; p <= last; ++p)
+            if (job.progress && !job.progress(p - from, last - from + 1)) {
+                m_stopped = true;
+                return false;
+            }
         ranges.push_back({from, to});
         sheets += qMax(0, qMin(to, job.pageCount()) - from + 1);
         jobSerial = job.serial();

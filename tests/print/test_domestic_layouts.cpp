@@ -62,10 +62,11 @@ void render(Rendered &r, int mode, const Posting &p, const SenderRecord &s, cons
     QVERIFY(dp.PrintReport(e->reportClass));
     QVERIFY(prompt.messages().isEmpty());
     r.text = squeeze(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-l"), QStringLiteral("1"), r.pdf, QStringLiteral("-")}));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-png"),
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), QStringLiteral("-png"),
                                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                                      QStringLiteral("-singlefile"), r.pdf, r.dir.filePath(QStringLiteral("page"))});
-    r.codes = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), r.dir.filePath(QStringLiteral("page.png"))})
+    r.codes = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                                              QStringLiteral("-Scode128.enable"), r.dir.filePath(QStringLiteral("page.png"))})
                   .split(u'\n', Qt::SkipEmptyParts);
 }
 

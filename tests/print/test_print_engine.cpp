@@ -627,7 +627,10 @@ private Q_SLOTS:
         QCOMPARE(out.jobSerial, jobShown);
 
         // A preview whose print dialog is cancelled has printed nothing.
-        tdp.ShowPreview = [&](Tdp &t) { QVERIFY(!t.printFromPreview()); };
+        tdp.ShowPreview = [&](Tdp &t) {
+            ++previews;
+            QVERIFY(!t.printFromPreview());
+        };
         tdp.PrintDialog = [](int) { return std::optional<PageRange>(); };
         QVERIFY(!tdp.PrintReport(41));
         QCOMPARE(out.sheets, 2);
