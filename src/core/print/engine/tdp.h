@@ -13,6 +13,7 @@
 #include "page_items.h"
 #include "paper.h"
 #include "print_job.h"
+#include "string_store.h"
 
 #include <QImage>
 #include <QString>
@@ -90,7 +91,8 @@ public:
     void addItem(const BarcodeItem &item);
     void addItem(const PictureItem &item);
 
-    const std::vector<StringItem> &strings() const { return m_strings; }
+    // The string items as added (a copy: they are kept packed).
+    std::vector<StringItem> strings() const;
     const std::vector<LineItem> &lines() const { return m_lines; }
     const std::vector<BarcodeItem> &barcodes() const { return m_barcodes; }
     const std::vector<PictureItem> &pictures() const { return m_pictures; }
@@ -153,7 +155,7 @@ private:
     Prompt &m_prompt;
     Database m_db;
     Database m_scratch;
-    std::vector<StringItem> m_strings;
+    StringStore m_strings;
     std::vector<LineItem> m_lines;
     std::vector<BarcodeItem> m_barcodes;
     std::vector<PictureItem> m_pictures;
