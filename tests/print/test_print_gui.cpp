@@ -7,6 +7,7 @@
 
 #include "core/common/config_keys.h"
 #include "core/data/data_module.h"
+#include "core/data/record_rules.h"
 #include "core/print/dispatch/dm_print_source.h"
 #include "core/print/dispatch/postage_summary.h"
 #include "core/print/dispatch/print_dispatch.h"
@@ -107,6 +108,23 @@ private Q_SLOTS:
         QCOMPARE(markedCount(b.f.dm->db()), 3);
         QVERIFY(!b.source.isMarked(2));
         QCOMPARE(b.f.dm->cdsPostalStory.recNo(), 2);
+    }
+
+    // With the record rules of the program (each post saves the row), a job
+    // printed from the preview clears the marks in the database as well.
+    void previewPrintWithRecordRules()
+    {
+        DmBench b;
+        installRecordRules(*b.f.dm);
+        FakeOutput out;
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(6); };
+        b.f.prompt.answer(Answer::Ok).answerText(QStringLiteral("1"));
+        b.dp.ShowPreview = [](Tdp &t) { QVERIFY(t.printFromPreview()); };
+        QVERIFY(d.printAll(true).printed);
+        QCOMPARE(b.datasetMarks(), 0);
+        QCOMPARE(markedCount(b.f.dm->db()), 0);
     }
 
     // Stopped while the PDF is written: no file, no message, marks kept.

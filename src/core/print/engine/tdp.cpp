@@ -392,6 +392,11 @@ bool Tdp::printPages(int from, int to)
     m_job.progress = OutputProgress;
     const bool ok = m_output->output(m_job, from, to);
     m_job.progress = nullptr;
+    // Told once more when the output is over, whatever its outcome.
+    if (OutputProgress) {
+        const int pages = qMax(0, to - from + 1);
+        OutputProgress(pages, pages);
+    }
     if (!ok) {
         if (!m_output->stopped())
             m_prompt.error(QStringLiteral("列印失敗：%1").arg(m_output->errorString()));

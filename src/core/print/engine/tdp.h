@@ -129,7 +129,8 @@ public:
     // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
     // Told before each page is written (done pages, pages in all); false
-    // stops the output, and nothing counts as printed. Unset, nothing is asked.
+    // stops the output, and nothing counts as printed. Told (all, all) once
+    // more when an output is over. Unset, nothing is asked.
     std::function<bool(int done, int total)> OutputProgress;
 
     // Prints the job under the class, or previews it when Preview is set.
