@@ -169,12 +169,12 @@ QWidget *TChillForm::buildTodayPage()
         a->setEnabled(false);
         a->setToolTip(kNotHere);
     }
-    bar->addWidget(m_print->printButton(0));
-    bar->addWidget(m_print->printButton(1));
+    m_print->addPrintAction(bar, 0);
+    m_print->addPrintAction(bar, 1);
     QAction *receipts = bar->addAction(QStringLiteral("列印大宗執據"));
     receipts->setEnabled(false);
     receipts->setToolTip(kNotHere);
-    bar->addWidget(m_print->postageButton());
+    bar->addAction(m_print->postageAction());
     rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
