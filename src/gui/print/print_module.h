@@ -38,6 +38,7 @@ public:
     // installs the printer, print dialog and preview hooks of dp.
     void attach(QWidget *window);
 
+    Dm &dm() { return m_dm; }
     print::Tdp &dp() { return m_dp; }
     QPrinter &printer() { return *m_printer; }
     TPrnSelectForm *modeDialog() const { return m_modeDialog; }

@@ -74,15 +74,16 @@ void PrintButtons::setCommands(WorkspacePrintCommands commands)
 
 void PrintButtons::refresh()
 {
-    const auto set = [](const QList<QAction *> &actions, bool on) {
+    const auto set = [](const QList<QAction *> &actions, bool on, const QString &waiting) {
         for (QAction *a : actions) {
             a->setEnabled(on);
-            a->setToolTip(on ? a->text() : workspace_widgets::kNotHere);
+            a->setToolTip(on ? a->text() : waiting);
         }
     };
-    set(m_prints, bool(m_commands.print));
-    set(m_previews, bool(m_commands.print));
-    set(m_postage, bool(m_commands.postageSummary));
+    const QString printing = QStringLiteral("列印功能尚未提供");
+    set(m_prints, bool(m_commands.print), printing);
+    set(m_previews, bool(m_commands.print), printing);
+    set(m_postage, bool(m_commands.postageSummary), QStringLiteral("郵資彙計報表尚未提供"));
 }
 
 } // namespace veldrin::gui
