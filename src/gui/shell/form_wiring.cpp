@@ -12,12 +12,13 @@
 #include "gui/masterdata/list_forms.h"
 #include "gui/masterdata/sender_form.h"
 #include "gui/masterdata/workspace_routes.h"
+#include "gui/print/print_wiring.h"
 #include "gui/transmit/mail_out_form.h"
 #include "gui/workspace/posting_workspace_form.h"
 
 namespace veldrin::gui {
 
-void wireForms(MainWindow &window, Dm &dm)
+void wireForms(MainWindow &window, Dm &dm, PrintModule *printing)
 {
     // A form that exists is connected here; its menu item is enabled then.
     window.setFormOpener(MenuCommand::Senders, [&dm](QWidget *owner) { openSenderForm(dm, owner); });
@@ -71,6 +72,8 @@ void wireForms(MainWindow &window, Dm &dm)
     auto *workspace = new TChillForm(dm, &window);
     connectWorkspaceRoutes(*workspace, dm);
     window.setWorkspaceOpener([workspace] { workspace->exec(); });
+    if (printing)
+        wirePrinting(window, *workspace, *printing);
 }
 
 } // namespace veldrin::gui

@@ -3,6 +3,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -63,6 +64,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
+    m_print = new PrintButtons(this, [this](const std::function<void()> &fn) { guard(fn); });
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     // As large as a usual office screen allows (the whole width of a
     // 1366-pixel screen, less the title bar in height).
@@ -166,6 +168,11 @@ void TChillForm::guard(const std::function<void()> &fn)
         fn();
         return true;
     });
+}
+
+void TChillForm::setPrintCommands(WorkspacePrintCommands commands)
+{
+    m_print->setCommands(std::move(commands));
 }
 
 void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
@@ -364,13 +371,8 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
-    // Printing belongs to its own commands; until those exist its buttons
-    // stay disabled and say so.
-    for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印")}) {
-        QToolButton *b = placeholder(t);
-        b->setToolTip(QStringLiteral("列印功能尚未提供"));
-        tools->addWidget(b);
-    }
+    tools->addWidget(m_print->printButton(0));
+    tools->addWidget(m_print->printButton(1));
     QToolButton *exportButton = toolButton(QStringLiteral("匯出"), QStringLiteral("本日交寄資料匯出至 Excel 活頁簿"));
     exportButton->setObjectName(QStringLiteral("BitBtn16"));
     connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });

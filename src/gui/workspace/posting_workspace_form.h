@@ -37,6 +37,8 @@ namespace veldrin::gui {
 
 class EditPanels;
 class FieldBinder;
+class PrintButtons;
+struct WorkspacePrintCommands;
 class GridFooter;
 class PostingGridModel;
 class PostingFindDialog;
@@ -59,6 +61,9 @@ public:
     void setPostalCodeLookup(workspace::PostalCodeLookupFn lookup);
     // The check of the password asked before everything is deleted.
     void setPasswordCheck(workspace::PasswordCheckFn check);
+    // The print commands of both bars (單筆列印, 全部列印, 預覽列印, 郵費單).
+    void setPrintCommands(WorkspacePrintCommands commands);
+    PrintButtons *printButtons() const { return m_print; }
     // Opens a web page or a written file with the desktop's program
     // (QDesktopServices unless replaced, e.g. by the tests).
     void setUrlOpener(std::function<bool(const QUrl &)> open);
@@ -112,6 +117,7 @@ private:
     std::function<bool(const QUrl &)> m_openUrl;
     QPointer<PostingFindDialog> m_find;
 
+    PrintButtons *m_print = nullptr;
     bool m_updating = false;
     bool m_closed = false;
     bool m_sumsPending = false;

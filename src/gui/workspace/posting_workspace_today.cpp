@@ -4,6 +4,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -14,7 +15,6 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
-#include "gui/print/dispatch/receipt_print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -144,28 +144,25 @@ QWidget *TChillForm::buildTodayPage()
     connect(tracking, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tracking->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(tracking);
-    // Printing, the bulk receipt and the postage statement belong to their
-    // own commands; until those exist their buttons stay disabled and say so.
-    // They sit in this column, where a narrow screen still shows them.
+    // Printing, the bulk receipt and the postage statement sit in this
+    // column, where a narrow screen still shows them.
     bv->addSpacing(12);
-    QToolButton *receipts = toolButton(QStringLiteral("列印大宗執據"), QStringLiteral("列印交寄大宗執據"));
+    QToolButton *receipts = toolButton(QString());
+    receipts->setDefaultAction(m_print->receiptsAction());
     receipts->setObjectName(QStringLiteral("BitBtn7"));
     receipts->setMinimumWidth(std::max(charWidth(this, 9), receipts->sizeHint().width()));
-    connect(receipts, &QToolButton::clicked, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
-    const QList<std::array<QString, 3>> later = {
-        {QStringLiteral("Button單筆列印"), QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("Button全部列印"), QStringLiteral("全部列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("Button2"), QStringLiteral("郵費單"), QStringLiteral("郵資彙計報表尚未提供")},
-    };
-    for (const auto &[name, text, tip] : later) {
-        QToolButton *b = placeholder(text);
-        b->setObjectName(name);
-        b->setToolTip(tip);
+    for (int tag : {0, 1}) {
+        QToolButton *b = m_print->printButton(tag);
+        b->setObjectName(tag == 0 ? QStringLiteral("Button單筆列印") : QStringLiteral("Button全部列印"));
         b->setMinimumWidth(std::max(charWidth(this, 9), b->sizeHint().width()));
         bv->addWidget(b);
-        if (name == QStringLiteral("Button全部列印"))
-            bv->addWidget(receipts);
     }
+    bv->addWidget(receipts);
+    QToolButton *postage = toolButton(QString());
+    postage->setDefaultAction(m_print->postageAction());
+    postage->setObjectName(QStringLiteral("Button2"));
+    postage->setMinimumWidth(charWidth(this, 9));
+    bv->addWidget(postage);
     bv->addStretch(1);
 
     // command bar, postings grid, footer, column views
