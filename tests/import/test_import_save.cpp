@@ -153,13 +153,14 @@ private Q_SLOTS:
     void scopeIsNeverTheRowBefore()
     {
         importtest::Fixture f(0);
-        // 西屯區 missing from the district table: its scope cannot be told
-        f.dm->zipDb().exec(QStringLiteral("delete from Area where ZIPCODE = '407'"));
-        f.dm->cdsArea.close();
-        f.dm->cdsArea.open(f.dm->zipDb());
         auto s = converted(f, orders({QStringLiteral("甲,%1,1").arg(kTaichung), QStringLiteral("乙,%1,1").arg(kTaipei),
                                       QStringLiteral("丙,%1,1").arg(kTaichung)}),
                            kColumns);
+        // 西屯區 gone from the district table after its codes were made: its
+        // scope cannot be told
+        f.dm->zipDb().exec(QStringLiteral("delete from Area where ZIPCODE = '407'"));
+        f.dm->cdsArea.close();
+        f.dm->cdsArea.open(f.dm->zipDb());
         QVERIFY(s->save().saved);
         const QVector<Stored> p = stored(f);
         QCOMPARE((QList<int>{p[0].scope, p[1].scope, p[2].scope}), (QList<int>{-1, 0, -1}));
