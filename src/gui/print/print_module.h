@@ -39,6 +39,7 @@ public:
     void attach(QWidget *window);
 
     print::Tdp &dp() { return m_dp; }
+    print::DmPrintSource &source() { return m_source; }
     QPrinter &printer() { return *m_printer; }
     TPrnSelectForm *modeDialog() const { return m_modeDialog; }
 

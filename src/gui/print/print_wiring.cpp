@@ -6,6 +6,8 @@
 #include "gui/workspace/posting_workspace_form.h"
 #include "gui/workspace/print_buttons.h"
 
+#include "core/workspace/posting_workspace.h"
+
 namespace veldrin::gui {
 
 void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printing)
@@ -13,7 +15,10 @@ void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printi
     window.setFormOpener(MenuCommand::PaperMargins, [&printing](QWidget *owner) { printing.paperMargins(owner); });
     window.setFormOpener(MenuCommand::Printers, [&printing](QWidget *owner) { printing.printerSettings(owner); });
     WorkspacePrintCommands commands;
-    commands.print = [&printing](int tag, bool preview) { printing.printPostings(tag == 1, preview); };
+    commands.print = [&printing, &workspace](int tag, bool preview) {
+        printing.source().crossStraitNewForm = workspace.workspace().crossStraitNewForm;
+        printing.printPostings(tag == 1, preview);
+    };
     commands.postageSummary = [&printing, &workspace] { printing.postageSummary(&workspace); };
     workspace.setPrintCommands(std::move(commands));
 }
