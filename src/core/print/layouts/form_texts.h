@@ -31,12 +31,6 @@ QString storedNumber(const std::optional<qint64> &value);
 // The recipient's phone: 手機, or 電話 when 手機 is empty.
 QString phoneOf(const Posting &p);
 
-// Lines of a name and then an address on one pitch, the address's first
-// line right under the name's last.
-struct Block {
-    QStringList name, address;
-};
-
 // Characters one by one across from x, `pitch` apart, with `gap` more
 // before the character at `gapBefore` (0: no gap).
 void digitBoxes(Tdp &dp, const QString &digits, double x, double y, double pitch, int gapBefore, double gap, int size,
