@@ -332,9 +332,13 @@ private Q_SLOTS:
         l.posting.redirectName = QStringLiteral("陳大華");
         l.posting.redirectAddress = QStringLiteral("新竹市北區中正路120號");
         const Tdp &dp = l.run(codDetailFormPrinted);
-        const auto remarks = itemsWithText(dp, QStringLiteral("※") + QString(32, u'備'));
-        QCOMPARE(int(remarks.size()), 2);
-        QVERIFY(near(remarks[1].y - remarks[0].y, 3.32));
+        // "※" and 32 characters do not fit one line of the column: two lines, in both sections.
+        for (double dy : {0.0, 3.32})
+            QCOMPARE(itemAt(dp, 6.4, 2.2 + dy)->text + itemAt(dp, 6.4, 2.33 + dy)->text, QStringLiteral("※") + QString(32, u'備'));
+
+        Layout shortRemark;
+        shortRemark.posting.remarks = QStringLiteral("易碎");
+        QCOMPARE(itemAt(shortRemark.run(codDetailFormPrinted), 6.4, 2.3)->text, QStringLiteral("※易碎"));
         QCOMPARE(itemAt(dp, 4.4, 2.67)->text, QStringLiteral("ˇ"));
         QCOMPARE(itemAt(dp, 5.67, 2.63)->text, QStringLiteral("陳大華"));
         QCOMPARE(itemAt(dp, 5.67, 2.8)->text, QStringLiteral("新竹市北區中正路120號"));

@@ -230,8 +230,16 @@ void detailSection(Tdp &dp, const LayoutRecord &r, const DetailGeometry &g, doub
         centred(dp, QString::number(p.totalPostage), 6.16, 1.99 + dy, 10);
     }
     if (!p.remarks.isEmpty()) {
+        // A remark too long for one line of the column takes two smaller ones.
         const QString remark = QStringLiteral("※") + p.remarks.left(32);
-        centred(dp, remark, 6.4, 2.3 + dy, fittingSize(remark, 2 * (6.4 - 5.25), 10, 6));
+        const int size = fittingSize(remark, 2 * (6.4 - 5.25), 10, 8);
+        if (printedWidth(remark, size) / WrapReferenceDpi <= 2 * (6.4 - 5.25)) {
+            centred(dp, remark, 6.4, 2.3 + dy, size);
+        } else {
+            const QStringList two = cellLines(remark, 17);
+            centred(dp, two.value(0), 6.4, 2.2 + dy, 7);
+            centred(dp, two.value(1), 6.4, 2.33 + dy, 7);
+        }
     }
 
     // Undeliverable: back to the sender, or to the redirect name and address.
