@@ -12,6 +12,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/print/dispatch/day_print.h"
+#include "core/print/engine/canvas.h"
 #include "core/print/engine/print_output.h"
 
 #include <QDir>
@@ -59,7 +60,39 @@ void makeDatabase(const QString &folder, int count)
 }
 } // namespace
 
-static void BM_Mode6Labels(benchmark::State &state)
+// Where the time goes: the same command with outputs that stop earlier.
+// Layout: the pages are described but not rendered. Render: every page is
+// rendered onto a canvas that draws nothing (the engine's own work). The
+// full benchmark adds Qt's PDF engine (text shaping, compression, writing).
+class DescribeOnly : public PrintOutput {
+public:
+    double dpiX() const override { return 600; }
+    double dpiY() const override { return 600; }
+    void setPaper(const Paper &) override {}
+    bool output(const PrintJob &, int, int) override { return true; }
+};
+
+class NullCanvas : public Canvas {
+public:
+    void text(QPoint, const QString &, const QFont &, const QColor &, bool) override {}
+    void line(QPoint, QPoint, const QPen &) override {}
+    void bars(const QList<QRect> &) override {}
+    void image(const QRect &, const QImage &) override {}
+};
+
+class RenderOnly : public DescribeOnly {
+public:
+    bool output(const PrintJob &job, int from, int to) override
+    {
+        NullCanvas canvas;
+        for (int p = from; p <= to && p <= job.pageCount(); ++p)
+            job.renderPage(p - 1, canvas);
+        return true;
+    }
+};
+
+template <class Output>
+static void runMode6(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
@@ -74,7 +107,7 @@ static void BM_Mode6Labels(benchmark::State &state)
     int printed = 0;
     for (auto _ : state) {
         ConsolePrompt prompt(true);
-        PdfOutput out(pdf, 600);
+        Output out(pdf);
         const DayPrintResult r = printDayPostings(db, prompt, out, req);
         if (!r.error.isEmpty() || !r.outcome.printed)
             state.SkipWithError("print failed");
@@ -91,7 +124,32 @@ static void BM_Mode6Labels(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
     state.counters["pdf_MB"] = QFileInfo(pdf).size() / 1048576.0;
 }
+
+struct Pdf : PdfOutput {
+    explicit Pdf(const QString &file) : PdfOutput(file, 600) {}
+};
+struct Layout : DescribeOnly {
+    explicit Layout(const QString &) {}
+};
+struct Render : RenderOnly {
+    explicit Render(const QString &) {}
+};
+
+static void BM_Mode6Labels(benchmark::State &state)
+{
+    runMode6<Pdf>(state);
+}
+static void BM_Mode6LayoutOnly(benchmark::State &state)
+{
+    runMode6<Layout>(state);
+}
+static void BM_Mode6RenderNoPdf(benchmark::State &state)
+{
+    runMode6<Render>(state);
+}
 BENCHMARK(BM_Mode6Labels)->Arg(800)->Arg(8000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Mode6LayoutOnly)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Mode6RenderNoPdf)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

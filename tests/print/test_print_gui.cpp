@@ -7,6 +7,7 @@
 
 #include "core/common/config_keys.h"
 #include "core/data/data_module.h"
+#include "core/data/record_rules.h"
 #include "core/print/dispatch/dm_print_source.h"
 #include "core/print/dispatch/postage_summary.h"
 #include "core/print/dispatch/print_dispatch.h"
@@ -107,6 +108,23 @@ private Q_SLOTS:
         QCOMPARE(markedCount(b.f.dm->db()), 3);
         QVERIFY(!b.source.isMarked(2));
         QCOMPARE(b.f.dm->cdsPostalStory.recNo(), 2);
+    }
+
+    // With the record rules of the program (each post saves the row), a job
+    // printed from the preview clears the marks in the database as well.
+    void previewPrintWithRecordRules()
+    {
+        DmBench b;
+        installRecordRules(*b.f.dm);
+        FakeOutput out;
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(6); };
+        b.f.prompt.answer(Answer::Ok).answerText(QStringLiteral("1"));
+        b.dp.ShowPreview = [](Tdp &t) { QVERIFY(t.printFromPreview()); };
+        QVERIFY(d.printAll(true).printed);
+        QCOMPARE(b.datasetMarks(), 0);
+        QCOMPARE(markedCount(b.f.dm->db()), 0);
     }
 
     // Stopped while the PDF is written: no file, no message, marks kept.
@@ -213,17 +231,18 @@ private Q_SLOTS:
         QWidget owner;
         gui::PrintButtons buttons(&owner, [](const std::function<void()> &fn) { fn(); });
         QToolButton *single = buttons.printButton(0);
-        QToolButton *all = buttons.printButton(1);
-        QToolButton *postage = buttons.postageButton();
+        QAction *all = buttons.printAction(1);
+        QAction *postage = buttons.postageAction();
         QVERIFY(!single->isEnabled() && !all->isEnabled() && !postage->isEnabled());
+        QCOMPARE(single->popupMode(), QToolButton::MenuButtonPopup);
         std::vector<std::pair<int, bool>> calls;
         int summaries = 0;
         buttons.setCommands({[&](int tag, bool preview) { calls.emplace_back(tag, preview); }, [&] { ++summaries; }});
         QVERIFY(single->isEnabled() && postage->isEnabled());
         single->click();
-        all->click();
+        all->trigger();
         buttons.previewActions().at(1)->trigger();
-        postage->click();
+        postage->trigger();
         QCOMPARE(calls, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {1, true}}));
         QCOMPARE(summaries, 1);
         QCOMPARE(buttons.previewActions().at(0)->text(), QStringLiteral("預覽列印"));

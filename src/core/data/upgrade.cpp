@@ -3,6 +3,7 @@
 #include "core/common/prompt.h"
 #include "postage.h"
 
+#include "core/masterdata/categories.h"
 #include "core/print/engine/stored_layouts.h"
 
 namespace veldrin {
@@ -66,6 +67,9 @@ std::vector<UpgradeStep> buildSteps()
                  }});
     // Report classes a database lacks are added by the layout step above.
     s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
+    // Recipients hold their category's name; a number stored by an older
+    // pick list becomes the name.
+    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
     return s;
 }
 

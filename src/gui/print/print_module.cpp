@@ -10,6 +10,7 @@
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/printer/printer_choice.h"
 #include "core/print/printer/printer_output.h"
+#include "core/workspace/number_assignment.h"
 
 #include <QPrinter>
 
@@ -25,6 +26,12 @@ PrintModule::PrintModule(Dm &dm)
         dm.prompt().error(e.message());
     }
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(dm.MainConfig);
+    // Postings without a mail number are numbered as 配號 numbers them.
+    assignNumbers = [&dm] {
+        workspace::NumberAssignment numbers(dm, dm.prompt());
+        const std::optional<workspace::NumberingResult> r = numbers.assign();
+        return r && !r->stopped;
+    };
 }
 
 PrintModule::~PrintModule()

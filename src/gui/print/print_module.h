@@ -38,6 +38,7 @@ public:
     // installs the printer, print dialog and preview hooks of dp.
     void attach(QWidget *window);
 
+    Dm &dm() { return m_dm; }
     print::Tdp &dp() { return m_dp; }
     print::DmPrintSource &source() { return m_source; }
     QPrinter &printer() { return *m_printer; }

@@ -2,6 +2,7 @@
 
 #include "print_module.h"
 
+#include "gui/masterdata/sender_form.h"
 #include "gui/shell/main_window.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "gui/workspace/print_buttons.h"
@@ -14,6 +15,8 @@ void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printi
 {
     window.setFormOpener(MenuCommand::PaperMargins, [&printing](QWidget *owner) { printing.paperMargins(owner); });
     window.setFormOpener(MenuCommand::Printers, [&printing](QWidget *owner) { printing.printerSettings(owner); });
+    // A failed office-number check leads to the sender form.
+    printing.openSenderForm = [&printing, &window] { openSenderForm(printing.dm(), &window); };
     WorkspacePrintCommands commands;
     commands.print = [&printing, &workspace](int tag, bool preview) {
         printing.source().crossStraitNewForm = workspace.workspace().crossStraitNewForm;

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "database_location_form.h"
 #include "form_wiring.h"
 #include "login_form.h"
 #include "main_window.h"
@@ -7,13 +8,16 @@
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/record_rules.h"
+#include "core/masterdata/masterdata_rules.h"
 
 #include "gui/common/exception_box.h"
 #include "gui/common/qt_prompt.h"
+#include "gui/masterdata/sender_form.h"
 #include "gui/print/print_module.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 namespace veldrin::gui {
 
@@ -23,6 +27,8 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
         // 1. The data module: folders, MainConfig, the database (created with
         //    its delivered data on a first start) and its upgrade.
         Dm dm(prompt);
+        if (steps.locateDatabase)
+            dm.LocateMissingDatabase = [&] { return steps.locateDatabase(dm); };
         try {
             dm.SetUpDatabase();
         } catch (const DbError &e) {
@@ -30,6 +36,7 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
             return 1;
         }
         installRecordRules(dm);
+        masterdata::installMasterDataRules(dm);
 
         // 2. The login; a refused or cancelled login ends the program.
         steps.login(dm);
@@ -62,6 +69,10 @@ int runApplication(int argc, char **argv)
         LoginForm login(dm);
         login.exec();
     };
+    steps.locateDatabase = [](Dm &dm) {
+        T設定MDB路徑Form form(dm, LocationContext::StartUp);
+        return form.exec() == QDialog::Accepted;
+    };
     steps.runMainWindow = [&prompt](Dm &dm) {
         // The print data module first, then the main window, then the
         // print-mode dialog and the workspace (wired in with the forms).
@@ -71,6 +82,8 @@ int runApplication(int argc, char **argv)
         printing.attach(&window);
         wireForms(window, dm, &printing);
         window.show();
+        // With no sender yet nothing can be numbered or printed: lead the user there.
+        QTimer::singleShot(0, &window, [&dm, &window] { leadToFirstSender(dm, &window); });
         const int status = QApplication::exec();
         prompt.setParentWidget(nullptr);
         return status;

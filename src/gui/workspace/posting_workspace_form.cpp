@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -54,7 +55,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_search(dm, dm.prompt()),
       m_commands(dm, dm.prompt()),
       m_fees(dm, dm.prompt()),
-      m_zip(dm, dm.prompt())
+      m_zip(dm, dm.prompt()),
+      m_records(dm, dm.prompt()),
+      m_numbers(dm, dm.prompt()),
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
     m_print = new PrintButtons(this, [this](const std::function<void()> &fn) { guard(fn); });
@@ -101,15 +105,29 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_searchInput->setCurrentIndex(m_search.categoryBoxShown() ? 1 : 0);
 
     // The 3+3 lookup over Zip33.db; without that file the postal-code
-    // buttons stay disabled.
-    try {
-        auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
-        setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
-            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-        });
-    } catch (const std::exception &) {
-        setPostalCodeLookup({});
-    }
+    // buttons stay disabled. It keeps prepared queries on the file, so it is
+    // dropped before backup, restore or a new database folder close the
+    // connection, and made again afterwards.
+    const auto openLookup = [this, &dm] {
+        try {
+            auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
+            setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
+                return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
+            });
+        } catch (const std::exception &) {
+            setPostalCodeLookup({});
+        }
+    };
+    openLookup();
+    const QPointer<TChillForm> self(this);
+    dm.addFolderConnections({[self] {
+                                 if (self)
+                                     self->setPostalCodeLookup({});
+                             },
+                             [self, openLookup](const QString &) {
+                                 if (self)
+                                     openLookup();
+                             }});
 }
 
 TChillForm::~TChillForm() = default;
@@ -139,7 +157,8 @@ void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
 
 void TChillForm::setPasswordCheck(PasswordCheckFn check)
 {
-    m_commands.setPasswordCheck(std::move(check));
+    m_commands.setPasswordCheck(check);
+    m_numbers.setPasswordCheck(std::move(check));
 }
 
 // ---- building
@@ -298,13 +317,28 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
+    // The import belongs to its own command; until it exists its button
+    // stays disabled and says so.
     tools->addWidget(m_print->printButton(0));
     tools->addWidget(m_print->printButton(1));
-    for (const QString &t : {QStringLiteral("匯出"), QStringLiteral("匯入"), QStringLiteral("查詢郵件")})
-        tools->addWidget(placeholder(t));
+    QToolButton *exportButton = toolButton(QStringLiteral("匯出"), QStringLiteral("本日交寄資料匯出至 Excel 活頁簿"));
+    exportButton->setObjectName(QStringLiteral("BitBtn16"));
+    connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });
+    tools->addWidget(exportButton);
+    QToolButton *importButton = placeholder(QStringLiteral("匯入"));
+    importButton->setObjectName(QStringLiteral("BitBtn21"));
+    importButton->setToolTip(QStringLiteral("匯入功能尚未提供"));
+    tools->addWidget(importButton);
+    QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
+    track->setObjectName(QStringLiteral("BitBtn11"));
+    connect(track, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
+    tools->addWidget(track);
     tools->addStretch(1);
     v->addLayout(tools);
     m_panels = new EditPanels(m_dm, m_fees);
+    m_panels->addContentsItem = [this](const QString &code, int quantity) {
+        guard([this, &code, quantity] { m_records.addContentsItem(code, quantity); });
+    };
     m_panels->setObjectName(QStringLiteral("EditPanels"));
     // A small screen scrolls the panel rather than growing the window.
     auto *scroll = new QScrollArea;

@@ -2,7 +2,9 @@
 
 #include "workspace_widgets.h"
 
+#include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace veldrin::gui {
@@ -12,17 +14,16 @@ PrintButtons::PrintButtons(QWidget *owner, std::function<void(const std::functio
 {
 }
 
-QToolButton *PrintButtons::printButton(int tag)
+QAction *PrintButtons::printAction(int tag)
 {
-    auto *b = workspace_widgets::toolButton(tag == 0 ? QStringLiteral("單筆列印") : QStringLiteral("全部列印"));
-    b->setObjectName(QStringLiteral("Button執行列印%1").arg(tag));
-    b->setProperty("Tag", tag);
-    b->setPopupMode(QToolButton::MenuButtonPopup);
-    auto *menu = new QMenu(b);
+    auto *a = new QAction(tag == 0 ? QStringLiteral("單筆列印") : QStringLiteral("全部列印"), m_owner);
+    a->setObjectName(QStringLiteral("Button執行列印%1").arg(tag));
+    a->setData(tag);
+    auto *menu = new QMenu(m_owner);
     QAction *preview = menu->addAction(QStringLiteral("預覽列印"));
     preview->setObjectName(QStringLiteral("N預覽列印%1").arg(tag));
-    b->setMenu(menu);
-    connect(b, &QToolButton::clicked, this, [this, tag] {
+    a->setMenu(menu);
+    connect(a, &QAction::triggered, this, [this, tag] {
         if (m_commands.print)
             m_guard([this, tag] { m_commands.print(tag, false); });
     });
@@ -30,24 +31,39 @@ QToolButton *PrintButtons::printButton(int tag)
         if (m_commands.print)
             m_guard([this, tag] { m_commands.print(tag, true); });
     });
-    m_buttons << b;
+    m_prints << a;
     m_previews << preview;
     refresh();
-    return b;
+    return a;
 }
 
-QToolButton *PrintButtons::postageButton()
+QAction *PrintButtons::postageAction()
 {
-    auto *b = workspace_widgets::toolButton(QStringLiteral("郵費單"));
-    b->setObjectName(QStringLiteral("Button2"));
-    b->setProperty("Tag", -1);
-    connect(b, &QToolButton::clicked, this, [this] {
+    auto *a = new QAction(QStringLiteral("郵費單"), m_owner);
+    a->setObjectName(QStringLiteral("Button2"));
+    connect(a, &QAction::triggered, this, [this] {
         if (m_commands.postageSummary)
             m_guard([this] { m_commands.postageSummary(); });
     });
-    m_buttons << b;
+    m_postage << a;
     refresh();
+    return a;
+}
+
+QToolButton *PrintButtons::printButton(int tag)
+{
+    auto *b = workspace_widgets::toolButton(QString());
+    b->setDefaultAction(printAction(tag));
+    b->setPopupMode(QToolButton::MenuButtonPopup);
     return b;
+}
+
+void PrintButtons::addPrintAction(QToolBar *bar, int tag)
+{
+    QAction *a = printAction(tag);
+    bar->addAction(a);
+    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void PrintButtons::setCommands(WorkspacePrintCommands commands)
@@ -58,11 +74,16 @@ void PrintButtons::setCommands(WorkspacePrintCommands commands)
 
 void PrintButtons::refresh()
 {
-    for (QToolButton *b : m_buttons) {
-        const bool on = b->property("Tag").toInt() < 0 ? bool(m_commands.postageSummary) : bool(m_commands.print);
-        b->setEnabled(on);
-        b->setToolTip(on ? b->text() : workspace_widgets::kNotHere);
-    }
+    const auto set = [](const QList<QAction *> &actions, bool on, const QString &waiting) {
+        for (QAction *a : actions) {
+            a->setEnabled(on);
+            a->setToolTip(on ? a->text() : waiting);
+        }
+    };
+    const QString printing = QStringLiteral("列印功能尚未提供");
+    set(m_prints, bool(m_commands.print), printing);
+    set(m_previews, bool(m_commands.print), printing);
+    set(m_postage, bool(m_commands.postageSummary), QStringLiteral("郵資彙計報表尚未提供"));
 }
 
 } // namespace veldrin::gui

@@ -1,9 +1,10 @@
 #pragma once
-// The print buttons of the workspace's two bars: "單筆列印" and "全部列印",
-// each with the drop-down item "預覽列印", and "郵費單". They stay disabled
-// until the print commands are set.
-#include <QObject>
+// The print commands of the workspace's two bars: "單筆列印" and "全部列印",
+// each with the drop-down item "預覽列印", and "郵費單". They are actions, so
+// that a bar too narrow for them still offers them in its overflow menu, and
+// stay disabled until the print commands are set.
 #include <QList>
+#include <QObject>
 #include <functional>
 
 class QAction;
@@ -25,21 +26,26 @@ public:
     // `guard` runs a command showing what it throws.
     PrintButtons(QWidget *owner, std::function<void(const std::function<void()> &)> guard);
 
-    // A "單筆列印" (tag 0) or "全部列印" (tag 1) button with its drop-down.
+    // "單筆列印" (tag 0) or "全部列印" (tag 1) with its "預覽列印" menu.
+    QAction *printAction(int tag);
+    QAction *postageAction();
+    // The same as tool buttons whose arrow opens the menu.
     QToolButton *printButton(int tag);
-    QToolButton *postageButton();
+    // Adds a print action to a tool bar with its menu on the button's arrow.
+    void addPrintAction(QToolBar *bar, int tag);
+
     void setCommands(WorkspacePrintCommands commands);
     const WorkspacePrintCommands &commands() const { return m_commands; }
-    // The "預覽列印" items, for tests.
+    QList<QAction *> printActions() const { return m_prints; }
     QList<QAction *> previewActions() const { return m_previews; }
-    QList<QToolButton *> buttons() const { return m_buttons; }
 
 private:
     QWidget *m_owner;
     std::function<void(const std::function<void()> &)> m_guard;
     WorkspacePrintCommands m_commands;
-    QList<QToolButton *> m_buttons;
+    QList<QAction *> m_prints;
     QList<QAction *> m_previews;
+    QList<QAction *> m_postage;
     void refresh();
 };
 

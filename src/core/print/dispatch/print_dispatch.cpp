@@ -305,6 +305,12 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
     bool progress = false;
     const auto saved = m_dp.OutputProgress;
     m_dp.OutputProgress = [&](int done, int total) {
+        if (done >= total) { // this output is over (the preview may print again)
+            if (progress)
+                m_prompt.progressFinish();
+            progress = false;
+            return true;
+        }
         if (!progress) {
             m_prompt.progressStart(QStringLiteral("列印中"), total);
             progress = true;

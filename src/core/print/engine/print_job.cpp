@@ -25,7 +25,15 @@ void PrintJob::renderPage(int index, Canvas &canvas) const
         for (std::uint32_t k = idx.start[size_t(index)]; k < idx.start[size_t(index) + 1]; ++k)
             out.push_back(&(*items)[idx.order[k]]);
     };
-    collect(m_stringIndex, m_strings, content.strings);
+    // Strings are kept packed: this page's are unpacked for the renderer.
+    std::vector<StringItem> strings;
+    if (m_strings && m_stringIndex.start.size() >= size_t(index) + 2) {
+        strings.reserve(m_stringIndex.start[size_t(index) + 1] - m_stringIndex.start[size_t(index)]);
+        for (std::uint32_t k = m_stringIndex.start[size_t(index)]; k < m_stringIndex.start[size_t(index) + 1]; ++k)
+            strings.push_back(m_strings->at(m_stringIndex.order[k]));
+    }
+    for (const StringItem &s : strings)
+        content.strings.push_back(&s);
     collect(m_lineIndex, m_lines, content.lines);
     collect(m_barcodeIndex, m_barcodes, content.barcodes);
     collect(m_pictureIndex, m_pictures, content.pictures);

@@ -8,6 +8,7 @@
 #include "page_items.h"
 #include "page_renderer.h"
 #include "paper.h"
+#include "string_store.h"
 
 #include <QImage>
 #include <cstdint>
@@ -56,7 +57,7 @@ private:
     Paper m_paper;
     RenderSettings m_settings;
     bool m_drawLayout = true;
-    const std::vector<StringItem> *m_strings = nullptr;
+    const StringStore *m_strings = nullptr;
     const std::vector<LineItem> *m_lines = nullptr;
     const std::vector<BarcodeItem> *m_barcodes = nullptr;
     const std::vector<PictureItem> *m_pictures = nullptr;

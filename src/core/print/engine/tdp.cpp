@@ -231,8 +231,18 @@ void Tdp::AddRotatedBarcode(const QString &data, double x, double y, double heig
 
 void Tdp::addItem(const StringItem &item)
 {
-    m_strings.push_back(item);
-    m_strings.back().rec = m_nextRec++;
+    StringItem s = item;
+    s.rec = m_nextRec++;
+    m_strings.add(s);
+}
+
+std::vector<StringItem> Tdp::strings() const
+{
+    std::vector<StringItem> out;
+    out.reserve(m_strings.size());
+    for (size_t i = 0; i < m_strings.size(); ++i)
+        out.push_back(m_strings.at(i));
+    return out;
 }
 
 void Tdp::addItem(const LineItem &item)
@@ -327,9 +337,12 @@ RenderSettings Tdp::renderSettings() const
 void Tdp::renderPage(int page, Canvas &canvas) const
 {
     PageContent content;
-    for (const StringItem &s : m_strings)
-        if (s.page == page)
-            content.strings.push_back(&s);
+    std::vector<StringItem> strings;
+    for (size_t i = 0; i < m_strings.size(); ++i)
+        if (m_strings.page(i) == page)
+            strings.push_back(m_strings.at(i));
+    for (const StringItem &s : strings)
+        content.strings.push_back(&s);
     for (const LineItem &l : m_lines)
         if (l.page == page)
             content.lines.push_back(&l);
@@ -361,7 +374,7 @@ bool Tdp::prepareJob(int reportClass)
     j.m_lines = &m_lines;
     j.m_barcodes = &m_barcodes;
     j.m_pictures = &m_pictures;
-    j.m_stringIndex.build(m_strings.size(), j.m_pages, [this](size_t i) { return m_strings[i].page; });
+    j.m_stringIndex.build(m_strings.size(), j.m_pages, [this](size_t i) { return m_strings.page(i); });
     j.m_lineIndex.build(m_lines.size(), j.m_pages, [this](size_t i) { return m_lines[i].page; });
     j.m_barcodeIndex.build(m_barcodes.size(), j.m_pages, [this](size_t i) { return m_barcodes[i].page; });
     j.m_pictureIndex.build(m_pictures.size(), j.m_pages, [this](size_t i) { return m_pictures[i].page; });
@@ -379,6 +392,11 @@ bool Tdp::printPages(int from, int to)
     m_job.progress = OutputProgress;
     const bool ok = m_output->output(m_job, from, to);
     m_job.progress = nullptr;
+    // Told once more when the output is over, whatever its outcome.
+    if (OutputProgress) {
+        const int pages = qMax(0, to - from + 1);
+        OutputProgress(pages, pages);
+    }
     if (!ok) {
         if (!m_output->stopped())
             m_prompt.error(QStringLiteral("列印失敗：%1").arg(m_output->errorString()));

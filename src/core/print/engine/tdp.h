@@ -13,6 +13,7 @@
 #include "page_items.h"
 #include "paper.h"
 #include "print_job.h"
+#include "string_store.h"
 
 #include <QImage>
 #include <QString>
@@ -90,7 +91,8 @@ public:
     void addItem(const BarcodeItem &item);
     void addItem(const PictureItem &item);
 
-    const std::vector<StringItem> &strings() const { return m_strings; }
+    // The string items as added (a copy: they are kept packed).
+    std::vector<StringItem> strings() const;
     const std::vector<LineItem> &lines() const { return m_lines; }
     const std::vector<BarcodeItem> &barcodes() const { return m_barcodes; }
     const std::vector<PictureItem> &pictures() const { return m_pictures; }
@@ -127,7 +129,8 @@ public:
     // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
     // Told before each page is written (done pages, pages in all); false
-    // stops the output, and nothing counts as printed. Unset, nothing is asked.
+    // stops the output, and nothing counts as printed. Told (all, all) once
+    // more when an output is over. Unset, nothing is asked.
     std::function<bool(int done, int total)> OutputProgress;
 
     // Prints the job under the class, or previews it when Preview is set.
@@ -153,7 +156,7 @@ private:
     Prompt &m_prompt;
     Database m_db;
     Database m_scratch;
-    std::vector<StringItem> m_strings;
+    StringStore m_strings;
     std::vector<LineItem> m_lines;
     std::vector<BarcodeItem> m_barcodes;
     std::vector<PictureItem> m_pictures;

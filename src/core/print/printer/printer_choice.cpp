@@ -5,6 +5,32 @@
 
 namespace veldrin::print {
 
+QPrinterInfo printerAtIndex(int index)
+{
+    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+    if (index >= 0 && index < all.size())
+        return all.at(index);
+    return QPrinterInfo::defaultPrinter();
+}
+
+bool choosePrinterByIndex(QPrinter &printer, int index)
+{
+    const QPrinterInfo info = printerAtIndex(index);
+    if (info.isNull())
+        return false;
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
+bool choosePrinterByName(QPrinter &printer, const QString &name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        return false;
+    printer.setPrinterName(info.printerName());
+    return true;
+}
+
 QStringList printerNames()
 {
     return QPrinterInfo::availablePrinterNames();
@@ -33,12 +59,10 @@ int shownPrinterIndex(const QStringList &names, int index, const QString &defaul
 
 bool selectPrinterByIndex(QPrinter &printer, int index)
 {
-    const QStringList names = printerNames();
-    if (names.isEmpty())
+    if (printerNames().isEmpty())
         return false;
     printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPrinterName(printerAt(names, index, defaultPrinterName()));
-    return true;
+    return choosePrinterByIndex(printer, index);
 }
 
 } // namespace veldrin::print

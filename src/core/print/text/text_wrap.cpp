@@ -69,12 +69,14 @@ std::vector<int> byteWidths(const QString &text)
 }
 
 struct Measure {
-    QFontMetricsF fm;
+    QFont font;
     explicit Measure(int points)
-        : fm(printFont(1, qRound(points * WrapReferenceDpi / 72.0)))
+        : font(printFont(1, qRound(points * WrapReferenceDpi / 72.0)))
     {
     }
-    double width(const QString &s) const { return fm.horizontalAdvance(s); }
+    // The advances the text is drawn with (textAdvance), so that breaks
+    // follow the printed width.
+    double width(const QString &s) const { return textAdvance(s, font); }
     // The longest prefix of s not wider than limit (0 when even one unit is wider).
     int fitCount(const QString &s, double limit) const
     {
