@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(receipt.run());
         QCOMPARE(w.prompt.shown.front().caption, QStringLiteral("選擇列印交寄大宗執據格式"));
         QCOMPARE(printerChosen, 1);
-        QCOMPARE(w.tdp.job().reportClass, reportClass);
+        QCOMPARE(w.tdp.job().reportClass(), reportClass);
         QCOMPARE(w.output.ranges.size(), size_t(1));
         QCOMPARE(w.listed().size(), 5);
         QCOMPARE(config::ReceiptFormat.read(w.dm.MainConfig), format);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         };
         QVERIFY(receipt.run());
         QVERIFY(!opened);
-        QCOMPARE(w.tdp.job().reportClass, 12);
+        QCOMPARE(w.tdp.job().reportClass(), 12);
         QVERIFY(w.shows(QStringLiteral("交寄大宗 測試類別(包裹) 執據")));
 
         receipt.chooseFormat = [](int current) {
