@@ -322,6 +322,41 @@ private Q_SLOTS:
         QCOMPARE(got, lines);
     }
 
+    // 兩岸速遞: the sender's lines keep their sizes while they fit and end
+    // before the recipient's column when they would not.
+    void crossStraitSenderFitsItsColumn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("addressSize");
+        QTest::newRow("short") << QStringLiteral("晨光文具行") << QStringLiteral("臺北市大安區復興南路390號") << 15;
+        QTest::newRow("18 double-byte characters")
+            << QStringLiteral("晨光文具行股份有限公司臺北市大安區復興南路分公司業務部")
+            << QStringLiteral("臺中市西屯區臺灣大道三段九十九號惠中樓五樓之一") << 0;
+    }
+    void crossStraitSenderFitsItsColumn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(int, addressSize);
+        Layout l(9);
+        l.sender.companyName = name;
+        l.sender.address = address;
+        const Tdp &dp = l.run(crossStraitExpressForm);
+        QStringList lines;
+        SplitAnsi(lines, address, 36);
+        for (int i = 0; i < lines.size(); ++i) {
+            const auto item = itemAt(dp, 0.45, 1.6 + 0.3 * i);
+            QVERIFY(item);
+            QCOMPARE(item->text, lines.at(i));
+            if (addressSize)
+                QCOMPARE(item->size, addressSize);
+        }
+        for (const StringItem &s : dp.strings())
+            if (near(s.x, 0.45))
+                QVERIFY2(0.45 + printedWidth(s.text, s.size) / WrapReferenceDpi <= intl::CrossStraitSenderRight, qPrintable(s.text));
+    }
+
     // 兩岸小包: an address of seven lines or more prints its first six;
     // 文件 ticks the form's first box ("Gift 禮品").
     void crossStraitPacket()

@@ -61,12 +61,15 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
         put(dp, QString::number(p.postingDate.day()), 1.7, 0.62, 11, true);
     }
     put(dp, s.officeName, 2.7, 0.6, 11, true);
+    // A line of 36 double-byte characters at size 15 would run into the
+    // recipient's column: lines shrink to end before it.
+    const double senderWidth = CrossStraitSenderRight - 0.45;
     for (const NameLine &l : crossStraitSenderName(s.companyName))
-        put(dp, l.text, 0.45, l.y, l.size);
+        put(dp, l.text, 0.45, l.y, fittingSize(l.text, senderWidth, l.size, 8));
     QStringList address;
     SplitAnsi(address, s.address, 36);
     for (int i = 0; i < address.size(); ++i)
-        put(dp, address.at(i), 0.45, 1.6 + 0.3 * i, 15);
+        put(dp, address.at(i), 0.45, 1.6 + 0.3 * i, fittingSize(address.at(i), senderWidth, 15, 9));
     put(dp, s.zip, 1.2, 2.3, 12, true);
     put(dp, s.phone.trimmed(), 2.9, 2.3, 12, true);
     put(dp, s.contractNumber, 2.95, 0.85, 10);

@@ -39,6 +39,9 @@ void put(Tdp &dp, const QString &s, double x, double y, int size, bool centre = 
 int expressEdition(int newPostalEMSType);
 
 // The sender's or recipient's name on 兩岸速遞: (text, y, size) per line.
+// 兩岸速遞: the sender's lines end here, before the recipient's column (x 3.9).
+constexpr double CrossStraitSenderRight = 3.8;
+
 struct NameLine {
     QString text;
     double y = 0;
