@@ -12,6 +12,8 @@
 #include "core/print/engine/tdp.h"
 #include "core/transmit/dm_adapter.h"
 #include "gui/print/dispatch/receipt_format_dialog.h"
+#include "gui/print/print_module.h"
+#include "gui/print/print_wiring.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "print_fixtures.h"
 #include "workspace/workspace_fixture.h"
@@ -292,6 +294,8 @@ private Q_SLOTS:
     {
         wstest::Fixture f(0);
         gui::TChillForm form(*f.dm);
+        gui::PrintModule printing(*f.dm);
+        gui::connectWorkspacePrinting(form, printing);
         form.show();
         auto *button = form.findChild<QToolButton *>(QStringLiteral("BitBtn7"));
         QVERIFY(button);

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, number);
         QFETCH(bool, twenty);
         QFETCH(QString, spaced);
-        QCOMPARE(domestic::spacedNumber(number, twenty), spaced);
+        QCOMPARE(spacedConsignmentNumber(number, twenty), spaced);
     }
 
     void classStampsAndFacts()

@@ -15,6 +15,7 @@
 #include "core/print/engine/tdp.h"
 #include "core/print/printer/printer_choice.h"
 #include "gui/print/dispatch/print_mode_dialog.h"
+#include "gui/print/print_module.h"
 #include "gui/workspace/print_buttons.h"
 
 #include <QAction>
@@ -226,6 +227,25 @@ private Q_SLOTS:
         QVERIFY(!form.part(4)->isHidden());
     }
 
+    // Backup and restore close the print module's connections with the data
+    // module's and open them again; a module already gone is left alone.
+    void folderConnectionsFollowTheDataModule()
+    {
+        test::DmFixture f(1, [](Dm &dm) { addPrintRows(dm.db(), 1); });
+        {
+            gui::PrintModule printing(*f.dm);
+            QVERIFY(printing.dp().layoutsOpen());
+            f.dm->DisconnectAll();
+            QVERIFY(!printing.dp().layoutsOpen());
+            f.dm->ReconnectAll();
+            QVERIFY(printing.dp().layoutsOpen());
+            QVERIFY(printing.dp().SelectReportClass(34));
+        }
+        f.dm->DisconnectAll();
+        f.dm->ReconnectAll();
+        QCOMPARE(f.prompt.messages().size(), 0);
+    }
+
     void printButtons()
     {
         QWidget owner;
@@ -233,12 +253,17 @@ private Q_SLOTS:
         QToolButton *single = buttons.printButton(0);
         QAction *all = buttons.printAction(1);
         QAction *postage = buttons.postageAction();
-        QVERIFY(!single->isEnabled() && !all->isEnabled() && !postage->isEnabled());
+        QAction *receipts = buttons.receiptsAction();
+        QVERIFY(!single->isEnabled() && !all->isEnabled() && !postage->isEnabled() && !receipts->isEnabled());
         QCOMPARE(single->popupMode(), QToolButton::MenuButtonPopup);
         std::vector<std::pair<int, bool>> calls;
-        int summaries = 0;
-        buttons.setCommands({[&](int tag, bool preview) { calls.emplace_back(tag, preview); }, [&] { ++summaries; }});
-        QVERIFY(single->isEnabled() && postage->isEnabled());
+        int summaries = 0, receiptRuns = 0;
+        buttons.setCommands({[&](int tag, bool preview) { calls.emplace_back(tag, preview); }, [&] { ++summaries; },
+                             [&] { ++receiptRuns; }});
+        QVERIFY(single->isEnabled() && postage->isEnabled() && receipts->isEnabled());
+        QCOMPARE(receipts->toolTip(), QStringLiteral("列印交寄大宗執據"));
+        receipts->trigger();
+        QCOMPARE(receiptRuns, 1);
         single->click();
         all->trigger();
         buttons.previewActions().at(1)->trigger();

@@ -6,9 +6,11 @@
 #include "core/shell/login.h"
 #include "gui/common/exception_box.h"
 #include "gui/shell/application.h"
+#include "gui/print/print_module.h"
 #include "gui/shell/form_wiring.h"
 #include "gui/shell/login_form.h"
 #include "gui/shell/main_window.h"
+#include "gui/workspace/posting_workspace_form.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace veldrin;
 using namespace veldrin::gui;
@@ -204,8 +208,39 @@ private Q_SLOTS:
                               MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
                               MenuCommand::DatabasePath})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Import})
+        for (MenuCommand c : {MenuCommand::Import, MenuCommand::PaperMargins, MenuCommand::Printers})
             QVERIFY(!w.action(c)->isEnabled());
+    }
+
+    // With the program's print module, &7 and &8 open their dialogs and the
+    // workspace's print buttons work.
+    void printingIsWired()
+    {
+        ShellFixture f(1, false);
+        PrintModule printing(*f.dm);
+        MainWindow w(*f.dm);
+        printing.attach(&w);
+        wireForms(w, *f.dm, &printing);
+        const QList<std::pair<MenuCommand, QString>> dialogs = {{MenuCommand::PaperMargins, QStringLiteral("紙張邊界設定")},
+                                                                {MenuCommand::Printers, QStringLiteral("印表機設定")}};
+        for (const auto &[c, title] : dialogs) {
+            QVERIFY(w.action(c)->isEnabled());
+            QString seen;
+            QTimer::singleShot(0, &w, [&seen] {
+                if (QWidget *d = QApplication::activeModalWidget()) {
+                    seen = d->windowTitle();
+                    d->close();
+                }
+            });
+            w.action(c)->trigger();
+            QCOMPARE(seen, title);
+        }
+        auto *workspace = w.findChild<TChillForm *>();
+        QVERIFY(workspace);
+        for (const char *name : {"Button單筆列印", "Button全部列印", "BitBtn7", "Button2"}) {
+            auto *b = workspace->findChild<QToolButton *>(QString::fromUtf8(name));
+            QVERIFY2(b && b->isEnabled(), name);
+        }
     }
 
     void helpOpensPages()

@@ -2,6 +2,7 @@
 
 #include "dispatch/print_dialogs.h"
 #include "dispatch/print_mode_dialog.h"
+#include "dispatch/receipt_print.h"
 #include "preview/print_hooks.h"
 
 #include "core/common/config_keys.h"
@@ -17,14 +18,21 @@
 namespace veldrin::gui {
 
 PrintModule::PrintModule(Dm &dm)
-    : m_dm(dm), m_dp(dm.prompt()), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_source(dm)
+    : m_dm(dm), m_dp(dm.prompt()), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_source(dm),
+      m_self(std::make_shared<PrintModule *>(this))
 {
-    try {
-        m_dp.OpenLayouts(dm.DatabaseFolder);
-    } catch (const DbError &e) {
-        // Printing then reports "報表種類有誤"; the rest of the program works.
-        dm.prompt().error(e.message());
-    }
+    openLayouts();
+    // Backup, restore and a new database path close dp's connections with
+    // the data module's and open them again on the (new) folder.
+    const std::weak_ptr<PrintModule *> self = m_self;
+    dm.addFolderConnections({[self] {
+                                 if (const auto p = self.lock())
+                                     (*p)->m_dp.CloseLayouts();
+                             },
+                             [self](const QString &) {
+                                 if (const auto p = self.lock())
+                                     (*p)->openLayouts();
+                             }});
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(dm.MainConfig);
     // Postings without a mail number are numbered as 配號 numbers them.
     assignNumbers = [&dm] {
@@ -37,6 +45,16 @@ PrintModule::PrintModule(Dm &dm)
 PrintModule::~PrintModule()
 {
     m_dp.setOutput(nullptr);
+}
+
+void PrintModule::openLayouts()
+{
+    try {
+        m_dp.OpenLayouts(m_dm.DatabaseFolder);
+    } catch (const DbError &e) {
+        // Printing then reports "報表種類有誤"; the rest of the program works.
+        m_dm.prompt().error(e.message());
+    }
 }
 
 void PrintModule::attach(QWidget *window)
@@ -64,6 +82,11 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
     };
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(m_dm.MainConfig);
     return all ? dispatch.printAll(preview) : dispatch.printCurrent(preview);
+}
+
+bool PrintModule::printReceipts(QWidget *owner)
+{
+    return printBulkReceipts(m_dm, m_dp, *m_printer, owner);
 }
 
 void PrintModule::printerSettings(QWidget *owner)

@@ -47,6 +47,9 @@ public:
     // 單筆列印 / 全部列印 and their 預覽列印, on the workspace's postings.
     print::PrintOutcome printPostings(bool all, bool preview);
 
+    // "列印大宗執據" on the workspace's postings, on the receipt printer.
+    bool printReceipts(QWidget *owner);
+
     // The menu and workspace dialogs.
     void printerSettings(QWidget *owner);
     void paperMargins(QWidget *owner);
@@ -65,6 +68,9 @@ private:
     QPointer<QWidget> m_window;
     TPrnSelectForm *m_modeDialog = nullptr;
     print::DmPrintSource m_source;
+    // Shared with the data module's folder hooks, which outlive this module.
+    std::shared_ptr<PrintModule *> m_self;
+    void openLayouts();
 };
 
 } // namespace veldrin::gui

@@ -17,12 +17,18 @@ void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printi
     window.setFormOpener(MenuCommand::Printers, [&printing](QWidget *owner) { printing.printerSettings(owner); });
     // A failed office-number check leads to the sender form.
     printing.openSenderForm = [&printing, &window] { openSenderForm(printing.dm(), &window); };
+    connectWorkspacePrinting(workspace, printing);
+}
+
+void connectWorkspacePrinting(TChillForm &workspace, PrintModule &printing)
+{
     WorkspacePrintCommands commands;
     commands.print = [&printing, &workspace](int tag, bool preview) {
         printing.source().crossStraitNewForm = workspace.workspace().crossStraitNewForm;
         printing.printPostings(tag == 1, preview);
     };
     commands.postageSummary = [&printing, &workspace] { printing.postageSummary(&workspace); };
+    commands.receipts = [&printing, &workspace] { printing.printReceipts(&workspace); };
     workspace.setPrintCommands(std::move(commands));
 }
 

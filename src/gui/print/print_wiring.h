@@ -8,5 +8,7 @@ class PrintModule;
 class TChillForm;
 
 void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printing);
+// The workspace's print buttons alone (單筆列印, 全部列印, 郵費單, 列印大宗執據).
+void connectWorkspacePrinting(TChillForm &workspace, PrintModule &printing);
 
 } // namespace veldrin::gui

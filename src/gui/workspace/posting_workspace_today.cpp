@@ -15,7 +15,6 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
-#include "gui/print/dispatch/receipt_print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -148,10 +147,10 @@ QWidget *TChillForm::buildTodayPage()
     // Printing, the bulk receipt and the postage statement sit in this
     // column, where a narrow screen still shows them.
     bv->addSpacing(12);
-    QToolButton *receipts = toolButton(QStringLiteral("列印大宗執據"), QStringLiteral("列印交寄大宗執據"));
+    QToolButton *receipts = toolButton(QString());
+    receipts->setDefaultAction(m_print->receiptsAction());
     receipts->setObjectName(QStringLiteral("BitBtn7"));
     receipts->setMinimumWidth(charWidth(this, 9));
-    connect(receipts, &QToolButton::clicked, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
     for (int tag : {0, 1}) {
         QToolButton *b = m_print->printButton(tag);
         b->setObjectName(tag == 0 ? QStringLiteral("Button單筆列印") : QStringLiteral("Button全部列印"));

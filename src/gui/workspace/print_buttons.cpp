@@ -50,6 +50,20 @@ QAction *PrintButtons::postageAction()
     return a;
 }
 
+QAction *PrintButtons::receiptsAction()
+{
+    auto *a = new QAction(QStringLiteral("列印大宗執據"), m_owner);
+    a->setObjectName(QStringLiteral("N列印大宗執據"));
+    a->setProperty("readyTip", QStringLiteral("列印交寄大宗執據"));
+    connect(a, &QAction::triggered, this, [this] {
+        if (m_commands.receipts)
+            m_guard([this] { m_commands.receipts(); });
+    });
+    m_receipts << a;
+    refresh();
+    return a;
+}
+
 QToolButton *PrintButtons::printButton(int tag)
 {
     auto *b = workspace_widgets::toolButton(QString());
@@ -77,13 +91,15 @@ void PrintButtons::refresh()
     const auto set = [](const QList<QAction *> &actions, bool on, const QString &waiting) {
         for (QAction *a : actions) {
             a->setEnabled(on);
-            a->setToolTip(on ? a->text() : waiting);
+            const QString ready = a->property("readyTip").toString();
+            a->setToolTip(on ? (ready.isEmpty() ? a->text() : ready) : waiting);
         }
     };
     const QString printing = QStringLiteral("列印功能尚未提供");
     set(m_prints, bool(m_commands.print), printing);
     set(m_previews, bool(m_commands.print), printing);
     set(m_postage, bool(m_commands.postageSummary), QStringLiteral("郵資彙計報表尚未提供"));
+    set(m_receipts, bool(m_commands.receipts), printing);
 }
 
 } // namespace veldrin::gui

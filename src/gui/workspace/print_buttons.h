@@ -1,6 +1,6 @@
 #pragma once
 // The print commands of the workspace's two bars: "單筆列印" and "全部列印",
-// each with the drop-down item "預覽列印", and "郵費單". They are actions, so
+// each with the drop-down item "預覽列印", "郵費單" and "列印大宗執據". They are actions, so
 // that a bar too narrow for them still offers them in its overflow menu, and
 // stay disabled until the print commands are set.
 #include <QList>
@@ -18,6 +18,7 @@ struct WorkspacePrintCommands {
     // Tag 0 prints the current posting, 1 every marked one; preview from the drop-down.
     std::function<void(int tag, bool preview)> print;
     std::function<void()> postageSummary; // 郵費單
+    std::function<void()> receipts;       // 列印大宗執據
 };
 
 class PrintButtons : public QObject {
@@ -29,6 +30,7 @@ public:
     // "單筆列印" (tag 0) or "全部列印" (tag 1) with its "預覽列印" menu.
     QAction *printAction(int tag);
     QAction *postageAction();
+    QAction *receiptsAction();
     // The same as tool buttons whose arrow opens the menu.
     QToolButton *printButton(int tag);
     // Adds a print action to a tool bar with its menu on the button's arrow.
@@ -46,6 +48,7 @@ private:
     QList<QAction *> m_prints;
     QList<QAction *> m_previews;
     QList<QAction *> m_postage;
+    QList<QAction *> m_receipts;
     void refresh();
 };
 

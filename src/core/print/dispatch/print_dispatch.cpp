@@ -106,7 +106,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
     if (!m_source.savePending(!preview))
         return {};
     m_dp.Preview = preview;
-    if (!preview && selectPrinter)
+    // Also for the preview: its print command prints on the same printer,
+    // which the receipts may have pointed elsewhere.
+    if (selectPrinter)
         selectPrinter();
 
     const int cls = m_source.mailClass();

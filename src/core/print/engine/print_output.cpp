@@ -4,11 +4,28 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace veldrin::print {
 
+void keepFreedMemoryForPrinting()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 PdfOutput::PdfOutput(const QString &fileName, int dpi) : m_fileName(fileName), m_dpi(dpi)
 {
+    keepFreedMemoryForPrinting();
 }
 
 bool PdfOutput::output(const PrintJob &job, int from, int to)

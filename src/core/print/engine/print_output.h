@@ -10,6 +10,13 @@
 
 namespace veldrin::print {
 
+// Qt's PDF engine builds and frees buffers of a few hundred KiB for every
+// page; glibc's defaults hand that memory back to the kernel and fault it
+// in again each time, which doubled the time of a long job. Called by the
+// outputs: freed memory is kept for reuse (up to 64 MiB at the top of the
+// heap), blocks below 32 MiB come from the heap. Once per process.
+void keepFreedMemoryForPrinting();
+
 class PrintOutput {
 public:
     virtual ~PrintOutput() = default;

@@ -6,17 +6,6 @@
 
 namespace veldrin::print::domestic {
 
-QString spacedNumber(const QString &number, bool twentyDigits)
-{
-    QString s = number;
-    const std::initializer_list<int> before20 = {7, 14, 17, 23};
-    const std::initializer_list<int> before14 = {7, 14};
-    for (int pos : twentyDigits ? before20 : before14)
-        if (s.size() >= pos)
-            s.insert(pos - 1, u' ');
-    return s;
-}
-
 int classColor(int mailClass)
 {
     return mailClass == 1 ? 3 : mailClass == 2 ? 1 : 0;
@@ -35,12 +24,6 @@ ClassStamp classStamp(int mailClass)
                              ? MailClassNames[size_t(mailClass)].toString()
                              : QString();
     return {name, QString(), classColor(mailClass)};
-}
-
-QString sizeClassLabel(int sizeClass)
-{
-    static const char16_t *labels[] = {u"小餘60cm", u"60cm~90cm", u"90cm~120cm", u"120cm~150cm", u"大餘150cm"};
-    return sizeClass >= 0 && sizeClass < 5 ? QString::fromUtf16(labels[sizeClass]) : QString();
 }
 
 QString deliveryTimeLabel(int deliveryTime)

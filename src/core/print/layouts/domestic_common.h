@@ -3,6 +3,7 @@
 // the class stamp, weight or size, delivery time, contents and remarks
 // lines, and small helpers that draw them through the print data module.
 #include "layout_table.h"
+#include "layout_texts.h"
 
 #include <QColor>
 #include <QString>
@@ -13,11 +14,6 @@ namespace veldrin::print {
 class Tdp;
 
 namespace domestic {
-
-// 託運單編號 with spaces: 6-6-2-5-1 for a 20-digit number with the 20-digit
-// switch on, otherwise 6-6-rest (spaces go before the 7th, 14th, 17th and
-// 23rd character of the growing text; a shorter text gets fewer spaces).
-QString spacedNumber(const QString &number, bool twentyDigits);
 
 // Colour index of a class's stamp and texts: 3 green for 快捷郵件, 1 red for
 // 代收貨款郵件, 0 black otherwise.
@@ -30,8 +26,7 @@ struct ClassStamp {
 };
 ClassStamp classStamp(int mailClass);
 
-// Size classes of 尺寸大小 and the requested delivery times (0 prints nothing).
-QString sizeClassLabel(int sizeClass);
+// The requested delivery times (0 prints nothing).
 QString deliveryTimeLabel(int deliveryTime);
 
 // The weight when the postage goes by weight: "1.5 Kg", or "350 g" for the

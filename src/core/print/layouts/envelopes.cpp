@@ -79,7 +79,7 @@ int mediumVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     text(dp, st.first + st.second, 0.3, 2.15, 12, st.color);
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 0.2, 2.45, 0.35, fittingModule(p.consignmentNumber, 2.3, 0.014), 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 0.3, 2.83, 10);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.3, 2.83, 10);
     }
     text(dp, s.officeName, 0.3, 3.05, 10);
     text(dp, serialText(p), 0.3, 3.22, 10);
@@ -147,7 +147,7 @@ int mediumHorizontalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     // Number, office, serial and details at the bottom.
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 0.55, 4.6, 0.35, 0.016, 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 0.65, 4.98, 10);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.65, 4.98, 10);
     }
     text(dp, s.officeName, 3.6, 4.62, 10);
     text(dp, serialText(p), 3.6, 4.8, 10);
@@ -224,7 +224,7 @@ int standardVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
         text(dp, QStringLiteral("特約戶編號：") + s.contractNumber, 1.5, 8.65, 9);
     if (o.stdEnvBarcode && !p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 1.5, 8.0, 0.3, fittingModule(p.consignmentNumber, 2.5, 0.017), 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 1.55, 8.33, 9);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 1.55, 8.33, 9);
     }
     return 1;
 }
@@ -282,7 +282,7 @@ int standardHorizontalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     rotated(dp, postingDateText(p, o), 0.75, 0.35, 8);
     if (o.stdEnvBarcode && !p.consignmentNumber.isEmpty()) {
         dp.AddRotatedBarcode(p.consignmentNumber, 0.3, 6.2, 0.3, 0.017);
-        rotated(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 0.28, 6.25, 9);
+        rotated(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.28, 6.25, 9);
     }
     return 1;
 }
@@ -366,7 +366,7 @@ void threeByTwoLabel(const Turned &t, const LayoutRecord &r, bool newForm)
     // Number, office and serial.
     if (!p.consignmentNumber.isEmpty()) {
         t.barcode(p.consignmentNumber, 0.2, 2.62, 0.4, 0.015);
-        t.text(spacedNumber(p.consignmentNumber, o.twentyDigits), 0.3, 3.04, 10);
+        t.text(spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.3, 3.04, 10);
     }
     t.text(s.officeName, right, 2.66, 9, 0, QStringLiteral("右"));
     t.text(serialText(p), right, 2.82, 9, 0, QStringLiteral("右"));
@@ -462,7 +462,7 @@ void twoByTwoLabel(const Turned &t, const LayoutRecord &r, bool newForm)
         t.text(rl.first(), 0.22, 3.18, 9, 1);
     if (!p.consignmentNumber.isEmpty()) {
         t.barcode(p.consignmentNumber, 0.22, 3.42, 0.4, 0.016);
-        t.text(spacedNumber(p.consignmentNumber, o.twentyDigits), 0.32, 3.84, 10);
+        t.text(spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.32, 3.84, 10);
     }
     if (!o.servicePhone.isEmpty())
         t.text(QStringLiteral("顧客服務專線：") + o.servicePhone, right, 3.88, 7, 0, QStringLiteral("右"));

@@ -59,7 +59,7 @@ int fourLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, dx + (shortPiece ? 0.6 : 0.4), dy + 2.2, 0.4, 0.016, 0);
         const double nx = o.twentyDigits ? (shortPiece ? 1.76 : 1.56) : (shortPiece ? 1.54 : 1.34);
-        centred(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), dx + nx, dy + 2.63, 13);
+        centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), dx + nx, dy + 2.63, 13);
     }
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, dx + 3.5, dy + 2.84, 8);
@@ -121,7 +121,7 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     // Barcode and number.
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, dx + 0.25, dy + 1.5, 0.3, 0.013, 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), dx + 0.3, dy + 1.81, 10);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), dx + 0.3, dy + 1.81, 10);
     }
     // Weight, postage, time, date on the right of the number.
     QString facts = weightText(p);
@@ -208,7 +208,7 @@ int dotMatrixStrip(Tdp &dp, const LayoutRecord &r, int cell)
         right(dp, QStringLiteral("內附清單"), 3.6, dy + 2.05, 12, 1);
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 0.25, dy + 2.2, 0.4, 0.016, 0);
-        centred(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 1.9, dy + 2.62, 12);
+        centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 1.9, dy + 2.62, 12);
     }
     centred(dp, s.officeName, 1.9, dy + 2.82, 10);
     if (!p.serial.isEmpty())
@@ -275,7 +275,7 @@ int thermalLabel(Tdp &dp, const LayoutRecord &r, int)
 
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 0.4, 1.55, 0.4, 0.016, 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 0.4, 1.97, 11);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.4, 1.97, 11);
     }
     centred(dp, s.officeName, 3.55, 1.55, 9);
     if (!p.serial.isEmpty())

@@ -62,7 +62,7 @@ void blankPart(Tdp &dp, const LayoutRecord &r, int part)
     if (!p.consignmentNumber.isEmpty()) {
         // A 20-digit number narrows the bars to stay in the column.
         dp.AddBarcode(p.consignmentNumber, 4.7, 0.25, 0.3, fittingModule(p.consignmentNumber, 6.95 - 4.7, 0.017), 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 4.75, 0.585, 11);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.75, 0.585, 11);
     }
     const ClassStamp st = classStamp(p.mailClass);
     right(dp, (st.first + st.second), 4.4, 1.78, 12, st.color);
@@ -135,7 +135,7 @@ int fivePartNote(Tdp &dp, const LayoutRecord &r, int)
     // Number, class and piece on the right half.
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 4.45, 0.35, 0.35, fittingModule(p.consignmentNumber, 2.9, 0.016), 0);
-        text(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 4.5, 0.74, 11);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.5, 0.74, 11);
     }
     centred(dp, s.officeName, 7.6, 0.5, 10);
     if (!p.serial.isEmpty())

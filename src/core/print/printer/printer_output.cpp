@@ -8,6 +8,7 @@ namespace veldrin::print {
 
 PrinterOutput::PrinterOutput(QPrinter &printer) : m_printer(printer)
 {
+    keepFreedMemoryForPrinting();
 }
 
 double PrinterOutput::dpiX() const
