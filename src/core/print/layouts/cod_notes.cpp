@@ -2,6 +2,7 @@
 
 #include "domestic_common.h"
 #include "form_texts.h"
+#include "layout_texts.h"
 
 #include "core/common/texts.h"
 #include "core/data/mail_classes.h"
@@ -212,7 +213,7 @@ void detailSection(Tdp &dp, const LayoutRecord &r, const DetailGeometry &g, doub
     // Number, class, office and fees in the right column.
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 5.27, 0.3 + dy, 0.3, fittingModule(p.consignmentNumber, 7.9 - 5.27, 0.012), 0);
-        centred(dp, spacedNumber(p.consignmentNumber, o.twentyDigits), 6.16, 0.64 + dy, 11);
+        centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 6.16, 0.64 + dy, 11);
     }
     const QString sub = codSubClassLabel(p.subClass);
     if (!sub.isEmpty())
