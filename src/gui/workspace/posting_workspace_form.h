@@ -21,6 +21,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QStatusBar;
 class QTabBar;
 class QTabWidget;
 class QTableView;
@@ -93,6 +94,8 @@ public:
     QLineEdit *commandBarWeight() const { return m_weight; }
     QDateEdit *dateEdit() const { return m_date; }
     GridFooter *footer() const { return m_footer; }
+    QStatusBar *statusBar() const { return m_status; }
+    QLabel *statusCounts() const { return m_statusCounts; }
 
     // Bookmarks of the rows selected in a grid (the dataset's current row is
     // restored afterwards).
@@ -118,6 +121,8 @@ private:
     bool m_updating = false;
     bool m_closed = false;
     bool m_sumsPending = false;
+    bool m_changeSeen = false; // a posting changed since the status bar last said so
+    bool m_savedSeen = false;  // the postings were saved since then
 
     // header
     QLineEdit *m_senderNo = nullptr;
@@ -161,6 +166,9 @@ private:
     QToolButton *m_queryButton = nullptr;
     Dataset *m_rall = nullptr;
     QTableView *m_rallGrid = nullptr;
+    // status bar
+    QStatusBar *m_status = nullptr;
+    QLabel *m_statusCounts = nullptr;
     // all postings
     QTableView *m_allGrid = nullptr;
     DatasetModel *m_allModel = nullptr;

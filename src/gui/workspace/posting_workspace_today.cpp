@@ -150,7 +150,7 @@ QWidget *TChillForm::buildTodayPage()
     QToolButton *receipts = toolButton(QString());
     receipts->setDefaultAction(m_print->receiptsAction());
     receipts->setObjectName(QStringLiteral("BitBtn7"));
-    receipts->setMinimumWidth(charWidth(this, 9));
+    receipts->setMinimumWidth(std::max(charWidth(this, 9), receipts->sizeHint().width()));
     for (int tag : {0, 1}) {
         QToolButton *b = m_print->printButton(tag);
         b->setObjectName(tag == 0 ? QStringLiteral("Button單筆列印") : QStringLiteral("Button全部列印"));
@@ -179,7 +179,11 @@ QWidget *TChillForm::buildTodayPage()
     m_weight->setFixedWidth(charWidth(this, 9));
     m_weightLabel->setBuddy(m_weight);
     m_barBinder = new FieldBinder(&m_dm.cdsPostalStory, this);
-    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) { guard([this, t] { m_fees.weightTyped(t); }); });
+    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) {
+        bool accepted = true;
+        guard([&] { accepted = m_fees.weightTyped(t); });
+        return accepted;
+    });
     bar->addWidget(m_weightLabel);
     bar->addWidget(m_weight);
     bar->addSeparator();
@@ -219,18 +223,31 @@ QWidget *TChillForm::buildTodayPage()
     connect(assign, &QToolButton::clicked, this, [this] { runAssignNumbers(); });
     connect(clearNumbers, &QAction::triggered, this, [this] { runClearNumbers(); });
     bar->addWidget(assign);
-    rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
     m_grid = gridView(new FrozenColumnsView(2));
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
+    // Weights and amounts typed into the grid are priced and limited like
+    // those of the edit panels.
+    m_gridModel->feeEdit = [this](int column, const QString &text) {
+        bool accepted = true;
+        guard([&] {
+            if (column == ColWeight)
+                accepted = m_fees.weightTyped(text);
+            else if (column == ColDeclared)
+                accepted = m_fees.declaredValueTyped(text);
+            else
+                accepted = m_fees.codAmountTyped(text);
+        });
+        return accepted;
+    };
     m_gridModel->afterClassPicked = [this](int cls) {
         if (cls == RegisteredPacket || cls == PromptPacket)
             guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
     };
-    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegate(new PickListDelegate(m_grid));
+    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegates(new PickListDelegate(m_grid), new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -267,7 +284,10 @@ QWidget *TChillForm::buildTodayPage()
     split->setSizes({charWidth(this, 30), charWidth(this, 10), 900});
     auto *pv = new QVBoxLayout(page);
     pv->setContentsMargins(2, 2, 2, 2);
-    pv->addWidget(split);
+    // The command bar spans the page: its commands need the room of a
+    // 1366-pixel screen.
+    pv->addWidget(bar);
+    pv->addWidget(split, 1);
     return page;
 }
 
