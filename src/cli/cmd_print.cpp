@@ -26,13 +26,14 @@ namespace {
 
 const char *const Usage =
     "print --date YYYY-MM-DD --class K --mode M [--sender ID] [--start-cell N] [--all | --rec REC] "
-    "(--pdf OUT.pdf | --printer NAME) [--folder DIR] [--yes]";
+    "(--pdf OUT.pdf | --printer NAME) [--old-cross-strait-form] [--folder DIR] [--yes]";
 
 int runPrint(const QStringList &arguments)
 {
     QStringList args = arguments;
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const bool all = cli::takeFlag(args, QStringLiteral("--all"));
+    const bool oldCrossStrait = cli::takeFlag(args, QStringLiteral("--old-cross-strait-form"));
     const QString folder = cli::databaseFolder(args);
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
@@ -77,6 +78,7 @@ int runPrint(const QStringList &arguments)
     }
     if (sender)
         req.sender = sender->trimmed();
+    req.crossStraitNewForm = !oldCrossStrait;
 
     const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
     if (folder.isEmpty() || !QFileInfo::exists(dbPath))

@@ -183,10 +183,10 @@ private Q_SLOTS:
         QTest::newRow("five-part 普掛函件") << 3 << 1 << QStringLiteral("「套印五聯單」沒有普掛函件的表單，本次未列印。");
         QTest::newRow("blank paper 普掛函件") << 3 << 0 << QStringLiteral("您選擇的郵件種類不支援空白紙列印!");
         QTest::newRow("Word merge") << 0 << 10 << QStringLiteral("Word套印還不能使用，本次未列印。");
-        QTest::newRow("cash on delivery five-part") << 2 << 1 << QStringLiteral("代收貨款郵件的表單還不能列印，本次未列印。");
-        QTest::newRow("cash on delivery detail") << 2 << 8 << QStringLiteral("代收貨款郵件的表單還不能列印，本次未列印。");
-        QTest::newRow("cash on delivery blank") << 2 << 9 << QStringLiteral("代收貨款郵件的表單還不能列印，本次未列印。");
-        QTest::newRow("國際快捷") << 8 << 6 << QStringLiteral("國際快捷的表單還不能列印，本次未列印。");
+        // No payment method set (入款方式 0): the cash-on-delivery forms refuse.
+        QTest::newRow("cash on delivery five-part") << 2 << 1 << QStringLiteral("使用代收貨價，必須先設定入帳方式!");
+        QTest::newRow("cash on delivery detail") << 2 << 8 << QStringLiteral("使用代收貨價，必須先設定入帳方式!");
+        QTest::newRow("cash on delivery blank") << 2 << 9 << QStringLiteral("使用代收貨價，必須先設定入帳方式!");
     }
     void refusals()
     {
@@ -196,6 +196,8 @@ private Q_SLOTS:
         for (bool all : {false, true}) {
             Bench b(2, mailClass);
             b.mode = mode;
+            if (mode == 1)
+                b.prompt.answer(Answer::Ok); // "寄件人：…" comes first in mode 1
             const PrintOutcome o = all ? b.dispatch->printAll(false) : b.dispatch->printCurrent(false);
             QVERIFY(!o.printed);
             QCOMPARE(b.prompt.lastMessage(), message);

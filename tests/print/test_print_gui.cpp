@@ -155,7 +155,7 @@ private Q_SLOTS:
         PrintDispatch d(b.dp, b.f.prompt, b.source);
         int asked = 0;
         d.chooseMode = [&](int) { ++asked; return std::optional<int>(6); };
-        QVERIFY(!d.printCurrent(true).printed); // 國際快捷 has no form yet
+        QVERIFY(!d.printCurrent(true).printed); // a preview without its print command prints nothing
         QCOMPARE(asked, 0);
         QCOMPARE(b.f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 1);
     }

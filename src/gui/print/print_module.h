@@ -40,6 +40,7 @@ public:
 
     Dm &dm() { return m_dm; }
     print::Tdp &dp() { return m_dp; }
+    print::DmPrintSource &source() { return m_source; }
     QPrinter &printer() { return *m_printer; }
     TPrnSelectForm *modeDialog() const { return m_modeDialog; }
 

@@ -7,6 +7,8 @@
 #include "gui/workspace/posting_workspace_form.h"
 #include "gui/workspace/print_buttons.h"
 
+#include "core/workspace/posting_workspace.h"
+
 namespace veldrin::gui {
 
 void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printing)
@@ -21,7 +23,10 @@ void wirePrinting(MainWindow &window, TChillForm &workspace, PrintModule &printi
 void connectWorkspacePrinting(TChillForm &workspace, PrintModule &printing)
 {
     WorkspacePrintCommands commands;
-    commands.print = [&printing](int tag, bool preview) { printing.printPostings(tag == 1, preview); };
+    commands.print = [&printing, &workspace](int tag, bool preview) {
+        printing.source().crossStraitNewForm = workspace.workspace().crossStraitNewForm;
+        printing.printPostings(tag == 1, preview);
+    };
     commands.postageSummary = [&printing, &workspace] { printing.postageSummary(&workspace); };
     commands.receipts = [&printing, &workspace] { printing.printReceipts(&workspace); };
     workspace.setPrintCommands(std::move(commands));

@@ -27,6 +27,7 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
     }
     const QString sender = req.sender.isEmpty() ? senderInUse(db) : req.sender;
     DatabasePrintSource source(db, prompt, req.date, req.mailClass, sender, mainConfig);
+    source.setCrossStraitNewForm(req.crossStraitNewForm);
     if (!source.senderFound()) {
         result.error = QStringLiteral("no sender %1").arg(sender);
         return result;
@@ -43,6 +44,7 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
     Tdp tdp(prompt);
     tdp.OpenLayouts(Database::open(db.path(), Database::Mode::ReadOnly));
     tdp.setOutput(&output);
+    tdp.NewPostalEMSType = source.settings().newPostalEMSType; // the 國際快捷 paper
     PrintDispatch dispatch(tdp, prompt, source);
     dispatch.chooseMode = [&req](int) { return std::optional<int>(req.mode); };
     dispatch.startCell = req.startCell;

@@ -26,6 +26,7 @@ struct DayPrintRequest {
     QString sender;                // empty: the sender in use
     std::optional<int> startCell;  // 1-based
     std::optional<int> rec;        // one posting instead of every marked one
+    bool crossStraitNewForm = true; // 兩岸速遞: the edition with the insurance block
 };
 
 struct DayPrintResult {

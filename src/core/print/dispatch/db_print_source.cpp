@@ -35,12 +35,16 @@ DatabasePrintSource::DatabasePrintSource(const Database &db, Prompt &prompt, con
         m_settings.servicePhone = v("顧客服務電話").toString().trimmed();
         m_settings.twentyDigits = v("啟動二十碼郵件編號").toInt() != 0;
         m_settings.printPostage = v("列印郵資").toInt() != 0;
+        m_settings.codTicksSubClass = v("代收貨價勾選郵件種類").toInt() != 0;
     }
     if (mainConfig)
         readRestrictSwitches(*mainConfig, m_settings);
 
     QSqlQuery s = db.query(QStringLiteral("select 使用單位編號, 公司名稱, 郵遞區號, 公司地址, 電話, 手機, 特約戶編號, 原寄局名, "
-                                          "A1, A2, A3, A4, A5 from 寄件人資料 where 使用單位編號 = :使用單位編號 order by Rec limit 1"),
+                                          "A1, A2, A3, A4, A5, 劃撥帳號, 存簿儲金局號, 存簿儲金帳號, %1 "
+                                          "from 寄件人資料 where 使用單位編號 = :使用單位編號 order by Rec limit 1")
+                               .arg(db.hasColumn(QStringLiteral("寄件人資料"), QStringLiteral("身分識別")) ? QStringLiteral("身分識別")
+                                                                                                        : QStringLiteral("null")),
                            {{QStringLiteral("使用單位編號"), senderId}});
     if (s.next()) {
         m_senderFound = true;
@@ -54,6 +58,10 @@ DatabasePrintSource::DatabasePrintSource(const Database &db, Prompt &prompt, con
         m_sender.officeName = s.value(7).toString();
         for (int i = 0; i < 5; ++i)
             m_sender.parts[size_t(i)] = s.value(8 + i).toInt() != 0;
+        m_sender.giroAccount = s.value(13).toString().trimmed();
+        m_sender.savingsOffice = s.value(14).toString().trimmed();
+        m_sender.savingsAccount = s.value(15).toString().trimmed();
+        m_sender.identity = s.value(16).toString().trimmed();
     }
     load();
 }
@@ -70,13 +78,16 @@ void DatabasePrintSource::load()
         quoted << u'"' + c + u'"';
     // The rows LoadPostings lists for the day, class and sender, in the
     // workspace's default order (as created).
-    QSqlQuery q = m_db.query(QStringLiteral("select %1 from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄日 "
-                                            "and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號 order by Rec")
-                                 .arg(quoted.join(u',')),
-                             {{QStringLiteral("起日"), m_date.toString(Qt::ISODate)},
-                              {QStringLiteral("迄日"), m_date.addDays(1).toString(Qt::ISODate)},
-                              {QStringLiteral("郵件種類大"), m_class},
-                              {QStringLiteral("使用單位編號"), m_senderId}});
+    const QString filter = QStringLiteral("交寄日期 >= :起日 and 交寄日期 < :迄日 and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號");
+    const Params params = {{QStringLiteral("起日"), m_date.toString(Qt::ISODate)},
+                           {QStringLiteral("迄日"), m_date.addDays(1).toString(Qt::ISODate)},
+                           {QStringLiteral("郵件種類大"), m_class},
+                           {QStringLiteral("使用單位編號"), m_senderId}};
+    // The customs forms list the contents rows of each posting.
+    std::map<int, std::vector<ContentRow>> contents;
+    if (mailGroupOf(m_class) == 1)
+        contents = readContentRows(m_db, filter, params);
+    QSqlQuery q = m_db.query(QStringLiteral("select %1 from 交寄郵件歷史檔 where %2 order by Rec").arg(quoted.join(u','), filter), params);
     q.setForwardOnly(true);
     const PostingReader reader([&](const QString &n) { return int(columns.indexOf(n)); });
     const int base = int(postingColumns().size());
@@ -97,6 +108,8 @@ void DatabasePrintSource::load()
         const PostingCalculated c = calculatePostingFields(f, context);
         p.consignmentNumber = c.consignmentNumber;
         p.totalPostage = c.total;
+        if (const auto it = contents.find(p.rec); it != contents.end())
+            p.contentRows = it->second;
         m_postings.push_back(std::move(p));
     }
     m_current = m_postings.empty() ? -1 : 0;

@@ -26,6 +26,8 @@ public:
     // Makes the posting with this Rec the current one; false when it is not listed.
     bool selectRec(int rec);
     bool senderFound() const { return m_senderFound; }
+    // The edition of the 兩岸速遞 form (the workspace's box; not stored).
+    void setCrossStraitNewForm(bool on) { m_settings.crossStraitNewForm = on; }
 
     int mailClass() const override { return m_class; }
     SenderRecord sender() const override { return m_sender; }

@@ -2,6 +2,7 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
 
 namespace veldrin::print {
 
@@ -35,6 +36,11 @@ SenderRecord senderRecordOf(const Dm &dm)
     s.officeName = text("原寄局名");
     for (int i = 0; i < 5; ++i)
         s.parts[size_t(i)] = ds.valueAt(row, QStringLiteral("A%1").arg(i + 1)).toBool();
+    s.giroAccount = text("劃撥帳號").trimmed();
+    s.savingsOffice = text("存簿儲金局號").trimmed();
+    s.savingsAccount = text("存簿儲金帳號").trimmed();
+    if (ds.hasField(QStringLiteral("身分識別")))
+        s.identity = text("身分識別").trimmed();
     return s;
 }
 
@@ -66,7 +72,9 @@ PrintSettings DmPrintSource::settings() const
     }
     s.twentyDigits = m_dm.TwentyDigitNumbers;
     s.printPostage = m_dm.PrintPostage;
+    s.codTicksSubClass = m_dm.CodTicksMailKind;
     readRestrictSwitches(m_dm.MainConfig, s);
+    s.crossStraitNewForm = crossStraitNewForm;
     return s;
 }
 
@@ -148,6 +156,13 @@ Posting DmPrintSource::posting(int index) const
     p.position = index + 1;
     p.consignmentNumber = ds.valueAt(index, QStringLiteral("託運單編號")).toString();
     p.totalPostage = ds.valueAt(index, QStringLiteral("資費合計")).toLongLong();
+    if (mailGroupOf(p.mailClass) == 1) {
+        // The saved contents rows: the workspace saves each row as it is posted.
+        const std::map<int, std::vector<ContentRow>> rows =
+            readContentRows(m_dm.db(), QStringLiteral("Rec = :rec"), {{QStringLiteral("rec"), p.rec}});
+        if (const auto it = rows.find(p.rec); it != rows.end())
+            p.contentRows = it->second;
+    }
     return p;
 }
 

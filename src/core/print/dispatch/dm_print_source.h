@@ -28,6 +28,9 @@ public:
     bool isMarked(int index) const override;
     bool clearMarks(const std::vector<int> &indices) override;
 
+    // The workspace's box "套用兩岸速遞新版託運單(有保價區塊)" (not stored).
+    bool crossStraitNewForm = true;
+
 private:
     Dm &m_dm;
     const PostingReader &reader() const;

@@ -46,6 +46,17 @@ void report(const RecordProblem &problem, Prompt &prompt, const std::function<vo
     if (problem.senderForm && openSender)
         openSender();
 }
+
+// The layout's own check (the cash-on-delivery payment details).
+std::optional<RecordProblem> layoutProblem(const LayoutEntry &entry, const SenderRecord &sender, const PrintSettings &settings)
+{
+    if (!entry.check)
+        return std::nullopt;
+    const QString message = entry.check(sender, settings);
+    if (message.isEmpty())
+        return std::nullopt;
+    return RecordProblem{message, true};
+}
 } // namespace
 
 bool checkPostingRecord(const Posting &posting, Prompt &prompt, const std::function<void()> &openSender)
@@ -190,6 +201,10 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         const Posting p = m_source.posting(index);
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(index);
+        if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
+            report(*problem, m_prompt, openSenderForm);
+            return {};
+        }
         return finish(entry, laidOut);
     }
     if (!numbersFor(true, -1))
@@ -209,6 +224,10 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         laidOut.push_back(i);
     }
     m_prompt.progressFinish();
+    if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
+        report(*problem, m_prompt, openSenderForm);
+        return {};
+    }
     return finish(entry, laidOut);
 }
 
@@ -241,6 +260,10 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         const Posting p = m_source.posting(index);
         if (!checkPostingRecord(p, m_prompt, openSenderForm))
             return {};
+        if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
+            report(*problem, m_prompt, openSenderForm);
+            return {};
+        }
         if (mode == 6 && !confirmSender(sender))
             return {};
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
@@ -258,7 +281,10 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         if (!m_source.isMarked(i))
             continue;
         const Posting p = m_source.posting(i);
-        if (const std::optional<RecordProblem> problem = recordProblem(p)) {
+        std::optional<RecordProblem> problem = recordProblem(p);
+        if (!problem)
+            problem = layoutProblem(entry, sender, settings);
+        if (problem) {
             m_prompt.progressFinish();
             report(*problem, m_prompt, openSenderForm);
             return {};

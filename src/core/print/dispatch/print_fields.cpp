@@ -1,14 +1,26 @@
 #include "print_fields.h"
 
 #include "core/common/config_keys.h"
+#include "core/data/postage.h"
+
+#include <QSqlQuery>
 
 namespace veldrin::print {
 
 namespace {
 enum Col {
     cRec, cZip, cAddress, cName, cPhone, cMobile, cSerial, cOffice, cPiece, cClass, cSub, cFeeMethod, cWeight,
-    cSize, cDeclared, cInsured, cTime, cDate, cContents, cRemarks, cSales, cContract, cCod, cMark, cCount
+    cSize, cDeclared, cInsured, cTime, cDate, cContents, cRemarks, cSales, cContract, cCod, cMark,
+    cCustomer, cPostage, cCodFee, cRedirectName, cRedirectAddress, cCountry, cDocuments, cGift, cSample, cGoods,
+    cOther, cReturned, cLength, cWidth, cHeight, cInsuredFlag, cCount
 };
+
+std::optional<int> optionalInt(const QVariant &v)
+{
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return v.toInt();
+}
 } // namespace
 
 const QStringList &postingColumns()
@@ -20,6 +32,10 @@ const QStringList &postingColumns()
         QStringLiteral("重量"), QStringLiteral("尺寸大小"), QStringLiteral("報值金額"), QStringLiteral("保價金額"),
         QStringLiteral("希望到達時間"), QStringLiteral("交寄日期"), QStringLiteral("內裝物品Memo"), QStringLiteral("備註"),
         QStringLiteral("銷貨單編號"), QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("代收貨價"), QStringLiteral("是否列印"),
+        QStringLiteral("客戶編號"), QStringLiteral("資費"), QStringLiteral("代收服務費"), QStringLiteral("改投姓名"),
+        QStringLiteral("改投地址"), QStringLiteral("國名"), QStringLiteral("文件"), QStringLiteral("禮品"),
+        QStringLiteral("貨樣"), QStringLiteral("商品"), QStringLiteral("其他"), QStringLiteral("退貨"),
+        QStringLiteral("長"), QStringLiteral("寬"), QStringLiteral("高"), QStringLiteral("是否保價"),
     };
     Q_ASSERT(names.size() == cCount);
     return names;
@@ -74,6 +90,24 @@ Posting PostingReader::read(const std::function<QVariant(int)> &value) const
     p.recipientContract = s(cContract).trimmed();
     p.codAmount = v(cCod).toDouble();
     p.marked = marked(v(cMark));
+    p.customerNumber = s(cCustomer).trimmed();
+    p.postage = v(cPostage).toDouble();
+    p.codServiceFee = v(cCodFee).toDouble();
+    p.redirectName = s(cRedirectName).trimmed();
+    p.redirectAddress = s(cRedirectAddress).trimmed();
+    p.country = s(cCountry).trimmed();
+    p.documents = v(cDocuments).toBool();
+    p.gift = v(cGift).toBool();
+    p.sample = v(cSample).toBool();
+    p.goods = v(cGoods).toBool();
+    p.other = v(cOther).toBool();
+    p.returned = v(cReturned).toBool();
+    p.length = optionalInt(v(cLength));
+    p.width = optionalInt(v(cWidth));
+    p.height = optionalInt(v(cHeight));
+    p.volumetricWeight = volumetricWeight(p.length.value_or(0), p.width.value_or(0), p.height.value_or(0));
+    p.insured = v(cInsuredFlag).toBool();
+    p.hasInsuredValue = optionalInt(v(cInsured)).has_value();
     return p;
 }
 
@@ -83,6 +117,51 @@ void readRestrictSwitches(const IniFile &ini, PrintSettings &s)
     s.new3x2 = config::New3X2.read(ini);
     s.stdEnvBarcode = config::StdEnvBarCode.read(ini);
     s.stdEnvCustomNo = config::StdEnvCustomNo.read(ini);
+    s.codPayIn = config::CodPayIn.read(ini);
+    s.receivePay = config::ReceivePay.read(ini);
+    s.receivePayType = config::ReceivePayType.read(ini);
+    s.new98001312A = config::New98001312A.read(ini);
+    s.newPostalParcel = config::NewPostalParcel.read(ini);
+    s.newPostalEMSType = config::NewPostalEMSType.read(ini);
+}
+
+ContentRow readContentRow(const std::function<QVariant(const char *)> &value)
+{
+    const auto number = [](const QVariant &v) { return v.isNull() || v.toString().trimmed().isEmpty(); };
+    ContentRow r;
+    r.name = value("名稱").toString().trimmed();
+    if (const QVariant q = value("數量"); !number(q))
+        r.quantity = q.toInt();
+    if (const QVariant w = value("重量"); !number(w))
+        r.weight = w.toDouble();
+    if (const QVariant v = value("價值"); !number(v))
+        r.value = v.toLongLong();
+    r.origin = value("原產國").toString().trimmed();
+    r.tariffNumber = value("稅則號數").toString().trimmed();
+    return r;
+}
+
+std::map<int, std::vector<ContentRow>> readContentRows(const Database &db, const QString &postingFilter, const Params &params)
+{
+    std::map<int, std::vector<ContentRow>> rows;
+    if (!db.tableExists(QStringLiteral("內裝物品明細")))
+        return rows;
+    QSqlQuery q = db.query(QStringLiteral("select MRec, 名稱, 數量, 重量, 價值, 原產國, 稅則號數 from 內裝物品明細 "
+                                          "where MRec in (select Rec from 交寄郵件歷史檔 where %1) order by MRec, Rec")
+                               .arg(postingFilter),
+                           params);
+    q.setForwardOnly(true);
+    while (q.next()) {
+        const ContentRow r = readContentRow([&](const char *field) {
+            static const char *const names[] = {"MRec", "名稱", "數量", "重量", "價值", "原產國", "稅則號數"};
+            for (int i = 0; i < 7; ++i)
+                if (qstrcmp(names[i], field) == 0)
+                    return q.value(i);
+            return QVariant();
+        });
+        rows[q.value(0).toInt()].push_back(r);
+    }
+    return rows;
 }
 
 } // namespace veldrin::print

@@ -4,10 +4,14 @@
 #include "print_records.h"
 
 #include "core/common/ini_file.h"
+#include "core/data/database.h"
 
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <vector>
+
 
 namespace veldrin::print {
 
@@ -27,7 +31,15 @@ private:
     std::vector<int> m_index;
 };
 
-// The [Restrict] switches of MainConfig printing reads.
+// The switches of MainConfig printing reads: [Restrict] and the
+// cash-on-delivery payment method [代收貨價] 入款方式.
 void readRestrictSwitches(const IniFile &mainConfig, PrintSettings &settings);
+
+// A contents row read through `value(field name)`.
+ContentRow readContentRow(const std::function<QVariant(const char *field)> &value);
+// The contents rows of the postings that `postingFilter` (a condition on
+// 交寄郵件歷史檔 with bound `params`) selects, by the posting's Rec, each
+// posting's rows in the order they were entered.
+std::map<int, std::vector<ContentRow>> readContentRows(const Database &db, const QString &postingFilter, const Params &params);
 
 } // namespace veldrin::print

@@ -6,8 +6,19 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace veldrin::print {
+
+// One row of 內裝物品明細: an item of an international posting's contents.
+struct ContentRow {
+    QString name;                  // 名稱
+    std::optional<int> quantity;   // 數量
+    std::optional<double> weight;  // 重量
+    std::optional<qint64> value;   // 價值
+    QString origin;                // 原產國
+    QString tariffNumber;          // 稅則號數
+};
 
 // One row of 交寄郵件歷史檔 with its calculated consignment number.
 struct Posting {
@@ -38,6 +49,27 @@ struct Posting {
     QString recipientContract;   // 收件人繳納特約戶編號
     double codAmount = 0;        // 代收貨價
     bool marked = false;         // 是否列印
+
+    // Cash on delivery.
+    QString customerNumber;      // 客戶編號
+    double postage = 0;          // 資費
+    double codServiceFee = 0;    // 代收服務費
+    QString redirectName;        // 改投姓名
+    QString redirectAddress;     // 改投地址
+
+    // International and cross-strait postings.
+    QString country;             // 國名
+    bool documents = false;      // 文件
+    bool gift = false;           // 禮品
+    bool sample = false;         // 貨樣
+    bool goods = false;          // 商品
+    bool other = false;          // 其他
+    bool returned = false;       // 退貨
+    std::optional<int> length, width, height; // 長 寬 高 (cm; empty when not set)
+    std::optional<double> volumetricWeight;   // 體積重量 (calculated)
+    bool insured = false;        // 是否保價
+    bool hasInsuredValue = false; // 保價金額 is not empty
+    std::vector<ContentRow> contentRows; // 內裝物品明細 of the posting, in order
 };
 
 // The row of 寄件人資料 of the sender in use.
@@ -51,6 +83,10 @@ struct SenderRecord {
     QString contractNumber;  // 特約戶編號
     QString officeName;      // 原寄局名
     std::array<bool, 5> parts{true, true, true, true, false}; // A1 … A5
+    QString giroAccount;     // 劃撥帳號
+    QString savingsOffice;   // 存簿儲金局號
+    QString savingsAccount;  // 存簿儲金帳號
+    QString identity;        // 身分識別
 };
 
 // The sender-parameter record (使用單位), the data module's switches and the
@@ -67,6 +103,14 @@ struct PrintSettings {
     bool new3x2 = true;            // [Restrict] New3X2
     bool stdEnvBarcode = false;    // [Restrict] STDENVBarCode
     bool stdEnvCustomNo = false;   // [Restrict] STDENVCustomNO
+    bool codTicksSubClass = false; // 代收貨價勾選郵件種類
+    int codPayIn = 0;              // [代收貨價] 入款方式: 1 入戶匯款, 2 劃撥存款
+    bool receivePay = false;       // [Restrict] ReceivePay
+    int receivePayType = 1;        // [Restrict] ReceivePayType
+    bool new98001312A = false;     // [Restrict] New98001312A
+    bool newPostalParcel = false;  // [Restrict] NewPostalParcel
+    int newPostalEMSType = 2;      // [Restrict] NewPostalEMSType
+    bool crossStraitNewForm = true; // the workspace's "套用兩岸速遞新版託運單(有保價區塊)"
 };
 
 } // namespace veldrin::print

@@ -1,6 +1,8 @@
 #include "layout_table.h"
 
+#include "cod_notes.h"
 #include "domestic_common.h"
+#include "international_forms.h"
 
 #include "core/data/mail_classes.h"
 #include "core/print/dispatch/print_modes.h"
@@ -12,6 +14,8 @@ LayoutTable &LayoutTable::standard()
     static LayoutTable table = [] {
         LayoutTable t;
         registerDomesticLayouts(t);
+        registerCodLayouts(t);
+        registerInternationalLayouts(t);
         return t;
     }();
     return table;
@@ -60,15 +64,6 @@ void registerDomesticLayouts(LayoutTable &t)
                                       QStringLiteral("「套印五聯單」沒有%1的表單，本次未列印。")
                                           .arg(MailClassNames[size_t(cls)].toString())});
     }
-
-    // Forms still to come: they refuse until their layouts are entered here.
-    const QString cod = QStringLiteral("代收貨款郵件的表單還不能列印，本次未列印。");
-    t.set(1, CodClass, LayoutEntry{{}, 25, true, PageCounting::FivePart, cod});
-    t.set(8, CodClass, LayoutEntry{{}, 28, true, PageCounting::StartPage, cod});
-    t.set(9, CodClass, LayoutEntry{{}, 7, true, PageCounting::StartPage, cod});
-    for (int cls = 7; cls <= 11; ++cls)
-        t.set(1, cls, LayoutEntry{{}, *reportClassFor(1, cls), false, PageCounting::FivePart,
-                                  QStringLiteral("%1的表單還不能列印，本次未列印。").arg(MailClassNames[size_t(cls)].toString())});
 }
 
 } // namespace veldrin::print

@@ -1,8 +1,7 @@
 #pragma once
-// Which layout routine prints a posting in a print mode of a mail class.
-// The domestic layouts are built in; the cash-on-delivery and international
-// forms enter their routines here (set) when they exist, and until then the
-// entry carries the message the print command refuses with.
+// Which layout routine prints a posting in a print mode of a mail class,
+// under which report class, and what the print command checks first. A mode
+// without a form for a class carries the message it refuses with.
 #include "core/print/dispatch/print_records.h"
 
 #include <QString>
@@ -27,6 +26,11 @@ struct LayoutRecord {
 // go onto a label of their own uses two).
 using LayoutFn = std::function<int(Tdp &, const LayoutRecord &, int cell)>;
 
+// A check of the sender and the settings that must pass before the job
+// prints (the cash-on-delivery payment check): the refusal's message, or an
+// empty text. The dispatcher shows the message and opens the sender form.
+using LayoutCheck = std::function<QString(const SenderRecord &, const PrintSettings &)>;
+
 enum class PageCounting {
     StartPage, // the routine opens its pages with StartPage
     FivePart,  // the dispatcher counts PageCount, the routine adds one to CurrentPage per posting
@@ -38,12 +42,12 @@ struct LayoutEntry {
     bool clearsMark = true; // 是否列印 is cleared once the job is printed
     PageCounting counting = PageCounting::StartPage;
     QString refusal;       // the message when there is no routine
+    LayoutCheck check;     // empty: nothing to check
 };
 
 class LayoutTable {
 public:
-    // The program's table: the domestic layouts, and refusals for the forms
-    // not built yet.
+    // The program's table: the domestic, cash-on-delivery and international forms.
     static LayoutTable &standard();
 
     void set(int mode, int mailClass, LayoutEntry entry);
@@ -55,7 +59,7 @@ private:
 };
 
 // Enters the domestic layouts (modes 0 to 7 and 11 to 14 of classes 0 to 6)
-// and the refusals of the modes whose forms belong to later work.
+// and the refusals of the modes without a form for a class.
 void registerDomesticLayouts(LayoutTable &table);
 
 } // namespace veldrin::print
