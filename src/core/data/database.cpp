@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QHash>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -81,10 +82,23 @@ namespace {
 // for unused, checkpoint it and delete the write-ahead log under our open
 // connections, and what they write next is lost. So a file already open here
 // is not opened again outside SQLite.
-QHash<QString, int> &openFiles()
+// Connections are opened from worker threads too (the postal-code index
+// reads its table in two halves), so the registry has its own lock.
+struct OpenFiles {
+    QMutex lock;
+    QHash<QString, int> count;
+};
+
+OpenFiles &openFiles()
 {
-    static QHash<QString, int> files;
+    static OpenFiles files;
     return files;
+}
+
+int openCount(const QString &key)
+{
+    QMutexLocker locked(&openFiles().lock);
+    return openFiles().count.value(key);
 }
 
 QString fileKey(const QString &path)
@@ -98,7 +112,7 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
     const QFileInfo fi(path);
     if (mode != Mode::Create && !fi.exists())
         throw DbError(QStringLiteral("找不到資料庫檔案：%1").arg(path), QStringLiteral("file not found"), path);
-    if (fi.exists() && fi.size() > 0 && openFiles().value(fileKey(path)) == 0) {
+    if (fi.exists() && fi.size() > 0 && openCount(fileKey(path)) == 0) {
         // Refuse anything that is not an SQLite file before the driver would
         // treat it as empty and overwrite it.
         QFile f(path);
@@ -115,7 +129,10 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
     Database db;
     db.m_path = path;
     db.m_name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
-    ++openFiles()[fileKey(path)]; // close() counts it down, whatever happens next
+    {
+        QMutexLocker locked(&openFiles().lock);
+        ++openFiles().count[fileKey(path)]; // close() counts it down, whatever happens next
+    }
     QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.m_name);
     h.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
@@ -157,9 +174,10 @@ void Database::close()
     transactionDepth().remove(m_name);
     m_name.clear();
     const QString key = fileKey(m_path);
-    auto it = openFiles().find(key);
-    if (it != openFiles().end() && --*it <= 0)
-        openFiles().erase(it);
+    QMutexLocker locked(&openFiles().lock);
+    auto it = openFiles().count.find(key);
+    if (it != openFiles().count.end() && --*it <= 0)
+        openFiles().count.erase(it);
 }
 
 QString Database::rewriteNamedParams(const QString &sql, QStringList *names)
