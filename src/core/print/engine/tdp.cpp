@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
+#include "page_item_limits.h"
 #include "page_renderer.h"
 #include "print_output.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSqlRecord>
+
+#include <map>
 
 namespace veldrin::print {
 
@@ -336,10 +339,40 @@ void Tdp::renderPage(int page, Canvas &canvas) const
     r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
 }
 
+QString Tdp::jobProblem() const
+{
+    const QSizeF paper = m_paper.sizeInches();
+    for (const StringItem &s : m_layoutStrings)
+        if (QString p = itemProblem(s, paper); !p.isEmpty())
+            return QStringLiteral("報表版面（類別 %1）：%2").arg(m_class.reportClass).arg(p);
+    for (const LineItem &l : m_layoutLines)
+        if (QString p = itemProblem(l, paper); !p.isEmpty())
+            return QStringLiteral("報表版面（類別 %1）：%2").arg(m_class.reportClass).arg(p);
+    std::map<int, int> perPage;
+    const auto check = [&](const auto &items) -> QString {
+        for (const auto &item : items) {
+            if (++perPage[item.page] > kMaxItemsPerPage)
+                return QStringLiteral("第 %1 頁的項目超過上限 %2 個").arg(item.page).arg(kMaxItemsPerPage);
+            if (QString p = itemProblem(item, paper); !p.isEmpty())
+                return QStringLiteral("第 %1 頁：%2").arg(item.page).arg(p);
+        }
+        return {};
+    };
+    for (QString p : {check(m_strings), check(m_lines), check(m_barcodes), check(m_pictures)})
+        if (!p.isEmpty())
+            return p;
+    return {};
+}
+
 bool Tdp::renderJob(int reportClass)
 {
     if (!SelectReportClass(reportClass))
         return false;
+    // Refused as a whole before anything is drawn.
+    if (const QString problem = jobProblem(); !problem.isEmpty()) {
+        m_prompt.error(QStringLiteral("無法列印：") + problem);
+        return false;
+    }
     m_job = RenderedJob();
     m_job.dpiX = m_dpiX;
     m_job.dpiY = m_dpiY;

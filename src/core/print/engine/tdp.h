@@ -125,10 +125,16 @@ public:
     std::function<void(Tdp &)> ShowPreview;
 
     // Renders the job under the class and prints it, or previews it when
-    // Preview is set. False when cancelled, the class is unknown or printing failed.
+    // Preview is set. False when cancelled, the class is unknown, an item
+    // does not fit on the paper or printing failed.
     bool PrintReport(int reportClass);
-    // Selects the class and renders every page once (no output).
+    // Selects the class and renders every page once (no output). An item
+    // that does not fit on the paper (page_item_limits.h) refuses the whole
+    // job with a message, before anything is drawn.
     bool renderJob(int reportClass);
+    // Why the current items and the selected class's layout cannot be
+    // printed on its paper; empty when they can.
+    QString jobProblem() const;
     // Sends pages from…to of the rendered job to the output, clamped to the job.
     bool printPages(int from, int to);
     // The print command of the preview: print dialog, then the chosen pages
