@@ -122,6 +122,7 @@ private:
     std::unique_ptr<IniFile> m_userConfig;
     void defineDatasets();
     void connectMain(const QString &path);
+    void prepareDatabaseFolder();
     bool saveImpl(Dataset &ds, QString *error);
 };
 
