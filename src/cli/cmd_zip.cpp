@@ -2,6 +2,7 @@
 // newer delivery-scope table of the post office.
 #include "cli.h"
 
+#include "core/address/scope_import.h"
 #include "core/address/zip_database.h"
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
@@ -30,10 +31,24 @@ QString ensureZipDatabase(const QString &folder)
     return path;
 }
 
+// Lines of a text file: CR LF, LF and CR alone all end a line; a final
+// line break ends the last line.
+QStringList textLines(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 int lookup(QStringList args)
 {
     const QString folder = cli::databaseFolder(args);
-    const auto batch = cli::takeOption(args, QStringLiteral("--batch"));
+    const auto batch = cli::takeText(args, QStringLiteral("--batch"));
     if (batch ? !args.isEmpty() : args.size() != 1)
         return cli::fail(QStringLiteral("usage: zip lookup ADDRESS | zip lookup --batch FILE [--folder DIR]"));
 
@@ -50,16 +65,8 @@ int lookup(QStringList args)
         cli::out(zip.GetZipCode(args.first()));
         return 0;
     }
-    QString text = QString::fromUtf8(input);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the final line break ends the last address
     QByteArray output;
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (const QString &line : textLines(QString::fromUtf8(input))) {
         output += zip.GetZipCode(line).toUtf8();
         output += '\n';
     }
@@ -70,14 +77,31 @@ int lookup(QStringList args)
 int importScopes(QStringList args)
 {
     const QString folder = cli::databaseFolder(args);
+    const bool undo = cli::takeFlag(args, QStringLiteral("--undo"));
+    const bool force = cli::takeFlag(args, QStringLiteral("--force"));
+    if (undo) {
+        if (force)
+            return cli::fail(QStringLiteral("--force does not go with --undo"));
+        cli::expectNoMore(args);
+        try {
+            const QString copy = address::undoScopeImport(folder);
+            cli::out(QStringLiteral("restored %1").arg(copy));
+        } catch (const address::ScopeImportError &e) {
+            return cli::fail(e.message());
+        }
+        return 0;
+    }
     if (args.size() != 1)
-        return cli::fail(QStringLiteral("usage: zip import-scopes FILE [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: zip import-scopes FILE [--force] | zip import-scopes --undo [--folder DIR]"));
     QFile f(args.first());
     if (!f.open(QIODevice::ReadOnly))
         return cli::fail(QStringLiteral("cannot read %1: %2").arg(args.first(), f.errorString()));
-    QString report;
-    address::buildZipDatabase(QDir(folder).filePath(address::zipDatabaseFileName()), f.readAll(), &report);
-    cli::out(report);
+    try {
+        const address::ScopeImportResult r = address::importScopeEdition(folder, f.readAll(), force);
+        cli::out(r.report);
+    } catch (const address::ScopeImportError &e) {
+        return cli::fail(e.message());
+    }
     return 0;
 }
 
@@ -104,11 +128,11 @@ int parse(const QStringList &args)
 // the table (a scratch database is built from it first).
 int accuracy(QStringList args)
 {
-    const auto table = cli::takeOption(args, QStringLiteral("--table"));
-    const int count = cli::takeOption(args, QStringLiteral("--count")).value_or(QStringLiteral("5000")).toInt();
-    const quint32 seed = cli::takeOption(args, QStringLiteral("--seed")).value_or(QStringLiteral("20210201")).toUInt();
-    const auto write = cli::takeOption(args, QStringLiteral("--write"));
-    if (!args.isEmpty() || count <= 0)
+    const auto table = cli::takeText(args, QStringLiteral("--table"));
+    const int count = int(cli::takeWhole(args, QStringLiteral("--count"), 1, 10000000).value_or(5000));
+    const quint32 seed = quint32(cli::takeWhole(args, QStringLiteral("--seed"), 0, 0xFFFFFFFF).value_or(20210201));
+    const auto write = cli::takeText(args, QStringLiteral("--write"));
+    if (!args.isEmpty())
         return cli::fail(QStringLiteral("usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE]"));
     QByteArray csv;
     if (table) {
@@ -154,7 +178,8 @@ int runZip(const QStringList &argsIn)
 }
 
 veldrin::cli::Command zipCommand("zip",
-                                 "zip lookup ADDRESS | zip lookup --batch FILE | zip import-scopes FILE  [--folder DIR]\n"
+                                 "zip lookup ADDRESS | zip lookup --batch FILE | zip import-scopes FILE [--force]"
+                                 " | zip import-scopes --undo  [--folder DIR]\n"
                                  "  zip parse ADDRESS | zip accuracy [--table FILE] [--count N] [--seed S]",
                                  runZip);
 
