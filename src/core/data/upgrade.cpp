@@ -4,6 +4,7 @@
 #include "postage.h"
 
 #include "core/print/engine/stored_layouts.h"
+#include "core/shell/users.h"
 
 namespace veldrin {
 
@@ -66,6 +67,9 @@ std::vector<UpgradeStep> buildSteps()
                  }});
     // Report classes a database lacks are added by the layout step above.
     s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
+    // Passwords an older installation kept in the clear are hashed at once,
+    // not left readable in the file until each user's next login.
+    s.push_back({17, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
     return s;
 }
 
