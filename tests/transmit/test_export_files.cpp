@@ -349,6 +349,44 @@ private Q_SLOTS:
 };
 VELDRIN_TEST(TestL058Export)
 
+// A selected posting without its number refuses either file; one outside
+// the chosen batch does not matter.
+class TestExportNeedsNumbers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusedWithTheCount_data()
+    {
+        QTest::addColumn<bool>("l058");
+        QTest::newRow("L021") << false;
+        QTest::newRow("L058") << true;
+    }
+    void refusedWithTheCount()
+    {
+        QFETCH(bool, l058);
+        QTemporaryDir dir;
+        Run r(postings(5), dir.path());
+        r.list[1].number.clear();
+        r.list[3].number = QStringLiteral("  ");
+        const ExportOutcome out = l058 ? r.l058() : r.l021();
+        QVERIFY(out.failed);
+        QVERIFY(out.written.isEmpty());
+        QVERIFY(r.saveSuggestions().isEmpty());
+        QCOMPARE(r.prompt.lastMessage(), QStringLiteral("有 2 筆交寄資料沒有託運單編號，請先配號再匯出!"));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        // Only the batch chosen counts.
+        Run batch(postings(3, 1), dir.path());
+        batch.list.push_back({QString(), 2, kDay});
+        batch.batchFunction = true;
+        batch.ask = [] { return std::optional<int>(1); };
+        batch.prompt.answerText(dir.filePath(QStringLiteral("b.txt")));
+        const ExportOutcome ok = l058 ? batch.l058() : batch.l021();
+        QVERIFY(!ok.failed);
+        QCOMPARE(ok.written.size(), 1);
+    }
+};
+VELDRIN_TEST(TestExportNeedsNumbers)
+
 class TestPostingSource : public QObject {
     Q_OBJECT
 private Q_SLOTS:

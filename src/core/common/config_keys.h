@@ -63,6 +63,12 @@ inline constexpr BoolKey StdEnvCustomNo{u"Restrict", u"STDENVCustomNO", false};
 // Initial passwords of the built-in users, read once when a database is created.
 inline constexpr TextKey InitialPasswordUser1{u"初始密碼", u"1", u"user01"};
 inline constexpr TextKey InitialPasswordPost{u"初始密碼", u"post", u"post01"};
+// The postal operator's mail-tracking pages opened by 查詢郵件, by class.
+inline constexpr TextKey TrackingDomestic{u"查詢郵件", u"國內郵件", u"https://postserv.post.gov.tw/pstmail/main_mail.html"};
+inline constexpr TextKey TrackingIntlParcel{u"查詢郵件", u"國際包裹", u"https://postserv.post.gov.tw/pstmail/main_mail.html"};
+inline constexpr TextKey TrackingIntlExpress{u"查詢郵件", u"國際快捷", u"https://postserv.post.gov.tw/pstmail/main_mail.html"};
+inline constexpr TextKey TrackingCrossStraitExpress{u"查詢郵件", u"兩岸速遞", u"https://postserv.post.gov.tw/pstmail/main_mail.html"};
+inline constexpr TextKey TrackingCrossStraitPacket{u"查詢郵件", u"兩岸小包", u"https://postserv.post.gov.tw/pstmail/main_mail.html"};
 
 // ---- UserConfig
 inline constexpr TextKey MailPostOffice{u"Mail", u"收寄局E-Mail", u""};

@@ -84,6 +84,7 @@ struct Selection {
     bool cancelled = false;
     std::optional<int> batch;
     int count = 0;
+    int unnumbered = 0; // selected postings without 託運單編號
 };
 
 Selection select(ExportContext &ctx)
@@ -97,9 +98,23 @@ Selection select(ExportContext &ctx)
         }
     }
     for (const auto &p : ctx.postings)
-        if (!s.batch || p.batch == *s.batch)
+        if (!s.batch || p.batch == *s.batch) {
             ++s.count;
+            if (p.number.trimmed().isEmpty())
+                ++s.unnumbered;
+        }
     return s;
+}
+
+// A posting without its number would leave an empty line the post office
+// cannot match: the export is refused until every one is numbered.
+bool refuseUnnumbered(ExportContext &ctx, const Selection &s, ExportOutcome &out)
+{
+    if (s.unnumbered == 0)
+        return false;
+    ctx.prompt.error(QStringLiteral("有 %1 筆交寄資料沒有託運單編號，請先配號再匯出!").arg(s.unnumbered));
+    out.failed = true;
+    return true;
 }
 
 bool selected(const Selection &s, const ExportPosting &p)
@@ -150,6 +165,8 @@ ExportOutcome ExportL021(ExportContext &ctx)
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
         return out;
     }
+    if (refuseUnnumbered(ctx, sel, out))
+        return out;
     const QString prefix = l021Prefix(ctx.mailClassIndex);
     if (sel.count > kL021MaxLines)
         ctx.prompt.warn(QStringLiteral("因超過L021(3000筆)上限，系統會自動拆分多個檔案!"));
@@ -223,6 +240,8 @@ ExportOutcome ExportL058(ExportContext &ctx)
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
         return out;
     }
+    if (refuseUnnumbered(ctx, sel, out))
+        return out;
     out.started = true;
     const QString name = l058FileName(ctx.postingDate, int(numbers.size()));
     const QString suggested = suggestedPath(ctx.lastFolder, name);

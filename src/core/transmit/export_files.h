@@ -54,9 +54,11 @@ struct ExportContext {
 struct ExportOutcome {
     bool started = false;   // postings were walked (the L021 page then closes)
     QStringList written;    // full paths of the files actually written
-    bool failed = false;    // a file could not be written
+    bool failed = false;    // a file could not be written, or a posting has no number (nothing written)
 };
 
+// Both exports refuse, writing nothing, while a selected posting has no
+// 託運單編號 (the message names how many).
 // Writes the L021 files, asking for each file's place. A cancelled save
 // dialog skips that file (and asks whether to go on when more follow);
 // nothing is ever written to the process's current folder.

@@ -150,18 +150,32 @@ QGroupBox *EditPanels::contentsBlock(const QString &p)
     remember(p + QStringLiteral("內裝物品Memo"), memo);
     m_binder->bindMemo(memo, QStringLiteral("內裝物品Memo"));
     v->addWidget(memo);
-    // The product list and its add button belong to the record commands
-    // that are not part of this form yet.
+    // The product list and its add button: the parcel, express and
+    // cash-on-delivery panels add "name×quantity" as a line of the memo.
+    const bool withProducts = p == QStringLiteral("包裹") || p == QStringLiteral("快捷") || p == QStringLiteral("代收");
     auto *row = new QHBoxLayout;
     auto *products = new QComboBox;
-    products->setEnabled(false);
-    products->setToolTip(kNotHere);
     products->setMinimumWidth(140);
     auto *quantity = new QSpinBox;
-    quantity->setEnabled(false);
+    quantity->setRange(0, 99999);
     auto *add = new QPushButton(QStringLiteral("加入"));
-    add->setEnabled(false);
-    add->setToolTip(kNotHere);
+    if (withProducts) {
+        remember(p + QStringLiteral("產品"), products);
+        remember(p + QStringLiteral("數量"), quantity);
+        remember(p + QStringLiteral("加入產品"), add);
+        add->setToolTip(QStringLiteral("將產品與數量加入內裝物品"));
+        connect(add, &QPushButton::clicked, this, [this, products, quantity] {
+            if (addContentsItem)
+                addContentsItem(products->currentData().toString(), quantity->value());
+            m_binder->refresh();
+        });
+    } else {
+        const QString why = QStringLiteral("此郵件種類不使用產品清單");
+        for (QWidget *w : std::initializer_list<QWidget *>{products, quantity, add}) {
+            w->setEnabled(false);
+            w->setToolTip(why);
+        }
+    }
     row->addWidget(new QLabel(QStringLiteral("產品：")));
     row->addWidget(products, 1);
     row->addWidget(new QLabel(QStringLiteral("數量：")));
@@ -537,6 +551,20 @@ void EditPanels::showPanel(EditPanel panel, int k, bool crossStraitNewForm)
     if (panel == EditPanel::International) {
         setUpInternational();
         reloadContents();
+    }
+    // The product list as the contents table holds it now.
+    for (const QString &p : {QStringLiteral("包裹"), QStringLiteral("快捷"), QStringLiteral("代收")}) {
+        auto *box = qobject_cast<QComboBox *>(control(p + QStringLiteral("產品")));
+        if (!box)
+            continue;
+        const QString keep = box->currentData().toString();
+        box->clear();
+        const Dataset &products = m_dm.cdsProducts;
+        if (products.isOpen())
+            products.forEachRow([box](const Record &r) {
+                box->addItem(r.text(QStringLiteral("產品名稱")), r.text(QStringLiteral("產品代號")));
+            });
+        box->setCurrentIndex(std::max(0, box->findData(keep)));
     }
     m_binder->refresh();
 }

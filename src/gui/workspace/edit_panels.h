@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QStackedWidget>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -38,6 +39,9 @@ public:
     void setEditable(bool editable);
     void setCountryEditVisible(bool visible);
     FieldBinder *binder() const { return m_binder; }
+    // The add button beside the product list (parcel, express and
+    // cash-on-delivery panels): the chosen product's 產品代號 and the quantity.
+    std::function<void(const QString &productCode, int quantity)> addContentsItem;
     // Named widgets, for the tests.
     QWidget *control(const QString &name) const { return m_controls.value(name); }
 

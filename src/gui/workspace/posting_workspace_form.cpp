@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,7 +54,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_search(dm, dm.prompt()),
       m_commands(dm, dm.prompt()),
       m_fees(dm, dm.prompt()),
-      m_zip(dm, dm.prompt())
+      m_zip(dm, dm.prompt()),
+      m_records(dm, dm.prompt()),
+      m_numbers(dm, dm.prompt()),
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -132,7 +136,8 @@ void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
 
 void TChillForm::setPasswordCheck(PasswordCheckFn check)
 {
-    m_commands.setPasswordCheck(std::move(check));
+    m_commands.setPasswordCheck(check);
+    m_numbers.setPasswordCheck(std::move(check));
 }
 
 // ---- building
@@ -291,12 +296,31 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
-    for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("匯出"),
-                             QStringLiteral("匯入"), QStringLiteral("查詢郵件")})
-        tools->addWidget(placeholder(t));
+    // Printing and the import belong to their own commands; until those
+    // exist their buttons stay disabled and say so.
+    for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印")}) {
+        QToolButton *b = placeholder(t);
+        b->setToolTip(QStringLiteral("列印功能尚未提供"));
+        tools->addWidget(b);
+    }
+    QToolButton *exportButton = toolButton(QStringLiteral("匯出"), QStringLiteral("本日交寄資料匯出至 Excel 活頁簿"));
+    exportButton->setObjectName(QStringLiteral("BitBtn16"));
+    connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });
+    tools->addWidget(exportButton);
+    QToolButton *importButton = placeholder(QStringLiteral("匯入"));
+    importButton->setObjectName(QStringLiteral("BitBtn21"));
+    importButton->setToolTip(QStringLiteral("匯入功能尚未提供"));
+    tools->addWidget(importButton);
+    QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
+    track->setObjectName(QStringLiteral("BitBtn11"));
+    connect(track, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
+    tools->addWidget(track);
     tools->addStretch(1);
     v->addLayout(tools);
     m_panels = new EditPanels(m_dm, m_fees);
+    m_panels->addContentsItem = [this](const QString &code, int quantity) {
+        guard([this, &code, quantity] { m_records.addContentsItem(code, quantity); });
+    };
     m_panels->setObjectName(QStringLiteral("EditPanels"));
     // A small screen scrolls the panel rather than growing the window.
     auto *scroll = new QScrollArea;

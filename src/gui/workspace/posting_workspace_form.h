@@ -3,13 +3,16 @@
 // class, shown modally by the main menu after it has set the class in the
 // data module. All logic is in core/workspace; this form binds widgets.
 #include "core/workspace/fee_entry.h"
+#include "core/workspace/number_assignment.h"
 #include "core/workspace/postal_code_page.h"
 #include "core/workspace/posting_commands.h"
 #include "core/workspace/posting_workspace.h"
 #include "core/workspace/recipient_search.h"
+#include "core/workspace/record_operations.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class QCheckBox;
@@ -22,6 +25,7 @@ class QTabBar;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class QUrl;
 
 namespace veldrin {
 class Dm;
@@ -34,6 +38,7 @@ class EditPanels;
 class FieldBinder;
 class GridFooter;
 class PostingGridModel;
+class PostingFindDialog;
 
 class TChillForm : public QDialog {
     Q_OBJECT
@@ -45,12 +50,28 @@ public:
     workspace::PostingCommands &commands() { return m_commands; }
     workspace::FeeEntry &fees() { return m_fees; }
     workspace::PostalCodePage &postalCodes() { return m_zip; }
+    workspace::RecordOperations &records() { return m_records; }
+    workspace::NumberAssignment &numbers() { return m_numbers; }
 
     // The address lookup of the postal-code pages; without one their
     // buttons stay disabled.
     void setPostalCodeLookup(workspace::PostalCodeLookupFn lookup);
     // The check of the password asked before everything is deleted.
     void setPasswordCheck(workspace::PasswordCheckFn check);
+    // Opens a web page or a written file with the desktop's program
+    // (QDesktopServices unless replaced, e.g. by the tests).
+    void setUrlOpener(std::function<bool(const QUrl &)> open);
+
+    // The record commands as the buttons run them.
+    void runResend();
+    void runCopyDown();
+    void runCopyOrderOrRemark();
+    void runChangeDate();
+    PostingFindDialog *runFind();
+    void runAssignNumbers();
+    void runClearNumbers();
+    void runExport();
+    void runTracking(const Dataset &rows);
 
     // Re-reads the class and state of the data module (also done each time
     // the window is shown).
@@ -83,6 +104,10 @@ private:
     workspace::PostingCommands m_commands;
     workspace::FeeEntry m_fees;
     workspace::PostalCodePage m_zip;
+    workspace::RecordOperations m_records;
+    workspace::NumberAssignment m_numbers;
+    std::function<bool(const QUrl &)> m_openUrl;
+    QPointer<PostingFindDialog> m_find;
 
     bool m_updating = false;
     bool m_closed = false;
@@ -152,6 +177,8 @@ private:
     void scheduleSums();
     void updateSums();
     void setColumnWidths();
+    QString currentGridField() const;
+    void afterRowCommand();
 };
 
 // Shows the one workspace window of the program modally over parent.

@@ -95,8 +95,9 @@ QWidget *TChillForm::buildHistoryPage()
         m_history->setColumnWidth(c, charWidth(this, widths[c]));
     rv->addWidget(m_history, 1);
     auto *bh = new QHBoxLayout;
-    QToolButton *track = placeholder(QStringLiteral("查詢郵件"));
+    QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
     track->setObjectName(QStringLiteral("BitBtn8"));
+    connect(track, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory1); });
     bh->addWidget(track);
     bh->addStretch(1);
     rv->addLayout(bh);

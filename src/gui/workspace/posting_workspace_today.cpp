@@ -14,6 +14,7 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
+#include "gui/print/dispatch/receipt_print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace veldrin::gui {
 
@@ -136,10 +139,33 @@ QWidget *TChillForm::buildTodayPage()
         connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
         bv->addWidget(b);
     }
-    QToolButton *tracking = placeholder(QStringLiteral("查詢郵件"));
+    QToolButton *tracking = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
     tracking->setObjectName(QStringLiteral("ImgBtn1"));
+    connect(tracking, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tracking->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(tracking);
+    // Printing, the bulk receipt and the postage statement belong to their
+    // own commands; until those exist their buttons stay disabled and say so.
+    // They sit in this column, where a narrow screen still shows them.
+    bv->addSpacing(12);
+    QToolButton *receipts = toolButton(QStringLiteral("列印大宗執據"), QStringLiteral("列印交寄大宗執據"));
+    receipts->setObjectName(QStringLiteral("BitBtn7"));
+    receipts->setMinimumWidth(charWidth(this, 9));
+    connect(receipts, &QToolButton::clicked, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
+    const QList<std::array<QString, 3>> later = {
+        {QStringLiteral("Button單筆列印"), QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
+        {QStringLiteral("Button全部列印"), QStringLiteral("全部列印"), QStringLiteral("列印功能尚未提供")},
+        {QStringLiteral("Button2"), QStringLiteral("郵費單"), QStringLiteral("郵資彙計報表尚未提供")},
+    };
+    for (const auto &[name, text, tip] : later) {
+        QToolButton *b = placeholder(text);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setMinimumWidth(std::max(charWidth(this, 9), b->sizeHint().width()));
+        bv->addWidget(b);
+        if (name == QStringLiteral("Button全部列印"))
+            bv->addWidget(receipts);
+    }
     bv->addStretch(1);
 
     // command bar, postings grid, footer, column views
@@ -160,16 +186,42 @@ QWidget *TChillForm::buildTodayPage()
     bar->addWidget(m_weightLabel);
     bar->addWidget(m_weight);
     bar->addSeparator();
-    // The record commands (re-send, copy down, numbering, printing …) are
-    // not part of this window yet; their places are kept.
-    for (const QString &t : {QStringLiteral("重寄"), QStringLiteral("重抄"), QStringLiteral("重抄銷貨單編號或備註"),
-                             QStringLiteral("修改交寄日期"), QStringLiteral("交寄資料查詢"), QStringLiteral("配號"),
-                             QStringLiteral("單筆列印"), QStringLiteral("全部列印"), QStringLiteral("列印大宗執據"),
-                             QStringLiteral("郵費單")}) {
-        QAction *a = bar->addAction(t);
-        a->setEnabled(false);
-        a->setToolTip(kNotHere);
+    // The record commands on the current row or the selected column.
+    struct RowCmd {
+        QString name, text, tip;
+        void (TChillForm::*run)();
+    };
+    const QList<RowCmd> rowCmds = {
+        {QStringLiteral("Button重寄"), QStringLiteral("重寄"), QStringLiteral("以新的交寄日期重寄目前這一筆"), &TChillForm::runResend},
+        {QStringLiteral("BitBtn重抄"), QStringLiteral("重抄"), QStringLiteral("將目前欄位的值抄到以下各筆"), &TChillForm::runCopyDown},
+        {QStringLiteral("SpeedButton1"), QStringLiteral("重抄銷貨單編號或備註"), QStringLiteral("重鈔銷貨單編號或備註"),
+         &TChillForm::runCopyOrderOrRemark},
+        {QStringLiteral("BitBtn修改交寄日期"), QStringLiteral("修改交寄日期"), QStringLiteral("修改目前這一筆的交寄日期"),
+         &TChillForm::runChangeDate},
+    };
+    for (const RowCmd &c : rowCmds) {
+        QToolButton *b = toolButton(c.text, c.tip);
+        b->setObjectName(c.name);
+        b->setFocusPolicy(Qt::NoFocus); // the grid keeps its current column
+        connect(b, &QToolButton::clicked, this, c.run);
+        bar->addWidget(b);
     }
+    QToolButton *findPostings = toolButton(QStringLiteral("交寄資料查詢"), QStringLiteral("在交寄資料中尋找文字"));
+    findPostings->setObjectName(QStringLiteral("SpeedButton2"));
+    findPostings->setFocusPolicy(Qt::NoFocus);
+    connect(findPostings, &QToolButton::clicked, this, [this] { runFind(); });
+    bar->addWidget(findPostings);
+    QToolButton *assign = toolButton(QStringLiteral("配號"), QStringLiteral("為尚無郵件編號的交寄資料配號"));
+    assign->setObjectName(QStringLiteral("Button配號"));
+    assign->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *assignMenu = new QMenu(assign);
+    assignMenu->setObjectName(QStringLiteral("PopupMenu配號"));
+    QAction *clearNumbers = assignMenu->addAction(QStringLiteral("清除配號"));
+    clearNumbers->setObjectName(QStringLiteral("N清除配號"));
+    assign->setMenu(assignMenu);
+    connect(assign, &QToolButton::clicked, this, [this] { runAssignNumbers(); });
+    connect(clearNumbers, &QAction::triggered, this, [this] { runClearNumbers(); });
+    bar->addWidget(assign);
     rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.

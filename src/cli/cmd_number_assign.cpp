@@ -1,0 +1,246 @@
+// veldrin-cli number assign | number clear: 配號 and 清除配號 of one day's
+// postings of a class and sender, through the same code as the workspace.
+// Safe to run while the desktop program (or another veldrin-cli) numbers
+// the same day: a serial is drawn and written to its posting in one
+// database transaction.
+#include "cli.h"
+
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/database_files.h"
+#include "core/data/mail_classes.h"
+#include "core/shell/login.h"
+#include "core/shell/users.h"
+#include "core/workspace/number_assignment.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace veldrin;
+
+namespace {
+
+const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
+                           " [--from-rec REC]] [--yes] [--folder DIR]";
+const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR]"
+                          "  (password on standard input)";
+
+// One line of standard input, without its line end; nullopt at end of input.
+std::optional<QString> readLine()
+{
+    std::string line;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(char(c));
+    }
+    if (!any)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+// The password of 清除配號: read from standard input, not echoed on a terminal.
+class PasswordPrompt : public ConsolePrompt {
+public:
+    using ConsolePrompt::ConsolePrompt;
+    std::optional<QString> input(const QString &caption, const QString &label, const QString &initial,
+                                 bool secret) override
+    {
+        if (!secret)
+            return ConsolePrompt::input(caption, label, initial, secret);
+        if (!isatty(STDIN_FILENO))
+            return readLine();
+        termios old{};
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs("密碼: ", stderr);
+        auto line = readLine();
+        std::fputs("\n", stderr);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        return line;
+    }
+};
+
+struct Day {
+    QString folder;
+    QDate date;
+    int mailClass = 0;
+    std::optional<QString> sender;
+};
+
+// The options every subcommand shares; removes them from args.
+std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
+{
+    Day d;
+    d.folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const auto date = cli::takeOption(args, QStringLiteral("--date"));
+    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
+    d.sender = cli::takeOption(args, QStringLiteral("--sender"));
+    if (!date || !cls) {
+        *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
+        return std::nullopt;
+    }
+    d.date = QDate::fromString(*date, Qt::ISODate);
+    if (!d.date.isValid()) {
+        *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
+        return std::nullopt;
+    }
+    const auto k = cli::toInt(*cls);
+    if (!k || *k < 0 || *k > 999) {
+        *error = QStringLiteral("--class must be a class number: %1").arg(*cls);
+        return std::nullopt;
+    }
+    d.mailClass = *k;
+    return d;
+}
+
+// The data module on the folder's Veldrin.db with that day's postings
+// listed, as the workspace lists them.
+class DayPostings {
+public:
+    explicit DayPostings(Prompt &prompt) : dm(prompt) {}
+    Dm dm;
+
+    QString open(const Day &day)
+    {
+        const QString path = QDir(day.folder).filePath(kMainDatabaseFile);
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path);
+        dm.SetUpDatabaseIn(day.folder);
+        dm.EditRight = 1;
+        for (Dataset *ds : {&dm.cdsSender, &dm.cdsdefaultSet, &dm.cdsVeldrinNOmag, &dm.cdsPostalClass})
+            ds->open(dm.db());
+        dm.TwentyDigitNumbers = dm.cdsdefaultSet.boolean(QStringLiteral("啟動二十碼郵件編號"));
+        if (day.sender) {
+            if (dm.cdsSender.find(QStringLiteral("使用單位編號"), {*day.sender}, 0) < 0)
+                return QStringLiteral("找不到寄件人：%1").arg(*day.sender);
+            if (dm.cdsdefaultSet.isEmpty())
+                return QStringLiteral("使用單位資料不存在");
+            // Only for this run: the sender-parameter record is not saved.
+            if (dm.CurrentSenderNo() != *day.sender) {
+                dm.cdsdefaultSet.setValue(QStringLiteral("使用單位編號"), *day.sender);
+                dm.cdsdefaultSet.post();
+            }
+        }
+        dm.cdsSender.locate(QStringLiteral("使用單位編號"), {dm.CurrentSenderNo()}, 0);
+        if (day.mailClass < BuiltInMailClassCount) {
+            dm.MailClassIndex = day.mailClass;
+            dm.MailClassCode = MailClassCodes[size_t(day.mailClass)].toString();
+            dm.MailClassName = MailClassNames[size_t(day.mailClass)].toString();
+            dm.MailGroup = mailGroupOf(day.mailClass);
+        } else {
+            // A Word-merge class of the class table.
+            const int row = dm.cdsPostalClass.find(QStringLiteral("序號"), {day.mailClass}, 0);
+            if (row < 0 || dm.cdsPostalClass.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
+                return QStringLiteral("no mail class %1").arg(day.mailClass);
+            dm.MailClassIndex = day.mailClass;
+            dm.MailClassCode = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件代號")).toString();
+            dm.MailClassName = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件名稱")).toString();
+            dm.MailGroup = WordMergeGroup;
+        }
+        dm.PostingDate = day.date;
+        dm.LoadPostings(0);
+        return {};
+    }
+};
+
+int runAssign(const QStringList &all)
+{
+    QStringList args = all;
+    QString error;
+    const auto day = takeDay(args, kAssignUsage, &error);
+    if (!day)
+        return cli::fail(error);
+    const auto serial = cli::takeOption(args, QStringLiteral("--serial"));
+    const auto count = cli::takeOption(args, QStringLiteral("--count"));
+    const auto fromRec = cli::takeOption(args, QStringLiteral("--from-rec"));
+    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("number assign: unexpected argument %1").arg(args.first()));
+    const bool international = day->mailClass >= InternationalParcel && day->mailClass <= InternationalEPacket;
+    if (international && (!serial || !count))
+        return cli::fail(QStringLiteral("number assign: an international class needs --serial NNNNNNNN and --count N"));
+    if (!international && (serial || count || fromRec))
+        return cli::fail(QStringLiteral("number assign: --serial, --count and --from-rec are for the international classes 7–11"));
+    std::optional<qint64> rec;
+    if (fromRec) {
+        bool ok = false;
+        rec = fromRec->trimmed().toLongLong(&ok);
+        if (!ok)
+            return cli::fail(QStringLiteral("--from-rec must be a posting's Rec: %1").arg(*fromRec));
+    }
+
+    ConsolePrompt prompt(yes);
+    DayPostings day0(prompt);
+    if (const QString e = day0.open(*day); !e.isEmpty())
+        return cli::fail(e);
+    Dm &dm = day0.dm;
+    workspace::NumberAssignment numbers(dm, prompt);
+    std::optional<workspace::NumberingResult> result;
+    if (international) {
+        if (rec && !dm.cdsPostalStory.locate(QStringLiteral("Rec"), {*rec}, 0))
+            return cli::fail(QStringLiteral("no posting with Rec %1 on that day, class and sender").arg(*rec));
+        if (!rec)
+            dm.cdsPostalStory.first();
+        result = numbers.assignInternational(*serial, *count);
+    } else {
+        result = numbers.assignFromPools();
+    }
+    if (!result)
+        return 1;
+    cli::out(QStringLiteral("numbered %1").arg(result->numbered));
+    return 0;
+}
+
+int runClear(const QStringList &all)
+{
+    QStringList args = all;
+    QString error;
+    const auto day = takeDay(args, kClearUsage, &error);
+    if (!day)
+        return cli::fail(error);
+    const auto user = cli::takeOption(args, QStringLiteral("--user"));
+    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
+    if (!args.isEmpty())
+        return cli::fail(QStringLiteral("number clear: unexpected argument %1").arg(args.first()));
+
+    PasswordPrompt prompt(yes);
+    DayPostings day0(prompt);
+    if (const QString e = day0.open(*day); !e.isEmpty())
+        return cli::fail(e);
+    Dm &dm = day0.dm;
+    const QString name = user.value_or(rememberedUserName(dm.MainConfig));
+    workspace::NumberAssignment numbers(dm, prompt);
+    numbers.setPasswordCheck([&dm, name](const QString &typed) {
+        const auto right = verifyUser(dm.db(), name, typed);
+        if (right && *right == 0)
+            std::fprintf(stderr, "veldrin-cli: %s\n",
+                         qUtf8Printable(QStringLiteral("使用者 %1 只有查詢的權限").arg(name)));
+        return right && *right > 0;
+    });
+    const auto cleared = numbers.clear();
+    if (!cleared) {
+        if (!yes)
+            std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(QStringLiteral("未清除配號（確認清除請加上 --yes）")));
+        return 1;
+    }
+    cli::out(QStringLiteral("cleared %1").arg(*cleared));
+    return 0;
+}
+
+cli::Command assignCommand("number", "assign", kAssignUsage, runAssign);
+cli::Command clearCommand("number", "clear", kClearUsage, runClear);
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "xlsx_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+namespace veldrin::office {
+
+namespace {
+constexpr int kMaxCellText = 32767; // characters a cell holds
+constexpr int kMaxRow = 1048575;
+constexpr int kMaxCol = 16383;
+
+bool inRange(int row, int col)
+{
+    return row >= 0 && row <= kMaxRow && col >= 0 && col <= kMaxCol;
+}
+} // namespace
+
+struct XlsxWriter::Impl {
+    QString target;
+    QString scratch; // libxlsxwriter writes here; copied to the target on save
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    QHash<QString, lxw_format *> formats;
+    QString firstError;
+    bool saved = false;
+
+    void note(lxw_error e, const char *what)
+    {
+        if (e != LXW_NO_ERROR && firstError.isEmpty())
+            firstError = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    lxw_format *format(const CellStyle &s, const QString &defaultNumberFormat)
+    {
+        const QString numberFormat = s.numberFormat.isEmpty() ? defaultNumberFormat : s.numberFormat;
+        if (!s.bold && !s.wrap && numberFormat.isEmpty())
+            return nullptr;
+        const QString key = QStringLiteral("%1|%2|%3").arg(int(s.bold)).arg(int(s.wrap)).arg(numberFormat);
+        if (lxw_format *f = formats.value(key))
+            return f;
+        lxw_format *f = workbook_add_format(book);
+        if (s.bold)
+            format_set_bold(f);
+        if (s.wrap)
+            format_set_text_wrap(f);
+        if (!numberFormat.isEmpty())
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+        formats.insert(key, f);
+        return f;
+    }
+
+    lxw_worksheet *current()
+    {
+        if (!sheet && book)
+            sheet = workbook_add_worksheet(book, nullptr);
+        return sheet;
+    }
+};
+
+XlsxWriter::XlsxWriter(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->target = path;
+    QTemporaryFile tmp(QDir(QDir::tempPath()).filePath(QStringLiteral("veldrin-xlsx-XXXXXX.xlsx")));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) {
+        d->firstError = QStringLiteral("無法建立暫存檔：%1").arg(tmp.errorString());
+        return;
+    }
+    d->scratch = tmp.fileName();
+    tmp.close();
+    d->book = workbook_new(QFile::encodeName(d->scratch).constData());
+    if (!d->book)
+        d->firstError = QStringLiteral("無法建立活頁簿");
+}
+
+XlsxWriter::~XlsxWriter()
+{
+    if (d->book && !d->saved) {
+        // workbook_close also frees; the half-made scratch file goes away below.
+        workbook_close(d->book);
+    }
+    if (!d->scratch.isEmpty())
+        QFile::remove(d->scratch);
+}
+
+QString XlsxWriter::sheetName(const QString &name)
+{
+    QString n = name;
+    for (QChar c : QStringLiteral("[]:*?/\\"))
+        n.remove(c);
+    n = n.trimmed();
+    if (n.startsWith(u'\''))
+        n.remove(0, 1);
+    if (n.endsWith(u'\''))
+        n.chop(1);
+    if (n.isEmpty())
+        n = QStringLiteral("Sheet1");
+    return n.left(31);
+}
+
+void XlsxWriter::addSheet(const QString &name)
+{
+    if (!d->book)
+        return;
+    d->sheet = workbook_add_worksheet(d->book, sheetName(name).toUtf8().constData());
+    if (!d->sheet && d->firstError.isEmpty())
+        d->firstError = QStringLiteral("無法新增工作表：%1").arg(name);
+}
+
+QString XlsxWriter::cellText(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\r') {
+            // CR LF and a lone CR both become one line feed
+            if (i + 1 < value.size() && value.at(i + 1) == u'\n')
+                continue;
+            out += u'\n';
+        } else if (c.unicode() < 0x20 && c != u'\t' && c != u'\n') {
+            continue; // not allowed in the sheet's XML
+        } else if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
+            continue;
+        } else {
+            out += c;
+        }
+    }
+    if (out.size() > kMaxCellText) {
+        out.truncate(kMaxCellText);
+        if (out.back().isHighSurrogate())
+            out.chop(1);
+    }
+    return out;
+}
+
+void XlsxWriter::text(int row, int col, const QString &value, CellStyle style)
+{
+    lxw_worksheet *s = d->current();
+    if (!s || !inRange(row, col))
+        return;
+    const QString t = cellText(value);
+    lxw_format *f = d->format(style, QStringLiteral("@"));
+    if (t.isEmpty()) {
+        if (f)
+            d->note(worksheet_write_blank(s, lxw_row_t(row), lxw_col_t(col), f), "blank");
+        return;
+    }
+    d->note(worksheet_write_string(s, lxw_row_t(row), lxw_col_t(col), t.toUtf8().constData(), f), "text");
+}
+
+void XlsxWriter::number(int row, int col, double value, CellStyle style)
+{
+    lxw_worksheet *s = d->current();
+    if (!s || !inRange(row, col))
+        return;
+    d->note(worksheet_write_number(s, lxw_row_t(row), lxw_col_t(col), value, d->format(style, {})), "number");
+}
+
+void XlsxWriter::date(int row, int col, const QDate &value, CellStyle style)
+{
+    lxw_worksheet *s = d->current();
+    if (!s || !inRange(row, col) || !value.isValid() || value.year() < 1900 || value.year() > 9999)
+        return;
+    lxw_datetime dt{value.year(), value.month(), value.day(), 0, 0, 0.0};
+    d->note(worksheet_write_datetime(s, lxw_row_t(row), lxw_col_t(col), &dt,
+                                     d->format(style, QStringLiteral("yyyy/mm/dd"))),
+            "date");
+}
+
+void XlsxWriter::columnWidth(int firstCol, int lastCol, double width)
+{
+    lxw_worksheet *s = d->current();
+    if (!s || !inRange(0, firstCol) || !inRange(0, lastCol) || lastCol < firstCol)
+        return;
+    d->note(worksheet_set_column(s, lxw_col_t(firstCol), lxw_col_t(lastCol), width, nullptr), "column");
+}
+
+void XlsxWriter::freezeRows(int rows)
+{
+    if (lxw_worksheet *s = d->current(); s && rows > 0 && rows <= kMaxRow)
+        worksheet_freeze_panes(s, lxw_row_t(rows), 0);
+}
+
+bool XlsxWriter::save(QString *error)
+{
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (d->saved)
+        return failed(QStringLiteral("活頁簿已經寫過"));
+    if (!d->book)
+        return failed(d->firstError);
+    d->current(); // a workbook needs at least one sheet
+    d->saved = true;
+    const lxw_error closed = workbook_close(d->book);
+    d->book = nullptr;
+    if (!d->firstError.isEmpty())
+        return failed(d->firstError);
+    if (closed != LXW_NO_ERROR)
+        return failed(QString::fromUtf8(lxw_strerror(closed)));
+    QFile in(d->scratch);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(d->target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return failed(out.errorString());
+    return true;
+}
+
+} // namespace veldrin::office

@@ -1,0 +1,59 @@
+#pragma once
+// A small .xlsx writer over libxlsxwriter for the spreadsheets the program
+// hands out (the postings export, the postage statement). Texts are written
+// as real text cells with the text number format, so numbers such as phone
+// numbers, mail numbers or "1/3" piece numbers keep their leading zeros and
+// are never turned into numbers or dates by the spreadsheet program.
+// The file is written atomically: nothing appears at the target path until
+// save() succeeds.
+#include <QDate>
+#include <QString>
+#include <memory>
+
+namespace veldrin::office {
+
+struct CellStyle {
+    bool bold = false;
+    bool wrap = false;
+    QString numberFormat; // spreadsheet number format ("#,##0", "yyyy/mm/dd"); empty = general
+};
+
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString &path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    // Starts a new worksheet; cells written afterwards go there. A name the
+    // spreadsheet program would refuse is cleaned (at most 31 characters,
+    // no []:*?/\).
+    void addSheet(const QString &name);
+
+    // Rows and columns count from 0. A text is always a text cell (an empty
+    // text leaves the cell blank); control characters other than tab and line
+    // feed are dropped and a text longer than a cell holds is cut.
+    void text(int row, int col, const QString &value, CellStyle style = {});
+    void number(int row, int col, double value, CellStyle style = {});
+    // A date cell shown as yyyy/mm/dd unless the style says otherwise; an
+    // invalid date leaves the cell blank.
+    void date(int row, int col, const QDate &value, CellStyle style = {});
+    void columnWidth(int firstCol, int lastCol, double width);
+    // Keeps the first `rows` rows in view while scrolling.
+    void freezeRows(int rows);
+
+    // Writes the workbook to the path given at construction. False, with the
+    // reason in *error, when it could not be written; the target is then
+    // left as it was. The writer cannot be used after save().
+    bool save(QString *error = nullptr);
+
+    // The text a cell receives for `value` (what text() stores).
+    static QString cellText(const QString &value);
+    static QString sheetName(const QString &name);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace veldrin::office

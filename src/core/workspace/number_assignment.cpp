@@ -1,0 +1,325 @@
+#include "number_assignment.h"
+
+#include "posting_workspace.h"
+
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
+#include "core/data/number_pools.h"
+#include "core/shell/login.h"
+
+namespace veldrin::workspace {
+
+namespace {
+
+const QString kSerial = QStringLiteral("郵件編號");
+const QString kDigit = QStringLiteral("管理編號註記");
+const QString kRec = QStringLiteral("Rec");
+const QString kSerialRefused = QStringLiteral("流水編號必須為8碼數字!");
+const QString kCountRefused = QStringLiteral("筆數必須為數字!");
+constexpr qint64 kLastSerial = 99999999;
+
+class ControlsOff {
+public:
+    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~ControlsOff() { m_ds.enableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
+struct ProgressGuard {
+    Prompt &prompt;
+    ~ProgressGuard() { prompt.progressFinish(); }
+};
+
+// Keys of the listed rows in their current order. The rows are addressed by
+// key, not position: with the list sorted by 郵件編號 a numbered row moves.
+QVariantList keysFrom(const Dataset &p, int first, int count)
+{
+    QVariantList keys;
+    for (int r = first; r < p.recordCount() && r < first + count; ++r)
+        keys << p.valueAt(r, kRec);
+    return keys;
+}
+
+bool hasNumber(const QVariant &v)
+{
+    return !v.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office, const QVariant &rec)
+{
+    return db.transaction([&] {
+        PostingNumber n;
+        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記 from 交寄郵件歷史檔 where Rec = :Rec"),
+                               {{kRec, rec}});
+        if (!q.next())
+            return n; // Missing
+        const QVariant stored = q.value(0), storedDigit = q.value(1);
+        q.finish();
+        if (hasNumber(stored)) {
+            n.outcome = PostingNumber::Outcome::AlreadyNumbered;
+            n.serial = stored.toString();
+            n.cycleDigit = storedDigit;
+            return n;
+        }
+        const DrawnSerial s = nextPoolNumber(db, kindCode, office);
+        db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
+                {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
+        n.outcome = PostingNumber::Outcome::Drawn;
+        n.serial = s.serial;
+        n.cycleDigit = s.cycleDigit;
+        return n;
+    });
+}
+
+std::optional<SerialQuestion> internationalSerialQuestion(int k)
+{
+    switch (k) {
+    case InternationalParcel:
+        return SerialQuestion{QStringLiteral("請輸入國際包裹郵件流水編號"), QStringLiteral("(如 CC249907388TW)->請輸入 24990738 共8碼")};
+    case InternationalExpress:
+        return SerialQuestion{QStringLiteral("請輸入國際快捷郵件流水編號"), QStringLiteral("(如 EE713389257TW)->請輸入 71338925 共8碼")};
+    case CrossStraitExpress:
+        return SerialQuestion{QStringLiteral("請輸入兩岸速遞郵件流水編號"), QStringLiteral("(如 FT010690296TW)->請輸入 01069029 共8碼")};
+    case CrossStraitPacket:
+        return SerialQuestion{QStringLiteral("請輸入兩岸小包郵件流水編號"), QStringLiteral("(如 LH000717856TW)->請輸入 00071785 共8碼")};
+    case InternationalEPacket:
+        return SerialQuestion{QStringLiteral("請輸入國際e小包郵件流水編號"), QStringLiteral("(如 LX000717856TW)->請輸入 00071785 共8碼")};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> parseInternationalSerial(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() != 8)
+        return std::nullopt;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return t.toLongLong();
+}
+
+NumberAssignment::NumberAssignment(Dm &dm, Prompt &prompt)
+    : m_dm(dm), m_prompt(prompt), m_passwordCheck([&dm](const QString &typed) { return confirmLoginPassword(dm, typed); })
+{
+}
+
+bool NumberAssignment::saveRows()
+{
+    // Every listed row is stored (and so has its key) before numbers are written.
+    return m_dm.SaveChanges(m_dm.cdsPostalStory);
+}
+
+std::optional<NumberingResult> NumberAssignment::assign()
+{
+    if (m_dm.MailGroup == InternationalGroup)
+        return assignInternational();
+    return assignFromPools();
+}
+
+std::optional<NumberingResult> NumberAssignment::assignFromPools()
+{
+    if (!checkEditRight(m_dm, m_prompt))
+        return std::nullopt;
+    Dataset &p = m_dm.cdsPostalStory;
+    NumberingResult result;
+    if (!p.isOpen())
+        return result;
+    if (!saveRows())
+        return std::nullopt;
+
+    // The pool list shows what the database holds; edits of it are kept first.
+    Dataset &pools = m_dm.cdsVeldrinNOmag;
+    if (pools.isOpen()) {
+        if ((pools.isEditing() || pools.hasPendingChanges()) && !m_dm.SaveChanges(pools))
+            return std::nullopt;
+        pools.refresh();
+        // Shows the pool drawn from. Without a usable pool the first draw
+        // creates one, inside its transaction, so that two programs starting
+        // at once do not both create a pool.
+        SelectPool(m_dm, m_dm.MailClassCode);
+    }
+
+    QVariantList todo;
+    for (int r = 0; r < p.recordCount(); ++r)
+        if (!hasNumber(p.valueAt(r, kSerial)))
+            todo << p.valueAt(r, kRec);
+    if (todo.isEmpty())
+        return result;
+
+    const QString code = m_dm.MailClassCode;
+    const QString office = senderOfficeNo(m_dm);
+    const Bookmark here = p.bookmark();
+    QString lastPool;
+    {
+        ControlsOff quiet(p);
+        m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
+        ProgressGuard progress{m_prompt};
+        int step = 0;
+        for (const QVariant &rec : todo) {
+            if (!m_prompt.progressStep(++step)) {
+                result.stopped = true;
+                break;
+            }
+            const PostingNumber n = numberStoredPosting(m_dm.db(), code, office, rec);
+            switch (n.outcome) {
+            case PostingNumber::Outcome::Missing:
+                ++result.missing;
+                continue;
+            case PostingNumber::Outcome::AlreadyNumbered:
+                ++result.numberedElsewhere;
+                break;
+            case PostingNumber::Outcome::Drawn:
+                ++result.numbered;
+                m_dm.CycleDigit = n.cycleDigit.toInt();
+                break;
+            }
+            // The list shows what is stored now.
+            if (!p.locate(kRec, {rec}, 0))
+                continue;
+            p.edit();
+            p.setValue(kSerial, n.serial);
+            p.setValue(kDigit, n.cycleDigit);
+            p.post();
+        }
+    }
+    if (here >= 0)
+        p.gotoBookmark(here);
+    // The numbers are stored already; this only settles the list's own record of them.
+    m_dm.SaveChanges(p);
+    if (pools.isOpen() && !pools.isEditing() && !pools.hasPendingChanges()) {
+        pools.refresh();
+        SelectPool(m_dm, code);
+    }
+    m_dm.SaveChanges(pools);
+
+    if (result.numberedElsewhere > 0 || result.missing > 0) {
+        QStringList notes;
+        if (result.numberedElsewhere > 0)
+            notes << QStringLiteral("%1 筆已由其他程式配號，保留其郵件編號").arg(result.numberedElsewhere);
+        if (result.missing > 0)
+            notes << QStringLiteral("%1 筆已被其他程式刪除，未配號").arg(result.missing);
+        m_prompt.info(notes.join(u'\n'));
+    }
+    return result;
+}
+
+std::optional<NumberingResult> NumberAssignment::assignInternational()
+{
+    if (!checkEditRight(m_dm, m_prompt))
+        return std::nullopt;
+    const auto question = internationalSerialQuestion(m_dm.MailClassIndex);
+    if (!question) {
+        m_prompt.error(QStringLiteral("此郵件種類沒有國際郵件流水編號"));
+        return std::nullopt;
+    }
+    const auto serial = m_prompt.input(question->caption, question->text, {});
+    if (!serial)
+        return std::nullopt;
+    if (!parseInternationalSerial(*serial)) {
+        m_prompt.error(kSerialRefused);
+        return std::nullopt;
+    }
+    const auto count = m_prompt.input(QStringLiteral("填入筆數  "), QStringLiteral("【請輸入筆數】->"), QStringLiteral("1"));
+    if (!count)
+        return std::nullopt;
+    return assignInternational(*serial, *count);
+}
+
+std::optional<NumberingResult> NumberAssignment::assignInternational(const QString &serialText, const QString &countText)
+{
+    if (!checkEditRight(m_dm, m_prompt))
+        return std::nullopt;
+    const auto serial = parseInternationalSerial(serialText);
+    if (!serial) {
+        m_prompt.error(kSerialRefused);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int count = countText.trimmed().toInt(&ok);
+    if (!ok) {
+        m_prompt.error(kCountRefused);
+        return std::nullopt;
+    }
+    Dataset &p = m_dm.cdsPostalStory;
+    NumberingResult result;
+    if (!p.isOpen() || p.isEmpty() || count <= 0)
+        return result;
+    if (!saveRows())
+        return std::nullopt;
+    const QVariantList rows = keysFrom(p, p.recNo(), count);
+    if (*serial + rows.size() - 1 > kLastSerial) {
+        m_prompt.error(QStringLiteral("流水編號 %1 起的 %2 筆會超過 99999999，請確認流水編號與筆數!")
+                           .arg(serialText.trimmed())
+                           .arg(rows.size()));
+        return std::nullopt;
+    }
+    const Bookmark here = p.bookmark();
+    {
+        ControlsOff quiet(p);
+        qint64 next = *serial;
+        for (const QVariant &rec : rows) {
+            if (!p.locate(kRec, {rec}, 0))
+                continue;
+            p.edit();
+            p.setValue(kSerial, QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')));
+            p.post();
+            ++next;
+            ++result.numbered;
+        }
+    }
+    p.gotoBookmark(here);
+    if (!m_dm.SaveChanges(p))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<int> NumberAssignment::clear()
+{
+    if (!checkEditRight(m_dm, m_prompt))
+        return std::nullopt;
+    if (m_prompt.box(QStringLiteral("請再確認一次要清除配號嗎？"), QStringLiteral("您確定要清除配號？"), Buttons::OkCancel,
+                     Icon::Question)
+        != Answer::Ok)
+        return std::nullopt;
+    const auto typed = m_prompt.input(QStringLiteral("請輸入密碼 "), QStringLiteral("請輸入密碼"), {}, true);
+    if (!typed)
+        return std::nullopt;
+    if (!m_passwordCheck || !m_passwordCheck(*typed)) {
+        m_prompt.box(QStringLiteral("密碼錯誤無法刪除"), QStringLiteral("請注意"), Buttons::Ok, Icon::Warning);
+        return std::nullopt;
+    }
+    Dataset &p = m_dm.cdsPostalStory;
+    if (!p.isOpen() || p.isEmpty())
+        return 0;
+    if (!saveRows())
+        return std::nullopt;
+    const QVariantList rows = keysFrom(p, 0, p.recordCount());
+    const Bookmark here = p.bookmark();
+    int cleared = 0;
+    {
+        ControlsOff quiet(p);
+        for (const QVariant &rec : rows) {
+            if (!p.locate(kRec, {rec}, 0) || p.text(kSerial).isEmpty())
+                continue;
+            p.edit();
+            p.setValue(kSerial, QString());
+            p.post();
+            ++cleared;
+        }
+    }
+    p.gotoBookmark(here);
+    if (!m_dm.SaveChanges(p))
+        return std::nullopt;
+    return cleared;
+}
+
+} // namespace veldrin::workspace

@@ -1,0 +1,247 @@
+// 配號 and 清除配號 on the data module: pool numbers for the domestic and
+// Word-merge classes, typed serials for the international classes, and a
+// posting numbered by another program meanwhile.
+#include "support/test_main.h"
+#include "workspace_fixture.h"
+
+#include "core/data/mail_numbers.h"
+#include "core/data/number_pools.h"
+#include "core/shell/users.h"
+#include "core/workspace/number_assignment.h"
+#include "core/workspace/posting_workspace.h"
+
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::workspace;
+using wstest::Fixture;
+
+namespace {
+
+const QString kSerial = QStringLiteral("郵件編號");
+
+// The pool's 起號 now (the next serial it would give).
+qint64 poolStart(Fixture &f)
+{
+    return f.dm->db().scalar(QStringLiteral("select 起號 from 託運單號管理 order by rowid limit 1")).toLongLong();
+}
+
+// How far serial b is after serial a (six digits wrap round).
+qint64 after(const QString &a, const QString &b)
+{
+    return (b.toLongLong() - a.toLongLong() + 1000000) % 1000000;
+}
+
+QStringList storedSerials(Fixture &f)
+{
+    QStringList out;
+    QSqlQuery q = f.dm->db().query(QStringLiteral("select 郵件編號 from 交寄郵件歷史檔 order by Rec"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void addNumbered(Fixture &f, const QString &name, const QString &serial)
+{
+    f.addPosting(name);
+    if (!serial.isEmpty()) {
+        Dataset &p = f.dm->cdsPostalStory;
+        p.setValue(kSerial, serial);
+        p.post();
+    }
+}
+
+} // namespace
+
+class TestNumberAssignment : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void domesticNumbersOnlyEmptyRowsInListOrder()
+    {
+        Fixture f(0);
+        addNumbered(f, QStringLiteral("n1"), {});
+        addNumbered(f, QStringLiteral("n2"), QStringLiteral("000777"));
+        addNumbered(f, QStringLiteral("n3"), {});
+        addNumbered(f, QStringLiteral("n4"), QStringLiteral("123456"));
+        addNumbered(f, QStringLiteral("n5"), {});
+        // The list sorted by name, descending: n5 n4 n3 n2 n1.
+        f.dm->cdsPostalStory.setIndexFieldNames(QStringLiteral("客戶名稱:D"));
+        f.dm->cdsPostalStory.moveTo(3);
+
+        NumberAssignment numbers(*f.dm, f.prompt);
+        const auto r = numbers.assign();
+        QVERIFY(r);
+        QCOMPARE(r->numbered, 3);
+        QCOMPARE(f.prompt.unscripted, 0);
+        QCOMPARE(f.dm->cdsPostalStory.text(QStringLiteral("客戶名稱")), QStringLiteral("n2")); // the row stays current
+
+        const QStringList serials = f.column(kSerial);
+        QCOMPARE(serials[1], QStringLiteral("123456"));
+        QCOMPARE(serials[3], QStringLiteral("000777"));
+        // The pool's serials in list order: n5, n3, n1.
+        QCOMPARE(after(serials[0], serials[2]), 1);
+        QCOMPARE(after(serials[0], serials[4]), 2);
+        QCOMPARE(after(serials[0], sixDigitSerial(poolStart(f))), 3);
+        // Stored with the management digit, and the consignment number follows.
+        const QVariant digit = f.dm->db().scalar(QStringLiteral("select 循環次數 % 10 from 託運單號管理"));
+        const Dataset &p = f.dm->cdsPostalStory;
+        QCOMPARE(p.valueAt(0, QStringLiteral("管理編號註記")).toInt(), digit.toInt());
+        QCOMPARE(f.dm->CycleDigit, digit.toInt());
+        QCOMPARE(p.valueAt(0, QStringLiteral("託運單編號")).toString(),
+                 domesticNumber(serials[0], QStringLiteral("100999"), digit.toLongLong(), QStringLiteral("78"),
+                                f.dm->TwentyDigitNumbers, p.valueAt(0, QStringLiteral("郵遞區號")).toString()));
+        QVERIFY(!p.hasPendingChanges());
+        QCOMPARE(storedSerials(f), QStringList({serials[4], QStringLiteral("000777"), serials[2], QStringLiteral("123456"), serials[0]}));
+
+        // Again: nothing left to number, no serial drawn.
+        const qint64 before = poolStart(f);
+        QCOMPARE(numbers.assign()->numbered, 0);
+        QCOMPARE(poolStart(f), before);
+    }
+
+    void postingNumberedElsewhereKeepsThatNumberAndWastesNoSerial()
+    {
+        Fixture f(1);
+        addNumbered(f, QStringLiteral("甲"), {});
+        addNumbered(f, QStringLiteral("乙"), {});
+        // Another program numbers 乙 after this one listed it.
+        const QVariant rec = f.dm->cdsPostalStory.valueAt(1, QStringLiteral("Rec"));
+        f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = '424242', 管理編號註記 = 4 where Rec = :r"),
+                        {{QStringLiteral("r"), rec}});
+        NumberAssignment numbers(*f.dm, f.prompt);
+        const auto r = numbers.assign();
+        QVERIFY(r);
+        QCOMPARE(r->numbered, 1);
+        QCOMPARE(r->numberedElsewhere, 1);
+        QCOMPARE(f.column(kSerial)[1], QStringLiteral("424242"));
+        QCOMPARE(f.dm->cdsPostalStory.valueAt(1, QStringLiteral("管理編號註記")).toInt(), 4);
+        QVERIFY(f.prompt.lastMessage().contains(QStringLiteral("1 筆已由其他程式配號")));
+        // One serial drawn, for 甲 only.
+        QCOMPARE(after(f.column(kSerial)[0], sixDigitSerial(poolStart(f))), 1);
+
+        // Straight on the database: a numbered posting is left alone, a missing one draws nothing.
+        const qint64 before = poolStart(f);
+        const PostingNumber again = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), rec);
+        QCOMPARE(again.outcome, PostingNumber::Outcome::AlreadyNumbered);
+        QCOMPARE(again.serial, QStringLiteral("424242"));
+        const PostingNumber gone = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), 999999);
+        QCOMPARE(gone.outcome, PostingNumber::Outcome::Missing);
+        QCOMPARE(poolStart(f), before);
+    }
+
+    void unsavedRowsAreStoredFirstAndQueryOnlyIsRefused()
+    {
+        Fixture f(3);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("編輯中"));
+        NumberAssignment numbers(*f.dm, f.prompt);
+        QCOMPARE(numbers.assign()->numbered, 1);
+        QCOMPARE(storedSerials(f).size(), 1);
+        QCOMPARE(storedSerials(f).first().size(), 6);
+
+        addNumbered(f, QStringLiteral("乙"), {});
+        f.dm->EditRight = 0;
+        QVERIFY(!numbers.assign());
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("您只有查詢的權限，無法修改交寄資料!"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 is null or 郵件編號 = ''")).toInt(), 1);
+    }
+
+    void international_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("expected"); // 郵件編號 of the five rows afterwards
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("流水編號必須為8碼數字!");
+        const QStringList untouched = {"", "", "", "", ""};
+        QTest::newRow("three from the second row")
+            << "71338925" << "3" << QStringList({"", "71338925", "71338926", "71338927", ""}) << "";
+        QTest::newRow("more than are left") << " 00071785 " << "9"
+                                            << QStringList({"", "00071785", "00071786", "00071787", "00071788"}) << "";
+        QTest::newRow("7 digits") << "1234567" << "1" << untouched << refused;
+        QTest::newRow("9 digits are not cut") << "713389257" << "1" << untouched << refused;
+        QTest::newRow("a letter") << "7133892A" << "1" << untouched << refused;
+        QTest::newRow("empty") << "" << "1" << untouched << refused;
+        QTest::newRow("count not a number") << "71338925" << "三" << untouched << "筆數必須為數字!";
+        QTest::newRow("count zero") << "71338925" << "0" << untouched << "";
+        QTest::newRow("past 99999999") << "99999998" << "3" << untouched
+                                       << "流水編號 99999998 起的 3 筆會超過 99999999，請確認流水編號與筆數!";
+    }
+    void international()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, count);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, message);
+        Fixture f(8); // 國際快捷
+        for (int i = 0; i < 5; ++i)
+            f.addPosting(QStringLiteral("收件人%1").arg(i));
+        f.dm->cdsPostalStory.moveTo(1);
+        f.prompt.answerText(serial);
+        if (message != QStringLiteral("流水編號必須為8碼數字!"))
+            f.prompt.answerText(count);
+        NumberAssignment numbers(*f.dm, f.prompt);
+        numbers.assign();
+        QCOMPARE(f.prompt.unscripted, 0);
+        QCOMPARE(f.prompt.shown.front().caption, QStringLiteral("請輸入國際快捷郵件流水編號"));
+        QCOMPARE(f.prompt.shown.front().text, QStringLiteral("(如 EE713389257TW)->請輸入 71338925 共8碼"));
+        QCOMPARE(f.prompt.lastMessage(), message);
+        QCOMPARE(f.column(kSerial), expected);
+        QCOMPARE(f.dm->cdsPostalStory.recNo(), 1);
+        QStringList stored = storedSerials(f);
+        QCOMPARE(stored, expected);
+        if (expected[1] == QStringLiteral("71338925"))
+            QCOMPARE(f.dm->cdsPostalStory.valueAt(1, QStringLiteral("託運單編號")).toString(), QStringLiteral("EE713389257TW"));
+    }
+
+    void clear_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("cleared"); // -1: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("right password") << true << "s3cret" << 2 << "";
+        QTest::newRow("wrong password") << true << "S3cret" << -1 << "密碼錯誤無法刪除";
+        QTest::newRow("not confirmed") << false << "" << -1 << "請再確認一次要清除配號嗎？";
+    }
+    void clear()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, password);
+        QFETCH(int, cleared);
+        QFETCH(QString, message);
+        Fixture f(0);
+        setUserPassword(f.dm->db(), QStringLiteral("1"), QStringLiteral("s3cret"));
+        f.dm->LoginUser = QStringLiteral("1");
+        addNumbered(f, QStringLiteral("甲"), {});
+        addNumbered(f, QStringLiteral("乙"), {});
+        addNumbered(f, QStringLiteral("丙"), {});
+        NumberAssignment numbers(*f.dm, f.prompt);
+        QCOMPARE(numbers.assign()->numbered, 3);
+        f.dm->cdsPostalStory.moveTo(2);
+        // Cleared numbers are not given back: the pool stays where it is.
+        f.dm->cdsPostalStory.edit();
+        f.dm->cdsPostalStory.setValue(kSerial, QString());
+        f.dm->cdsPostalStory.post();
+        const qint64 pool = poolStart(f);
+        const QStringList before = f.column(kSerial);
+
+        f.prompt.answer(confirmed ? Answer::Ok : Answer::Cancel);
+        if (confirmed)
+            f.prompt.answerText(password);
+        const auto r = numbers.clear();
+        QCOMPARE(f.prompt.unscripted, 0);
+        QCOMPARE(r.value_or(-1), cleared);
+        QCOMPARE(f.prompt.messages().first(), QStringLiteral("請再確認一次要清除配號嗎？"));
+        if (!message.isEmpty())
+            QCOMPARE(f.prompt.lastMessage(), message);
+        QCOMPARE(f.column(kSerial), cleared > 0 ? QStringList({"", "", ""}) : before);
+        QCOMPARE(storedSerials(f), cleared > 0 ? QStringList({"", "", ""}) : before);
+        QCOMPARE(poolStart(f), pool);
+        QCOMPARE(f.dm->cdsPostalStory.recNo(), 2);
+    }
+};
+VELDRIN_TEST(TestNumberAssignment)
+
+#include "test_number_assignment.moc"
