@@ -75,7 +75,9 @@ std::optional<QString> takeOption(QStringList &args, const QString &name)
 
 bool takeFlag(QStringList &args, const QString &name)
 {
-    return args.removeAll(name) > 0;
+    // main has already taken "--yes" off the arguments for every command.
+    const bool yes = name == QLatin1String("--yes") && g_assumeYes;
+    return args.removeAll(name) > 0 || yes;
 }
 
 std::optional<QString> takeText(QStringList &args, const QString &name)

@@ -107,8 +107,8 @@ private Q_SLOTS:
             QVERIFY(page > 1);
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek((page - 1) * size + 8));
-            f.write(QByteArray(int(size) - 16, '\x5a'));
+            QVERIFY(f.seek((page - 1) * size));
+            f.write(QByteArray(int(size), '\x5a')); // not a b-tree page any more
         } else {
             veldrin::Database db = veldrin::Database::open(path);
             if (damage == QLatin1String("version"))

@@ -4,6 +4,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,11 +19,15 @@ struct Finished {
     QString err;
 };
 
-Finished run(const QString &program, const QStringList &args, const QString &tmp, int timeoutMs = 300000)
+// runtime: XDG_RUNTIME_DIR, or unset when empty.
+Finished run(const QString &program, const QStringList &args, const QString &tmp, const QString &runtime = {},
+             int timeoutMs = 300000)
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty())
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     e.insert(QStringLiteral("TMPDIR"), tmp);
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(e);
@@ -69,10 +74,11 @@ private Q_SLOTS:
         const QString path = QStringLiteral(VELDRIN_BENCH_DIR "/") + program;
         if (!QFileInfo(path).isExecutable())
             QSKIP("the benchmarks are not built (Google Benchmark missing)");
-        QTemporaryDir tmp;
+        QTemporaryDir tmp, runtime; // Qt's runtime folder is not the benchmark's to clean
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const Finished f = run(path, {QStringLiteral("--benchmark_filter=") + filter, QStringLiteral("--benchmark_min_time=0.01"),
                                       QStringLiteral("--benchmark_repetitions=1")},
-                               tmp.path());
+                               tmp.path(), runtime.path());
         QVERIFY2(f.code == 0, qPrintable(f.err.right(500)));
         const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));

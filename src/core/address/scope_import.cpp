@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -136,34 +137,42 @@ void checkCounties(const std::vector<ScopeRecord> &records)
                                    .arg(records.size()));
 }
 
-void checkEdition(const ZipBuildStats &stats, const std::vector<ScopeRecord> &records, qint64 inUse, bool force,
-                  QString *notes)
+// Scope texts no rule can express: listed for the user, and too many of
+// them mean the file is no delivery-scope table (or a damaged one).
+void checkScopeTexts(const std::vector<ScopeRecord> &records, QString *notes)
 {
-    int unparsed = 0;
-    QStringList examples;
-    for (auto it = stats.unparsed.begin(); it != stats.unparsed.end(); ++it) {
-        unparsed += it.value();
-        if (examples.size() < 10)
-            examples << QStringLiteral("「%1」×%2").arg(it.key()).arg(it.value());
+    QMap<QString, int> unparsed;
+    int count = 0;
+    for (const ScopeRecord &r : records) {
+        if (parseDeliveryScope(r.scope).kind == DeliveryScope::Kind::Unparsed) {
+            ++unparsed[r.scope.simplified()];
+            ++count;
+        }
     }
-    if (unparsed > 0)
-        *notes = QStringLiteral("無法辨識的投遞範圍 %1 筆（這些地址只查得到三碼）：%2%3")
-                     .arg(unparsed)
-                     .arg(examples.join(QStringLiteral("、")), stats.unparsed.size() > examples.size() ? QStringLiteral("…") : QString());
-    if (stats.scopeRows > 0 && double(unparsed) / stats.scopeRows > kMaxUnparsedShare)
-        throw ScopeImportError(QStringLiteral("投遞範圍檔有 %1 筆（%2%）的投遞範圍無法辨識，超過 %3%，未匯入：%4")
-                                   .arg(unparsed)
-                                   .arg(100.0 * unparsed / stats.scopeRows, 0, 'f', 1)
+    if (count == 0)
+        return;
+    QStringList examples;
+    for (auto it = unparsed.begin(); it != unparsed.end() && examples.size() < 10; ++it)
+        examples << QStringLiteral("「%1」×%2").arg(it.key()).arg(it.value());
+    const QString more = unparsed.size() > examples.size() ? QStringLiteral("…") : QString();
+    *notes = QStringLiteral("無法辨識的投遞範圍 %1 筆（這些地址只查得到三碼）：%2%3").arg(count).arg(examples.join(QStringLiteral("、")), more);
+    if (double(count) / double(records.size()) > kMaxUnparsedShare)
+        throw ScopeImportError(QStringLiteral("投遞範圍檔有 %1 筆（%2%）的投遞範圍無法辨識，超過 %3%，未匯入：%4%5")
+                                   .arg(count)
+                                   .arg(100.0 * count / double(records.size()), 0, 'f', 1)
                                    .arg(kMaxUnparsedShare * 100, 0, 'f', 0)
-                                   .arg(examples.join(QStringLiteral("、"))));
+                                   .arg(examples.join(QStringLiteral("、")), more));
+}
 
+void checkRowCount(const std::vector<ScopeRecord> &records, qint64 inUse, bool force)
+{
     const qsizetype rows = distinctScopes(records);
-    if (inUse > 0 && rows < kMinRowShare * inUse && !force)
+    if (inUse > 0 && rows < kMinRowShare * double(inUse) && !force)
         throw ScopeImportError(QStringLiteral("投遞範圍檔只有 %1 筆投遞範圍，比使用中的版本（%2 筆）少了 %3%；"
                                               "確定要匯入請加上 --force")
                                    .arg(rows)
                                    .arg(inUse)
-                                   .arg(100.0 * (inUse - rows) / inUse, 0, 'f', 0));
+                                   .arg(100.0 * double(inUse - rows) / double(inUse), 0, 'f', 0));
 }
 
 void pruneCopies(const QString &folder)
@@ -192,16 +201,20 @@ ScopeImportResult importScopeEdition(const QString &folder, const QByteArray &cs
         throw ScopeImportError(QStringLiteral("投遞範圍檔的第一行應為欄位名稱 ZIPCODE,CITY,AREA,ROAD,SCOOP"
                                               "（或 郵遞區號,縣市名稱,鄉鎮市區,原始路名,投遞範圍），實為：%1")
                                    .arg(header.left(80)));
-    checkCounties(readDeliveryScopes(csv));
+    // Every check before anything is built: a refusal is quick and leaves
+    // nothing behind.
+    const std::vector<ScopeRecord> records = readDeliveryScopes(csv);
+    checkCounties(records);
+    QString notes;
+    checkScopeTexts(records, &notes);
     const QString target = QDir(folder).filePath(zipDatabaseFileName());
+    checkRowCount(records, scopesInUse(target), force);
     removeStaleBuildFiles(folder);
-    const qint64 inUse = scopesInUse(target);
 
     ScopeImportResult result;
-    QString notes;
-    const ZipBuildStats stats = buildZipDatabase(
-        target, csv, &result.report, [&](const ZipBuildStats &s, const std::vector<ScopeRecord> &records) {
-            checkEdition(s, records, inUse, force, &notes);
+    buildZipDatabase(
+        target, csv, &result.report, [&](const ZipBuildStats &, const std::vector<ScopeRecord> &) {
+            // The new file is complete: keep the one it replaces.
             if (QFileInfo::exists(target)) {
                 const QString copy = newCopyPath(folder);
                 if (!hardLinkOrCopy(target, copy))
@@ -210,7 +223,6 @@ ScopeImportResult importScopeEdition(const QString &folder, const QByteArray &cs
                 result.keptCopy = copy;
             }
         });
-    Q_UNUSED(stats);
     pruneCopies(folder);
     // The summary names every scope text not understood; the note keeps it short.
     QStringList lines = result.report.split(u'\n');

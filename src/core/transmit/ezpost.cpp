@@ -12,6 +12,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -458,8 +459,11 @@ EZPostReply ReadEZPostReply(const QString &body)
     }
     // Not JSON (an HTML error page, a cut-off reply): the text reader may
     // still find a code worth naming, but nothing here counts as an answer.
-    r.seenCode = ReadJsonValue(body, QStringLiteral("RtnCode")).value;
-    r.RtnMsg = ReadJsonValue(body, QStringLiteral("RtnMsg")).value;
+    for (auto [key, field] : {std::pair{QStringLiteral("RtnCode"), &r.seenCode}, std::pair{QStringLiteral("RtnMsg"), &r.RtnMsg}}) {
+        const JsonLookup v = ReadJsonValue(body, key);
+        if (v.found) // a value cut off with the reply is not taken
+            *field = v.value;
+    }
     return r;
 }
 
