@@ -155,7 +155,10 @@ private Q_SLOTS:
         const QString other = home.filePath(QStringLiteral("其他/Veldrin.db"));
         config::DatabasePath.write(dm.MainConfig, other);
         dm.ReconnectDatabase();
-        QVERIFY(!dm.cdsCustomer.isOpen());
+        // Reopened on the new file, which has no recipients yet.
+        QVERIFY(dm.cdsCustomer.isOpen());
+        QCOMPARE(dm.cdsCustomer.recordCount(), 0);
+        QCOMPARE(dm.db().path(), other);
         QCOMPARE(prompt.lastMessage(), home.filePath(QStringLiteral("其他")) + QStringLiteral(" 找不到資料庫"));
         QVERIFY(QFile::exists(other));
         dm.OpenAll();

@@ -177,7 +177,7 @@ private Q_SLOTS:
             items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? QString() : QStringLiteral("(hidden)"));
         QCOMPARE(items, (QStringList{QStringLiteral("&1.寄件人資料管理"), QStringLiteral("-"), QStringLiteral("&2.收件人資料管理"),
                                      QStringLiteral("&3.收件人類別設定"), QStringLiteral("-"), QStringLiteral("&4.系統參數設定"),
-                                     QStringLiteral("&5.設定資料庫路經"), QStringLiteral("&6.託運單號管理"), QStringLiteral("-"),
+                                     QStringLiteral("&5.設定資料庫路徑"), QStringLiteral("&6.託運單號管理"), QStringLiteral("-"),
                                      QStringLiteral("&7.紙張邊界設定"), QStringLiteral("&8.印表機設定"), QStringLiteral("-"),
                                      QStringLiteral("&9.內裝物品"), QStringLiteral("&A.收寄局E-Mail設定"),
                                      QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-(hidden)"),
@@ -199,9 +199,12 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         wireForms(w, *f.dm);
-        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings})
+        for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
+                              MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
+                              MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
+                              MenuCommand::DatabasePath})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::SystemParameters, MenuCommand::Import, MenuCommand::Backup})
+        for (MenuCommand c : {MenuCommand::Import})
             QVERIFY(!w.action(c)->isEnabled());
     }
 

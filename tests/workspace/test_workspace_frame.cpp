@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "core/masterdata/categories.h"
 #include "core/workspace/grid_columns.h"
 #include "core/workspace/international_panel.h"
 #include "core/workspace/posting_commands.h"
@@ -265,11 +266,14 @@ private Q_SLOTS:
         f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"), {}, {}, classNo);
         f.addRecipient(QStringLiteral("A0002"), QStringLiteral("李大華"), {}, {}, QStringLiteral("批發"));
         f.addRecipient(QStringLiteral("A0003"), QStringLiteral("50%' 折扣"));
+        // An older pick list stored the category's number; the upgrade stores the name.
+        masterdata::storeCategoryNames(f.dm->db());
+        f.dm->cdsCustomer.refresh();
         PostingWorkspace ws(*f.dm, f.prompt);
         ws.create();
         ws.activate();
         QCOMPARE(ws.categoryItems(), (QStringList{QStringLiteral("全部"), QStringLiteral("批發")}));
-        ws.historyCategory(QStringLiteral("批發")); // number or name, both match
+        ws.historyCategory(QStringLiteral("批發"));
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 2);
         ws.historyCategory(QStringLiteral("全部"));
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 3);

@@ -170,6 +170,11 @@ bool checkSavingsNumber(const QString &number, SavingsKind kind, Prompt &prompt)
 
 // ---- office number prefix
 
+bool officeNumberValid(const QString &officeNumber)
+{
+    return officeNumber.size() == 6 && allAsciiDigits(officeNumber);
+}
+
 bool officeNumberPrefixKnown(const QString &officeNumber)
 {
     if (officeNumber.size() < 3)

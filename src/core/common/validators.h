@@ -32,8 +32,12 @@ bool savingsNumberValid(const QString &number);
 // With messages: an empty text is accepted (the field is optional).
 bool checkSavingsNumber(const QString &number, SavingsKind kind, Prompt &prompt);
 
-// 原寄局郵務局號: true when the first three characters are one of the known
-// prefixes of the post offices' six-digit numbers.
+// 原寄局郵務局號: six digits. The prefix list below does not decide: offices
+// are opened and renumbered, and a real office missing from the list must
+// still be usable, so an unknown prefix only earns a warning.
+bool officeNumberValid(const QString &officeNumber);
+// True when the first three characters are one of the known prefixes of the
+// post offices' six-digit numbers.
 bool officeNumberPrefixKnown(const QString &officeNumber);
 
 } // namespace veldrin

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace veldrin {
 
 const QStringList Dm::GroupNames = {QStringLiteral("國內郵件"), QStringLiteral("國際郵件"), QStringLiteral("Word套印")};
@@ -144,8 +146,16 @@ void Dm::SetUpDatabase()
         config::DatabasePath.write(MainConfig, path);
     }
     DatabaseFolder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder()))
+    if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder())) {
         m_prompt.info(DatabaseFolder + QStringLiteral(" 找不到資料庫"));
+        if (LocateMissingDatabase) {
+            // A folder that is gone (an unplugged drive, a moved folder) must
+            // not get new, empty databases by itself: the user chooses.
+            if (!LocateMissingDatabase())
+                throw DbError(DatabaseFolder + QStringLiteral(" 找不到資料庫"));
+            DatabaseFolder = QFileInfo(config::DatabasePath.read(MainConfig)).absolutePath();
+        }
+    }
     prepareDatabaseFolder();
     connectMain(databasePath());
 }
@@ -189,10 +199,71 @@ void Dm::prepareDatabaseFolder()
 
 void Dm::ReconnectDatabase()
 {
+    const QString previous = m_db.isOpen() ? DatabaseFolder : QString();
+    DisconnectAll();
+    try {
+        SetUpDatabase();
+        ReconnectAll();
+    } catch (...) {
+        if (previous.isEmpty())
+            throw;
+        // Back to the folder that worked, so the program is never left without its data.
+        DisconnectAll();
+        config::DatabasePath.write(MainConfig, QDir(previous).filePath(kMainDatabaseFile));
+        DatabaseFolder = previous;
+        ReconnectAll();
+        throw;
+    }
+}
+
+namespace {
+bool contains(const std::vector<Dataset *> &list, const Dataset *ds)
+{
+    return std::find(list.begin(), list.end(), ds) != list.end();
+}
+} // namespace
+
+void Dm::DisconnectAll()
+{
+    if (!m_disconnected) {
+        m_reopen.clear();
+        for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
+                            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
+                            &cdsZip3, &cdsPostalStory, &cdsPostalStory1, &cdsContent, &cds託運單號配發主檔, &cdsUsers})
+            if (ds->isOpen())
+                m_reopen.push_back(ds);
+    }
+    m_disconnected = true;
+    // Other holders may keep prepared queries on the connections below: they go first.
+    for (const FolderConnections &c : m_folderConnections)
+        if (c.close)
+            c.close();
     CloseAll();
     m_db.close();
     m_zipDb.close();
-    SetUpDatabase();
+}
+
+void Dm::ReconnectAll()
+{
+    if (!m_db.isOpen())
+        connectMain(databasePath());
+    for (const FolderConnections &c : m_folderConnections)
+        if (c.open)
+            c.open(DatabaseFolder);
+    // OpenAll opens the lists and the tables of the menu; the posting lists
+    // and the other datasets are opened again with the query they had.
+    if (contains(m_reopen, &cdsSender))
+        OpenAll();
+    for (Dataset *ds : m_reopen)
+        if (!ds->isOpen())
+            ds->open(m_db);
+    m_reopen.clear();
+    m_disconnected = false;
+}
+
+void Dm::addFolderConnections(FolderConnections connections)
+{
+    m_folderConnections.push_back(std::move(connections));
 }
 
 const Database &Dm::zipDb()

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,34 @@ public:
     void SetUpDatabaseIn(const QString &folder);
     // Re-reads the configured path, recomputes DatabaseFolder and reconnects;
     // every dataset is closed first so nothing is written into the new file
-    // from the old one. Call OpenAll afterwards.
+    // from the old one, and the datasets that were open (the posting list
+    // too) are opened again on the new file. When the new file cannot be
+    // opened the previous path is written back and reconnected, and the
+    // error is thrown.
     void ReconnectDatabase();
+
+    // Closes every dataset and every connection to the database folder, also
+    // those registered by other modules, remembering what was open.
+    void DisconnectAll();
+    // Connects DatabaseFolder again (with its upgrade) and reopens what
+    // DisconnectAll closed. Throws DbError.
+    void ReconnectAll();
+    bool isDisconnected() const { return m_disconnected; }
+
+    // Other holders of connections to the database folder (the print data
+    // module) register here, so that backup, restore and a change of path
+    // close and reopen them together with the datasets.
+    struct FolderConnections {
+        std::function<void()> close;
+        std::function<void(const QString &databaseFolder)> open;
+    };
+    void addFolderConnections(FolderConnections connections);
+
+    // Asked at start when the configured database file is missing: shows the
+    // database-location form; true once a folder holding a database has been
+    // written to MainConfig. Unset, the missing files are created where the
+    // path points.
+    std::function<bool()> LocateMissingDatabase;
 
     const Database &db() const { return m_db; }
     // Zip33.db, opened on first use; throws DbError when missing.
@@ -120,6 +147,9 @@ private:
     Database m_db;
     Database m_zipDb;
     std::unique_ptr<IniFile> m_userConfig;
+    std::vector<FolderConnections> m_folderConnections;
+    std::vector<Dataset *> m_reopen; // open when DisconnectAll ran
+    bool m_disconnected = false;
     void defineDatasets();
     void connectMain(const QString &path);
     void prepareDatabaseFolder();

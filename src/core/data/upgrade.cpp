@@ -3,6 +3,7 @@
 #include "core/common/prompt.h"
 #include "postage.h"
 
+#include "core/masterdata/categories.h"
 #include "core/print/engine/stored_layouts.h"
 #include "core/shell/users.h"
 
@@ -67,9 +68,12 @@ std::vector<UpgradeStep> buildSteps()
                  }});
     // Report classes a database lacks are added by the layout step above.
     s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
+    // Recipients hold their category's name; a number stored by an older
+    // pick list becomes the name.
+    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
     // Passwords an older installation kept in the clear are hashed at once,
     // not left readable in the file until each user's next login.
-    s.push_back({17, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
+    s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
+#include "core/masterdata/categories.h"
 
 namespace veldrin::workspace {
 
@@ -23,19 +24,9 @@ QStringList pageCaptions()
             QStringLiteral("郵遞區號查詢"),     QStringLiteral("本日全部交寄資料及儲存為客戶檔")};
 }
 
-QString categoryFilter(Dm &dm, const QString &name)
+QString categoryFilter(Dm &, const QString &name)
 {
-    QString filter = QStringLiteral("客戶類別 = ") + Dataset::quote(name);
-    const Dataset &classes = dm.cdsCustomerClass;
-    if (classes.isOpen()) {
-        const int row = classes.find(QStringLiteral("客戶類別"), {name});
-        if (row >= 0) {
-            const QString number = classes.valueAt(row, QStringLiteral("ClassNO")).toString();
-            if (!number.isEmpty())
-                filter = QStringLiteral("(%1 or 客戶類別 = %2)").arg(filter, Dataset::quote(number));
-        }
-    }
-    return filter;
+    return masterdata::categoryFilter(name);
 }
 
 PostingWorkspace::PostingWorkspace(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}

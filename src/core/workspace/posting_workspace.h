@@ -148,8 +148,8 @@ private:
     void applySortOrder();
 };
 
-// The recipient-category filter for a category name. Recipients may hold
-// the category's number or its name in 客戶類別; both are matched.
+// The recipient-category filter for a category name: recipients hold the
+// category's name in 客戶類別 (see core/masterdata/categories.h).
 QString categoryFilter(Dm &dm, const QString &categoryName);
 
 } // namespace veldrin::workspace

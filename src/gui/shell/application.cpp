@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "database_location_form.h"
 #include "form_wiring.h"
 #include "login_form.h"
 #include "main_window.h"
@@ -7,12 +8,15 @@
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/record_rules.h"
+#include "core/masterdata/masterdata_rules.h"
 
 #include "gui/common/exception_box.h"
 #include "gui/common/qt_prompt.h"
+#include "gui/masterdata/sender_form.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 namespace veldrin::gui {
 
@@ -22,6 +26,8 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
         // 1. The data module: folders, MainConfig, the database (created with
         //    its delivered data on a first start) and its upgrade.
         Dm dm(prompt);
+        if (steps.locateDatabase)
+            dm.LocateMissingDatabase = [&] { return steps.locateDatabase(dm); };
         try {
             dm.SetUpDatabase();
         } catch (const DbError &e) {
@@ -29,6 +35,7 @@ int startUp(Prompt &prompt, const StartupSteps &steps)
             return 1;
         }
         installRecordRules(dm);
+        masterdata::installMasterDataRules(dm);
 
         // 2. The login; a refused or cancelled login ends the program.
         steps.login(dm);
@@ -61,11 +68,17 @@ int runApplication(int argc, char **argv)
         LoginForm login(dm);
         login.exec();
     };
+    steps.locateDatabase = [](Dm &dm) {
+        T設定MDB路徑Form form(dm, LocationContext::StartUp);
+        return form.exec() == QDialog::Accepted;
+    };
     steps.runMainWindow = [&prompt](Dm &dm) {
         MainWindow window(dm);
         prompt.setParentWidget(&window);
         wireForms(window, dm);
         window.show();
+        // With no sender yet nothing can be numbered or printed: lead the user there.
+        QTimer::singleShot(0, &window, [&dm, &window] { leadToFirstSender(dm, &window); });
         const int status = QApplication::exec();
         prompt.setParentWidget(nullptr);
         return status;

@@ -20,6 +20,10 @@ int runApplication(int argc, char **argv);
 struct StartupSteps {
     std::function<void(Dm &)> login;        // shows the login modally
     std::function<int(Dm &)> runMainWindow; // main window and message loop
+    // The database-location form when the configured database file is
+    // missing; true once a folder with a database was chosen. Unset, the
+    // missing files are created where the path points.
+    std::function<bool(Dm &)> locateDatabase;
 };
 int startUp(Prompt &prompt, const StartupSteps &steps);
 

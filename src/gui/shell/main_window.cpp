@@ -123,7 +123,7 @@ void MainWindow::buildMenus()
     add(basic, MenuCommand::CustomerClasses, QStringLiteral("&3.收件人類別設定"));
     basic->addSeparator();
     add(basic, MenuCommand::SystemParameters, QStringLiteral("&4.系統參數設定"));
-    add(basic, MenuCommand::DatabasePath, QStringLiteral("&5.設定資料庫路經"));
+    add(basic, MenuCommand::DatabasePath, QStringLiteral("&5.設定資料庫路徑"));
     add(basic, MenuCommand::NumberPools, QStringLiteral("&6.託運單號管理"));
     basic->addSeparator();
     add(basic, MenuCommand::PaperMargins, QStringLiteral("&7.紙張邊界設定"));
@@ -208,8 +208,10 @@ void MainWindow::openForm(MenuCommand command)
     if (it == m_openers.end() || !it->second)
         return;
     it->second(this);
-    // Changed class switches take effect at once.
-    if (command == MenuCommand::SystemParameters)
+    // Changed class switches take effect at once; a restored or another
+    // database brings its own.
+    if (command == MenuCommand::SystemParameters || command == MenuCommand::Backup
+        || command == MenuCommand::DatabasePath)
         layOutClassButtons();
 }
 

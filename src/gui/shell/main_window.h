@@ -25,7 +25,7 @@ enum class MenuCommand {
     Customers,            // &2.收件人資料管理
     CustomerClasses,      // &3.收件人類別設定
     SystemParameters,     // &4.系統參數設定
-    DatabasePath,         // &5.設定資料庫路經
+    DatabasePath,         // &5.設定資料庫路徑
     NumberPools,          // &6.託運單號管理
     PaperMargins,         // &7.紙張邊界設定
     Printers,             // &8.印表機設定

@@ -103,15 +103,29 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_searchInput->setCurrentIndex(m_search.categoryBoxShown() ? 1 : 0);
 
     // The 3+3 lookup over Zip33.db; without that file the postal-code
-    // buttons stay disabled.
-    try {
-        auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
-        setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
-            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-        });
-    } catch (const std::exception &) {
-        setPostalCodeLookup({});
-    }
+    // buttons stay disabled. It keeps prepared queries on the file, so it is
+    // dropped before backup, restore or a new database folder close the
+    // connection, and made again afterwards.
+    const auto openLookup = [this, &dm] {
+        try {
+            auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
+            setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
+                return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
+            });
+        } catch (const std::exception &) {
+            setPostalCodeLookup({});
+        }
+    };
+    openLookup();
+    const QPointer<TChillForm> self(this);
+    dm.addFolderConnections({[self] {
+                                 if (self)
+                                     self->setPostalCodeLookup({});
+                             },
+                             [self, openLookup](const QString &) {
+                                 if (self)
+                                     openLookup();
+                             }});
 }
 
 TChillForm::~TChillForm() = default;

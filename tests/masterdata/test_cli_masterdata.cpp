@@ -1,0 +1,206 @@
+#include "support/test_main.h"
+
+#include "cli/cli_run.h"
+#include "masterdata/masterdata_fixture.h"
+
+#include "core/masterdata/recipient_import.h"
+#include "core/masterdata/senders.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlRecord>
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::masterdata;
+
+namespace {
+
+struct Folder {
+    QTemporaryDir home;
+    QString db() const { return home.filePath(QStringLiteral("DB")); }
+
+    Folder()
+    {
+        const QDir from(mdtest::templateFolder());
+        QDir().mkpath(db());
+        for (const QString &name : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(name), QDir(db()).filePath(name));
+    }
+
+    test::CliRun run(QStringList args) const
+    {
+        args << QStringLiteral("--folder") << db();
+        return test::runCli(args, {{QStringLiteral("APPDATA"), home.filePath(QStringLiteral("app"))}});
+    }
+
+    QString query(const QString &sql) const
+    {
+        const Database d = Database::open(QDir(db()).filePath(QStringLiteral("Veldrin.db")), Database::Mode::ReadOnly);
+        QStringList rows;
+        QSqlQuery q = d.query(sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            rows << cells.join(u'|');
+        }
+        return rows.join(u'\n');
+    }
+
+    QByteArray writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(home.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return home.filePath(name).toUtf8();
+    }
+};
+
+} // namespace
+
+class TestCliMasterData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void senderAddSetShow()
+    {
+        Folder f;
+        auto r = f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("公司名稱=範例實業"),
+                        QStringLiteral("--field"), QStringLiteral("原寄局號=100001")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("added A01"));
+        r = f.run({QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01"), QStringLiteral("--field"),
+                   QStringLiteral("劃撥帳號=12345678"), QStringLiteral("--field"), QStringLiteral("存簿儲金帳號=765 4326")});
+        QCOMPARE(r.code, 0);
+        r = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("原寄局號\t100001\n")));
+        QVERIFY(r.out.contains(QStringLiteral("存簿儲金帳號\t7654326\n")));
+        QVERIFY(r.out.contains(QStringLiteral("使用中\t是\n")));
+        // An office number whose prefix is not a known one is kept, with a warning.
+        r = f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=999001")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.contains(QStringLiteral("999001")));
+        r = f.run({QStringLiteral("sender"), QStringLiteral("list")});
+        QCOMPARE(r.out, QStringLiteral("A01\t範例實業\t100001\t\nA02\t\t999001\t\n"));
+    }
+
+    // A refused value: the form's message on stderr, a non-zero status and
+    // the database file unchanged.
+    void senderSetRefusesAndWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("office five digits") << QStringList{QStringLiteral("--field"), QStringLiteral("原寄局號=12345")}
+                                            << kOfficeNumberError;
+        QTest::newRow("good then bad") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=02-1"), QStringLiteral("--field"),
+                                                      QStringLiteral("原寄局號=1000A1")}
+                                       << kOfficeNumberError;
+        QTest::newRow("giro") << QStringList{QStringLiteral("--field"), QStringLiteral("劃撥帳號=12345679")}
+                              << QStringLiteral("劃撥帳號錯誤!");
+        QTest::newRow("business number") << QStringList{QStringLiteral("--field"), QStringLiteral("身分識別=22099132")}
+                                         << QStringLiteral("統一編號錯誤!");
+        QTest::newRow("unknown field") << QStringList{QStringLiteral("--field"), QStringLiteral("Rec=5")}
+                                       << QStringLiteral("寄件人資料沒有可設定的欄位「Rec」");
+        QTest::newRow("code") << QStringList{QStringLiteral("--field"), QStringLiteral("使用單位編號=A09")}
+                              << QStringLiteral("寄件人編號不能修改");
+        QTest::newRow("trailing junk") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=1"), QStringLiteral("extra")}
+                                       << QStringLiteral("unexpected argument: extra");
+    }
+
+    void senderSetRefusesAndWritesNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        Folder f;
+        QCOMPARE(f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=100001")}).code, 0);
+        const QString before = f.query(QStringLiteral("select * from 寄件人資料"));
+        const auto r = f.run(QStringList{QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01")} + args);
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(f.query(QStringLiteral("select * from 寄件人資料")), before);
+    }
+
+    void everySubcommandAnswersHelp()
+    {
+        Folder f;
+        for (const QStringList &cmd : {QStringList{QStringLiteral("sender"), QStringLiteral("list")},
+                                       QStringList{QStringLiteral("sender"), QStringLiteral("show")},
+                                       QStringList{QStringLiteral("sender"), QStringLiteral("set")},
+                                       QStringList{QStringLiteral("sender"), QStringLiteral("add")},
+                                       QStringList{QStringLiteral("recipient"), QStringLiteral("list")},
+                                       QStringList{QStringLiteral("recipient"), QStringLiteral("import")}}) {
+            const auto r = test::runCli(cmd + QStringList{QStringLiteral("--help")});
+            QCOMPARE(r.code, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("  ") + cmd.join(u' ')));
+        }
+    }
+
+    // UTF-8 with quoting (commas, quotes and a line break inside fields),
+    // and Big5 with the characters code page 950 is known for.
+    void recipientImport()
+    {
+        Folder f;
+        const QByteArray utf8 = "\xEF\xBB\xBF" "客戶名稱,地址,客戶類別\r\n"
+                                "\"王, 小明\",\"台北市\"\"信義區\"\"\n市府路1號\",\r\n"
+                                "李大華,高雄市,批發\r\n";
+        auto r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8))});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("第 4 行：客戶類別【批發】不存在")));
+        QCOMPARE(f.query(QStringLiteral("select count(*) from 收件人資料")), QStringLiteral("0"));
+        r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8)),
+                   QStringLiteral("--new-categories")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(f.query(QStringLiteral("select 客戶編號, 客戶名稱, 地址, 客戶類別 from 收件人資料 order by 客戶編號")),
+                 QStringLiteral("A0001|王, 小明|台北市\"信義區\"\n市府路1號|\nA0002|李大華|高雄市|批發"));
+
+        QStringEncoder big5("Big5");
+        const QByteArray bytes = big5.encode(QStringLiteral("客戶編號,客戶名稱,地址\nX12,陳碁,台中市\n,許功蓋,\"嘉義市,東區\"\n"));
+        r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("b.csv"), bytes))});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("Big5")));
+        // A code of the file is kept; the next generated one follows it.
+        QCOMPARE(f.query(QStringLiteral("select 客戶編號, 客戶名稱, 地址 from 收件人資料 where 客戶編號 like 'X%' order by 客戶編號")),
+                 QStringLiteral("X12|陳碁|台中市\nX13|許功蓋|嘉義市,東區"));
+
+        r = f.run({QStringLiteral("recipient"), QStringLiteral("list"), QStringLiteral("--search"), QStringLiteral("碁")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("X12\t陳碁\t")));
+        r = f.run({QStringLiteral("recipient"), QStringLiteral("list"), QStringLiteral("--search"), QStringLiteral("%")});
+        QCOMPARE(r.out, QString());
+    }
+
+    void importRefusesTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown heading") << QByteArray("客戶名稱,Rec\nx,1\n") << QStringLiteral("不認得的欄位「Rec」");
+        QTest::newRow("no name heading") << QByteArray("地址\nx\n") << QStringLiteral("缺少欄位「客戶名稱」");
+        QTest::newRow("code taken") << QByteArray("客戶編號,客戶名稱\nB1,x\nb1,y\n")
+                                    << QStringLiteral("第 3 行：客戶代號【b1】已經有人使用");
+        QTest::newRow("too long") << QByteArray("客戶名稱,電話\nx,12345678901234567\n") << QStringLiteral("電話最多 16 個字");
+        QTest::newRow("empty name") << QByteArray("客戶名稱,地址\nx,a\n,b\n") << QStringLiteral("第 3 行：客戶名稱不可空白");
+        QTest::newRow("open quote") << QByteArray("客戶名稱,地址\n\"x,a\ny,b\n") << QStringLiteral("未結束的引號");
+        QTest::newRow("short row") << QByteArray("客戶名稱,地址\nx\n") << QStringLiteral("欄位數 1 少於標題的 2 欄");
+        QTest::newRow("not text") << QByteArray("\xEF\xBB\xBF客戶名稱\n\xFF\xFE\n") << QStringLiteral("不是有效的 UTF-8");
+    }
+
+    void importRefusesTheWholeFile()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, message);
+        mdtest::Fixture f(1);
+        try {
+            importRecipients(f.dm->db(), csv);
+            QFAIL("accepted");
+        } catch (const MasterDataError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 收件人資料")), 0);
+    }
+};
+VELDRIN_TEST(TestCliMasterData)
+
+#include "test_cli_masterdata.moc"
