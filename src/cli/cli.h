@@ -43,6 +43,8 @@ public:
 // A missing value, or one that is itself an option ("--folder --yes"), is a UsageError.
 std::optional<QString> takeOption(QStringList &args, const QString &name);
 bool takeFlag(QStringList &args, const QString &name);
+// Every value of an option that may be repeated ("--field A=1 --field B=2"), in order.
+QStringList takeRepeated(QStringList &args, const QString &name);
 // A value that must not be empty or blank ("--code ''" is refused).
 std::optional<QString> takeText(QStringList &args, const QString &name);
 

@@ -73,6 +73,18 @@ std::optional<QString> takeOption(QStringList &args, const QString &name)
     return v;
 }
 
+QStringList takeRepeated(QStringList &args, const QString &name)
+{
+    QStringList values;
+    for (qsizetype i = args.indexOf(name); i >= 0; i = args.indexOf(name, i)) {
+        if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("missing value after %1").arg(name));
+        values << args.at(i + 1);
+        args.remove(i, 2);
+    }
+    return values;
+}
+
 bool takeFlag(QStringList &args, const QString &name)
 {
     // main has already taken "--yes" off the arguments for every command.
