@@ -107,6 +107,13 @@ private Q_SLOTS:
         row("export negative batch", "export l021 --date 2024-01-05 --class 0 --batch -1 --out %F/out --folder %F", "--batch");
         row("export class with junk", "export l021 --date 2024-01-05 --class 1x --out %F/out --folder %F", "--class");
         row("right with junk", "user add someone --right 1x --folder %F", "--right");
+        // the print, import and lookup commands
+        row("print to an empty pdf name", "print --class 0 --pdf '' --folder %F", "--pdf");
+        row("print class given twice", "print --class 0 --class 1 --pdf %F/x.pdf --folder %F", "--class given twice");
+        row("receipt for an empty sender", "print receipt --class 0 --sender '' --pdf %F/x.pdf --folder %F", "--sender");
+        row("import with an empty format", "import orders.csv --format '' --class 0 --folder %F", "--format");
+        row("lookup column empty", "zip lookup --batch %F/a.txt --csv --column '' --folder %F", "--column");
+        row("accuracy seed overflows", "zip accuracy --seed 4294967296 --count 10", "--seed");
     }
     void refused()
     {
