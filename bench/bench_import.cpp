@@ -101,7 +101,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
+    static Fixture &f = bench::keepFixture(std::make_unique<Fixture>());
     return f;
 }
 

@@ -1,6 +1,8 @@
 // The day's posting list must load in the same time whatever the size of the
 // history: LoadPostings mode 0 for one day (500 rows) over 10,000 and
 // 1,000,000 stored postings.
+#include "bench_main.h"
+
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
@@ -8,6 +10,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 using namespace veldrin;
@@ -50,11 +53,11 @@ struct Fixture {
 
 void loadDay(benchmark::State &state)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    static std::map<int, Fixture *> fixtures;
     const int total = int(state.range(0));
-    auto &f = fixtures[total];
+    Fixture *&f = fixtures[total];
     if (!f)
-        f = std::make_unique<Fixture>(total);
+        f = &bench::keepFixture(std::make_unique<Fixture>(total));
     for (auto _ : state) {
         f->dm->LoadPostings(0);
         benchmark::DoNotOptimize(f->dm->cdsPostalStory.recordCount());
@@ -67,10 +70,5 @@ BENCHMARK(loadDay)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Rep
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

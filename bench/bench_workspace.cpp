@@ -75,7 +75,7 @@ struct Day {
 
 Day &day()
 {
-    static Day d;
+    static Day &d = bench::keepFixture(std::make_unique<Day>());
     return d;
 }
 

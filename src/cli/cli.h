@@ -10,11 +10,14 @@
 // own handler, so subcommands of one word can live in separate files.
 // "--help" or "-h" anywhere prints the usage of the most specific entry on
 // stdout and exits 0 without running anything.
+// "--yes" anywhere confirms every question (see assumeYes).
 // Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace veldrin::cli {
 
@@ -30,14 +33,44 @@ int fail(const QString &message);
 // Writes a line (UTF-8) to stdout.
 void out(const QString &line);
 
+// A refused command line; main prints it like cli::fail and exits 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // Small argument helpers: value of "--name VALUE" (removed from args), flag "--name".
+// A missing value, or one that is itself an option ("--folder --yes"), is a UsageError.
 std::optional<QString> takeOption(QStringList &args, const QString &name);
 bool takeFlag(QStringList &args, const QString &name);
-// A whole number typed on the command line (blanks around it allowed).
-std::optional<int> toInt(const QString &text);
+// Every value of an option that may be repeated ("--field A=1 --field B=2"), in order.
+QStringList takeRepeated(QStringList &args, const QString &name);
+// A value that must not be empty or blank ("--code ''" is refused).
+std::optional<QString> takeText(QStringList &args, const QString &name);
 
-// The database folder of a command: --folder DIR, or the configured one
-// (MainConfig's 路徑/Veldrin.accdb路徑, honouring APPDATA). Removes --folder.
+// A whole number typed on the command line: an optional sign and ASCII
+// digits (blanks around them allowed), nothing else, within [min, max];
+// trailing junk and overflow give nullopt.
+std::optional<qint64> toWhole(const QString &text, qint64 min = std::numeric_limits<qint64>::min(),
+                              qint64 max = std::numeric_limits<qint64>::max());
+std::optional<int> toInt(const QString &text);
+// "--name N" as a whole number in [min, max]; nullopt when absent; a bad
+// value is a UsageError naming the option and the range.
+std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 min, qint64 max);
+
+// Refuses whatever argument is left over (an unknown option, a second
+// operand): UsageError "unexpected argument: …".
+void expectNoMore(const QStringList &args);
+
+// The database folder of a command: --folder DIR, which must name an
+// existing folder, or the configured one (MainConfig's 路徑/Veldrin.accdb路徑,
+// honouring APPDATA). Removes --folder. "--folder ''" is a UsageError.
 QString databaseFolder(QStringList &args);
+// The same for the one command that creates the folder (db init): DIR need not exist yet.
+QString databaseFolderToCreate(QStringList &args);
+
+// True when "--yes" was given: every question is answered with OK/Yes.
+// main removes it from the arguments, and ConsolePrompt answers accordingly.
+bool assumeYes();
 
 } // namespace veldrin::cli

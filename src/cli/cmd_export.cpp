@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 using namespace veldrin;
 using namespace veldrin::transmit;
@@ -27,9 +28,9 @@ int runExport(const QStringList &arguments)
     const QString folder = cli::databaseFolder(args);
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
+    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
     const auto batchText = cli::takeOption(args, QStringLiteral("--batch"));
-    const auto outText = cli::takeOption(args, QStringLiteral("--out"));
+    const auto outText = cli::takeText(args, QStringLiteral("--out"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("export: unexpected argument %1").arg(args.first()));
     if (!dateText || !classText || !outText)
@@ -37,16 +38,16 @@ int runExport(const QStringList &arguments)
     const QDate date = QDate::fromString(*dateText, Qt::ISODate);
     if (!date.isValid())
         return cli::fail(QStringLiteral("export: --date must be YYYY-MM-DD: %1").arg(*dateText));
-    bool ok = false;
-    const int mailClass = classText->toInt(&ok);
-    if (!ok || mailClass < 0 || mailClass > 99)
+    const auto classNumber = cli::toWhole(*classText, 0, 99);
+    if (!classNumber)
         return cli::fail(QStringLiteral("export: --class must be a class number: %1").arg(*classText));
+    const int mailClass = int(*classNumber);
     std::optional<int> batch;
     if (batchText) {
-        const int b = batchText->toInt(&ok);
-        if (!ok || b < 0)
+        const auto b = cli::toWhole(*batchText, 0, std::numeric_limits<int>::max());
+        if (!b)
             return cli::fail(QStringLiteral("export: --batch must be 0 or more: %1").arg(*batchText));
-        batch = b;
+        batch = int(*b);
     }
     const QString out = QFileInfo(*outText).absoluteFilePath();
     if (!QDir().mkpath(out))

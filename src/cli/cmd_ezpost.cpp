@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace veldrin;
 using namespace veldrin::transmit;
@@ -52,7 +53,7 @@ std::optional<QString> contractNumber(QStringList &args, QString *error)
 {
     const bool folderGiven = args.contains(QStringLiteral("--folder"));
     const QString folder = cli::databaseFolder(args);
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
+    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
     const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
     if (!sender && !folderGiven && !QFileInfo::exists(dbPath))
         return QString();
@@ -101,7 +102,7 @@ int check(QStringList &args)
 int upload(QStringList &args)
 {
     UserSide user(args);
-    const auto numbersFile = cli::takeOption(args, QStringLiteral("--numbers"));
+    const auto numbersFile = cli::takeText(args, QStringLiteral("--numbers"));
     QString error;
     const auto contract = contractNumber(args, &error);
     if (!contract)
@@ -117,7 +118,8 @@ int upload(QStringList &args)
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;
-    for (const QString &line : QString::fromUtf8(data).split(u'\n'))
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &line : QString::fromUtf8(data).split(lineEnd))
         if (!trimText(line).isEmpty())
             numbers << trimText(line);
 
@@ -139,7 +141,7 @@ int upload(QStringList &args)
     cli::out(QStringLiteral("TxnNo: ") + result.TxnNo);
     if (ok)
         return 0;
-    if (!result.RtnCode.isEmpty())
+    if (!result.RtnCode.isEmpty() && result.RtnCode != kSuccessCode)
         cli::fail(QStringLiteral("上傳失敗（%1＝%2）郵局訊息：%3 HTTP %4")
                       .arg(result.RtnCode, ReturnCodeText(result.RtnCode), result.RtnMsg)
                       .arg(result.HttpStatus));

@@ -68,10 +68,10 @@ int runImport(const QStringList &all)
 {
     QStringList args = all;
     const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
-    const auto formatName = cli::takeOption(args, QStringLiteral("--format"));
+    const auto formatName = cli::takeText(args, QStringLiteral("--format"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
+    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
     const auto sheetText = cli::takeOption(args, QStringLiteral("--sheet"));
     const bool dryRun = cli::takeFlag(args, QStringLiteral("--dry-run"));
     const bool noHeading = cli::takeFlag(args, QStringLiteral("--no-heading"));
@@ -197,12 +197,12 @@ int runFormatSet(const QStringList &all)
     QStringList args = all;
     const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
     QVector<QPair<QString, int>> columns;
-    while (auto c = cli::takeOption(args, QStringLiteral("--column"))) {
-        const qsizetype eq = c->indexOf(u'=');
-        const auto n = eq > 0 ? cli::toInt(c->mid(eq + 1)) : std::nullopt;
+    for (const QString &c : cli::takeRepeated(args, QStringLiteral("--column"))) {
+        const qsizetype eq = c.indexOf(u'=');
+        const auto n = eq > 0 ? cli::toInt(c.mid(eq + 1)) : std::nullopt;
         if (!n)
-            return cli::fail(QStringLiteral("import format-set: --column wants FIELD=N: %1").arg(*c));
-        columns.push_back({c->left(eq).trimmed(), *n});
+            return cli::fail(QStringLiteral("import format-set: --column wants FIELD=N: %1").arg(c));
+        columns.push_back({c.left(eq).trimmed(), *n});
     }
     for (const QString &a : args)
         if (a.startsWith(QStringLiteral("--")))

@@ -7,6 +7,12 @@
 #include "core/data/number_pools.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace veldrin;
 
@@ -22,6 +28,11 @@ int checkDigit(QStringList args)
 {
     if (args.size() != 1)
         return cli::fail(QStringLiteral("usage: number check-digit DIGITS"));
+    // The check digit closes a 20-digit number: it is taken over exactly 19 characters.
+    if (args.first().size() != 19)
+        return cli::fail(QStringLiteral("check-digit takes the first 19 digits of a 20-digit number, not %1 characters: %2")
+                             .arg(args.first().size())
+                             .arg(args.first()));
     cli::out(domesticCheckDigit(args.first()));
     return 0;
 }
@@ -41,48 +52,90 @@ int international(QStringList args)
     return 0;
 }
 
+bool allDigits(const QString &s)
+{
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !s.isEmpty();
+}
+
 int consignment(QStringList args)
 {
-    const auto serial = cli::takeOption(args, QStringLiteral("--serial"));
-    const auto office = cli::takeOption(args, QStringLiteral("--office"));
+    const char *usage = "usage: number consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]";
+    const auto serial = cli::takeText(args, QStringLiteral("--serial"));
+    const auto officeText = cli::takeText(args, QStringLiteral("--office"));
     const auto digit = cli::takeOption(args, QStringLiteral("--digit"));
-    const auto kind = cli::takeOption(args, QStringLiteral("--kind"));
+    const auto kind = cli::takeText(args, QStringLiteral("--kind"));
     const QString zip = cli::takeOption(args, QStringLiteral("--zip")).value_or(QString());
     const bool twenty = cli::takeFlag(args, QStringLiteral("--twenty"));
-    if (!serial || !office || !kind || !args.isEmpty())
-        return cli::fail(QStringLiteral("usage: number consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]"));
+    if (!serial || !officeText || !kind || !args.isEmpty())
+        return cli::fail(QString::fromUtf8(usage));
+    if (serial->size() > 6 || !allDigits(*serial))
+        return cli::fail(QStringLiteral("--serial must be up to 6 digits: %1").arg(*serial));
+    // The office number with the management digit is written in six digits.
+    const auto office = cli::toWhole(*officeText, 0, 999999);
+    if (!office)
+        return cli::fail(QStringLiteral("--office must be an office number from 0 to 999999: %1").arg(*officeText));
+    if (!allDigits(*kind))
+        return cli::fail(QStringLiteral("--kind must be digits: %1").arg(*kind));
     std::optional<qint64> d;
     if (digit && !digit->trimmed().isEmpty()) {
-        const auto v = toInt(*digit);
+        const auto v = cli::toWhole(*digit, 0, 9);
         if (!v)
-            return cli::fail(QStringLiteral("management digit must be a number: %1").arg(*digit));
+            return cli::fail(QStringLiteral("--digit must be a management digit from 0 to 9: %1").arg(*digit));
         d = *v;
     }
-    const QString n = domesticNumber(*serial, *office, d, *kind, twenty, zip);
+    const QString n = domesticNumber(*serial, QString::number(*office), d, *kind, twenty, zip);
     if (n.isEmpty())
-        return cli::fail(QStringLiteral("office number is not a number: %1").arg(*office));
+        return cli::fail(QStringLiteral("office number is not a number: %1").arg(*officeText));
     cli::out(n);
     return 0;
 }
 
+// One whole line in one write, straight to the file descriptor: a kill
+// never leaves half a line, and nothing waits in a buffer.
+bool writeLine(const QByteArray &line)
+{
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 int draw(QStringList args)
 {
-    const auto code = cli::takeOption(args, QStringLiteral("--code"));
-    const auto office = cli::takeOption(args, QStringLiteral("--office"));
-    const QString countText = cli::takeOption(args, QStringLiteral("--count")).value_or(QStringLiteral("1"));
+    const auto code = cli::takeText(args, QStringLiteral("--code"));
+    const auto office = cli::takeText(args, QStringLiteral("--office"));
+    const qint64 count = cli::takeWhole(args, QStringLiteral("--count"), 1, 1000000).value_or(1);
     const QString folder = cli::databaseFolder(args);
     if (!code || !office || !args.isEmpty())
         return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR]"));
-    const auto count = toInt(countText);
-    if (!count || *count < 1)
-        return cli::fail(QStringLiteral("count must be a positive number: %1").arg(countText));
+    const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
+    if (!QFileInfo::exists(path))
+        return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
     // A long busy time-out: another instance may be drawing from the same pool.
-    const Database db = Database::open(QDir(folder).filePath(QStringLiteral("Veldrin.db")),
-                                       Database::Mode::ReadWrite, 60000);
-    // Each serial is printed once its draw is committed.
-    for (int i = 0; i < *count; ++i) {
+    const Database db = Database::open(path, Database::Mode::ReadWrite, 60000);
+    // A closed output ends the run with a message instead of the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::fflush(stdout);
+    // Each serial is written the moment its draw is committed, so the list
+    // is never behind the database by more than the line being written (a
+    // serial is never printed before it is recorded as used: printing first
+    // would hand it out again after a kill).
+    for (qint64 i = 0; i < count; ++i) {
         const DrawnSerial s = nextPoolNumber(db, *code, *office);
-        cli::out(s.serial + u' ' + QString::number(s.cycleDigit));
+        if (!writeLine((s.serial + u' ' + QString::number(s.cycleDigit) + u'\n').toUtf8()))
+            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written")
+                                 .arg(i)
+                                 .arg(s.serial)
+                                 .arg(s.cycleDigit));
     }
     return 0;
 }

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 using namespace veldrin;
 
@@ -19,22 +21,35 @@ const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--gr
                      " | postage declared-value AMOUNT [--legal-tender]"
                      " | postage cod AMOUNT --class K [--folder DIR]";
 
-using cli::toInt;
-
+// A weight or an amount: a finite number of 0 or more (thousands
+// separators allowed); nothing else.
 std::optional<double> toAmount(QString text)
 {
     text.remove(u',');
+    text = text.trimmed();
+    for (const QChar c : std::as_const(text))
+        if (!(c.isDigit() && c.unicode() < 0x80) && c != u'.')
+            return std::nullopt; // signs, exponents, "nan" and "inf" are not amounts
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) && v >= 0 ? std::optional<double>(v) : std::nullopt;
+}
+
+// A class, sub-class, method, range or grade: a whole number of 0 or more.
+std::optional<int> toIndex(const QString &text)
+{
+    const auto v = cli::toWhole(text, 0, std::numeric_limits<int>::max());
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
 Database tariffDatabase(QStringList &args)
 {
-    if (const auto folder = cli::takeOption(args, QStringLiteral("--folder"))) {
-        const QString path = QDir(*folder).filePath(QStringLiteral("Veldrin.db"));
-        if (QFileInfo::exists(path))
-            return Database::open(path, Database::Mode::ReadOnly);
+    if (args.contains(QStringLiteral("--folder"))) {
+        const QString folder = cli::databaseFolder(args);
+        const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
+        if (!QFileInfo::exists(path))
+            throw cli::UsageError(QStringLiteral("no database at %1").arg(path));
+        return Database::open(path, Database::Mode::ReadOnly);
     }
     return openDeliveredMemoryDatabase();
 }
@@ -55,7 +70,7 @@ int intOption(QStringList &args, const QString &name, const Database &db, int ma
               const QString &classField, bool *bad)
 {
     if (const auto v = cli::takeOption(args, name)) {
-        const auto n = toInt(*v);
+        const auto n = toIndex(*v);
         if (!n)
             *bad = true;
         return n.value_or(0);
@@ -74,7 +89,7 @@ int declaredValue(QStringList args)
         return cli::fail(QStringLiteral("usage: postage declared-value AMOUNT [--legal-tender]"));
     const auto a = toAmount(args.first());
     if (!a)
-        return cli::fail(QStringLiteral("amount is not a number: %1").arg(args.first()));
+        return cli::fail(QStringLiteral("amount must be a number of 0 or more: %1").arg(args.first()));
     return report(declaredValueFee(*a, legal));
 }
 
@@ -84,10 +99,10 @@ int cod(QStringList args)
     const Database db = tariffDatabase(args);
     if (!cls || args.size() != 1)
         return cli::fail(QStringLiteral("usage: postage cod AMOUNT --class K [--folder DIR]"));
-    const auto k = toInt(*cls);
+    const auto k = toIndex(*cls);
     const auto b = toAmount(args.first());
     if (!k || !b)
-        return cli::fail(QStringLiteral("class and amount must be numbers"));
+        return cli::fail(QStringLiteral("class and amount must be numbers of 0 or more: %1, %2").arg(*cls, args.first()));
     return report(codServiceFee(tariffsOf(db), *k, *b));
 }
 
@@ -103,9 +118,9 @@ int runPostage(const QStringList &all)
     const Database db = tariffDatabase(args);
     if (!cls)
         return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
-    const auto k = toInt(*cls);
+    const auto k = toIndex(*cls);
     if (!k)
-        return cli::fail(QStringLiteral("class must be a number: %1").arg(*cls));
+        return cli::fail(QStringLiteral("class must be a class number (0 or more): %1").arg(*cls));
     bool bad = false;
     PostingFeeState p;
     p.subClass = intOption(args, QStringLiteral("--sub"), db, *k, QStringLiteral("郵件種類小"), &bad);
@@ -113,12 +128,12 @@ int runPostage(const QStringList &all)
     p.range = intOption(args, QStringLiteral("--range"), db, *k, QStringLiteral("運送範圍"), &bad);
     p.grade = intOption(args, QStringLiteral("--grade"), db, *k, QString(), &bad);
     if (bad)
-        return cli::fail(QStringLiteral("--sub, --method, --range and --grade take numbers"));
+        return cli::fail(QStringLiteral("--sub, --method, --range and --grade take whole numbers of 0 or more"));
     if (args.size() != 1)
         return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
     const auto v = toAmount(args.first());
     if (!v)
-        return cli::fail(QStringLiteral("value is not a number: %1").arg(args.first()));
+        return cli::fail(QStringLiteral("weight or value must be a number of 0 or more: %1").arg(args.first()));
     return report(postageFor(tariffsOf(db), *k, p, *v));
 }
 

@@ -38,11 +38,11 @@ int runPrint(const QStringList &arguments)
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto modeText = cli::takeOption(args, QStringLiteral("--mode"));
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
+    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
     const auto cellText = cli::takeOption(args, QStringLiteral("--start-cell"));
     const auto recText = cli::takeOption(args, QStringLiteral("--rec"));
-    const auto pdf = cli::takeOption(args, QStringLiteral("--pdf"));
-    const auto printerName = cli::takeOption(args, QStringLiteral("--printer"));
+    const auto pdf = cli::takeText(args, QStringLiteral("--pdf"));
+    const auto printerName = cli::takeText(args, QStringLiteral("--printer"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("print: unexpected argument %1").arg(args.first()));
     if (!dateText || !classText || !modeText)

@@ -60,10 +60,10 @@ int runReceipt(const QStringList &arguments)
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto formatText = cli::takeOption(args, QStringLiteral("--format"));
     const auto batchText = cli::takeOption(args, QStringLiteral("--batch"));
-    const auto numbersFile = cli::takeOption(args, QStringLiteral("--numbers"));
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
-    const auto pdf = cli::takeOption(args, QStringLiteral("--pdf"));
-    const auto printerName = cli::takeOption(args, QStringLiteral("--printer"));
+    const auto numbersFile = cli::takeText(args, QStringLiteral("--numbers"));
+    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
+    const auto pdf = cli::takeText(args, QStringLiteral("--pdf"));
+    const auto printerName = cli::takeText(args, QStringLiteral("--printer"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("print receipt: unexpected argument %1").arg(args.first()));
     if (!dateText || !classText || !formatText)

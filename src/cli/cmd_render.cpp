@@ -23,8 +23,8 @@ int runRender(const QStringList &arguments)
     QStringList args = arguments;
     const bool sample = cli::takeFlag(args, QStringLiteral("--sample"));
     const auto cls = cli::takeOption(args, QStringLiteral("--class"));
-    const auto pdf = cli::takeOption(args, QStringLiteral("--pdf"));
-    const auto items = cli::takeOption(args, QStringLiteral("--items"));
+    const auto pdf = cli::takeText(args, QStringLiteral("--pdf"));
+    const auto items = cli::takeText(args, QStringLiteral("--items"));
     const auto dpiText = cli::takeOption(args, QStringLiteral("--dpi"));
     const QString folder = cli::databaseFolder(args);
     if (!args.isEmpty())
@@ -33,15 +33,15 @@ int runRender(const QStringList &arguments)
         return cli::fail(QStringLiteral("render: --class N and --pdf OUT.pdf are required"));
     if (!sample && !items)
         return cli::fail(QStringLiteral("render: give --sample or --items FILE.json"));
-    bool ok = false;
-    const int reportClass = cls->toInt(&ok);
-    if (!ok)
-        return cli::fail(QStringLiteral("render: --class must be a number"));
+    const auto reportClass = cli::toWhole(*cls, 0, 9999);
+    if (!reportClass)
+        return cli::fail(QStringLiteral("render: --class must be a report class number: %1").arg(*cls));
     int dpi = 600;
     if (dpiText) {
-        dpi = dpiText->toInt(&ok);
-        if (!ok || dpi < 72 || dpi > 2400)
-            return cli::fail(QStringLiteral("render: --dpi must be 72 to 2400"));
+        const auto d = cli::toWhole(*dpiText, 72, 2400);
+        if (!d)
+            return cli::fail(QStringLiteral("render: --dpi must be 72 to 2400: %1").arg(*dpiText));
+        dpi = int(*d);
     }
 
     // The stored layouts of the database in the folder, or the delivered
@@ -72,16 +72,16 @@ int runRender(const QStringList &arguments)
             return cli::fail(QStringLiteral("render: %1: %2").arg(*items, error));
     }
     if (sample)
-        print::addSamplePage(tdp, reportClass);
-    if (!tdp.PrintReport(reportClass))
-        return cli::fail(QStringLiteral("render: report class %1 was not printed").arg(reportClass));
+        print::addSamplePage(tdp, int(*reportClass));
+    if (!tdp.PrintReport(int(*reportClass)))
+        return cli::fail(QStringLiteral("render: report class %1 was not printed").arg(*reportClass));
     for (const QString &face : print::substitutedFaces())
         std::fprintf(stderr, "veldrin-cli: note: %s is drawn with %s\n", qUtf8Printable(face),
                      qUtf8Printable(print::faceFamily(face == print::faceName(1) ? 1 : 0)));
     cli::out(QStringLiteral("%1: %2 page(s), report class %3, paper %4")
                  .arg(*pdf)
                  .arg(tdp.job().pageCount())
-                 .arg(reportClass)
+                 .arg(*reportClass)
                  .arg(tdp.reportClassRow().paper));
     return 0;
 }

@@ -36,11 +36,11 @@ void requireNoMore(const QStringList &args)
 FieldValues takeFields(QStringList &args)
 {
     FieldValues values;
-    while (const auto f = cli::takeOption(args, QStringLiteral("--field"))) {
-        const qsizetype eq = f->indexOf(u'=');
+    for (const QString &f : cli::takeRepeated(args, QStringLiteral("--field"))) {
+        const qsizetype eq = f.indexOf(u'=');
         if (eq <= 0)
-            throw std::runtime_error(("--field takes NAME=VALUE: " + *f).toStdString());
-        values.push_back({f->left(eq).trimmed(), f->mid(eq + 1).trimmed()});
+            throw std::runtime_error(("--field takes NAME=VALUE: " + f).toStdString());
+        values.push_back({f.left(eq).trimmed(), f.mid(eq + 1).trimmed()});
     }
     return values;
 }

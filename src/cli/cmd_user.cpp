@@ -9,15 +9,21 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace veldrin;
 
 namespace {
 
+// One line of standard input as UTF-8. Bytes that are not UTF-8 are
+// refused: folded into U+FFFD they would make a password nobody can type again.
 std::optional<QString> readLine()
 {
     std::string line;
@@ -33,8 +39,55 @@ std::optional<QString> readLine()
         return std::nullopt;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return QString::fromStdString(line);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(line.data(), qsizetype(line.size())));
+    if (utf8.hasError())
+        throw UserError(QStringLiteral("密碼不是有效的 UTF-8 文字"));
+    return text;
 }
+
+// The terminal's settings while the typing is hidden, put back however the
+// prompt ends: normally, or by Ctrl-C, Ctrl-Backslash, a hang-up or a kill request.
+termios g_savedTerminal{};
+volatile std::sig_atomic_t g_terminalChanged = 0;
+
+void restoreTerminalAndDie(int sig)
+{
+    if (g_terminalChanged)
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    static const char newline = '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, &newline, 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+class HiddenTyping {
+public:
+    HiddenTyping()
+    {
+        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+            return;
+        for (int sig : kSignals)
+            m_old.push_back(std::signal(sig, restoreTerminalAndDie));
+        termios quiet = g_savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        g_terminalChanged = 1;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    ~HiddenTyping()
+    {
+        if (!g_terminalChanged)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        g_terminalChanged = 0;
+        for (size_t i = 0; i < m_old.size(); ++i)
+            std::signal(kSignals[i], m_old[i]);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+    std::vector<void (*)(int)> m_old;
+};
 
 // One line of standard input; on a terminal the typing is not echoed and the
 // password is asked twice.
@@ -42,17 +95,15 @@ std::optional<QString> readPassword()
 {
     if (!isatty(STDIN_FILENO))
         return readLine();
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    std::fputs("密碼: ", stderr);
-    auto first = readLine();
-    std::fputs("\n再輸入一次: ", stderr);
-    auto second = readLine();
-    std::fputs("\n", stderr);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::optional<QString> first, second;
+    {
+        const HiddenTyping hidden;
+        std::fputs("密碼: ", stderr);
+        first = readLine();
+        std::fputs("\n再輸入一次: ", stderr);
+        second = readLine();
+        std::fputs("\n", stderr);
+    }
     if (!first || !second)
         return std::nullopt;
     if (*first != *second)
@@ -87,10 +138,9 @@ int runUser(const QStringList &argsIn)
         if (sub == QLatin1String("add")) {
             if (!right)
                 return cli::fail(QStringLiteral("user add needs --right 0|1|2"));
-            bool ok = false;
-            const int r = right->toInt(&ok);
-            if (!ok || r < 0 || r > 2)
-                return cli::fail(QStringLiteral("--right must be 0, 1 or 2"));
+            const auto r = cli::toWhole(*right, 0, 2);
+            if (!r)
+                return cli::fail(QStringLiteral("--right must be 0, 1 or 2: %1").arg(*right));
             if (const QString p = userNameProblem(name); !p.isEmpty())
                 return cli::fail(p);
             if (userExists(db, name))
@@ -98,7 +148,7 @@ int runUser(const QStringList &argsIn)
             const auto password = readPassword();
             if (!password)
                 return cli::fail(QStringLiteral("no password on standard input"));
-            addUser(db, name, *password, r);
+            addUser(db, name, *password, int(*r));
             cli::out(QStringLiteral("added %1").arg(name));
             return 0;
         }

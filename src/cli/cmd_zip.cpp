@@ -3,6 +3,7 @@
 // zip accuracy live in cmd_zip_lookup.cpp.)
 #include "cli.h"
 
+#include "core/address/scope_import.h"
 #include "core/address/zip_database.h"
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
@@ -21,14 +22,31 @@ using namespace veldrin;
 int importScopes(QStringList args)
 {
     const QString folder = cli::databaseFolder(args);
+    const bool undo = cli::takeFlag(args, QStringLiteral("--undo"));
+    const bool force = cli::takeFlag(args, QStringLiteral("--force"));
+    if (undo) {
+        if (force)
+            return cli::fail(QStringLiteral("--force does not go with --undo"));
+        cli::expectNoMore(args);
+        try {
+            const QString copy = address::undoScopeImport(folder);
+            cli::out(QStringLiteral("restored %1").arg(copy));
+        } catch (const address::ScopeImportError &e) {
+            return cli::fail(e.message());
+        }
+        return 0;
+    }
     if (args.size() != 1)
-        return cli::fail(QStringLiteral("usage: zip import-scopes FILE [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: zip import-scopes FILE [--force] | zip import-scopes --undo [--folder DIR]"));
     QFile f(args.first());
     if (!f.open(QIODevice::ReadOnly))
         return cli::fail(QStringLiteral("cannot read %1: %2").arg(args.first(), f.errorString()));
-    QString report;
-    address::buildZipDatabase(QDir(folder).filePath(address::zipDatabaseFileName()), f.readAll(), &report);
-    cli::out(report);
+    try {
+        const address::ScopeImportResult r = address::importScopeEdition(folder, f.readAll(), force);
+        cli::out(r.report);
+    } catch (const address::ScopeImportError &e) {
+        return cli::fail(e.message());
+    }
     return 0;
 }
 
@@ -65,7 +83,8 @@ int runZip(const QStringList &argsIn)
 }
 
 veldrin::cli::Command zipCommand("zip",
-                                 "zip import-scopes FILE  [--folder DIR] | zip parse ADDRESS",
+                                 "zip import-scopes FILE [--force] | zip import-scopes --undo  [--folder DIR]\n"
+                                 "  zip parse ADDRESS",
                                  runZip);
 
 } // namespace

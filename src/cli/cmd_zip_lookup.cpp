@@ -110,22 +110,28 @@ QByteArray readInput(const QString &file)
     return f.readAll();
 }
 
+// Lines of a text file: CR LF, LF and CR alone all end a line; a final
+// line break ends the last line.
+QStringList textLines(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 // One address a line in, one code a line out.
 QByteArray lookUpLines(const std::shared_ptr<const address::ZipIndex> &index, const QByteArray &input)
 {
-    QString text = QString::fromUtf8(input);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the final line break ends the last address
+    const QStringList lines = textLines(QString::fromUtf8(input));
     std::vector<QString> addresses;
     addresses.reserve(size_t(lines.size()));
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (const QString &line : lines)
         addresses.push_back(line);
-    }
     const std::vector<QString> codes = address::lookUpMany(index, addresses, threadsFor(addresses.size()));
     QString out;
     out.reserve(qsizetype(codes.size()) * 7);
@@ -191,9 +197,9 @@ QByteArray lookUpCsv(const std::shared_ptr<const address::ZipIndex> &index, cons
 int lookup(QStringList args)
 {
     const QString folder = cli::databaseFolder(args);
-    const auto batch = cli::takeOption(args, QStringLiteral("--batch"));
+    const auto batch = cli::takeText(args, QStringLiteral("--batch"));
     const bool csv = cli::takeFlag(args, QStringLiteral("--csv"));
-    const auto column = cli::takeOption(args, QStringLiteral("--column"));
+    const auto column = cli::takeText(args, QStringLiteral("--column"));
     const bool explain = cli::takeFlag(args, QStringLiteral("--explain"));
     cli::takeFlag(args, QStringLiteral("--yes")); // nothing to confirm
     for (const QString &a : std::as_const(args)) {
@@ -224,15 +230,12 @@ int lookup(QStringList args)
 // the table (a scratch database is built from it first).
 int accuracy(QStringList args)
 {
-    const auto table = cli::takeOption(args, QStringLiteral("--table"));
-    const auto countText = cli::takeOption(args, QStringLiteral("--count"));
-    const auto seedText = cli::takeOption(args, QStringLiteral("--seed"));
-    const auto write = cli::takeOption(args, QStringLiteral("--write"));
-    const auto codesFile = cli::takeOption(args, QStringLiteral("--write-results"));
-    const int count = countText ? cli::toInt(*countText).value_or(0) : 5000;
-    bool seedOk = true;
-    const quint32 seed = seedText ? seedText->trimmed().toUInt(&seedOk) : 20210201u;
-    if (!args.isEmpty() || count <= 0 || !seedOk)
+    const auto table = cli::takeText(args, QStringLiteral("--table"));
+    const int count = int(cli::takeWhole(args, QStringLiteral("--count"), 1, 10000000).value_or(5000));
+    const quint32 seed = quint32(cli::takeWhole(args, QStringLiteral("--seed"), 0, 0xFFFFFFFF).value_or(20210201));
+    const auto write = cli::takeText(args, QStringLiteral("--write"));
+    const auto codesFile = cli::takeText(args, QStringLiteral("--write-results"));
+    if (!args.isEmpty())
         return cli::fail(QStringLiteral(
             "usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]"));
     QByteArray csv;

@@ -2,11 +2,14 @@
 
 #include "core/common/resources.h"
 #include "core/common/paths.h"
+#include "core/common/prompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
-#include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 #include <map>
 #include <string>
@@ -52,35 +55,125 @@ void out(const QString &line)
     std::fputc('\n', stdout);
 }
 
+namespace {
+bool g_assumeYes = false;
+}
+
 std::optional<QString> takeOption(QStringList &args, const QString &name)
 {
     const int i = args.indexOf(name);
     if (i < 0)
         return std::nullopt;
-    if (i + 1 >= args.size())
-        throw std::runtime_error(("missing value after " + name).toStdString());
+    if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
+        throw UsageError(QStringLiteral("missing value after %1").arg(name));
     const QString v = args.at(i + 1);
     args.remove(i, 2);
+    if (args.contains(name))
+        throw UsageError(QStringLiteral("%1 given twice").arg(name));
     return v;
+}
+
+QStringList takeRepeated(QStringList &args, const QString &name)
+{
+    QStringList values;
+    for (qsizetype i = args.indexOf(name); i >= 0; i = args.indexOf(name, i)) {
+        if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("missing value after %1").arg(name));
+        values << args.at(i + 1);
+        args.remove(i, 2);
+    }
+    return values;
 }
 
 bool takeFlag(QStringList &args, const QString &name)
 {
-    return args.removeAll(name) > 0;
+    // main has already taken "--yes" off the arguments for every command.
+    const bool yes = name == QLatin1String("--yes") && g_assumeYes;
+    return args.removeAll(name) > 0 || yes;
+}
+
+std::optional<QString> takeText(QStringList &args, const QString &name)
+{
+    const auto v = takeOption(args, name);
+    if (v && v->trimmed().isEmpty())
+        throw UsageError(QStringLiteral("%1 must not be empty").arg(name));
+    return v;
+}
+
+std::optional<qint64> toWhole(const QString &text, qint64 min, qint64 max)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
+        ++i;
+    if (i == t.size())
+        return std::nullopt;
+    for (qsizetype k = i; k < t.size(); ++k)
+        if (t.at(k) < u'0' || t.at(k) > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok); // false on overflow
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
 }
 
 std::optional<int> toInt(const QString &text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    const auto v = toWhole(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
+
+std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 min, qint64 max)
+{
+    const auto text = takeOption(args, name);
+    if (!text)
+        return std::nullopt;
+    const auto v = toWhole(*text, min, max);
+    if (!v)
+        throw UsageError(QStringLiteral("%1 must be a whole number from %2 to %3: %4").arg(name).arg(min).arg(max).arg(*text));
+    return v;
+}
+
+void expectNoMore(const QStringList &args)
+{
+    if (!args.isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument: %1").arg(args.first()));
+}
+
+namespace {
+std::optional<QString> folderOption(QStringList &args)
+{
+    const auto f = takeOption(args, QStringLiteral("--folder"));
+    if (f && f->trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--folder needs a folder name"));
+    return f;
+}
+} // namespace
 
 QString databaseFolder(QStringList &args)
 {
-    if (auto f = takeOption(args, QStringLiteral("--folder")))
+    if (const auto f = folderOption(args)) {
+        if (!QFileInfo(*f).isDir())
+            throw UsageError(QStringLiteral("no such folder: %1").arg(*f));
         return *f;
+    }
     return configuredDatabaseFolder();
+}
+
+QString databaseFolderToCreate(QStringList &args)
+{
+    if (const auto f = folderOption(args)) {
+        if (QFileInfo::exists(*f) && !QFileInfo(*f).isDir())
+            throw UsageError(QStringLiteral("not a folder: %1").arg(*f));
+        return *f;
+    }
+    return configuredDatabaseFolder();
+}
+
+bool assumeYes()
+{
+    return g_assumeYes;
 }
 
 } // namespace veldrin::cli
@@ -116,11 +209,26 @@ int main(int argc, char **argv)
     // No display is needed: fonts and painting work on the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt warns on stderr without a runtime folder; stderr is for our errors
+    // only. A fresh private one (mkdtemp makes it 0700 under a name nobody
+    // can guess or plant beforehand), removed again at the end.
+    struct RuntimeDir {
+        QByteArray path;
+        ~RuntimeDir()
+        {
+            if (!path.isEmpty())
+                QDir(QString::fromLocal8Bit(path)).removeRecursively();
+        }
+    } runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        // Qt warns on stderr without one; stderr is for our errors only.
-        const QByteArray dir = QByteArray("/tmp/veldrin-runtime-") + QByteArray::number(getuid());
-        mkdir(dir.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", dir);
+        QByteArray base = qgetenv("TMPDIR");
+        if (base.isEmpty() || !QFileInfo(QString::fromLocal8Bit(base)).isDir())
+            base = "/tmp";
+        QByteArray pattern = base + "/veldrin-runtime-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            runtimeDir.path = pattern;
+            qputenv("XDG_RUNTIME_DIR", pattern);
+        }
     }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veldrin-cli"));
@@ -128,6 +236,8 @@ int main(int argc, char **argv)
     veldrin::initResources();
 
     QStringList args = QCoreApplication::arguments().mid(1);
+    veldrin::cli::g_assumeYes = args.removeAll(QStringLiteral("--yes")) > 0;
+    veldrin::ConsolePrompt::setDefaultAssumeYes(veldrin::cli::g_assumeYes);
     if (args.isEmpty()) {
         usage(stderr);
         return 2;

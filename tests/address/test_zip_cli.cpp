@@ -2,6 +2,9 @@
 
 #include "cli/cli_run.h"
 
+#include "core/address/zip_database.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,11 +43,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("scopes.csv")), QByteArray(kTable)));
-        const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), m_dir.filePath(QStringLiteral("scopes.csv")),
-                           QStringLiteral("--folder"), folder()});
-        QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains(QStringLiteral("投遞範圍 4 筆")) && r.out.contains(QStringLiteral("6 碼")), qPrintable(r.out));
+        // A four-row table is no edition import-scopes would take (see
+        // test_scope_import.cpp); the lookups below are tried on it directly.
+        QVERIFY(QDir().mkpath(folder()));
+        QString report;
+        veldrin::address::buildZipDatabase(folder() + QStringLiteral("/Zip33.db"), QByteArray(kTable), &report);
+        QVERIFY2(report.contains(QStringLiteral("投遞範圍 4 筆")) && report.contains(QStringLiteral("6 碼")), qPrintable(report));
         QVERIFY(QFile::exists(folder() + QStringLiteral("/Zip33.db")));
     }
 
@@ -142,6 +146,7 @@ private Q_SLOTS:
     void missingDatabaseIsBuiltFromTheDeliveredTable()
     {
         const QString empty = m_dir.filePath(QStringLiteral("fresh"));
+        QVERIFY(QDir().mkpath(empty));
         const Run r = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("台北市中正區重慶南路一段122號"),
                            QStringLiteral("--folder"), empty});
         QCOMPARE(r.code, 0);
@@ -153,6 +158,7 @@ private Q_SLOTS:
     void olderEditionImport()
     {
         const QString dir = m_dir.filePath(QStringLiteral("older"));
+        QVERIFY(QDir().mkpath(dir));
         const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"),
                            QStringLiteral(VELDRIN_TEST_DATA "/zip32-delivery-scopes-2023-08.csv"), QStringLiteral("--folder"),
                            dir});

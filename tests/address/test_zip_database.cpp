@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(stats.unparsed.isEmpty());
         QVERIFY(report.contains(QStringLiteral("投遞範圍 8 筆")));
         QCOMPARE(filesIn(dir.path()), QStringList{zipDatabaseFileName()}); // no temporary or log file left
-        QVERIFY(QFile::permissions(path) & QFile::ReadOther);
+        QVERIFY(!(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))); // owner only
 
         Database db = Database::open(path, Database::Mode::ReadOnly);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from RALL1")).toInt(), stats.rall1Rows);

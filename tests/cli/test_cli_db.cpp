@@ -2,6 +2,8 @@
 
 #include "cli/cli_run.h"
 
+#include "core/data/database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -71,6 +73,95 @@ private Q_SLOTS:
         r = cli({QStringLiteral("--version")}, home.path());
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("veldrin-cli ")));
+    }
+
+    // db check runs SQLite's own checks and the schema checks: each damage
+    // is named on stderr with a non-zero exit, never passed as a row count.
+    void checkNamesWhatIsWrong_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0 bytes") << "empty" << "0 位元組";
+        QTest::newRow("damaged index page") << "index" << "完整性";
+        QTest::newRow("older schema version") << "version" << "結構版本 3";
+        QTest::newRow("missing table") << "table" << "缺少資料表";
+    }
+    void checkNamesWhatIsWrong()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("DB"));
+        QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
+        const QString path = folder + QStringLiteral("/Veldrin.db");
+        if (damage == QLatin1String("empty")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else if (damage == QLatin1String("index")) {
+            qint64 page = 0, size = 0;
+            {
+                veldrin::Database db = veldrin::Database::open(path);
+                page = db.scalar(QStringLiteral("select rootpage from sqlite_master where name = '交寄郵件歷史檔_日期'")).toLongLong();
+                size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            }
+            QVERIFY(page > 1);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((page - 1) * size));
+            f.write(QByteArray(int(size), '\x5a')); // not a b-tree page any more
+        } else {
+            veldrin::Database db = veldrin::Database::open(path);
+            if (damage == QLatin1String("version"))
+                db.exec(QStringLiteral("PRAGMA user_version = 3"));
+            else
+                db.exec(QStringLiteral("drop table 信封套表"));
+        }
+        const Run r = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path());
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.out.contains(message));
+    }
+
+    // A 0-byte or half-made Veldrin.db is named as such; db init builds it
+    // anew only when it holds no data, and never reports upgrade steps on stdout.
+    void initRebuildsOnlyWhatHoldsNoData_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0 bytes") << "empty" << 0 << "0 位元組";
+        QTest::newRow("half made, no rows") << "half" << 0 << "不完整";
+        QTest::newRow("half made, with rows") << "rows" << 2 << "含有資料";
+    }
+    void initRebuildsOnlyWhatHoldsNoData()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("DB"));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/Veldrin.db");
+        if (kind == QLatin1String("empty")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            veldrin::Database db = veldrin::Database::open(path, veldrin::Database::Mode::Create);
+            db.exec(QStringLiteral("create table 交寄郵件歷史檔 (Rec integer primary key, 客戶名稱 text)"));
+            if (kind == QLatin1String("rows"))
+                db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱) values ('王小明')"));
+        }
+        const Run r = cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(!r.out.contains(QStringLiteral("升級步驟")), qPrintable(r.out));
+        if (code == 0) {
+            const Run check = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path());
+            QVERIFY2(check.code == 0, qPrintable(check.err));
+        } else {
+            veldrin::Database db = veldrin::Database::open(path, veldrin::Database::Mode::ReadOnly);
+            QCOMPARE(db.scalar(QStringLiteral("select 客戶名稱 from 交寄郵件歷史檔")).toString(), QStringLiteral("王小明"));
+        }
     }
 };
 VELDRIN_TEST(TestCliDb)

@@ -193,20 +193,20 @@ private Q_SLOTS:
     {
         Env env;
         env.make(3, 0, {QStringLiteral("000001"), QStringLiteral("000002"), QStringLiteral("000003")});
-        setUserPassword(env.db(), QStringLiteral("1"), QStringLiteral("s3cret"));
+        setUserPassword(env.db(), QStringLiteral("1"), QStringLiteral("s3cret42"));
         const QStringList clear = QStringList{QStringLiteral("number"), QStringLiteral("clear")} + kDay;
 
-        CliRun r = env.run(clear, "s3cret\n"); // not confirmed
+        CliRun r = env.run(clear, "s3cret42\n"); // not confirmed
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("--yes")));
         r = env.run(clear + QStringList{"--yes"}, "wrong\n");
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains(QStringLiteral("密碼錯誤無法刪除")));
+        QVERIFY2(r.err.contains(QStringLiteral("密碼錯誤無法刪除")), qPrintable(r.err));
         r = env.run(clear + QStringList{"--yes"}); // no password at all
         QCOMPARE(r.code, 1);
         QCOMPARE(env.serials(), QStringList({"000001", "000002", "000003"}));
 
-        r = env.run(clear + QStringList{"--yes", "--user", "1"}, "s3cret\n");
+        r = env.run(clear + QStringList{"--yes", "--user", "1"}, "s3cret42\n");
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.trimmed(), QStringLiteral("cleared 3"));
         QCOMPARE(env.serials(), QStringList({"", "", ""}));

@@ -13,12 +13,14 @@
 #include "core/data/postage.h"
 #include "gui/data/number_pool_form.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace veldrin;
@@ -219,7 +221,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         auto l = [](const char *s) { return QString::fromUtf8(s).split(u' '); };
         QTest::newRow("check digit") << l("number check-digit 0001231079997810400") << "7" << 0;
-        QTest::newRow("check digit short") << l("number check-digit 123") << "" << 0;
+        QTest::newRow("check digit short") << l("number check-digit 123") << "" << 2; // 19 digits are needed
         QTest::newRow("international") << l("number international 7 24990738") << "CC249907388TW" << 0;
         QTest::newRow("international bad class") << l("number international 3 24990738") << "" << 2;
         QTest::newRow("14") << l("number consignment --serial 000123 --office 100999 --digit 7 --kind 78") << "00012310799978" << 0;
@@ -378,6 +380,34 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 2);
     }
 
+    // A pool restarts under the next management digit each time it is used
+    // up; a shortened pool comes round after ten uses, where the eleventh
+    // would hand out the first use's numbers again. It must end there.
+    void poolEndsBeforeAManagementDigitComesRoundAgain()
+    {
+        QTemporaryDir dir;
+        Database db = createVeldrinDb(dir);
+        const PoolRow p = createPool(db, code, office, scripted({4, 1000}));
+        QCOMPARE(p.cycles, 4);
+        db.exec(QStringLiteral("update 託運單號管理 set 迄號 = 起號 + 4"));
+
+        QSet<QString> seen, digitsOfFirstPool;
+        const std::vector<DrawnSerial> drawn = drawPoolNumbers(db, code, office, 61);
+        for (const DrawnSerial &s : drawn) {
+            const QString key = s.serial + u'/' + QString::number(s.cycleDigit);
+            QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("repeated: ") + key));
+            seen.insert(key);
+            if (s.poolRec == p.rec)
+                digitsOfFirstPool.insert(QString::number(s.cycleDigit));
+        }
+        QCOMPARE(seen.size(), 61);
+        // ten uses of five serials, every digit once, then a new pool
+        QCOMPARE(digitsOfFirstPool.size(), 10);
+        QCOMPARE(int(std::count_if(drawn.begin(), drawn.end(), [&](const DrawnSerial &s) { return s.poolRec == p.rec; })), 50);
+        QCOMPARE(poolValue(db, p.rec, QStringLiteral("可用")), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 2);
+    }
+
     // The pool row is committed before a serial is handed out, and a failure
     // while creating a pool leaves both tables as they were.
     void committedBeforeUseAndRolledBackOnFailure()
@@ -447,6 +477,44 @@ private Q_SLOTS:
             QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" 1$"))).size(), 4000);
         }
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 2);
+    }
+
+    // number draw killed while it runs: what it printed is never behind the
+    // pool by more than the line being written, and holds no half line.
+    void killedDrawLeavesWholeLinesAndNoGap()
+    {
+        QTemporaryDir dir;
+        {
+            Database db = createVeldrinDb(dir);
+            addPool(db, QStringLiteral("A"), code, office, 100, 999999, 0, 5);
+        }
+        QProcess p;
+        p.start(QStringLiteral(VELDRIN_CLI), {QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), code,
+                                              QStringLiteral("--office"), office, QStringLiteral("--count"), QStringLiteral("200000"),
+                                              QStringLiteral("--folder"), dir.path()});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        // A buffered list arrives only in blocks of some kilobytes, long after
+        // the draws; written line by line the first lines come at once.
+        QElapsedTimer t;
+        t.start();
+        while (out.count('\n') < 20 && p.state() == QProcess::Running && t.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        p.kill();
+        p.waitForFinished();
+        out += p.readAllStandardOutput();
+        QVERIFY2(out.count('\n') >= 20, out.left(200).constData());
+        QVERIFY2(out.endsWith('\n'), "a half line was printed");
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.first(), QByteArray("000100 0"));
+        QCOMPARE(lines.last(), QStringLiteral("%1 0").arg(99 + lines.size(), 6, 10, QLatin1Char('0')).toLatin1());
+
+        Database db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")));
+        const qint64 drawn = poolValue(db, QStringLiteral("A"), QStringLiteral("起號")) - 100;
+        QVERIFY2(drawn - lines.size() >= 0 && drawn - lines.size() <= 1,
+                 qPrintable(QStringLiteral("%1 drawn, %2 printed").arg(drawn).arg(lines.size())));
     }
 };
 VELDRIN_TEST(TestNumberPools)

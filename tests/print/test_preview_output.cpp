@@ -8,6 +8,7 @@
 #include "gui/print/preview/preview_form.h"
 #include "print_fixtures.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -326,6 +327,7 @@ private Q_SLOTS:
         if (!QFileInfo::exists(QStringLiteral(VELDRIN_CLI)))
             QSKIP("veldrin-cli is not built");
         const QString pdf = dir.filePath(QStringLiteral("cli41.pdf"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("none")))); // a folder without a database
         int rc = -1;
         QString err;
         const QString out = run(QStringLiteral(VELDRIN_CLI),

@@ -5,7 +5,16 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,15 +43,15 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n"));
 
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("post")} + where, home.path(),
-                "Fresh42\n");
+                "Fresh424\n");
         QCOMPARE(r.code, 0);
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("王小明"), QStringLiteral("--right"),
                             QStringLiteral("0")} + where,
-                home.path(), "Ming88\r\n");
+                home.path(), "Ming8888\r\n");
         QCOMPARE(r.code, 0);
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path());
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n王小明\t0\n"));
-        QVERIFY(!r.out.contains(QStringLiteral("Fresh42")) && !r.out.contains(QStringLiteral("pbkdf2")));
+        QVERIFY(!r.out.contains(QStringLiteral("Fresh424")) && !r.out.contains(QStringLiteral("pbkdf2")));
 
         r = cli(QStringList{QStringLiteral("user"), QStringLiteral("del"), QStringLiteral("王小明")} + where, home.path());
         QCOMPARE(r.code, 0);
@@ -57,14 +66,20 @@ private Q_SLOTS:
         QTest::newRow("quote in the password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("a'b12\n");
         QTest::newRow("empty password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("\n");
         QTest::newRow("no input") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray();
-        QTest::newRow("unknown user") << QStringList{QStringLiteral("passwd"), QStringLiteral("nobody")} << QByteArray("Good12\n");
+        QTest::newRow("unknown user") << QStringList{QStringLiteral("passwd"), QStringLiteral("nobody")} << QByteArray("Good1234\n");
         QTest::newRow("delete unknown") << QStringList{QStringLiteral("del"), QStringLiteral("nobody")} << QByteArray();
         QTest::newRow("add existing") << QStringList{QStringLiteral("add"), QStringLiteral("post"), QStringLiteral("--right"), QStringLiteral("1")}
-                                      << QByteArray("Good12\n");
-        QTest::newRow("add without right") << QStringList{QStringLiteral("add"), QStringLiteral("x")} << QByteArray("Good12\n");
+                                      << QByteArray("Good1234\n");
+        QTest::newRow("add without right") << QStringList{QStringLiteral("add"), QStringLiteral("x")} << QByteArray("Good1234\n");
         QTest::newRow("right out of range") << QStringList{QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--right"), QStringLiteral("3")}
-                                            << QByteArray("Good12\n");
+                                            << QByteArray("Good1234\n");
         QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("rename"), QStringLiteral("x")} << QByteArray();
+        QTest::newRow("seven characters") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("Short12\n");
+        QTest::newRow("not UTF-8") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")}
+                                   << QByteArray("Pass\xff\xfe1234\n");
+        QTest::newRow("not UTF-8, new user") << QStringList{QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--right"),
+                                                            QStringLiteral("1")}
+                                             << QByteArray("\xe4\xb8Pass1234\n");
     }
     void refusals()
     {
@@ -82,6 +97,60 @@ private Q_SLOTS:
         // The built-in users are untouched by every refusal.
         const Run list = cli({QStringLiteral("user"), QStringLiteral("list"), QStringLiteral("--folder"), folder}, home.path());
         QCOMPARE(list.out, QStringLiteral("1\t1\npost\t2\n"));
+    }
+
+    // Ctrl-C at the hidden password prompt ends the command with the
+    // terminal as it was: typing shows again.
+    void interruptAtThePasswordPromptRestoresTheTerminal()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("DB"));
+        QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
+        // Everything the child needs is made before the fork.
+        const QByteArray cliPath = QByteArrayLiteral(VELDRIN_CLI);
+        const QByteArray folderArg = folder.toLocal8Bit();
+        QList<QByteArray> env{"APPDATA=" + home.path().toLocal8Bit(), "QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8"};
+        for (const char *keep : {"PATH", "HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+            if (qEnvironmentVariableIsSet(keep))
+                env << QByteArray(keep) + '=' + qgetenv(keep);
+        std::vector<char *> envp;
+        for (QByteArray &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const char *argv[] = {cliPath.constData(), "user", "passwd", "post", "--folder", folderArg.constData(), nullptr};
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            execve(argv[0], const_cast<char *const *>(argv), envp.data());
+            _exit(127);
+        }
+        // Wait for the prompt, then press Ctrl-C.
+        QByteArray seen;
+        QElapsedTimer t;
+        t.start();
+        while (!seen.contains(QStringLiteral("密碼").toUtf8()) && t.elapsed() < 30000) {
+            pollfd pfd{master, POLLIN, 0};
+            if (poll(&pfd, 1, 100) > 0) {
+                char buf[256];
+                const ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                seen.append(buf, n);
+            }
+        }
+        QVERIFY2(seen.contains(QStringLiteral("密碼").toUtf8()), seen.constData());
+        termios hidden{};
+        QVERIFY(tcgetattr(master, &hidden) == 0);
+        QVERIFY(!(hidden.c_lflag & ECHO)); // the typing is hidden now
+        QCOMPARE(write(master, "\x03", 1), ssize_t(1));
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        termios after{};
+        QVERIFY(tcgetattr(master, &after) == 0);
+        ::close(master);
+        QVERIFY2(after.c_lflag & ECHO, "the terminal was left without echo");
     }
 };
 

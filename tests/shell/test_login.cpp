@@ -5,6 +5,7 @@
 #include "core/shell/login.h"
 #include "core/shell/password_hash.h"
 #include "core/shell/str_decode.h"
+#include "core/data/upgrade.h"
 #include "core/shell/users.h"
 
 #include <QDir>
@@ -132,11 +133,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("right"); // -1: refused
-        QTest::newRow("hashed row") << QStringLiteral("clerk") << QStringLiteral("Pass99") << 1;
-        QTest::newRow("wrong password") << QStringLiteral("clerk") << QStringLiteral("Pass98") << -1;
-        QTest::newRow("case differs") << QStringLiteral("clerk") << QStringLiteral("pass99") << -1;
-        QTest::newRow("name case differs") << QStringLiteral("Clerk") << QStringLiteral("Pass99") << -1;
-        QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("Pass99") << -1;
+        QTest::newRow("hashed row") << QStringLiteral("clerk") << QStringLiteral("Pass9999") << 1;
+        QTest::newRow("wrong password") << QStringLiteral("clerk") << QStringLiteral("Pass9998") << -1;
+        QTest::newRow("case differs") << QStringLiteral("clerk") << QStringLiteral("pass9999") << -1;
+        QTest::newRow("name case differs") << QStringLiteral("Clerk") << QStringLiteral("Pass9999") << -1;
+        QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("Pass9999") << -1;
         QTest::newRow("legacy plain row") << QStringLiteral("old") << QStringLiteral("Plain77") << 2;
         QTest::newRow("legacy plain, case") << QStringLiteral("old") << QStringLiteral("PLAIN77") << -1;
         QTest::newRow("quote in the password") << QStringLiteral("quoted") << QStringLiteral("ab\"cd12") << -1;
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, right);
         Database db = openDeliveredMemoryDatabase();
-        addUser(db, QStringLiteral("clerk"), QStringLiteral("Pass99"), 1);
+        addUser(db, QStringLiteral("clerk"), QStringLiteral("Pass9999"), 1);
         insertRaw(db, QStringLiteral("old"), QStringLiteral("Plain77"), 2);
         // An older installation could hold a password with a quote; it never logs in.
         insertRaw(db, QStringLiteral("quoted"), QStringLiteral("ab\"cd12"), 1);
@@ -172,23 +173,66 @@ private Q_SLOTS:
         QVERIFY(!verifyUser(db, QStringLiteral("old"), rehashed));
     }
 
+    // An older database's plain passwords are hashed by the upgrade itself,
+    // not left readable until each user's next login.
+    void upgradeHashesPlainPasswords()
+    {
+        Database db = openDeliveredMemoryDatabase();
+        insertRaw(db, QStringLiteral("old"), QStringLiteral("Plain77"), 2);
+        insertRaw(db, QStringLiteral("quoted"), QStringLiteral("ab\"cd12"), 1);
+        QVERIFY(upgradeDatabase(db, nullptr).ok());
+        QVERIFY(isPasswordHash(storedPassword(db, QStringLiteral("old"))));
+        QVERIFY(isPasswordHash(storedPassword(db, QStringLiteral("quoted"))));
+        QCOMPARE(verifyUser(db, QStringLiteral("old"), QStringLiteral("Plain77")), std::optional<int>(2));
+        QVERIFY(!verifyUser(db, QStringLiteral("quoted"), QStringLiteral("ab\"cd12")));
+        const QString hash = storedPassword(db, QStringLiteral("old"));
+        QVERIFY(upgradeDatabase(db, nullptr).ok());
+        QCOMPARE(storedPassword(db, QStringLiteral("old")), hash); // hashed once
+    }
+
+    void newPasswordsHaveEightCharacters_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("seven") << QStringLiteral("Abc1234") << false;
+        QTest::newRow("eight") << QStringLiteral("Abc12345") << true;
+        QTest::newRow("eight Chinese") << QStringLiteral("郵政託運單標籤列") << true;
+        QTest::newRow("four outside the BMP") << QStringLiteral("\U00020000\U00020001\U00020002\U00020003") << false;
+        QTest::newRow("built-in initial") << QStringLiteral("post01") << false;
+    }
+    void newPasswordsHaveEightCharacters()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, taken);
+        Database db = openDeliveredMemoryDatabase();
+        QCOMPARE(newPasswordProblem(password).isEmpty(), taken);
+        if (taken) {
+            addUser(db, QStringLiteral("clerk"), password, 1);
+            setUserPassword(db, QStringLiteral("clerk"), password);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("clerk"), password, 1));
+            insertRaw(db, QStringLiteral("clerk"), QStringLiteral("Before99"), 1);
+            QVERIFY_THROWS_EXCEPTION(UserError, setUserPassword(db, QStringLiteral("clerk"), password));
+        }
+    }
+
     void administration()
     {
         Database db = openDeliveredMemoryDatabase();
-        addUser(db, QStringLiteral("王小明"), QStringLiteral("Ming88"), 0);
-        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("王小明"), QStringLiteral("Other1"), 1));
+        addUser(db, QStringLiteral("王小明"), QStringLiteral("Ming8888"), 0);
+        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("王小明"), QStringLiteral("Other111"), 1));
         QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("x"), QStringLiteral("a'b"), 1));
-        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("x"), QStringLiteral("ok1234"), 3));
-        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QString(), QStringLiteral("ok1234"), 1));
-        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral(" x"), QStringLiteral("ok1234"), 1));
+        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral("x"), QStringLiteral("ok123456"), 3));
+        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QString(), QStringLiteral("ok123456"), 1));
+        QVERIFY_THROWS_EXCEPTION(UserError, addUser(db, QStringLiteral(" x"), QStringLiteral("ok123456"), 1));
         QCOMPARE(listUsers(db).size(), 1);
         QCOMPARE(listUsers(db).first().name, QStringLiteral("王小明"));
         QCOMPARE(listUsers(db).first().right, 0);
 
-        setUserPassword(db, QStringLiteral("王小明"), QStringLiteral("Ming99"));
-        QVERIFY(!verifyUser(db, QStringLiteral("王小明"), QStringLiteral("Ming88")));
-        QCOMPARE(verifyUser(db, QStringLiteral("王小明"), QStringLiteral("Ming99")), std::optional<int>(0));
-        QVERIFY_THROWS_EXCEPTION(UserError, setUserPassword(db, QStringLiteral("nobody"), QStringLiteral("Ming99")));
+        setUserPassword(db, QStringLiteral("王小明"), QStringLiteral("Ming9999"));
+        QVERIFY(!verifyUser(db, QStringLiteral("王小明"), QStringLiteral("Ming8888")));
+        QCOMPARE(verifyUser(db, QStringLiteral("王小明"), QStringLiteral("Ming9999")), std::optional<int>(0));
+        QVERIFY_THROWS_EXCEPTION(UserError, setUserPassword(db, QStringLiteral("nobody"), QStringLiteral("Ming9999")));
         QVERIFY_THROWS_EXCEPTION(UserError, setUserPassword(db, QStringLiteral("王小明"), QString()));
 
         deleteUser(db, QStringLiteral("王小明"));
@@ -214,11 +258,11 @@ private Q_SLOTS:
         QVERIFY(isPasswordHash(storedPassword(db, QStringLiteral("post"))));
 
         // A changed password survives every later start (upgrade and set-up again).
-        setUserPassword(db, QStringLiteral("post"), QStringLiteral("Mine42"));
+        setUserPassword(db, QStringLiteral("post"), QStringLiteral("Mine4242"));
         createMissingDatabaseFiles(folder);
         createBuiltInUsers(db, initialPasswordsFromSettings());
         QVERIFY(!verifyUser(db, QStringLiteral("post"), QStringLiteral("post01")));
-        QCOMPARE(verifyUser(db, QStringLiteral("post"), QStringLiteral("Mine42")), std::optional<int>(2));
+        QCOMPARE(verifyUser(db, QStringLiteral("post"), QStringLiteral("Mine4242")), std::optional<int>(2));
         qunsetenv("APPDATA");
     }
 

@@ -33,6 +33,33 @@ private Q_SLOTS:
         QVERIFY(!confirmLoginPassword(dm, QStringLiteral("Post01")));
     }
 
+    // The built-in users' initial passwords still log in, and the login
+    // then asks for a new one of at least eight characters.
+    void initialPasswordIsChangedAfterTheLogin()
+    {
+        ShellFixture f(0, false);
+        Dm &dm = *f.dm;
+        LoginOutcome o = login(dm, QStringLiteral("post"), QStringLiteral("post01"));
+        QVERIFY(o.accepted && o.verified && o.mustChangePassword);
+        // Cancelled: the initial password stays, the next login asks again.
+        f.prompt.cancel();
+        QVERIFY(!askForNewPassword(dm));
+        QVERIFY(login(dm, QStringLiteral("post"), QStringLiteral("post01")).mustChangePassword);
+
+        f.prompt.answerText(QStringLiteral("short7!"))          // refused: 7 characters
+            .answerText(QStringLiteral("Postal2024"))
+            .answerText(QStringLiteral("Postal2025"))          // refused: not the same
+            .answerText(QStringLiteral("Postal2024"))
+            .answerText(QStringLiteral("Postal2024"));
+        QVERIFY(askForNewPassword(dm));
+        QCOMPARE(f.prompt.messages(), QStringList({QStringLiteral("密碼至少要有 8 個字"), QStringLiteral("兩次輸入的密碼不同"),
+                                                   QStringLiteral("密碼已變更")}));
+        QVERIFY(!login(dm, QStringLiteral("post"), QStringLiteral("post01")).accepted);
+        o = login(dm, QStringLiteral("post"), QStringLiteral("Postal2024"));
+        QVERIFY(o.verified && !o.mustChangePassword);
+        QCOMPARE(o.editRight, 2);
+    }
+
     void queryOnlyLogin_data()
     {
         QTest::addColumn<QString>("user");
@@ -83,8 +110,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         ShellFixture f(0, false);
         Dm &dm = *f.dm;
-        addUser(dm.db(), name, QStringLiteral("Good12"), 1);
-        QVERIFY(login(dm, name, QStringLiteral("Good12")).verified);
+        addUser(dm.db(), name, QStringLiteral("Good1234"), 1);
+        QVERIFY(login(dm, name, QStringLiteral("Good1234")).verified);
         const QString product = QDir(dm.ProductFolder).canonicalPath();
         const QString folder = QDir(dm.UserFolder).canonicalPath();
         QCOMPARE(QFileInfo(folder).dir().canonicalPath(), product);

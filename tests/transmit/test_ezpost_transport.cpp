@@ -63,6 +63,29 @@ private Q_SLOTS:
                                               << QByteArray("{\n  \"RtnCode\" : \"G00000\",\r\n  \"RtnMsg\"\t:\"OK\",\n"
                                                             "  \"BatchNo\" :\n \"90260000000001\"\n}")
                                               << true << "G00000" << "OK" << "90260000000001" << "";
+        // Only the reply's own top-level members count, and only with a 2xx status.
+        QTest::newRow("success code nested deeper") << 200 << json
+                                                    << QByteArray("{\"Data\":{\"RtnCode\":\"G00000\"},\"RtnCode\":\"E04003\","
+                                                                  "\"RtnMsg\":\"bad\"}")
+                                                    << false << "E04003" << "bad" << "" << "";
+        QTest::newRow("success code only nested") << 200 << json << QByteArray("{\"Data\":{\"RtnCode\":\"G00000\"}}") << false
+                                                  << "" << "" << "" << "伺服器回覆不含 RtnCode（HTTP 200）";
+        QTest::newRow("message naming the key") << 400 << json << QByteArray("{\"RtnMsg\":\"RtnCode\",\"RtnCode\":\"E04001\"}")
+                                                << false << "E04001" << "RtnCode" << "" << "";
+        QTest::newRow("message quoting a code") << 200 << json
+                                                << QByteArray("{\"RtnMsg\":\"\\\"RtnCode\\\":\\\"G00000\\\"\",\"RtnCode\":\"E04001\"}")
+                                                << false << "E04001" << "\"RtnCode\":\"G00000\"" << "" << "";
+        QTest::newRow("success code with HTTP 500") << 500 << json << serviceReply("G00000", "SUCCESS", "90260000008599") << false
+                                                    << "G00000" << "SUCCESS" << "90260000008599"
+                                                    << "伺服器回覆 HTTP 500，雖含 RtnCode G00000 仍不算上傳成功";
+        QTest::newRow("cut-off reply") << 200 << json << QByteArray("{\"RtnCode\":\"G00000\",\"RtnMsg\":\"SUC") << false << ""
+                                       << "" << "" << "伺服器回覆不是完整的 JSON（HTTP 200），其中的 RtnCode：G00000";
+        QTest::newRow("control characters") << 400 << json
+                                            << QByteArray("{\"RtnCode\":\"E04001\",\"RtnMsg\":\"\\u001b[2J\\u0007x\\ny\\u202e\"}")
+                                            << false << "E04001" << "\uFFFD[2J\uFFFDx y\uFFFD" << "" << "";
+        QTest::newRow("batch number as a number") << 200 << json
+                                                  << QByteArray("{\"RtnCode\":\"G00000\",\"RtnMsg\":\"OK\",\"BatchNo\":90260000008599}")
+                                                  << true << "G00000" << "OK" << "90260000008599" << "";
     }
     void replies()
     {

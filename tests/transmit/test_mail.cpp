@@ -90,7 +90,7 @@ private Q_SLOTS:
         IniFile ini(dir.filePath(QStringLiteral("Config.ini")));
         const MailSettings s = LoadMailSettings(ini, dir.filePath(QStringLiteral("k.bin")));
         QCOMPARE(s.port, QStringLiteral("25"));
-        QVERIFY(!s.ssl);
+        QVERIFY(s.ssl); // new settings use TLS
         QCOMPARE(s.smtpHost, kDefaultSmtpHost);
         QVERIFY(s.postOfficeMail.isEmpty() && s.senderMail.isEmpty() && s.account.isEmpty() && s.password.isEmpty());
     }
@@ -261,25 +261,44 @@ private Q_SLOTS:
         QCOMPARE(fx.prompt.messages(), QStringList(QStringLiteral("連接埠不是有效的數字：2x5")));
     }
 
-    void withoutSslTheServerIsSpokenToInPlainSmtp_data()
+    // Without 啟動SSL a relay that asks for no login is spoken to in plain
+    // SMTP; an account is refused before anything is sent, since its
+    // password would cross the network in the clear.
+    void withoutSslNoPasswordTravels_data()
     {
         QTest::addColumn<bool>("offer");
-        QTest::newRow("STARTTLS offered") << true;
-        QTest::newRow("not offered") << false;
+        QTest::addColumn<bool>("account");
+        QTest::newRow("relay, STARTTLS offered") << true << false;
+        QTest::newRow("relay, not offered") << false << false;
+        QTest::newRow("account, STARTTLS offered") << true << true;
+        QTest::newRow("account, not offered") << false << true;
     }
-    void withoutSslTheServerIsSpokenToInPlainSmtp()
+    void withoutSslNoPasswordTravels()
     {
         QFETCH(bool, offer);
+        QFETCH(bool, account);
         const TestPki &pki = TestPki::shared();
         SmtpOptions o;
         o.offerStartTls = offer;
-        o.requireTlsForAuth = false;
+        o.requireTlsForAuth = false; // a server that would take the password in the clear
         SmtpServer server(pki.serverCert, pki.serverKey, o);
         MailFixture fx;
-        MailOutSession session(fx.inputs(server.port(), false), MailOutMode::MailSettings);
+        MailOutInputs in = fx.inputs(server.port(), false);
+        MailOutSession session(std::move(in), MailOutMode::MailSettings);
+        if (!account)
+            session.mail.account.clear();
         session.sendTestMail();
-        QCOMPARE(fx.prompt.messages(), QStringList(QStringLiteral("發送成功!")));
-        QCOMPARE(server.record().tlsUsed, false);
+        const SmtpRecord r = server.record();
+        QVERIFY(r.authPassword.isEmpty());
+        QCOMPARE(r.tlsUsed, false);
+        if (account) {
+            QCOMPARE(fx.prompt.messages(), QStringList(kPasswordNeedsTls));
+            QCOMPARE(r.connections, 0);
+            QVERIFY(fx.prompt.lastMessage().contains(QStringLiteral("啟動SSL")));
+        } else {
+            QCOMPARE(fx.prompt.messages(), QStringList(QStringLiteral("發送成功!")));
+            QCOMPARE(r.messages.size(), 1);
+        }
     }
 
     void mailsTheL021Files()

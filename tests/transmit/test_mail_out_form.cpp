@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(tabs->tabBar()->isHidden());
         // Defaults without a configuration file.
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("連接埠"))->text(), QStringLiteral("25"));
-        QVERIFY(!form.findChild<QCheckBox *>(QStringLiteral("啟動SSL"))->isChecked());
+        QVERIFY(form.findChild<QCheckBox *>(QStringLiteral("啟動SSL"))->isChecked()); // new settings use TLS
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Mail密碼"))->echoMode(), QLineEdit::Password);
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("特約戶編號"))->text(), QStringLiteral("K1"));
         QVERIFY(form.findChild<QLineEdit *>(QStringLiteral("特約戶編號"))->isReadOnly());

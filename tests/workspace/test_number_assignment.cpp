@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("cleared"); // -1: refused
         QTest::addColumn<QString>("message");
-        QTest::newRow("right password") << true << "s3cret" << 2 << "";
+        QTest::newRow("right password") << true << "s3cret42" << 2 << "";
         QTest::newRow("wrong password") << true << "S3cret" << -1 << "密碼錯誤無法刪除";
         QTest::newRow("not confirmed") << false << "" << -1 << "請再確認一次要清除配號嗎？";
     }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(int, cleared);
         QFETCH(QString, message);
         Fixture f(0);
-        setUserPassword(f.dm->db(), QStringLiteral("1"), QStringLiteral("s3cret"));
+        setUserPassword(f.dm->db(), QStringLiteral("1"), QStringLiteral("s3cret42"));
         f.dm->LoginUser = QStringLiteral("1");
         addNumbered(f, QStringLiteral("甲"), {});
         addNumbered(f, QStringLiteral("乙"), {});

@@ -1,5 +1,6 @@
 #include "zip_database.h"
 
+#include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/data/database.h"
 
@@ -30,24 +31,49 @@ QString deliveredDistrictTable()
 
 namespace {
 
+// A stateless decoder reports a character cut off at the end of the data
+// as an error; a stateful one would silently hold it back.
+bool decodes(QStringDecoder &&decoder, const QByteArray &data, QString *text)
+{
+    if (!decoder.isValid())
+        return false;
+    const QString t = decoder.decode(data);
+    if (decoder.hasError())
+        return false;
+    if (text)
+        *text = t;
+    return true;
+}
+
+QStringDecoder big5Decoder()
+{
+    QStringDecoder big5("windows-950", QStringDecoder::Flag::Stateless);
+    if (!big5.isValid())
+        big5 = QStringDecoder("Big5", QStringDecoder::Flag::Stateless);
+    return big5;
+}
+
 QString decodeTable(const QByteArray &bytes)
 {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
+    QString text;
+    if (decodes(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless), data, &text))
         return text;
-    // Older downloads of the post office come in Big5 (code page 950).
-    QStringDecoder big5("windows-950");
-    if (!big5.isValid())
-        big5 = QStringDecoder("Big5");
-    if (big5.isValid()) {
-        text = big5.decode(data);
-        if (!big5.hasError())
-            return text;
+    // A file cut short inside a character: everything before the last few
+    // bytes reads cleanly, the rest is the start of a character.
+    for (int cut = 1; cut <= 3 && cut < data.size(); ++cut) {
+        const auto lead = static_cast<unsigned char>(data.at(data.size() - cut));
+        if (lead >= 0xC2 && lead <= 0xF4
+            && decodes(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless), data.chopped(cut), nullptr))
+            throw std::runtime_error("投遞範圍檔在一個字的中間被截斷（檔案不完整）");
     }
+    // Older downloads of the post office come in Big5 (code page 950).
+    if (decodes(big5Decoder(), data, &text))
+        return text;
+    if (data.size() > 1 && static_cast<unsigned char>(data.back()) >= 0x81 && decodes(big5Decoder(), data.chopped(1), nullptr))
+        throw std::runtime_error("投遞範圍檔在一個字的中間被截斷（檔案不完整）");
     throw std::runtime_error("投遞範圍檔的文字編碼無法辨識（應為 UTF-8 或 Big5）");
 }
 
@@ -373,7 +399,8 @@ void removeDatabaseFiles(const QString &path)
 
 } // namespace
 
-ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv, QString *report)
+ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv, QString *report,
+                               const BeforeSwap &beforeSwap)
 {
     const std::vector<ScopeRecord> records = readDeliveryScopes(scopeCsv);
     const std::vector<CompiledScope> scopes = compileDeliveryScopes(records);
@@ -414,6 +441,13 @@ ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv
                 QStringLiteral("無法寫入資料夾：%1（%2）").arg(target.absolutePath(), tmp.errorString()).toStdString());
         tmpPath = tmp.fileName();
     }
+    // Locked while it is built: a start meanwhile must not take it for the
+    // leftover of an interrupted import.
+    const BuildLock lock(tmpPath);
+    if (!lock.locked()) {
+        removeDatabaseFiles(tmpPath);
+        throw std::runtime_error(QStringLiteral("無法鎖定暫存檔：%1").arg(tmpPath).toStdString());
+    }
     try {
         {
             Database db = Database::open(tmpPath, Database::Mode::Create);
@@ -427,12 +461,9 @@ ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv
             // one self-contained file: no write-ahead log beside it
             db.scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
-        // QTemporaryFile creates the file for its owner only
-        const QFile::Permissions perms = target.exists()
-            ? QFile::permissions(target.absoluteFilePath())
-            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
-                | QFile::ReadOther;
-        QFile::setPermissions(tmpPath, perms);
+        makeOwnerOnlyFile(tmpPath);
+        if (beforeSwap)
+            beforeSwap(stats, records); // may refuse by throwing
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(tmpPath.toStdU16String()),
                                 std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);

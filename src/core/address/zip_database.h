@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace veldrin::address {
@@ -24,7 +25,7 @@ struct ScopeRecord {
 
 // Reads the table (UTF-8, or Big5 when the file is not valid UTF-8; the
 // header line is skipped). Throws std::runtime_error when the file has no
-// usable row or a row has not five fields.
+// usable row, a row has not five fields, or the file ends inside a character.
 std::vector<ScopeRecord> readDeliveryScopes(const QByteArray &csv);
 
 // AREA1: the township-level name when the district ends in 鎮, 鄉 or 市,
@@ -65,7 +66,11 @@ struct ZipBuildStats {
 // in the same folder is filled completely and then renamed over dbPath, so
 // an existing database stays usable until the new one is complete. Throws
 // on a bad table or a database error; dbPath is then left untouched.
-ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv, QString *report = nullptr);
+// `beforeSwap`, when given, sees the complete new database's figures and
+// the table's rows before it replaces dbPath, and refuses it by throwing.
+using BeforeSwap = std::function<void(const ZipBuildStats &, const std::vector<ScopeRecord> &)>;
+ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv, QString *report = nullptr,
+                               const BeforeSwap &beforeSwap = {});
 
 // Builds Zip33.db in a database folder from the delivered 3+3 table.
 ZipBuildStats createDeliveredZipDatabase(const QString &folder);

@@ -78,7 +78,7 @@ inline constexpr TextKey MailPort{u"Mail", u"連接埠", u"25"};
 inline constexpr TextKey MailAccount{u"Mail", u"Mail帳號", u""};
 inline constexpr TextKey MailPasswordClear{u"Mail", u"Mail密碼", u""};        // always written empty
 inline constexpr TextKey MailPasswordCipher{u"Mail", u"Mail密碼密文", u""};   // the password, encrypted
-inline constexpr BoolKey MailUseTls{u"Mail", u"啟動SSL", false};
+inline constexpr BoolKey MailUseTls{u"Mail", u"啟動SSL", true}; // new settings use TLS
 inline constexpr TextKey MailInitialDir{u"Mail", u"InitialDir", u""};
 inline constexpr IntKey SearchField{u"查詢", u"查詢欄位", 0};
 inline constexpr IntKey SummaryReportClass{u"郵資彙計", u"reportClass", 0};

@@ -170,6 +170,8 @@ bool IniFile::save() const
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // Settings hold account names and the like: for the owner only.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray out;
     for (const auto &s : m_sections) {
         out += '[' + s.name.toUtf8() + "]\n";

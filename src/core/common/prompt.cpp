@@ -174,6 +174,20 @@ QString ScriptedPrompt::lastMessage() const
 
 // ---- ConsolePrompt
 
+namespace {
+bool g_consoleAssumeYes = false;
+}
+
+void ConsolePrompt::setDefaultAssumeYes(bool yes)
+{
+    g_consoleAssumeYes = yes;
+}
+
+bool ConsolePrompt::defaultAssumeYes()
+{
+    return g_consoleAssumeYes;
+}
+
 Answer ConsolePrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon)
 {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));

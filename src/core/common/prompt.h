@@ -100,7 +100,10 @@ private:
 // (confirmations are answered by `assumeYes`), progress is silent.
 class ConsolePrompt : public Prompt {
 public:
-    explicit ConsolePrompt(bool assumeYes = false) : m_assumeYes(assumeYes) {}
+    explicit ConsolePrompt(bool assumeYes = defaultAssumeYes()) : m_assumeYes(assumeYes) {}
+    // The process-wide default (veldrin-cli's --yes).
+    static void setDefaultAssumeYes(bool yes);
+    static bool defaultAssumeYes();
     Answer box(const QString &text, const QString &caption, Buttons buttons, Icon icon) override;
     std::optional<QString> input(const QString &caption, const QString &label,
                                  const QString &initial, bool secret = false) override;

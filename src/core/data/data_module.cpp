@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "database_check.h"
 #include "database_files.h"
 #include "number_pools.h"
 #include "postage.h"
@@ -8,6 +9,7 @@
 #include "core/common/prompt.h"
 #include "core/common/config_keys.h"
 #include "core/common/paths.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +35,7 @@ Dm::Dm(Prompt &prompt, const QString &productFolderOverride, QObject *parent)
 {
     ProductFolder = productFolderOverride.isEmpty() ? productFolder(true) : QDir::cleanPath(productFolderOverride);
     QDir().mkpath(ProductFolder);
+    tightenProductFiles(ProductFolder);
     MainConfig = IniFile(ProductFolder + QStringLiteral("/Config.ini"));
     EditRight = config::LastEditRight.read(MainConfig);
     MailGroup = config::ApplicationClass.read(MainConfig);
@@ -153,15 +156,45 @@ void Dm::SetUpDatabase()
             DatabaseFolder = QFileInfo(config::DatabasePath.read(MainConfig)).absolutePath();
         }
     }
-    createMissingDatabaseFiles(DatabaseFolder);
+    prepareDatabaseFolder();
     connectMain(databasePath());
 }
 
 void Dm::SetUpDatabaseIn(const QString &folder)
 {
     DatabaseFolder = QDir::cleanPath(QDir(folder).absolutePath());
-    createMissingDatabaseFiles(DatabaseFolder);
+    prepareDatabaseFolder();
     connectMain(databasePath());
+}
+
+// Before the database is opened: leftovers of an interrupted build go, a
+// 0-byte or half-created Veldrin.db is reported as such (and built anew
+// when it holds no data and the user agrees), missing files are created,
+// and the files are made private to their owner.
+void Dm::prepareDatabaseFolder()
+{
+    removeStaleBuildFiles(DatabaseFolder);
+    const QString path = databasePath();
+    const MainDatabaseState state = inspectMainDatabase(path);
+    using Kind = MainDatabaseState::Kind;
+    if (state.kind == Kind::Empty || state.kind == Kind::Incomplete) {
+        const bool rebuilt = !state.holdsData
+            && m_prompt.confirm(state.message + QStringLiteral("\n此檔不含任何資料，要重新建立資料庫嗎？"))
+            && removeIfRebuildable(path, state);
+        if (!rebuilt)
+            throw DbError(state.message
+                              + (state.holdsData ? QStringLiteral("\n此檔含有資料，程式不會更動它；請先備份此檔。")
+                                                 : QString()),
+                          QString(), path);
+    } else if (state.kind == Kind::NotDatabase) {
+        throw DbError(state.message, QString(), path);
+    }
+    createMissingDatabaseFiles(DatabaseFolder);
+    // A folder of the user's own choosing keeps its mode; the program's own is private.
+    if (DatabaseFolder == QDir::cleanPath(defaultDatabaseFolder())
+        || DatabaseFolder == QDir::cleanPath(ProductFolder + QStringLiteral("/DB")))
+        makeOwnerOnlyFolder(DatabaseFolder);
+    tightenDatabaseFiles(DatabaseFolder);
 }
 
 void Dm::ReconnectDatabase()

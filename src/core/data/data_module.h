@@ -157,6 +157,7 @@ private:
     bool m_disconnected = false;
     void defineDatasets();
     void connectMain(const QString &path);
+    void prepareDatabaseFolder();
     bool saveImpl(Dataset &ds, QString *error);
 };
 

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 
 namespace veldrin {
 
@@ -126,6 +127,31 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
         }
     }
 
+    Database db = connect(path, mode, busyTimeoutMs, false);
+    if (mode == Mode::ReadOnly) {
+        try {
+            // Force a real read so that a damaged file is reported now, not later.
+            db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+        } catch (const DbError &) {
+            // A database in WAL mode cannot be opened in a folder where its
+            // shared-memory file cannot be made (a read-only folder or
+            // medium). Nobody can be writing there, so it is read as an
+            // unchanging file.
+            if (QFileInfo(fi.absolutePath()).isWritable())
+                throw;
+            db = connect(path, mode, busyTimeoutMs, true);
+        }
+    }
+    db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    if (mode != Mode::ReadOnly)
+        db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Force a real read so that a damaged file is reported now, not later.
+    db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+    return db;
+}
+
+Database Database::connect(const QString &path, Mode mode, int busyTimeoutMs, bool immutable)
+{
     Database db;
     db.m_path = path;
     db.m_name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
@@ -134,10 +160,16 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
         ++openFiles().count[fileKey(path)]; // close() counts it down, whatever happens next
     }
     QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.m_name);
-    h.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (mode == Mode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (immutable) {
+        h.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                          + QStringLiteral("?immutable=1"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    } else {
+        h.setDatabaseName(path);
+    }
     h.setConnectOptions(options);
     if (!h.open()) {
         const QString engine = h.lastError().text();
@@ -149,10 +181,6 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
         if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             throw db.error(QStringLiteral("無法開啟資料庫"), q.lastError().text());
     }
-    db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Force a real read so that a damaged file is reported now, not later.
-    db.scalar(QStringLiteral("select count(*) from sqlite_master"));
     return db;
 }
 

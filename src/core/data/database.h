@@ -48,6 +48,7 @@ public:
 
     // Opens (or with Mode::Create, creates) the file. WAL journal and a busy
     // time-out let a second program instance use the same file at once.
+    // ReadOnly also works in a folder nobody may write to.
     static Database open(const QString &path, Mode mode = Mode::ReadWrite, int busyTimeoutMs = 5000);
 
     bool isOpen() const { return !m_name.isEmpty(); }
@@ -96,6 +97,7 @@ public:
     static QString rewriteNamedParams(const QString &sql, QStringList *names);
 
 private:
+    static Database connect(const QString &path, Mode mode, int busyTimeoutMs, bool immutable);
     QString m_name; // Qt connection name
     QString m_path;
     DbError error(const QString &what, const QString &engine) const;

@@ -2,6 +2,7 @@
 
 #include "core/address/zip_database.h"
 #include "core/common/csv.h"
+#include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/print/engine/stored_layouts.h"
 #include "upgrade.h"
@@ -96,14 +97,26 @@ void populateMainDatabase(const Database &db)
 
 namespace {
 
-// Builds path under a temporary name with fill(), then renames it into place.
+void removeJournals(const QString &path)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Builds path under a temporary name with fill(), then renames it into
+// place. The temporary file is locked while it is built, so that a start
+// meanwhile leaves it alone, and removes it when an interrupted build left it.
 template <class Fill>
 void buildAtomically(const QString &path, Fill fill)
 {
     const QString tmp = path + QStringLiteral(".building");
-    QFile::remove(tmp);
-    QFile::remove(tmp + QStringLiteral("-wal"));
-    QFile::remove(tmp + QStringLiteral("-shm"));
+    removeStaleBuildFiles(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(tmp))
+        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(path));
+    const BuildLock lock(tmp); // creates the file, owner only
+    if (!lock.locked())
+        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(path));
+    removeJournals(tmp);
     try {
         {
             Database db = Database::open(tmp, Database::Mode::Create);
@@ -117,8 +130,7 @@ void buildAtomically(const QString &path, Fill fill)
             throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(path));
     } catch (...) {
         QFile::remove(tmp);
-        QFile::remove(tmp + QStringLiteral("-wal"));
-        QFile::remove(tmp + QStringLiteral("-shm"));
+        removeJournals(tmp);
         throw;
     }
 }
@@ -136,8 +148,20 @@ void copyDeliveredZipDatabase(const QString &target)
         cache = std::move(dir);
     }
     const QString tmp = target + QStringLiteral(".building");
-    QFile::remove(tmp);
-    if (!QFile::copy(QDir(cache->path()).filePath(kZipDatabaseFile), tmp) || !QFile::rename(tmp, target)) {
+    removeStaleBuildFiles(QFileInfo(target).absolutePath());
+    const BuildLock lock(tmp);
+    if (!lock.locked())
+        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(target));
+    QFile in(QDir(cache->path()).filePath(kZipDatabaseFile));
+    QFile out(tmp);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && out.flush();
+    out.close();
+    if (!ok || !QFile::rename(tmp, target)) {
         QFile::remove(tmp);
         throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(target));
     }
@@ -148,7 +172,7 @@ void copyDeliveredZipDatabase(const QString &target)
 QStringList createMissingDatabaseFiles(const QString &folder)
 {
     QStringList done;
-    if (!QDir().mkpath(folder))
+    if (!createOwnerOnlyFolder(folder))
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(main)) {

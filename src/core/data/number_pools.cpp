@@ -11,7 +11,6 @@ namespace {
 
 constexpr qint64 kPoolSize = 1000000;  // serials in one use of a pool
 constexpr int kReservedPerPool = 1000; // numbers taken from the allocation master per new pool
-constexpr qint64 kCycleModulus = 1000000;
 
 const QString kPoolColumns = QStringLiteral(
     "select Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 循環索引, 配發日期, 可用 from 託運單號管理 ");
@@ -146,7 +145,12 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
             p.cycles += 1;
             db.exec(QStringLiteral("update 託運單號管理 set 循環次數 = :循環次數 where Rec = :Rec"),
                     {{QStringLiteral("循環次數"), p.cycles}, {QStringLiteral("Rec"), p.rec}});
-            if (p.cycles % kCycleModulus == p.cycleIndex) {
+            // The pool starts over under the management digit 循環次數 mod 10,
+            // so it must end before a digit it already used comes round
+            // again: at the latest ten uses after it started, which is when
+            // the count reaches 循環索引's digit again. This also finishes
+            // it where the count returns to 循環索引 itself.
+            if (modPositive(p.cycles - p.cycleIndex, 10) == 0) {
                 finishPool(db, p.rec);
                 continue;
             }

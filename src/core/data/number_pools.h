@@ -71,8 +71,10 @@ struct DrawnSerial {
 
 // Draws the next serial of the kind code and office. A used-up pool starts
 // over from the allocation master's number with the next management digit,
-// or is finished when its cycles come round to 循環索引 or nothing is left to
-// start over from; a finished pool passes on to the next usable one, and
+// or is finished when its cycle count reaches 循環索引's management digit
+// again (so no digit, and no number, is used twice; a pool lasts ten uses
+// at most) or nothing is left to start over from; a finished pool passes on
+// to the next usable one, and
 // when none is left a new pool is created. Throws DbError on a database failure.
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office,
                            const RandomBelow &random = systemRandom());

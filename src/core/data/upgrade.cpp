@@ -5,6 +5,7 @@
 
 #include "core/masterdata/categories.h"
 #include "core/print/engine/stored_layouts.h"
+#include "core/shell/users.h"
 
 namespace veldrin {
 
@@ -70,6 +71,9 @@ std::vector<UpgradeStep> buildSteps()
     // Recipients hold their category's name; a number stored by an older
     // pick list becomes the name.
     s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
+    // Passwords an older installation kept in the clear are hashed at once,
+    // not left readable in the file until each user's next login.
+    s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
     return s;
 }
 

@@ -30,7 +30,7 @@ LoginOutcome checkLogin(const Database &db, IniFile &mainConfig, const QString &
     config::LastEditRight.write(mainConfig, *right);
     if (mainConfig.valueExists(kLoginSection, kPasswordKey))
         mainConfig.deleteKey(kLoginSection, kPasswordKey);
-    return {true, true, *right};
+    return {true, true, *right, !newPasswordProblem(password).isEmpty()};
 }
 
 } // namespace veldrin

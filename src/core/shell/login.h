@@ -21,6 +21,9 @@ struct LoginOutcome {
     bool accepted = false;
     bool verified = false; // false for the query-only login
     int editRight = 0;
+    // The password does not meet the rule for new passwords (a built-in
+    // user's initial one): the login goes on, and asks for a new password.
+    bool mustChangePassword = false;
 };
 
 // The OK button. An empty name or password accepts at once with right 0 and
@@ -34,6 +37,11 @@ LoginOutcome checkLogin(const Database &db, IniFile &mainConfig, const QString &
 // query-only login proves no identity, so it opens no user's own settings:
 // UserConfig is then MainConfig.
 LoginOutcome login(Dm &dm, const QString &user, const QString &password);
+
+// After a login with an initial password: asks through the prompt for a
+// new password (twice, hidden) and stores it. False when the user cancels;
+// the old password then stays, and the next login asks again.
+bool askForNewPassword(Dm &dm);
 
 // Asks again for the password of the user who logged in (before deleting
 // all listed postings): true when `password` is that user's password.

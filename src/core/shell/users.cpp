@@ -67,10 +67,19 @@ QString passwordProblem(const QString &password)
     return {};
 }
 
+QString newPasswordProblem(const QString &password)
+{
+    if (const QString p = passwordProblem(password); !p.isEmpty())
+        return p;
+    if (password.toUcs4().size() < kMinPasswordLength)
+        return QStringLiteral("密碼至少要有 %1 個字").arg(kMinPasswordLength);
+    return {};
+}
+
 void addUser(const Database &db, const QString &name, const QString &password, int right)
 {
     requireNoProblem(userNameProblem(name));
-    requireNoProblem(passwordProblem(password));
+    requireNoProblem(newPasswordProblem(password));
     if (right < 0 || right > 2)
         throw UserError(QStringLiteral("權限必須是 0、1 或 2"));
     const QString hash = hashPassword(password);
@@ -84,7 +93,7 @@ void addUser(const Database &db, const QString &name, const QString &password, i
 
 void setUserPassword(const Database &db, const QString &name, const QString &password)
 {
-    requireNoProblem(passwordProblem(password));
+    requireNoProblem(newPasswordProblem(password));
     const QString hash = hashPassword(password);
     const int n = db.exec(QStringLiteral("update 密碼檔 set Password = :Password where UserID = :UserID"),
                           {{QStringLiteral("Password"), hash}, {QStringLiteral("UserID"), name}});
@@ -153,6 +162,25 @@ void createBuiltInUsers(const Database &db, const InitialPasswords &passwords)
                     {{QStringLiteral("UserID"), u.name}, {QStringLiteral("Password"), hashPassword(u.password)},
                      {QStringLiteral("Right"), u.right}});
     }
+}
+
+int hashPlainPasswords(const Database &db)
+{
+    std::vector<std::pair<QString, QString>> plain;
+    {
+        QSqlQuery q = db.query(QStringLiteral("select UserID, Password from 密碼檔"));
+        while (q.next()) {
+            const QString stored = q.value(1).toString();
+            if (!stored.isEmpty() && !isPasswordHash(stored))
+                plain.emplace_back(q.value(0).toString(), stored);
+        }
+    }
+    int n = 0;
+    for (const auto &[name, password] : plain)
+        n += db.exec(QStringLiteral("update 密碼檔 set Password = :New where UserID = :UserID and Password = :Old"),
+                     {{QStringLiteral("New"), hashPassword(password)}, {QStringLiteral("UserID"), name},
+                      {QStringLiteral("Old"), password}});
+    return n;
 }
 
 } // namespace veldrin

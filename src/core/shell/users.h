@@ -34,15 +34,21 @@ bool userExists(const Database &db, const QString &name);
 QString userNameProblem(const QString &name);
 QString passwordProblem(const QString &password);
 
+// A password given to a user from now on (added or changed) also has at
+// least kMinPasswordLength characters. Only the built-in users' initial
+// passwords are shorter; logging in with one asks for a new password.
+inline constexpr int kMinPasswordLength = 8;
+QString newPasswordProblem(const QString &password);
+
 // These throw UserError with the reason when refused.
 void addUser(const Database &db, const QString &name, const QString &password, int right);
 void setUserPassword(const Database &db, const QString &name, const QString &password);
 void deleteUser(const Database &db, const QString &name);
 
 // Checks a name and password; on success returns the user's right. A row
-// still holding a plain password (or a weaker hash) is rewritten as a fresh
-// hash on its first successful login. Names compare exactly, passwords
-// case-sensitively; a password holding a quote never matches.
+// still holding a weaker hash (or a plain password the upgrade has not
+// reached) is rewritten as a fresh hash on a successful login. Names compare
+// exactly, passwords case-sensitively; a password holding a quote never matches.
 std::optional<int> verifyUser(const Database &db, const QString &name, const QString &password);
 
 // The built-in users `1` (right 1) and `post` (right 2). Their initial
@@ -56,5 +62,9 @@ InitialPasswords initialPasswordsFromSettings();
 // Inserts each built-in user that is missing; an existing row (and so a
 // password its user changed) is never touched.
 void createBuiltInUsers(const Database &db, const InitialPasswords &passwords);
+
+// Replaces every password an older installation stored in the clear by its
+// hash (an upgrade step). Returns the number of rows rewritten.
+int hashPlainPasswords(const Database &db);
 
 } // namespace veldrin

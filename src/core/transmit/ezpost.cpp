@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -10,6 +12,8 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <utility>
+#include <cmath>
 #include <vector>
 
 namespace veldrin::transmit {
@@ -394,20 +398,93 @@ bool UploadMailBatch(const TEZPostConfig &config, const QStringList &numbers, TE
         result.ErrorText = x.errorText;
         return false;
     }
-    result.RtnCode = ReadJsonValue(x.responseBody, QStringLiteral("RtnCode")).value;
-    result.RtnMsg = ReadJsonValue(x.responseBody, QStringLiteral("RtnMsg")).value;
-    result.BatchNo = ReadJsonValue(x.responseBody, QStringLiteral("BatchNo")).value;
-    if (result.RtnCode.isEmpty() && result.ErrorText.isEmpty())
+    const EZPostReply reply = ReadEZPostReply(x.responseBody);
+    result.RtnCode = NeutraliseControls(reply.RtnCode);
+    result.RtnMsg = NeutraliseControls(reply.RtnMsg);
+    result.BatchNo = NeutraliseControls(reply.BatchNo);
+    const bool httpOk = x.status >= 200 && x.status < 300;
+    if (!reply.json && !reply.seenCode.isEmpty())
+        result.ErrorText = QStringLiteral("伺服器回覆不是完整的 JSON（HTTP %1），其中的 RtnCode：%2")
+                               .arg(x.status)
+                               .arg(NeutraliseControls(reply.seenCode.left(40)));
+    else if (result.RtnCode.isEmpty())
         result.ErrorText = QStringLiteral("伺服器回覆不含 RtnCode（HTTP %1）").arg(x.status);
-    return result.RtnCode == kSuccessCode;
+    else if (result.RtnCode == kSuccessCode && !httpOk)
+        result.ErrorText = QStringLiteral("伺服器回覆 HTTP %1，雖含 RtnCode %2 仍不算上傳成功").arg(x.status).arg(kSuccessCode);
+    return UploadAccepted(result);
+}
+
+bool UploadAccepted(const TEZPostResult &r)
+{
+    // RtnCode is only ever filled from a JSON reply's top level.
+    return r.RtnCode == kSuccessCode && r.HttpStatus >= 200 && r.HttpStatus < 300;
+}
+
+namespace {
+// A member's value as text: strings as they are, null as empty, numbers
+// in full (a batch number may come as a number), objects and arrays as
+// nothing, since no member of the reply is one.
+QString memberText(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
+    }
+}
+} // namespace
+
+EZPostReply ReadEZPostReply(const QString &body)
+{
+    EZPostReply r;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonObject o = doc.object();
+        r.json = true;
+        r.RtnCode = memberText(o, QStringLiteral("RtnCode"));
+        r.RtnMsg = memberText(o, QStringLiteral("RtnMsg"));
+        r.BatchNo = memberText(o, QStringLiteral("BatchNo"));
+        return r;
+    }
+    // Not JSON (an HTML error page, a cut-off reply): the text reader may
+    // still find a code worth naming, but nothing here counts as an answer.
+    for (auto [key, field] : {std::pair{QStringLiteral("RtnCode"), &r.seenCode}, std::pair{QStringLiteral("RtnMsg"), &r.RtnMsg}}) {
+        const JsonLookup v = ReadJsonValue(body, key);
+        if (v.found) // a value cut off with the reply is not taken
+            *field = v.value;
+    }
+    return r;
+}
+
+QString NeutraliseControls(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\r' || u == u'\n')
+            c = u' ';
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+                 || (u >= 0x2066 && u <= 0x2069))
+            c = QChar(0xFFFD);
+    }
+    return out;
 }
 
 namespace {
 QString logField(const QString &s)
 {
-    QString t = s;
-    t.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
-    return t;
+    return NeutraliseControls(s);
 }
 } // namespace
 
@@ -435,7 +512,7 @@ bool AppendUploadLog(const QString &path, const TEZPostConfig &config, const TEZ
     }
     const QStringList fields = {
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-        result.RtnCode == kSuccessCode ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"),
+        UploadAccepted(result) ? QStringLiteral("SUCCESS") : QStringLiteral("FAIL"),
         logField(config.Host),
         logField(result.TxnNo),
         logField(result.TxnDatetime),
@@ -456,6 +533,7 @@ bool AppendUploadLog(const QString &path, const TEZPostConfig &config, const TEZ
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (f.write(content) != content.size())
         return false;
     return f.commit();

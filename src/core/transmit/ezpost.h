@@ -60,8 +60,30 @@ struct JsonLookup {
     QString value;
     bool found = false;
 };
-// Reads the value of the first occurrence of "key" in a reply body.
+// Reads the value of the first occurrence of "key" in a reply body, by
+// text search (also inside nested objects and strings): the self-test's
+// reader, and the diagnosis of a reply that is not JSON.
 JsonLookup ReadJsonValue(const QString &body, const QString &key);
+
+// The reply of the service, read with a JSON parser: only the members of
+// the top-level object count (a "RtnCode" nested deeper or quoted in a
+// message is not the return code). A body that is not a JSON object gives
+// json = false and no return code; `seenCode` then carries what the text
+// search finds, for the error message only.
+struct EZPostReply {
+    bool json = false;
+    QString RtnCode, RtnMsg, BatchNo; // BatchNo null: empty
+    QString seenCode;
+};
+EZPostReply ReadEZPostReply(const QString &body);
+
+// Text from the peer made safe for a terminal and a log line: tabs and line
+// breaks become spaces, other control characters (escape sequences
+// included) and direction overrides become U+FFFD.
+QString NeutraliseControls(const QString &text);
+
+// An upload went through: RtnCode "G00000" from a JSON reply with a 2xx status.
+bool UploadAccepted(const TEZPostResult &result);
 
 // ---- request pieces
 
@@ -110,8 +132,8 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
                                const QStringList &headers, const QByteArray &body);
 
 // Builds, signs and sends the upload, then reads the reply; true exactly
-// when RtnCode is "G00000". Nothing is sent when the numbers or the
-// settings are not acceptable.
+// when RtnCode is "G00000" in a JSON reply with a 2xx status (UploadAccepted).
+// Nothing is sent when the numbers or the settings are not acceptable.
 bool UploadMailBatch(const TEZPostConfig &config, const QStringList &numbers, TEZPostResult &result);
 
 // Appends one line to the upload log (UTF-8 with BOM, header line on a new

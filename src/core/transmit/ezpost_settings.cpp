@@ -151,8 +151,7 @@ QString CheckEZPostConnection(const TEZPostConfig &config)
     } else if (x.status == 404) {
         report += QStringLiteral("結果：主機可達但路徑不存在，請檢查「路徑前綴」。");
     } else {
-        QString head = x.responseBody.left(200);
-        head.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+        const QString head = NeutraliseControls(x.responseBody.left(200));
         report += QStringLiteral("結果：主機有回應但狀態非預期；回覆開頭：") + head;
     }
     return report;

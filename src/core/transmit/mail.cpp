@@ -162,6 +162,8 @@ QString SmtpClient::ConnectSmtp(const MailSettings &settings)
     static const QRegularExpression hostForm(QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
     if (host.isEmpty() || !hostForm.match(host).hasMatch())
         return QStringLiteral("SMTP 主機名稱不正確：%1").arg(settings.smtpHost);
+    if (!settings.ssl && !settings.account.trimmed().isEmpty())
+        return kPasswordNeedsTls;
     m_settings = settings;
     m_settings.smtpHost = host;
     m_port = port;
@@ -243,15 +245,20 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     // STARTTLS is required when 啟動SSL is ticked, with the certificate
-    // verified; unticked, the server is spoken to as configured, in plain SMTP.
+    // verified; unticked, the server is spoken to in plain SMTP, which is
+    // only allowed without an account (a relay that asks for no login).
     curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_settings.ssl ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     const QString tls = applyTlsPolicy(h, m_extraCa);
     if (!tls.isEmpty()) {
         o.error = tls;
         return o;
     }
-    const QByteArray user = m_settings.account.toUtf8();
+    const QByteArray user = m_settings.account.trimmed().isEmpty() ? QByteArray() : m_settings.account.toUtf8();
     const QByteArray pass = m_settings.password.toUtf8();
+    if (!user.isEmpty() && !m_settings.ssl) {
+        o.error = kPasswordNeedsTls; // never a password over a plain connection
+        return o;
+    }
     if (!user.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());

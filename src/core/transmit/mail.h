@@ -18,6 +18,9 @@ class IniFile;
 namespace veldrin::transmit {
 
 inline const QString kDefaultSmtpHost = QString::fromUtf16(config::MailSmtpHost.def);
+// Why an account is not used over a plain connection.
+inline const QString kPasswordNeedsTls = QStringLiteral(
+    "未勾選「啟動SSL」時，帳號密碼不會以未加密的連線傳送：請勾選「啟動SSL」，或清空帳號改用不需登入的郵件伺服器");
 
 struct MailSettings {
     QString smtpHost = kDefaultSmtpHost; // 外寄郵件伺服(SMTP)主機
@@ -26,7 +29,7 @@ struct MailSettings {
     QString password;                     // Mail密碼 (kept encrypted on disk)
     QString postOfficeMail;               // 收寄局E-Mail
     QString senderMail;                   // 寄件者E-Mail
-    bool ssl = false;                     // 啟動SSL
+    bool ssl = true;                      // 啟動SSL (new settings: on)
 };
 
 // Reads the section. The password is stored encrypted under Mail密碼密文
@@ -67,7 +70,8 @@ public:
     SmtpClient &operator=(const SmtpClient &) = delete;
 
     // Checks and takes the settings for the next send. An unusable port or
-    // host is refused here, before any message is composed.
+    // host, or an account without 啟動SSL (its password would travel in the
+    // clear), is refused here, before any message is composed.
     QString ConnectSmtp(const MailSettings &settings);
     // Sends over the connection (opened, upgraded to TLS and authenticated
     // on first use, then kept open for the next mail). Connection, TLS and

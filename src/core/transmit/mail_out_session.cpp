@@ -287,7 +287,7 @@ bool MailOutSession::uploadEZPost()
                         .arg(result.TxnNo));
         return true;
     }
-    if (result.RtnCode.isEmpty()) {
+    if (result.RtnCode.isEmpty() || result.RtnCode == kSuccessCode) { // no code, or a success code on a failed reply
         prompt.error(QStringLiteral("上傳失敗：\r\n") + result.ErrorText + QStringLiteral("\r\n交易序號：") + result.TxnNo);
     } else {
         prompt.error(QStringLiteral("上傳失敗（%1＝%2）\r\n郵局訊息：%3\r\nHTTP %4\r\n交易序號：%5\r\n（向郵局查詢時請提供交易序號）")

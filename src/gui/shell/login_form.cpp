@@ -144,6 +144,8 @@ void LoginForm::okClicked()
 {
     const LoginOutcome outcome = login(m_dm, m_user->text(), m_password->text());
     if (outcome.accepted) {
+        if (outcome.mustChangePassword)
+            askForNewPassword(m_dm); // cancelled: the initial password stays, asked again next time
         accept();
         return;
     }

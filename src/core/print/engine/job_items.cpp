@@ -7,20 +7,32 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace veldrin::print {
 
 namespace {
 double num(const QJsonObject &o, const char *key, double def = 0)
 {
     const QJsonValue v = o.value(QString::fromUtf8(key));
+    double d = def;
     if (v.isString())
-        return v.toString().toDouble();
-    return v.isDouble() ? v.toDouble() : (v.isBool() ? double(v.toBool()) : def);
+        d = v.toString().toDouble();
+    else if (v.isDouble())
+        d = v.toDouble();
+    else if (v.isBool())
+        d = double(v.toBool());
+    return std::isfinite(d) ? d : def;
 }
 
+// Whole numbers out of int's range are held at its ends (converting them
+// would be undefined); the job's checks then refuse what does not fit.
 int integer(const QJsonObject &o, const char *key, int def = 0)
 {
-    return int(num(o, key, def));
+    const double d = num(o, key, def);
+    return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool flag(const QJsonObject &o, const char *key)

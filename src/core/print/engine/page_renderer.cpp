@@ -2,16 +2,22 @@
 
 #include "code128.h"
 #include "fonts.h"
+#include "page_item_limits.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace veldrin::print {
 
 namespace {
+// Device pixels of a checked job stay far inside int; the clamp only keeps
+// a value that slipped past the checks from being undefined.
 int trunc(double v)
 {
-    return int(std::trunc(v));
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::trunc(std::clamp(v, -1.0e9, 1.0e9)));
 }
 
 // Characters of a string as drawn one by one: UTF-16 units, except that a
@@ -157,7 +163,9 @@ void PageRenderer::drawLine(const LineItem &l)
         pen.setDashPattern(dashes);
         pen.setCapStyle(Qt::FlatCap);
     }
-    const int n = l.repeat < 2 ? 1 : l.repeat;
+    // Repeats on the same spot draw one line; the count is bounded by the
+    // job's checks (page_item_limits.h), and here again for any other caller.
+    const int n = l.repeat < 2 || l.gap == 0 ? 1 : std::min(l.repeat, kMaxRepeats);
     const bool horizontalShift = l.x1 != l.x2; // a line that is not vertical repeats downward
     for (int i = 0; i < n; ++i) {
         const double dx = horizontalShift ? 0 : i * l.gap;

@@ -3,12 +3,15 @@
 #include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
+#include "page_item_limits.h"
 #include "page_renderer.h"
 #include "print_output.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlRecord>
+
+#include <map>
 
 namespace veldrin::print {
 
@@ -356,11 +359,48 @@ void Tdp::renderPage(int page, Canvas &canvas) const
     r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
 }
 
+QString Tdp::jobProblem() const
+{
+    const QSizeF paper = m_paper.sizeInches();
+    for (const StringItem &s : m_layoutStrings)
+        if (QString p = itemProblem(s, paper); !p.isEmpty())
+            return QStringLiteral("報表版面（類別 %1）：%2").arg(m_class.reportClass).arg(p);
+    for (const LineItem &l : m_layoutLines)
+        if (QString p = itemProblem(l, paper); !p.isEmpty())
+            return QStringLiteral("報表版面（類別 %1）：%2").arg(m_class.reportClass).arg(p);
+    std::map<int, int> perPage;
+    const auto checkItem = [&](const auto &item) -> QString {
+        if (++perPage[item.page] > kMaxItemsPerPage)
+            return QStringLiteral("第 %1 頁的項目超過上限 %2 個").arg(item.page).arg(kMaxItemsPerPage);
+        if (QString p = itemProblem(item, paper); !p.isEmpty())
+            return QStringLiteral("第 %1 頁：%2").arg(item.page).arg(p);
+        return {};
+    };
+    const auto check = [&](const auto &items) -> QString {
+        for (const auto &item : items)
+            if (QString p = checkItem(item); !p.isEmpty())
+                return p;
+        return {};
+    };
+    for (size_t i = 0; i < m_strings.size(); ++i)
+        if (QString p = checkItem(m_strings.at(i)); !p.isEmpty())
+            return p;
+    for (QString p : {check(m_lines), check(m_barcodes), check(m_pictures)})
+        if (!p.isEmpty())
+            return p;
+    return {};
+}
+
 bool Tdp::prepareJob(int reportClass)
 {
     m_job = PrintJob();
     if (!SelectReportClass(reportClass))
         return false;
+    // Refused as a whole before any page is drawn.
+    if (const QString problem = jobProblem(); !problem.isEmpty()) {
+        m_prompt.error(QStringLiteral("無法列印：") + problem);
+        return false;
+    }
     PrintJob &j = m_job;
     j.m_serial = ++m_jobSerial;
     j.m_pages = qMax(0, PageCount);

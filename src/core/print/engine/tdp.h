@@ -137,10 +137,16 @@ public:
     // True only when pages were sent to the printer or written to the file:
     // directly, or from the preview's print command. False when the dialog
     // was cancelled, the preview closed without printing, the class is
-    // unknown, the output was stopped or printing failed.
+    // unknown, an item does not fit on the paper, the output was stopped or
+    // printing failed.
     bool PrintReport(int reportClass);
     // Selects the class and prepares the job's pages for output (no output).
+    // An item that does not fit on the paper (page_item_limits.h) refuses the
+    // whole job with a message, before any page is drawn.
     bool prepareJob(int reportClass);
+    // Why the current items and the selected class's layout cannot be
+    // printed on its paper; empty when they can.
+    QString jobProblem() const;
     // Sends pages from…to of the prepared job to the output, clamped to the job.
     bool printPages(int from, int to);
     // The print command of the preview: print dialog, then the chosen pages

@@ -1,0 +1,49 @@
+#pragma once
+// Files only their owner may read: the databases, Config.ini, logs and key
+// files are 0600, the database folder 0700. And the temporary files a
+// database is built in: locked while they are being built, so that a later
+// start can tell a leftover of an interrupted build from one in progress.
+#include <QString>
+#include <QStringList>
+
+namespace veldrin {
+
+// chmod 0600 / 0700 when the path exists; false when that failed.
+bool makeOwnerOnlyFile(const QString &path);
+bool makeOwnerOnlyFolder(const QString &path);
+
+// Creates the folder (with missing levels) as 0700; an existing folder is
+// left as it is. False when it cannot be created.
+bool createOwnerOnlyFolder(const QString &path);
+
+// Tightens what lies in a database folder: every database file with its
+// journal files, and the copies kept of replaced editions, to 0600.
+void tightenDatabaseFiles(const QString &folder);
+// Tightens Config.ini and the other settings, key and log files of
+// ProductFolder and of the user folders inside it to 0600.
+void tightenProductFiles(const QString &productFolder);
+
+// Holds an exclusive lock on a temporary build file for as long as it
+// lives. The file is created (0600) when missing.
+class BuildLock {
+public:
+    explicit BuildLock(const QString &path);
+    ~BuildLock();
+    BuildLock(const BuildLock &) = delete;
+    BuildLock &operator=(const BuildLock &) = delete;
+    // False when another process is building in that file.
+    bool locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Names of the temporary files databases are built in: "<file>.building"
+// and "<file>.<random>.tmp" (with their -wal, -shm and -journal files).
+bool isBuildFileName(const QString &fileName);
+
+// Removes the build files in folder that no process is building in any
+// more (left by an interrupted init or import). Returns the names removed.
+QStringList removeStaleBuildFiles(const QString &folder);
+
+} // namespace veldrin

@@ -1,0 +1,160 @@
+#include "database_check.h"
+
+#include "upgrade.h"
+
+#include "core/common/resources.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace veldrin {
+
+QStringList requiredMainTables()
+{
+    static const QStringList tables = [] {
+        QStringList out;
+        static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\"?([^\\s\"(]+)"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::MultilineOption);
+        const QString schema = QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql")));
+        for (auto it = create.globalMatch(schema); it.hasNext();)
+            out << it.next().captured(1);
+        // Databases of older installations get this one from the upgrade.
+        out.removeAll(QStringLiteral("內裝物品明細"));
+        return out;
+    }();
+    return tables;
+}
+
+namespace {
+QStringList tablesOf(const Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.query(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QString quoted(QString name)
+{
+    name.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + name + u'"';
+}
+} // namespace
+
+MainDatabaseState inspectMainDatabase(const QString &path)
+{
+    using Kind = MainDatabaseState::Kind;
+    MainDatabaseState st;
+    const QFileInfo fi(path);
+    if (!fi.exists()) {
+        st.kind = Kind::Missing;
+        st.message = QStringLiteral("找不到資料庫檔案：%1").arg(path);
+        return st;
+    }
+    if (fi.size() == 0) {
+        st.kind = Kind::Empty;
+        st.message = QStringLiteral("資料庫檔案是空的（0 位元組）：%1").arg(path);
+        return st;
+    }
+    try {
+        const Database db = Database::open(path, Database::Mode::ReadOnly);
+        const QStringList present = tablesOf(db);
+        QSet<QString> lower;
+        for (const QString &t : present)
+            lower.insert(t.toLower());
+        for (const QString &t : requiredMainTables())
+            if (!lower.contains(t.toLower()))
+                st.missingTables << t;
+        if (st.missingTables.isEmpty())
+            return st;
+        st.kind = Kind::Incomplete;
+        for (const QString &t : present) {
+            if (db.scalar(QStringLiteral("select exists (select 1 from %1)").arg(quoted(t))).toInt()) {
+                st.holdsData = true;
+                break;
+            }
+        }
+        st.message = QStringLiteral("資料庫檔案不完整（建立未完成？缺少資料表 %1）：%2")
+                         .arg(st.missingTables.size() > 5
+                                  ? st.missingTables.mid(0, 5).join(QStringLiteral("、")) + QStringLiteral("…")
+                                  : st.missingTables.join(QStringLiteral("、")),
+                              path);
+    } catch (const DbError &e) {
+        st.kind = Kind::NotDatabase;
+        st.message = e.message();
+    }
+    return st;
+}
+
+bool removeIfRebuildable(const QString &path, const MainDatabaseState &state)
+{
+    using Kind = MainDatabaseState::Kind;
+    if ((state.kind != Kind::Empty && state.kind != Kind::Incomplete) || state.holdsData)
+        return false;
+    if (!QFile::remove(path))
+        return false;
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+    return true;
+}
+
+int currentSchemaVersion()
+{
+    int last = 0;
+    for (const UpgradeStep &s : upgradeSteps())
+        last = std::max(last, s.number);
+    return last;
+}
+
+QStringList checkDatabase(const Database &db, bool mainDatabase)
+{
+    QStringList problems;
+    const QString file = QFileInfo(db.path()).fileName();
+    try {
+        QSqlQuery q = db.query(QStringLiteral("PRAGMA integrity_check(20)"));
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line != QLatin1String("ok"))
+                problems << QStringLiteral("%1 完整性檢查：%2").arg(file, line);
+        }
+    } catch (const DbError &e) {
+        problems << QStringLiteral("%1 完整性檢查失敗：%2").arg(file, e.engineText().isEmpty() ? e.message() : e.engineText());
+        return problems; // the other checks read the same damaged pages
+    }
+    try {
+        QSqlQuery q = db.query(QStringLiteral("PRAGMA foreign_key_check"));
+        while (q.next())
+            problems << QStringLiteral("%1 外鍵檢查：%2 第 %3 列參照的 %4 不存在")
+                            .arg(file, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    } catch (const DbError &e) {
+        problems << QStringLiteral("%1 外鍵檢查失敗：%2").arg(file, e.engineText());
+    }
+    if (!mainDatabase)
+        return problems;
+    QSet<QString> present;
+    for (const QString &t : tablesOf(db))
+        present.insert(t.toLower());
+    QStringList missing;
+    for (const QString &t : requiredMainTables())
+        if (!present.contains(t.toLower()))
+            missing << t;
+    if (!missing.isEmpty())
+        problems << QStringLiteral("%1 缺少資料表：%2").arg(file, missing.join(QStringLiteral("、")));
+    const int version = schemaVersion(db), current = currentSchemaVersion();
+    if (version < current)
+        problems << QStringLiteral("%1 的結構版本 %2 舊於本程式的 %3（啟動程式或執行 db init 即可升級）")
+                        .arg(file)
+                        .arg(version)
+                        .arg(current);
+    else if (version > current)
+        problems << QStringLiteral("%1 的結構版本 %2 新於本程式的 %3（由較新版的程式建立）").arg(file).arg(version).arg(current);
+    return problems;
+}
+
+} // namespace veldrin

@@ -1,0 +1,44 @@
+#pragma once
+// What is wrong with a database file: found before Veldrin.db is opened for
+// use (a 0-byte or half-created file is reported as such, not as failed
+// upgrade steps), and the full check of `db check`.
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace veldrin {
+
+struct MainDatabaseState {
+    enum class Kind {
+        Usable,      // an SQLite file holding the tables of the schema
+        Missing,     // no file
+        Empty,       // 0 bytes
+        NotDatabase, // not an SQLite file, or one SQLite cannot read
+        Incomplete,  // an SQLite file that lacks tables of the schema
+    };
+    Kind kind = Kind::Usable;
+    bool holdsData = false;      // some table has a row
+    QStringList missingTables;   // for Incomplete
+    QString message;             // for the user, naming the file; empty when usable
+};
+
+// The tables every Veldrin.db has (those the upgrade creates left out).
+QStringList requiredMainTables();
+
+// Looks at Veldrin.db without changing it (opened read-only).
+MainDatabaseState inspectMainDatabase(const QString &path);
+
+// db init's rule: an empty or half-created Veldrin.db that holds no data is
+// removed so that it can be built anew; true when it was removed. One that
+// holds data is never touched.
+bool removeIfRebuildable(const QString &path, const MainDatabaseState &state);
+
+// The schema version the upgrade of this program leaves.
+int currentSchemaVersion();
+
+// SQLite's integrity and foreign-key checks; for Veldrin.db also the schema
+// version and the required tables. One line per problem; empty when sound.
+QStringList checkDatabase(const Database &db, bool mainDatabase);
+
+} // namespace veldrin

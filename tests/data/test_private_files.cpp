@@ -1,0 +1,134 @@
+// The files of the program are its user's alone (database folder 0700; the
+// databases, Config.ini, logs and key files 0600, existing ones tightened at
+// start), and the temporary files of an interrupted build are gone at the
+// next start while one being built is left alone.
+#include "support/test_main.h"
+
+#include "core/common/ini_file.h"
+#include "core/common/private_files.h"
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/data/database_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace veldrin;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPrivateFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newFilesAreTheOwnersOnly()
+    {
+        QTemporaryDir dir;
+        const QString product = dir.filePath(QStringLiteral("Product"));
+        ScriptedPrompt prompt;
+        Dm dm(prompt, product);
+        dm.SetUpDatabaseIn(product + QStringLiteral("/DB"));
+        dm.MainConfig.writeString(QStringLiteral("路徑"), QStringLiteral("匯入檔案路徑"), QStringLiteral("x"));
+        QCOMPARE(modeOf(product + QStringLiteral("/DB")), 0700);
+        for (const QString &name : {kMainDatabaseFile, kZipDatabaseFile, kScratchDatabaseFile})
+            QCOMPARE(modeOf(product + QStringLiteral("/DB/") + name), 0600);
+        QCOMPARE(modeOf(product + QStringLiteral("/Config.ini")), 0600);
+    }
+
+    void existingFilesAreTightenedAtStart()
+    {
+        QTemporaryDir dir;
+        const QString product = dir.filePath(QStringLiteral("Product"));
+        const QString db = product + QStringLiteral("/DB");
+        {
+            ScriptedPrompt prompt;
+            Dm dm(prompt, product);
+            dm.SetUpDatabaseIn(db);
+        }
+        const QStringList files{product + QStringLiteral("/Config.ini"), product + QStringLiteral("/SecretKey.bin"),
+                                product + QStringLiteral("/clerk/Config.ini"), product + QStringLiteral("/clerk/EZPost_上傳紀錄.txt"),
+                                db + QStringLiteral("/Veldrin.db"), db + QStringLiteral("/Zip33.db")};
+        QVERIFY(QDir().mkpath(product + QStringLiteral("/clerk")));
+        for (const QString &f : files) {
+            if (!QFileInfo::exists(f))
+                QVERIFY(writeFile(f, "x"));
+            QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(db).constData(), 0755) == 0);
+
+        ScriptedPrompt prompt;
+        Dm dm(prompt, product);
+        dm.SetUpDatabaseIn(db);
+        for (const QString &f : files)
+            QVERIFY2(modeOf(f) == 0600, qPrintable(f));
+        QCOMPARE(modeOf(db), 0700);
+    }
+
+    // Left by an init or import that was killed: removed at the next start.
+    void leftoversOfAnInterruptedBuildGoAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString product = dir.filePath(QStringLiteral("Product"));
+        const QString db = product + QStringLiteral("/DB");
+        {
+            ScriptedPrompt prompt;
+            Dm dm(prompt, product);
+            dm.SetUpDatabaseIn(db);
+        }
+        const QStringList leftovers{QStringLiteral("Veldrin.db.building"), QStringLiteral("Veldrin.db.building-wal"),
+                                    QStringLiteral("Zip33.db.aB3dE9.tmp"), QStringLiteral("Zip33.db.aB3dE9.tmp-journal"),
+                                    QStringLiteral("報表暫存檔.db.building-shm")};
+        for (const QString &name : leftovers)
+            QVERIFY(writeFile(QDir(db).filePath(name), "half a database"));
+        QVERIFY(writeFile(QDir(db).filePath(QStringLiteral("notes.tmp")), "the user's own"));
+
+        ScriptedPrompt prompt;
+        Dm dm(prompt, product);
+        dm.SetUpDatabaseIn(db);
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFileInfo::exists(QDir(db).filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(QDir(db).filePath(QStringLiteral("notes.tmp"))));
+        QVERIFY(dm.db().isOpen());
+    }
+
+    // One being built by another program right now is left alone.
+    void aBuildInProgressIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString busy = dir.filePath(QStringLiteral("Zip33.db.Xy12Zz.tmp"));
+        const QString stale = dir.filePath(QStringLiteral("Veldrin.db.building"));
+        QVERIFY(writeFile(stale, "x"));
+        {
+            const BuildLock lock(busy);
+            QVERIFY(lock.locked());
+            QVERIFY(!BuildLock(busy).locked()); // a second builder is turned away
+            QCOMPARE(removeStaleBuildFiles(dir.path()), QStringList{QStringLiteral("Veldrin.db.building")});
+            QVERIFY(QFileInfo::exists(busy));
+        }
+        QCOMPARE(modeOf(busy), 0600);
+        QCOMPARE(removeStaleBuildFiles(dir.path()), QStringList{QStringLiteral("Zip33.db.Xy12Zz.tmp")});
+    }
+};
+VELDRIN_TEST(TestPrivateFiles)
+
+#include "test_private_files.moc"
