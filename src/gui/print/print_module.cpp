@@ -8,6 +8,7 @@
 #include "core/common/config_keys.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/printer/printer_choice.h"
 #include "core/print/printer/printer_output.h"
@@ -69,7 +70,7 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
 {
     print::PrintDispatch dispatch(m_dp, m_dm.prompt(), m_source);
     dispatch.chooseMode = [this](int mailClass) -> std::optional<int> {
-        if (print::classGroup(mailClass) == 2)
+        if (mailGroupOf(mailClass) == WordMergeGroup)
             return print::WordMergeMode;
         if (!m_modeDialog)
             return m_source.settings().mode;

@@ -4,6 +4,7 @@
 #include "print_modes.h"
 
 #include "core/data/database.h"
+#include "core/data/mail_classes.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 
@@ -14,7 +15,7 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
 {
     DayPrintResult result;
     if (!modeOffered(req.mailClass, req.mode)) {
-        result.error = classGroup(req.mailClass) == 1
+        result.error = mailGroupOf(req.mailClass) == InternationalGroup
                            ? QStringLiteral("class %1 prints in mode 1 only").arg(req.mailClass)
                            : QStringLiteral("mode %1 is not offered for class %2").arg(req.mode).arg(req.mailClass);
         return result;

@@ -4,6 +4,7 @@
 
 #include "core/common/prompt.h"
 #include "core/common/validators.h"
+#include "core/data/mail_classes.h"
 #include "core/print/engine/tdp.h"
 
 namespace veldrin::print {
@@ -85,7 +86,7 @@ PrintOutcome PrintDispatch::printAll(bool preview)
 
 std::optional<int> PrintDispatch::mode(int mailClass)
 {
-    if (classGroup(mailClass) == 1) {
+    if (mailGroupOf(mailClass) == InternationalGroup) {
         // The international classes print their five-part forms only.
         m_source.storeMode(1);
         return 1;
@@ -112,7 +113,7 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         selectPrinter();
 
     const int cls = m_source.mailClass();
-    const bool domestic = classGroup(cls) == 0;
+    const bool domestic = mailGroupOf(cls) == DomesticGroup;
     if (!all) {
         const int index = m_source.current();
         if (index < 0) {
@@ -196,7 +197,7 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
     const int cls = m_source.mailClass();
     if (!all) {
         const int index = m_source.current();
-        if (classGroup(cls) == 1 && !numbersFor(false, index))
+        if (mailGroupOf(cls) == InternationalGroup && !numbersFor(false, index))
             return {};
         const Posting p = m_source.posting(index);
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);

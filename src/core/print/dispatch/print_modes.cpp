@@ -1,5 +1,7 @@
 #include "print_modes.h"
 
+#include "core/data/mail_classes.h"
+
 namespace veldrin::print {
 
 namespace {
@@ -43,15 +45,6 @@ QVector<ModeItem> codItems()
             {QStringLiteral("3.空白紙摸擬代收貨款詳情單(A4)"), 9}};
 }
 } // namespace
-
-int classGroup(int mailClass)
-{
-    if (mailClass >= 0 && mailClass <= 6)
-        return 0;
-    if (mailClass >= 7 && mailClass <= 11)
-        return 1;
-    return 2;
-}
 
 QVector<ModeItem> modeItems(int mailClass)
 {
@@ -104,9 +97,9 @@ bool partsEnabled(int mailClass, int selectedMode)
 
 bool modeOffered(int mailClass, int mode)
 {
-    if (classGroup(mailClass) == 1)
+    if (mailGroupOf(mailClass) == InternationalGroup)
         return mode == 1;
-    if (classGroup(mailClass) == 2)
+    if (mailGroupOf(mailClass) == WordMergeGroup)
         return mode == WordMergeMode;
     for (const ModeItem &i : modeItems(mailClass))
         if (i.mode == mode)

@@ -58,7 +58,4 @@ int startCellFromAnswer(const QString &answer, int cells);
 // mode has no layout for it (mode 1 for classes 3 to 6, mode 10).
 std::optional<int> reportClassFor(int mode, int mailClass);
 
-// Class group: 0 for 0 to 6 (domestic), 1 for 7 to 11, 2 for the Word merge.
-int classGroup(int mailClass);
-
 } // namespace veldrin::print

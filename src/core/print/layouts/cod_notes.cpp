@@ -18,8 +18,6 @@ using namespace forms;
 
 namespace {
 
-constexpr int Black = 0, Red = 1, Blue = 2;
-
 // Postal codes and account numbers as typed, without blanks and hyphens.
 QString boxDigits(const QString &s)
 {
@@ -219,12 +217,8 @@ void detailSection(Tdp &dp, const LayoutRecord &r, const DetailGeometry &g, doub
     if (!sub.isEmpty())
         centred(dp, QStringLiteral("【") + sub + QStringLiteral("】"), 6.3, 0.84 + dy, 10, Red);
     centred(dp, s.officeName, 6.3, 1.02 + dy, 10);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 6.3, 1.2 + dy, 10);
-    QString weight = weightText(p);
-    if (weight.isEmpty())
-        weight = sizeText(p);
-    centred(dp, weight, 6.32, 1.45 + dy, 10);
+    centred(dp, serialText(p), 6.3, 1.2 + dy, 10);
+    centred(dp, weightOrSize(p), 6.32, 1.45 + dy, 10);
     if (o.printPostage) {
         centred(dp, QString::number(wholeDollars(p.postage)), 6.16, 1.65 + dy, 10);
         centred(dp, QString::number(wholeDollars(p.codServiceFee)), 6.16, 1.82 + dy, 10);

@@ -14,27 +14,9 @@ namespace veldrin::print {
 using namespace forms;
 using namespace intl;
 
-namespace {
-
-constexpr int Black = 0, Blue = 2;
-
-// Length of the code page 950 form, the measure the forms' size rules use.
-int ansiBytes(const QString &s)
-{
-    return int(toCodePage950(s).size());
-}
-
-void tickAt(Tdp &dp, bool on, double x, double y, int size)
-{
-    if (on)
-        put(dp, QStringLiteral("ˇ"), x, y, size);
-}
-
-} // namespace
-
 QVector<intl::NameLine> intl::crossStraitSenderName(const QString &companyName)
 {
-    const auto sizeFor = [](const QString &s, int normal) { return ansiBytes(s) > 29 ? 12 : normal; };
+    const auto sizeFor = [](const QString &s, int normal) { return domestic::ansiBytes(s) > 29 ? 12 : normal; };
     QString t = companyName;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const qsizetype br = t.indexOf(u'\n');
@@ -76,7 +58,7 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
 
     // Recipient, blue to the end of the form.
     dp.FontColor = Blue;
-    put(dp, p.name, 4.0, 0.92, ansiBytes(p.name) > 39 ? 12 : 15);
+    put(dp, p.name, 4.0, 0.92, domestic::ansiBytes(p.name) > 39 ? 12 : 15);
     const QStringList raddress = wrapMember(4, p.address);
     for (int i = 0; i < raddress.size(); ++i)
         put(dp, raddress.at(i), 3.9, 1.28 + 0.3 * i, 14);
@@ -112,10 +94,10 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
         const bool byVolume = roundHalfAway(actual, 0) < roundHalfAway(volumetric, 0);
         put(dp, byVolume ? storedNumber(p.volumetricWeight) : rowWeight, 6.6, 2.8, 12, true);
     } else if (p.insured) {
-        tickAt(dp, true, 6.63, 2.15, 10);
+        tick(dp, true, 6.63, 2.15, 10);
         put(dp, p.hasInsuredValue ? QString::number(p.insuredValue) : QString(), 6.6, 2.68, 7, true);
     } else {
-        tickAt(dp, true, 6.98, 2.15, 10);
+        tick(dp, true, 6.98, 2.15, 10);
     }
     return 1;
 }
@@ -167,10 +149,10 @@ int crossStraitPacketForm(Tdp &dp, const LayoutRecord &r, int)
 
     // The form's first box reads "Gift 禮品" and holds the tick of 文件,
     // the second "Documents 文件" the tick of 禮品 (the workspace pairs them so).
-    tickAt(dp, p.documents, 3.4, 0.6, 7);
-    tickAt(dp, p.gift, 3.4, 0.75, 7);
-    tickAt(dp, p.sample, 4.42, 0.6, 7);
-    tickAt(dp, p.other, 4.42, 0.75, 7);
+    tick(dp, p.documents, 3.4, 0.6, 7);
+    tick(dp, p.gift, 3.4, 0.75, 7);
+    tick(dp, p.sample, 4.42, 0.6, 7);
+    tick(dp, p.other, 4.42, 0.75, 7);
     return 1;
 }
 
@@ -215,12 +197,12 @@ int internationalEPacketForm(Tdp &dp, const LayoutRecord &r, int)
                           QStringLiteral("左"), 4.6, 4.45);
     }
 
-    tickAt(dp, p.gift, 3.29, 1.13, 7);
-    tickAt(dp, p.sample, 4.19, 1.13, 7);
-    tickAt(dp, p.documents, 3.29, 1.31, 7);
-    tickAt(dp, p.returned, 4.19, 1.31, 7);
-    tickAt(dp, p.goods, 3.29, 1.5, 7);
-    tickAt(dp, p.other, 4.19, 1.5, 7);
+    tick(dp, p.gift, 3.29, 1.13, 7);
+    tick(dp, p.sample, 4.19, 1.13, 7);
+    tick(dp, p.documents, 3.29, 1.31, 7);
+    tick(dp, p.returned, 4.19, 1.31, 7);
+    tick(dp, p.goods, 3.29, 1.5, 7);
+    tick(dp, p.other, 4.19, 1.5, 7);
     return 1;
 }
 

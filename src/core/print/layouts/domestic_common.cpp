@@ -57,9 +57,26 @@ QString sizeText(const Posting &p)
     return sizeClassLabel(*p.sizeClass);
 }
 
+QString weightOrSize(const Posting &p)
+{
+    const QString weight = weightText(p);
+    return weight.isEmpty() ? sizeText(p) : weight;
+}
+
 QString postageText(const Posting &p, const PrintSettings &s)
 {
     return s.printPostage && p.totalPostage != 0 ? QString::number(p.totalPostage) : QString();
+}
+
+QString withPostage(const QString &measure, const Posting &p, const PrintSettings &s, QStringView caption)
+{
+    const QString postage = postageText(p, s);
+    return postage.isEmpty() ? measure : measure + caption.toString() + postage;
+}
+
+QString serialText(const Posting &p)
+{
+    return p.serial.isEmpty() ? QString() : QStringLiteral("第 ") + p.serial + QStringLiteral(" 號");
 }
 
 QString postingDateText(const Posting &p, const PrintSettings &s)
@@ -71,6 +88,11 @@ bool enclosedListNote(const Posting &p, const PrintSettings &s)
 {
     const int slash = int(p.pieceNumber.indexOf(u'/'));
     return s.enclosedList && slash > 0 && p.pieceNumber.left(slash).trimmed().toInt() == 1;
+}
+
+int ansiBytes(const QString &s)
+{
+    return int(toCodePage950(s).size());
 }
 
 QStringList cellLines(const QString &text, int cells)

@@ -33,13 +33,21 @@ QString deliveryTimeLabel(int deliveryTime);
 // letters and small packets, which are weighed in grams; otherwise empty.
 QString weightText(const Posting &p);
 QString sizeText(const Posting &p);
+// The weight, or the size class when the postage goes by size.
+QString weightOrSize(const Posting &p);
 // 資費合計 when the print-postage switch is on and it is not 0.
 QString postageText(const Posting &p, const PrintSettings &s);
+// `measure`, then `caption` and the postage when postageText gives one.
+QString withPostage(const QString &measure, const Posting &p, const PrintSettings &s, QStringView caption);
 // 交寄日期 when 列印交寄日期 is on.
 QString postingDateText(const Posting &p, const PrintSettings &s);
+// "第 n 號" of the mail number; empty without one.
+QString serialText(const Posting &p);
 // "內附清單" belongs on the first piece of a multi-piece posting.
 bool enclosedListNote(const Posting &p, const PrintSettings &s);
 
+// Length of the code page 950 form, the measure of the forms' size rules.
+int ansiBytes(const QString &s);
 // A text cut at each "\r\n" (or "\n") and split into lines of `cells` full-width cells.
 QStringList cellLines(const QString &text, int cells);
 // Lines of the 13-character printer-width wrap at 12 points (addresses, names).

@@ -18,11 +18,6 @@ void bulkPaid(Tdp &dp, double x, double y)
     text(dp, QStringLiteral("郵資已付"), x + 0.33, y + 0.16, 9);
 }
 
-QString serialText(const Posting &p)
-{
-    return p.serial.isEmpty() ? QString() : QStringLiteral("第 ") + p.serial + QStringLiteral(" 號");
-}
-
 // Text turned for the envelopes with vertical columns.
 QString upright(const QString &s)
 {
@@ -86,11 +81,7 @@ int mediumVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     text(dp, p.pieceNumber, 0.3, 3.42, 12);
     if (enclosedListNote(p, o))
         text(dp, QStringLiteral("內附清單"), 1.1, 3.42, 12, 1);
-    QString facts = weightText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral("  郵資 ") + postage;
-    text(dp, facts, 0.3, 3.65, 9);
+    text(dp, withPostage(weightText(p), p, o, u"  郵資 "), 0.3, 3.65, 9);
     text(dp, deliveryTimeLabel(p.deliveryTime), 0.3, 3.82, 10, 1);
     text(dp, postingDateText(p, o), 0.3, 3.98, 9);
     lines(dp, cellLines(p.remarks, 10), 0.3, 4.15, 0.15, 9, 1, 3);
@@ -154,11 +145,7 @@ int mediumHorizontalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     text(dp, p.pieceNumber, 5.2, 4.62, 12);
     if (enclosedListNote(p, o))
         text(dp, QStringLiteral("內附清單"), 5.2, 4.85, 11, 1);
-    QString facts = weightText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral("  郵資 ") + postage;
-    text(dp, facts, 6.3, 4.62, 9);
+    text(dp, withPostage(weightText(p), p, o, u"  郵資 "), 6.3, 4.62, 9);
     text(dp, deliveryTimeLabel(p.deliveryTime), 6.3, 4.8, 10, 1);
     text(dp, postingDateText(p, o), 6.9, 4.8, 9);
     lines(dp, cellLines(p.remarks, 24), 3.6, 5.05, 0.15, 9, 1, 2);
@@ -212,11 +199,7 @@ int standardVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     text(dp, p.pieceNumber, 0.25, 1.7, 11);
     if (enclosedListNote(p, o))
         text(dp, QStringLiteral("內附清單"), 0.25, 1.9, 10, 1);
-    QString facts = weightText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral(" 郵資") + postage;
-    text(dp, facts, 0.25, 2.1, 8);
+    text(dp, withPostage(weightText(p), p, o, u" 郵資"), 0.25, 2.1, 8);
     text(dp, deliveryTimeLabel(p.deliveryTime), 0.25, 2.3, 9, 1);
     text(dp, postingDateText(p, o), 0.25, 2.45, 8);
 
@@ -273,11 +256,7 @@ int standardHorizontalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     rotated(dp, p.pieceNumber, 1.35, 0.35, 11);
     if (enclosedListNote(p, o))
         rotated(dp, QStringLiteral("內附清單"), 1.35, 1.0, 10, 1);
-    QString facts = weightText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral(" 郵資") + postage;
-    rotated(dp, facts, 1.1, 0.35, 8);
+    rotated(dp, withPostage(weightText(p), p, o, u" 郵資"), 1.1, 0.35, 8);
     rotated(dp, deliveryTimeLabel(p.deliveryTime), 0.92, 0.35, 9, 1);
     rotated(dp, postingDateText(p, o), 0.75, 0.35, 8);
     if (o.stdEnvBarcode && !p.consignmentNumber.isEmpty()) {
@@ -372,12 +351,7 @@ void threeByTwoLabel(const Turned &t, const LayoutRecord &r, bool newForm)
     t.text(serialText(p), right, 2.82, 9, 0, QStringLiteral("右"));
 
     // Details along the bottom.
-    QString facts = weightText(p);
-    if (facts.isEmpty())
-        facts = sizeText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral("  郵資 ") + postage;
+    QString facts = withPostage(weightOrSize(p), p, o, u"  郵資 ");
     if (p.declaredValue != 0)
         facts += QStringLiteral("  報值 ") + QString::number(qint64(p.declaredValue)) + QStringLiteral("元");
     if (p.insuredValue != 0)
@@ -437,13 +411,7 @@ void twoByTwoLabel(const Turned &t, const LayoutRecord &r, bool newForm)
     // Office, serial and details on the left, the barcode below them.
     t.text(s.officeName, 0.22, 1.75, 10);
     t.text(serialText(p), 0.22, 1.93, 10);
-    QString facts = weightText(p);
-    if (facts.isEmpty())
-        facts = sizeText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += QStringLiteral("  郵資 ") + postage;
-    t.text(facts, 0.22, 2.13, 9);
+    t.text(withPostage(weightOrSize(p), p, o, u"  郵資 "), 0.22, 2.13, 9);
     QString values;
     if (p.declaredValue != 0)
         values += QStringLiteral("報值 ") + QString::number(qint64(p.declaredValue)) + QStringLiteral("元 ");

@@ -13,6 +13,9 @@ class Tdp;
 
 namespace forms {
 
+// Colour indices of the forms' texts.
+inline constexpr int Black = 0, Red = 1, Blue = 2;
+
 // A whole number with thousands separators: 12345 → "12,345".
 QString valueText(qint64 value);
 // An amount of dollars rounded to whole dollars (halves away from zero).

@@ -51,14 +51,6 @@ using namespace intl;
 
 namespace {
 
-constexpr int Black = 0, Blue = 2;
-
-void tickAt(Tdp &dp, bool on, double x, double y, int size)
-{
-    if (on)
-        put(dp, QStringLiteral("ˇ"), x, y, size);
-}
-
 // Lines one under the other from y, `pitch` apart; returns the y of the last
 // line (or `y − pitch` when there is none).
 double column(Tdp &dp, const QStringList &ls, double x, double y, double pitch, int size)
@@ -94,7 +86,7 @@ int internationalParcelForm(Tdp &dp, const LayoutRecord &r, int)
     put(dp, phoneOf(p), 2.35, 2.33, 10);
     put(dp, p.country, 1.48, 2.33, 10, true);
     if (p.subClass >= 0 && p.subClass <= 2)
-        tickAt(dp, true, 4.23 + 1.22 * p.subClass, 1.3, 10);
+        tick(dp, true, 4.23 + 1.22 * p.subClass, 1.3, 10);
 
     if (!p.contentRows.empty()) {
         const ContentRow &c = p.contentRows.front();
@@ -114,7 +106,7 @@ int internationalParcelForm(Tdp &dp, const LayoutRecord &r, int)
 
     // Insurance: the amount as stored and in words. The words stop short
     // of the amount they would otherwise run into.
-    tickAt(dp, p.insured, 4.21, 1.66, 10);
+    tick(dp, p.insured, 4.21, 1.66, 10);
     const QString stored = p.hasInsuredValue ? QString::number(p.insuredValue) : QString();
     put(dp, stored, 6.1, 1.9, 10, true);
     if (p.insuredValue != 0) {
@@ -131,18 +123,18 @@ int internationalParcelForm(Tdp &dp, const LayoutRecord &r, int)
     put(dp, s.officeName, 4.5, 3.85, 10, true);
 
     if (newEdition) {
-        tickAt(dp, p.gift, 0.22, 3.0, 8);
-        tickAt(dp, p.documents, 0.8, 3.0, 8);
-        tickAt(dp, p.sample, 1.46, 3.0, 8);
-        tickAt(dp, p.returned, 2.1, 3.0, 8);
-        tickAt(dp, p.goods, 2.67, 3.0, 8);
-        tickAt(dp, p.other, 3.35, 3.0, 8);
+        tick(dp, p.gift, 0.22, 3.0, 8);
+        tick(dp, p.documents, 0.8, 3.0, 8);
+        tick(dp, p.sample, 1.46, 3.0, 8);
+        tick(dp, p.returned, 2.1, 3.0, 8);
+        tick(dp, p.goods, 2.67, 3.0, 8);
+        tick(dp, p.other, 3.35, 3.0, 8);
     } else {
-        tickAt(dp, p.documents, 0.17, 3.25, 10);
-        tickAt(dp, p.gift, 0.9, 3.25, 10);
-        tickAt(dp, p.sample, 1.66, 3.25, 10);
-        tickAt(dp, p.goods, 2.37, 3.25, 10);
-        tickAt(dp, p.other, 3.15, 3.25, 10);
+        tick(dp, p.documents, 0.17, 3.25, 10);
+        tick(dp, p.gift, 0.9, 3.25, 10);
+        tick(dp, p.sample, 1.66, 3.25, 10);
+        tick(dp, p.goods, 2.37, 3.25, 10);
+        tick(dp, p.other, 3.15, 3.25, 10);
     }
     return 1;
 }
@@ -203,28 +195,28 @@ int internationalExpressForm(Tdp &dp, const LayoutRecord &r, int)
     // Kinds of contents, in face 0.
     dp.FontKind = 0;
     if (ed == 0) {
-        tickAt(dp, p.documents, 1.75, 2.85, 11);
-        tickAt(dp, p.gift, 2.45, 2.85, 11);
-        tickAt(dp, p.sample, 3.05, 2.85, 11);
-        tickAt(dp, p.goods, 3.73, 2.85, 11);
-        tickAt(dp, p.other, 4.51, 2.85, 11);
+        tick(dp, p.documents, 1.75, 2.85, 11);
+        tick(dp, p.gift, 2.45, 2.85, 11);
+        tick(dp, p.sample, 3.05, 2.85, 11);
+        tick(dp, p.goods, 3.73, 2.85, 11);
+        tick(dp, p.other, 4.51, 2.85, 11);
     } else if (ed == 1) {
-        tickAt(dp, p.gift, 1.92, 2.63, 11);
-        tickAt(dp, p.documents, 2.44, 2.63, 11);
-        tickAt(dp, p.goods, 2.99, 2.63, 11);
-        tickAt(dp, p.sample, 3.53, 2.63, 11);
-        tickAt(dp, p.returned, 4.1, 2.63, 11);
-        tickAt(dp, p.other, 4.69, 2.63, 11);
+        tick(dp, p.gift, 1.92, 2.63, 11);
+        tick(dp, p.documents, 2.44, 2.63, 11);
+        tick(dp, p.goods, 2.99, 2.63, 11);
+        tick(dp, p.sample, 3.53, 2.63, 11);
+        tick(dp, p.returned, 4.1, 2.63, 11);
+        tick(dp, p.other, 4.69, 2.63, 11);
     } else {
-        tickAt(dp, p.gift, -0.18, 2.63, 11);
-        tickAt(dp, p.documents, 0.28, 2.63, 11);
-        tickAt(dp, p.sample, 1.02, 2.63, 11);
-        tickAt(dp, p.returned, 2.18, 2.63, 11);
-        tickAt(dp, p.goods, 3.19, 2.63, 11);
-        tickAt(dp, p.other, 4.15, 2.63, 11);
+        tick(dp, p.gift, -0.18, 2.63, 11);
+        tick(dp, p.documents, 0.28, 2.63, 11);
+        tick(dp, p.sample, 1.02, 2.63, 11);
+        tick(dp, p.returned, 2.18, 2.63, 11);
+        tick(dp, p.goods, 3.19, 2.63, 11);
+        tick(dp, p.other, 4.15, 2.63, 11);
     }
     if (ed != 2)
-        tickAt(dp, p.insured, 5.84, ed == 0 ? 2.8 : 2.65, 9);
+        tick(dp, p.insured, 5.84, ed == 0 ? 2.8 : 2.65, 9);
 
     // Contents and dimensions, in face 1.
     dp.FontKind = 1;

@@ -64,8 +64,7 @@ int fourLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, dx + 3.5, dy + 2.84, 8);
     centred(dp, s.officeName, dx + 2.4, dy + 1.73, 11);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), dx + 2.4, dy + 1.93, 11);
+    centred(dp, serialText(p), dx + 2.4, dy + 1.93, 11);
     right(dp, p.pieceNumber, dx + 3.5, dy + 2.35, 14);
     // Ends inside the label frame (4.05), which keeps it on the paper in the
     // right-hand column as well.
@@ -115,8 +114,7 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     if (enclosedListNote(p, o))
         right(dp, QStringLiteral("內附清單"), dx + 3.92, dy + 1.48, 10, 1);
     centred(dp, s.officeName, dx + 2.6, dy + 1.34, 9);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), dx + 2.6, dy + 1.48, 9);
+    centred(dp, serialText(p), dx + 2.6, dy + 1.48, 9);
 
     // Barcode and number.
     if (!p.consignmentNumber.isEmpty()) {
@@ -124,13 +122,8 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), dx + 0.3, dy + 1.81, 10);
     }
     // Weight, postage, time, date on the right of the number.
-    QString facts = weightText(p);
-    if (facts.isEmpty())
-        facts = sizeText(p);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        facts += (facts.isEmpty() ? QString() : QStringLiteral("  ")) + QStringLiteral("郵資 ") + postage;
-    text(dp, facts, dx + 2.3, dy + 1.66, 8);
+    const QString measure = weightOrSize(p);
+    text(dp, withPostage(measure, p, o, measure.isEmpty() ? u"郵資 " : u"  郵資 "), dx + 2.3, dy + 1.66, 8);
     text(dp, deliveryTimeLabel(p.deliveryTime), dx + 2.3, dy + 1.79, 9, 1);
     text(dp, postingDateText(p, o), dx + 2.8, dy + 1.79, 8);
 
@@ -211,15 +204,9 @@ int dotMatrixStrip(Tdp &dp, const LayoutRecord &r, int cell)
         centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 1.9, dy + 2.62, 12);
     }
     centred(dp, s.officeName, 1.9, dy + 2.82, 10);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 1.9, dy + 2.98, 10);
-    QString facts = weightText(p);
-    if (facts.isEmpty())
-        facts = sizeText(p);
-    text(dp, facts, 4.0, dy + 1.85, 9);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        text(dp, QStringLiteral("郵資：") + postage, 4.0, dy + 2.02, 9);
+    centred(dp, serialText(p), 1.9, dy + 2.98, 10);
+    text(dp, weightOrSize(p), 4.0, dy + 1.85, 9);
+    text(dp, withPostage(QString(), p, o, u"郵資："), 4.0, dy + 2.02, 9);
     text(dp, deliveryTimeLabel(p.deliveryTime), 4.0, dy + 2.2, 11, 1);
     text(dp, postingDateText(p, o), 4.0, dy + 2.4, 9);
     lines(dp, cellLines(p.remarks, 12), 4.0, dy + 2.6, 0.15, 9, 1, 3);
@@ -278,15 +265,9 @@ int thermalLabel(Tdp &dp, const LayoutRecord &r, int)
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.4, 1.97, 11);
     }
     centred(dp, s.officeName, 3.55, 1.55, 9);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 3.55, 1.7, 9);
-    QString facts = weightText(p);
-    if (facts.isEmpty())
-        facts = sizeText(p);
-    text(dp, facts, 3.05, 1.86, 8);
-    const QString postage = postageText(p, o);
-    if (!postage.isEmpty())
-        text(dp, QStringLiteral("郵資 ") + postage, 3.05, 1.99, 8);
+    centred(dp, serialText(p), 3.55, 1.7, 9);
+    text(dp, weightOrSize(p), 3.05, 1.86, 8);
+    text(dp, withPostage(QString(), p, o, u"郵資 "), 3.05, 1.99, 8);
     text(dp, deliveryTimeLabel(p.deliveryTime), 3.05, 2.1, 9, 1);
 
     // Sender and the rest under the second rule (寄件人 is stored at 0.2, 2.3).

@@ -18,12 +18,6 @@ QString amount(double v)
     return QString::number(qint64(v));
 }
 
-// Bytes of the code page 950 form, the measure of "longer than 20 bytes".
-int ansiBytes(const QString &s)
-{
-    return int(toCodePage950(s).size());
-}
-
 void blankPart(Tdp &dp, const LayoutRecord &r, int part)
 {
     const Posting &p = r.posting;
@@ -70,8 +64,7 @@ void blankPart(Tdp &dp, const LayoutRecord &r, int part)
     if (enclosedListNote(p, o))
         right(dp, QStringLiteral("內附清單"), 4.4, 3.7, 12, 1);
     centred(dp, s.officeName, 5.8, 3.0, 10);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 5.8, 3.2, 10);
+    centred(dp, serialText(p), 5.8, 3.2, 10);
 
     // Contents, weight, declared value and postage in the boxes on the right.
     const QStringList cl = cellLines(p.contents, 9);
@@ -79,10 +72,7 @@ void blankPart(Tdp &dp, const LayoutRecord &r, int part)
         centred(dp, cl.value(0), 6.15, 1.05, 10);
     else
         lines(dp, cl, 5.4, 0.98, 0.16, 8, 0, 2);
-    QString w = weightText(p);
-    if (w.isEmpty())
-        w = sizeText(p);
-    centred(dp, w, 6.15, 1.45, 10);
+    centred(dp, weightOrSize(p), 6.15, 1.45, 10);
     if (p.declaredValue != 0)
         centred(dp, amount(p.declaredValue) + QStringLiteral(" 元"), 6.15, 1.85, 10);
     centred(dp, postageText(p, o), 6.15, 2.25, 11);
@@ -138,16 +128,12 @@ int fivePartNote(Tdp &dp, const LayoutRecord &r, int)
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.5, 0.74, 11);
     }
     centred(dp, s.officeName, 7.6, 0.5, 10);
-    if (!p.serial.isEmpty())
-        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 7.6, 0.7, 10);
+    centred(dp, serialText(p), 7.6, 0.7, 10);
     right(dp, p.pieceNumber, 8.8, 0.95, 13);
     if (enclosedListNote(p, o))
         right(dp, QStringLiteral("內附清單"), 8.8, 1.15, 11, 1);
     text(dp, cellLines(p.contents, 14).value(0), 5.0, 1.3, 10);
-    QString w = weightText(p);
-    if (w.isEmpty())
-        w = sizeText(p);
-    text(dp, w, 5.0, 1.65, 10);
+    text(dp, weightOrSize(p), 5.0, 1.65, 10);
     if (p.declaredValue != 0)
         text(dp, QStringLiteral("報值 ") + amount(p.declaredValue) + QStringLiteral(" 元"), 6.3, 1.65, 10);
     text(dp, postageText(p, o), 5.0, 2.2, 11);
