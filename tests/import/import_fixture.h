@@ -4,11 +4,10 @@
 // office 100999), a class chosen, and helpers to write order files.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
-#include "core/data/database_files.h"
 #include "core/data/record_rules.h"
 #include "core/import/import_session.h"
+#include "support/database_template.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -17,26 +16,6 @@
 namespace importtest {
 
 using namespace veldrin;
-
-// The delivered database files (with Zip33.db), made once per run and copied.
-inline QString templateFolder()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        createMissingDatabaseFiles(dir.path());
-        made = true;
-    }
-    return dir.path();
-}
-
-inline void copyTemplate(const QString &target)
-{
-    QDir().mkpath(target);
-    const QDir from(templateFolder());
-    for (const QString &name : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(name), QDir(target).filePath(name));
-}
 
 inline QByteArray big5(const QString &text)
 {
@@ -53,7 +32,7 @@ struct Fixture {
     explicit Fixture(int mailClass = 0, const QString &senderZip = QStringLiteral("10045"))
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
-        copyTemplate(folder);
+        test::copyDatabaseTemplate(folder);
         dm->SetUpDatabaseIn(folder);
         dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號, 郵遞區號) values ('A01', '寄件公司', '100999', :z)"),
                       {{QStringLiteral("z"), senderZip}});

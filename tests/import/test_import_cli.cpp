@@ -27,7 +27,7 @@ struct Env {
 
     Env()
     {
-        importtest::copyTemplate(folder);
+        test::copyDatabaseTemplate(folder);
         Database d = db();
         d.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號, 郵遞區號) values ('A01', '寄件公司', '100999', '10045')"));
     }

@@ -3,30 +3,16 @@
 // rules and the master-data rules installed, opened with the given right.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
-#include "core/data/database_files.h"
 #include "core/data/record_rules.h"
 #include "core/masterdata/masterdata_rules.h"
+#include "support/database_template.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace mdtest {
 
 using namespace veldrin;
-
-// The delivered database files, made once per run and copied per fixture.
-inline QString templateFolder()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        createMissingDatabaseFiles(dir.path());
-        made = true;
-    }
-    return dir.path();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -36,10 +22,7 @@ struct Fixture {
     explicit Fixture(int editRight = 2)
     {
         const QString db = dir.filePath(QStringLiteral("db"));
-        QDir().mkpath(db);
-        const QDir from(templateFolder());
-        for (const QString &name : from.entryList(QDir::Files))
-            QFile::copy(from.filePath(name), QDir(db).filePath(name));
+        test::copyDatabaseTemplate(db);
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
         dm->SetUpDatabaseIn(db);
         installRecordRules(*dm);

@@ -23,10 +23,7 @@ struct Folder {
 
     Folder()
     {
-        const QDir from(mdtest::templateFolder());
-        QDir().mkpath(db());
-        for (const QString &name : from.entryList(QDir::Files))
-            QFile::copy(from.filePath(name), QDir(db()).filePath(name));
+        test::copyDatabaseTemplate(db());
     }
 
     test::CliRun run(QStringList args) const

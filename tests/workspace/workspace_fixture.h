@@ -4,13 +4,11 @@
 // edit right given and a mail class chosen.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
-#include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
 #include "core/data/record_rules.h"
+#include "support/database_template.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,27 +16,6 @@
 namespace wstest {
 
 using namespace veldrin;
-
-// The delivered database files, made once per test run and copied for
-// each fixture (making them takes far longer than copying).
-inline QString templateFolder()
-{
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        createMissingDatabaseFiles(dir.path());
-        made = true;
-    }
-    return dir.path();
-}
-
-inline void copyTemplate(const QString &target)
-{
-    QDir().mkpath(target);
-    const QDir from(templateFolder());
-    for (const QString &name : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(name), QDir(target).filePath(name));
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -48,7 +25,7 @@ struct Fixture {
     explicit Fixture(int mailClass = 0, const QString &office = QStringLiteral("100999"))
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
-        copyTemplate(dir.filePath(QStringLiteral("db")));
+        test::copyDatabaseTemplate(dir.filePath(QStringLiteral("db")));
         dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
         dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', :o)"),
                       {{QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)}});
