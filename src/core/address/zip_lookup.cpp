@@ -211,7 +211,10 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
     const ZipIndex &x = table();
     Places p;
     QString rest;
-    if (!readPlaces(x, t, p)) {
+    std::vector<Found> found;
+    if (readPlaces(x, t, p)) {
+        found = readRoads(x, p, t, rest, m_queries);
+    } else {
         // a name or other words before the address (王小明 高市前鎮區…, 林小姐、大里區…):
         // the first place after them from which a road reads
         bool placed = false;
@@ -219,8 +222,8 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
             Places q;
             if (!readPlacesAt(x, t, j, q))
                 continue;
-            Places tried = q;
-            if (!readRoads(x, tried, t, rest, m_queries).empty()) {
+            found = readRoads(x, q, t, rest, m_queries);
+            if (!found.empty()) {
                 p = std::move(q);
                 placed = true;
             }
@@ -229,7 +232,6 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
             return out;
     }
     out.kind = Reading::PlaceOnly;
-    std::vector<Found> found = readRoads(x, p, t, rest, m_queries);
     auto bestRank = [](const std::vector<Found> &f) {
         int best = INT_MAX;
         for (const Found &e : f)
