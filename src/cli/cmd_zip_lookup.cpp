@@ -173,9 +173,7 @@ QByteArray lookUpCsv(const std::shared_ptr<const address::ZipIndex> &index, cons
     QString out;
     if (bom)
         out += QChar(0xFEFF);
-    auto writeRow = [&](QStringList fields) {
-        while (fields.size() < header.size())
-            fields << QString();
+    auto writeRow = [&](const QStringList &fields) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 out += u',';

@@ -2,6 +2,7 @@
 
 #include "masterdata/masterdata_fixture.h"
 
+#include "core/data/mail_classes.h"
 #include "core/shell/main_menu.h"
 #include "gui/masterdata/workspace_routes.h"
 #include "gui/workspace/posting_workspace_form.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
         f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
         f.dm->MailClassIndex = 0;
         f.dm->MailClassCode = mailClassCode(0);
-        f.dm->MailClassName = mailClassName(0);
+        f.dm->MailClassName = mailClassText(0);
         f.dm->LoadPostings(0);
         Dataset &p = f.dm->cdsPostalStory;
         p.append();

@@ -2,6 +2,7 @@
 #include "workspace_fixture.h"
 
 #include "core/workspace/fee_entry.h"
+#include "core/workspace/grid_columns.h"
 
 #include <QTest>
 
@@ -154,6 +155,24 @@ private Q_SLOTS:
         fees.codAmountTyped(text);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收貨價")), amount);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收服務費")), serviceFee);
+    }
+
+    // The grid's priced columns reach the same entries, refusals included.
+    void gridColumns()
+    {
+        Fixture f(2);
+        posting(f, {{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0},
+                    {QStringLiteral("代收貨價"), 700}, {QStringLiteral("代收服務費"), 7}});
+        FeeEntry fees(*f.dm, f.prompt);
+        QVERIFY(fees.gridValueTyped(ColCodShown, QStringLiteral("1500")));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收服務費")), 30.0);
+        QVERIFY(!fees.gridValueTyped(ColCod, QStringLiteral("50000")));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收貨價")), 1500.0);
+        QVERIFY(fees.gridValueTyped(ColWeight, QStringLiteral("3")));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 3.0);
+        QVERIFY(!columnIsPriced(ColName));
+        for (int c : {ColWeight, ColDeclared, ColCod, ColCodShown})
+            QVERIFY(columnIsPriced(c));
     }
 };
 VELDRIN_TEST(TestTypedFees)

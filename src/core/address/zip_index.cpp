@@ -224,10 +224,7 @@ ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
     Roads roads;
     if (key.size() > m_longestKey)
         return roads;
-    quint64 h = keySeed(false, district);
-    for (QChar c : key)
-        h = (h ^ c.unicode()) * kFnvPrime;
-    m_keySlots.forEach(slotHash(h), [&](qint32 k) {
+    m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), [&](qint32 k) {
         const KeyEntry &e = m_keys[size_t(k)];
         if (e.district == district && keyText(e) == key && !roads.contains(e.road))
             roads.append(e.road);
@@ -535,7 +532,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
         QSqlQuery a(db.handle());
         a.setForwardOnly(true);
         if (!a.exec(QStringLiteral("select ZIPCODE, CITY, AREA from Area")))
-            throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), a.lastError().text(), db.path());
+            throw queryError(a, db);
         while (a.next()) {
             const QString zip = a.value(0).toString().trimmed();
             const QString c = a.value(1).toString().trimmed();

@@ -78,25 +78,25 @@ const ZipIndex::Row *LookUpZIP33xe4::runFirst(Query which)
     return x.firstByArea1(Area1);
 }
 
-void LookUpZIP33xe4::setRow(qint32 i)
-{
-    const ZipIndex &x = table();
-    const ZipIndex::Row &r = x.row(i);
-    m_row.ZIPCODE = x.code(r);
-    m_row.CMP_LABLE = r.label.isNull() ? QString() : QString(r.label);
-    m_row.NO_BGN = r.NO_BGN;
-    m_row.NO_END = r.NO_END;
-    m_row.NO_BGN1 = r.NO_BGN1;
-    m_row.NO_END1 = r.NO_END1;
-    m_row.LANE = r.LANE;
-    m_row.LANE1 = r.LANE1;
-    m_row.ALLEY = r.ALLEY;
-    m_row.ALLEY1 = r.ALLEY1;
-    m_row.EVEN = r.EVEN;
-    m_rowid = r.rowid;
-}
-
 namespace {
+
+// A row of the table in memory with the columns of RALL1.
+Rall1Row rall1Of(const ZipIndex &x, const ZipIndex::Row &r)
+{
+    Rall1Row out;
+    out.ZIPCODE = x.code(r);
+    out.CMP_LABLE = r.label.isNull() ? QString() : QString(r.label);
+    out.NO_BGN = r.NO_BGN;
+    out.NO_END = r.NO_END;
+    out.NO_BGN1 = r.NO_BGN1;
+    out.NO_END1 = r.NO_END1;
+    out.LANE = r.LANE;
+    out.LANE1 = r.LANE1;
+    out.ALLEY = r.ALLEY;
+    out.ALLEY1 = r.ALLEY1;
+    out.EVEN = r.EVEN;
+    return out;
+}
 
 ZipExplanation::Decision decisionOf(const ZipIndex &x, qint32 row, bool lone)
 {
@@ -107,23 +107,21 @@ ZipExplanation::Decision decisionOf(const ZipIndex &x, qint32 row, bool lone)
     e.city = d.city;
     e.area = d.area;
     e.road = road.stored;
-    e.row.ZIPCODE = x.code(r);
-    e.row.CMP_LABLE = r.label.isNull() ? QString() : QString(r.label);
-    e.row.NO_BGN = r.NO_BGN;
-    e.row.NO_END = r.NO_END;
-    e.row.NO_BGN1 = r.NO_BGN1;
-    e.row.NO_END1 = r.NO_END1;
-    e.row.LANE = r.LANE;
-    e.row.LANE1 = r.LANE1;
-    e.row.ALLEY = r.ALLEY;
-    e.row.ALLEY1 = r.ALLEY1;
-    e.row.EVEN = r.EVEN;
+    e.row = rall1Of(x, r);
     e.rowid = r.rowid;
     e.lone = lone;
     return e;
 }
 
 } // namespace
+
+void LookUpZIP33xe4::setRow(qint32 i)
+{
+    const ZipIndex &x = table();
+    const ZipIndex::Row &r = x.row(i);
+    m_row = rall1Of(x, r);
+    m_rowid = r.rowid;
+}
 
 QString LookUpZIP33xe4::decide(std::span<const qint32> rows)
 {
@@ -213,7 +211,10 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
     const ZipIndex &x = table();
     Places p;
     QString rest;
-    if (!readPlaces(x, t, p)) {
+    std::vector<Found> found;
+    if (readPlaces(x, t, p)) {
+        found = readRoads(x, p, t, rest, m_queries);
+    } else {
         // a name or other words before the address (王小明 高市前鎮區…, 林小姐、大里區…):
         // the first place after them from which a road reads
         bool placed = false;
@@ -221,8 +222,8 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
             Places q;
             if (!readPlacesAt(x, t, j, q))
                 continue;
-            Places tried = q;
-            if (!readRoads(x, tried, t, rest, m_queries).empty()) {
+            found = readRoads(x, q, t, rest, m_queries);
+            if (!found.empty()) {
                 p = std::move(q);
                 placed = true;
             }
@@ -231,7 +232,6 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
             return out;
     }
     out.kind = Reading::PlaceOnly;
-    std::vector<Found> found = readRoads(x, p, t, rest, m_queries);
     auto bestRank = [](const std::vector<Found> &f) {
         int best = INT_MAX;
         for (const Found &e : f)

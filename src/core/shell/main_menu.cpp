@@ -29,11 +29,6 @@ QString mailClassCode(int index)
     return index >= 0 && index < BuiltInMailClassCount ? MailClassCodes[size_t(index)].toString() : QString();
 }
 
-QString mailClassName(int index)
-{
-    return index >= 0 && index < BuiltInMailClassCount ? MailClassNames[size_t(index)].toString() : QString();
-}
-
 std::vector<WordMergeClass> wordMergeClasses(const Dm &dm)
 {
     std::vector<WordMergeClass> rows;
@@ -66,7 +61,7 @@ bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
     } else {
         dm.MailClassIndex = tag;
         dm.MailClassCode = mailClassCode(tag);
-        dm.MailClassName = mailClassName(tag);
+        dm.MailClassName = mailClassText(tag);
     }
     dm.LoadPostings(0);
     if (hooks.showWorkspace)

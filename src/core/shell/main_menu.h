@@ -37,9 +37,8 @@ int centredLeft(int clientWidth, int buttonWidth);
 // MailGroup of a class button: 0-6 domestic, 7-11 international, 12 Word merge.
 int groupOfClassButton(int tag);
 
-// Code and name of a built-in class (MailClassCodes, MailClassNames).
+// Code of a built-in class (MailClassCodes); its name is mailClassText.
 QString mailClassCode(int index);
-QString mailClassName(int index);
 
 struct WordMergeClass {
     int seq = 0; // 序號

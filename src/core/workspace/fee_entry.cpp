@@ -1,5 +1,7 @@
 #include "fee_entry.h"
 
+#include "grid_columns.h"
+
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
@@ -188,6 +190,17 @@ bool FeeEntry::codAmountTyped(const QString &typed)
     p.setValue(QStringLiteral("代收服務費"), r.fee);
     p.post();
     showMessage(m_prompt, r);
+    return true;
+}
+
+bool FeeEntry::gridValueTyped(int column, const QString &text)
+{
+    if (column == ColWeight)
+        return weightTyped(text);
+    if (column == ColDeclared)
+        return declaredValueTyped(text);
+    if (column == ColCod || column == ColCodShown)
+        return codAmountTyped(text);
     return true;
 }
 

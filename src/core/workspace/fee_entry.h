@@ -50,6 +50,9 @@ public:
     bool sizeTyped(const QString &text);
     bool declaredValueTyped(const QString &text);
     bool codAmountTyped(const QString &text);
+    // A value typed into a priced column of the postings grid
+    // (columnIsPriced), taken as its entry above takes it.
+    bool gridValueTyped(int column, const QString &text);
 
     // ---- choices: run on the user's own click only
     void parcelRangeChosen(int range);       // 包裹運送範圍

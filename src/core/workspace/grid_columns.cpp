@@ -62,6 +62,11 @@ bool columnHasFooterSum(int column)
         || column == ColDeclaredFee || column == ColCodFee || column == ColTotal;
 }
 
+bool columnIsPriced(int column)
+{
+    return column == ColWeight || column == ColDeclared || column == ColCod || column == ColCodShown;
+}
+
 QStringList columnTabNames()
 {
     return {QStringLiteral("全部"), QStringLiteral("地址"), QStringLiteral("資費")};

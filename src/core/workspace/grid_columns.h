@@ -54,6 +54,9 @@ const std::array<GridColumnDef, GridColumnCount> &gridColumnDefs();
 
 // Columns with a sum in the footer; the name column carries "合計：".
 bool columnHasFooterSum(int column);
+// Whether a value typed into the column is priced (weight, declared value,
+// amount to collect): FeeEntry::gridValueTyped takes it.
+bool columnIsPriced(int column);
 
 enum class ColumnTab { All = 0, Address = 1, Fees = 2 };
 QStringList columnTabNames(); // "全部", "地址", "資費"

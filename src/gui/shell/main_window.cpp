@@ -31,8 +31,7 @@ namespace {
 // 10 and up have no access key: "&1" would make Alt+1 ambiguous.
 QString classCaption(int index)
 {
-    const QString name = index < BuiltInMailClassCount ? MailClassNames[size_t(index)].toString()
-                                                       : QStringLiteral("各類郵件Word套印");
+    const QString name = index < BuiltInMailClassCount ? mailClassText(index) : QStringLiteral("各類郵件Word套印");
     return (index < 10 ? QStringLiteral("&") : QString()) + QString::number(index) + u'.' + name;
 }
 
@@ -106,7 +105,7 @@ void MainWindow::buildButtons(QWidget *area)
         b->move(centredLeft(kClientWidth, kButtonWidth), kDesignedTopOfFirst);
         if (i == 3 || i == 4)
             b->setStyleSheet(QStringLiteral("QPushButton:enabled { color: navy; }"));
-        b->setToolTip(i < BuiltInMailClassCount ? MailClassNames[size_t(i)].toString() : QString());
+        b->setToolTip(mailClassText(i));
         b->setMouseTracking(true);
         b->installEventFilter(this);
         b->setEnabled(false); // until the workspace exists

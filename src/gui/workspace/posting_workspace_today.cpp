@@ -233,14 +233,7 @@ QWidget *TChillForm::buildTodayPage()
     // those of the edit panels.
     m_gridModel->feeEdit = [this](int column, const QString &text) {
         bool accepted = true;
-        guard([&] {
-            if (column == ColWeight)
-                accepted = m_fees.weightTyped(text);
-            else if (column == ColDeclared)
-                accepted = m_fees.declaredValueTyped(text);
-            else
-                accepted = m_fees.codAmountTyped(text);
-        });
+        guard([&] { accepted = m_fees.gridValueTyped(column, text); });
         return accepted;
     };
     m_gridModel->afterClassPicked = [this](int cls) {

@@ -68,14 +68,9 @@ QVariant PostingGridModel::data(const QModelIndex &index, int role) const
     return DatasetModel::data(index, role);
 }
 
-bool PostingGridModel::isFeeColumn(int column)
-{
-    return column == ColWeight || column == ColDeclared || column == ColCod || column == ColCodShown;
-}
-
 bool PostingGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (index.isValid() && role == Qt::EditRole && feeEdit && isFeeColumn(index.column())) {
+    if (index.isValid() && role == Qt::EditRole && feeEdit && columnIsPriced(index.column())) {
         Dataset *ds = dataset();
         if (!ds || !ds->isOpen() || index.row() >= ds->recordCount() || !ds->moveTo(index.row()))
             return false;
@@ -117,7 +112,7 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
                                         const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const PostingGridModel *>(index.model());
-    if (model && PostingGridModel::isFeeColumn(index.column())) {
+    if (model && columnIsPriced(index.column())) {
         // Typed as text, the way the fee entries of the edit panels take it.
         auto *edit = new QLineEdit(parent);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -138,7 +133,7 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         box->setCurrentIndex(box->findText(index.data(Qt::DisplayRole).toString()));
         return;
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && PostingGridModel::isFeeColumn(index.column())) {
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
         edit->setText(index.data(Qt::DisplayRole).toString());
         edit->selectAll();
         return;
@@ -153,7 +148,7 @@ void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
             model->setData(index, box->currentText(), Qt::EditRole);
         return;
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && PostingGridModel::isFeeColumn(index.column())) {
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
         if (edit->isModified() || edit->text() != index.data(Qt::DisplayRole).toString())
             model->setData(index, edit->text(), Qt::EditRole);
         return;

@@ -27,8 +27,8 @@ public:
     // A value typed into a priced column (weight, declared value, amount to
     // collect) of the current posting goes here instead of straight into
     // the row: the fee entry prices it, or refuses it (returns false).
+    // (workspace::columnIsPriced says which.)
     std::function<bool(int column, const QString &text)> feeEdit;
-    static bool isFeeColumn(int column);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
