@@ -4,6 +4,7 @@
 #include "cli.h"
 
 #include "core/common/prompt.h"
+#include "core/common/resources.h"
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
@@ -92,8 +93,12 @@ int runMerge(const QStringList &arguments)
                             .trimmed();
         Database scratch;
         const QString scratchPath = QDir(folder).filePath(kScratchDatabaseFile);
-        if (QFileInfo::exists(scratchPath))
+        if (QFileInfo::exists(scratchPath)) {
             scratch = Database::open(scratchPath, Database::Mode::ReadWrite);
+        } else {
+            scratch = Database::open(scratchPath, Database::Mode::Create);
+            executeScript(scratch, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
+        }
         office::EnvelopeMerge merge(prompt, source, folder, className);
         merge.scratch = scratch.isOpen() ? &scratch : nullptr;
         merge.startCell = start;
