@@ -19,6 +19,7 @@
 #include "core/office/zip_package.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -587,7 +588,8 @@ private Q_SLOTS:
             QProcess t;
             t.start(pdftotext, {pdf, QStringLiteral("-")});
             QVERIFY(t.waitForFinished(30000));
-            const QString text = QString::fromUtf8(t.readAllStandardOutput());
+            // pdftotext spaces CJK from digits: compare without blanks.
+            const QString text = QString::fromUtf8(t.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
             QVERIFY2(text.contains(file == docx ? QStringLiteral("收件人2") : QStringLiteral("特約郵件郵費單")), qPrintable(text));
         }
     }
