@@ -179,8 +179,13 @@ private Q_SLOTS:
         o.periodKind = 0;
         o.day = kPrintDay;
         o.grouping = 2; // every class
-        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o), 5);
-        QVERIFY(b.f.prompt.lastMessage().contains(QStringLiteral("郵資彙計報表還不能產生")));
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("郵費單.xlsx"));
+        b.f.prompt.answerText(path);
+        QString opened;
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o, [&](const QString &p) { opened = p; }), 5);
+        QCOMPARE(opened, path);
+        QVERIFY(QFile::exists(path));
         QCOMPARE(b.f.dm->cdsPostalStory.recordCount(), 4); // the workspace's day again
     }
 };

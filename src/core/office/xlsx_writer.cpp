@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <memory>
+#include <vector>
 
 #include <xlsxwriter.h>
 
@@ -28,6 +30,8 @@ struct XlsxWriter::Impl {
     lxw_worksheet *sheet = nullptr;
     QHash<QString, lxw_format *> formats;
     QString firstError;
+    QString fontName;
+    std::vector<std::shared_ptr<std::vector<lxw_row_t>>> keep;
     bool saved = false;
 
     void note(lxw_error e, const char *what)
@@ -39,9 +43,16 @@ struct XlsxWriter::Impl {
     lxw_format *format(const CellStyle &s, const QString &defaultNumberFormat)
     {
         const QString numberFormat = s.numberFormat.isEmpty() ? defaultNumberFormat : s.numberFormat;
-        if (!s.bold && !s.wrap && numberFormat.isEmpty())
+        if (!s.bold && !s.wrap && numberFormat.isEmpty() && !s.border && !s.fontSize && s.align == CellStyle::General
+            && fontName.isEmpty())
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3").arg(int(s.bold)).arg(int(s.wrap)).arg(numberFormat);
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                .arg(int(s.bold))
+                                .arg(int(s.wrap))
+                                .arg(numberFormat)
+                                .arg(int(s.border))
+                                .arg(s.fontSize)
+                                .arg(int(s.align));
         if (lxw_format *f = formats.value(key))
             return f;
         lxw_format *f = workbook_add_format(book);
@@ -51,6 +62,17 @@ struct XlsxWriter::Impl {
             format_set_text_wrap(f);
         if (!numberFormat.isEmpty())
             format_set_num_format(f, numberFormat.toUtf8().constData());
+        if (s.border)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (s.fontSize > 0)
+            format_set_font_size(f, s.fontSize);
+        if (!fontName.isEmpty())
+            format_set_font_name(f, fontName.toUtf8().constData());
+        static const uint8_t aligns[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+        if (s.align != CellStyle::General) {
+            format_set_align(f, aligns[s.align]);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
         formats.insert(key, f);
         return f;
     }
@@ -186,6 +208,52 @@ void XlsxWriter::freezeRows(int rows)
 {
     if (lxw_worksheet *s = d->current(); s && rows > 0 && rows <= kMaxRow)
         worksheet_freeze_panes(s, lxw_row_t(rows), 0);
+}
+
+void XlsxWriter::rowHeight(int row, double points)
+{
+    if (lxw_worksheet *s = d->current(); s && inRange(row, 0))
+        d->note(worksheet_set_row(s, lxw_row_t(row), points, nullptr), "row");
+}
+
+void XlsxWriter::merge(int row, int firstCol, int lastCol, const QString &value, CellStyle style)
+{
+    lxw_worksheet *s = d->current();
+    if (!s || !inRange(row, firstCol) || !inRange(row, lastCol) || lastCol < firstCol)
+        return;
+    if (lastCol == firstCol) {
+        text(row, firstCol, value, style);
+        return;
+    }
+    d->note(worksheet_merge_range(s, lxw_row_t(row), lxw_col_t(firstCol), lxw_row_t(row), lxw_col_t(lastCol),
+                                  cellText(value).toUtf8().constData(), d->format(style, QStringLiteral("@"))),
+            "merge");
+}
+
+void XlsxWriter::pageSetup(const PageSetup &p)
+{
+    lxw_worksheet *s = d->current();
+    if (!s)
+        return;
+    d->fontName = p.fontName;
+    if (p.landscape)
+        worksheet_set_landscape(s);
+    else
+        worksheet_set_portrait(s);
+    worksheet_set_paper(s, uint8_t(p.paper));
+    worksheet_set_margins(s, p.left, p.right, p.top, p.bottom);
+    if (p.fitWidth)
+        worksheet_fit_to_pages(s, 1, 0);
+    if (!p.breaksBefore.isEmpty()) {
+        // libxlsxwriter keeps the array until the workbook is closed.
+        auto breaks = std::make_shared<std::vector<lxw_row_t>>();
+        for (int r : p.breaksBefore)
+            if (r > 0 && r <= kMaxRow)
+                breaks->push_back(lxw_row_t(r));
+        breaks->push_back(0);
+        d->keep.push_back(breaks);
+        d->note(worksheet_set_h_pagebreaks(s, breaks->data()), "page breaks");
+    }
 }
 
 bool XlsxWriter::save(QString *error)

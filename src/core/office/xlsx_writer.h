@@ -8,6 +8,7 @@
 // save() succeeds.
 #include <QDate>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 namespace veldrin::office {
@@ -16,6 +17,19 @@ struct CellStyle {
     bool bold = false;
     bool wrap = false;
     QString numberFormat; // spreadsheet number format ("#,##0", "yyyy/mm/dd"); empty = general
+    bool border = false;  // a thin frame round the cell
+    int fontSize = 0;     // points; 0 = the default
+    enum Align { General, Left, Center, Right } align = General;
+};
+
+// How the sheet prints.
+struct PageSetup {
+    bool landscape = false;
+    int paper = 9;              // the spreadsheet's paper code: 9 = A4
+    double left = 0.4, right = 0.4, top = 0.5, bottom = 0.5; // inches
+    bool fitWidth = true;       // shrink to one page wide
+    QVector<int> breaksBefore;  // rows (from 0) a new page starts at
+    QString fontName;           // the default font for every cell ("新細明體"); empty = the program's
 };
 
 class XlsxWriter {
@@ -39,6 +53,10 @@ public:
     // invalid date leaves the cell blank.
     void date(int row, int col, const QDate &value, CellStyle style = {});
     void columnWidth(int firstCol, int lastCol, double width);
+    void rowHeight(int row, double points);
+    // Cells first…last of one row shown as one (the text written to the first).
+    void merge(int row, int firstCol, int lastCol, const QString &value, CellStyle style = {});
+    void pageSetup(const PageSetup &setup);
     // Keeps the first `rows` rows in view while scrolling.
     void freezeRows(int rows);
 

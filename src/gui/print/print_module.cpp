@@ -9,12 +9,16 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
+#include "core/office/envelope_merge.h"
+#include "core/office/template_list.h"
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/printer/printer_choice.h"
 #include "core/print/printer/printer_output.h"
 #include "core/workspace/number_assignment.h"
 
+#include <QDesktopServices>
 #include <QPrinter>
+#include <QUrl>
 
 namespace veldrin::gui {
 
@@ -78,11 +82,28 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
     };
     dispatch.openSenderForm = openSenderForm;
     dispatch.assignNumbers = assignNumbers;
+    dispatch.wordMerge = [this](bool all) { return wordMerge(all); };
     dispatch.selectPrinter = [this] {
         print::selectPrinterByIndex(*m_printer, config::NotePrinter.read(m_dm.MainConfig));
     };
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(m_dm.MainConfig);
     return all ? dispatch.printAll(preview) : dispatch.printCurrent(preview);
+}
+
+print::PrintOutcome PrintModule::wordMerge(bool all)
+{
+    // The template of the list's current row; the shipped ones are listed too.
+    office::refreshTemplateList(m_dm);
+    const Dataset &list = m_dm.cds信封套表;
+    if (!list.isOpen() || list.isEmpty()) {
+        m_dm.prompt().warn(QStringLiteral("沒有Word套印的套表。"));
+        return {};
+    }
+    const office::MergeChoice choice{list.text(QStringLiteral("報表名稱")).trimmed(), qMax(1, list.integer(QStringLiteral("報表格式")))};
+    office::EnvelopeMerge merge(m_dm.prompt(), m_source, m_dm.DatabaseFolder, m_dm.MailClassName);
+    merge.scratch = &m_dp.scratchDatabase();
+    merge.openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    return merge.run(all, choice);
 }
 
 bool PrintModule::printReceipts(QWidget *owner)

@@ -46,6 +46,8 @@ public:
 
     // 單筆列印 / 全部列印 and their 預覽列印, on the workspace's postings.
     print::PrintOutcome printPostings(bool all, bool preview);
+    // Print mode 10: the envelope merge with the template list's current row.
+    print::PrintOutcome wordMerge(bool all);
 
     // "列印大宗執據" on the workspace's postings, on the receipt printer.
     bool printReceipts(QWidget *owner);

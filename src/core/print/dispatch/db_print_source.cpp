@@ -41,7 +41,7 @@ DatabasePrintSource::DatabasePrintSource(const Database &db, Prompt &prompt, con
         readRestrictSwitches(*mainConfig, m_settings);
 
     QSqlQuery s = db.query(QStringLiteral("select 使用單位編號, 公司名稱, 郵遞區號, 公司地址, 電話, 手機, 特約戶編號, 原寄局名, "
-                                          "A1, A2, A3, A4, A5, 劃撥帳號, 存簿儲金局號, 存簿儲金帳號, %1 "
+                                          "A1, A2, A3, A4, A5, 劃撥帳號, 存簿儲金局號, 存簿儲金帳號, %1, 傳真 "
                                           "from 寄件人資料 where 使用單位編號 = :使用單位編號 order by Rec limit 1")
                                .arg(db.hasColumn(QStringLiteral("寄件人資料"), QStringLiteral("身分識別")) ? QStringLiteral("身分識別")
                                                                                                         : QStringLiteral("null")),
@@ -62,6 +62,7 @@ DatabasePrintSource::DatabasePrintSource(const Database &db, Prompt &prompt, con
         m_sender.savingsOffice = s.value(14).toString().trimmed();
         m_sender.savingsAccount = s.value(15).toString().trimmed();
         m_sender.identity = s.value(16).toString().trimmed();
+        m_sender.fax = s.value(17).toString();
     }
     load();
 }
@@ -101,6 +102,7 @@ void DatabasePrintSource::load()
         if (!q.value(base).isNull() && !q.value(base).toString().trimmed().isEmpty())
             f.cycleDigit = q.value(base).toLongLong();
         f.kindCode = q.value(base + 1).toString();
+        p.kindCode = f.kindCode.trimmed();
         f.zip = q.value(1).toString();
         f.postage = q.value(base + 2).toDouble();
         f.declaredValueFee = q.value(base + 3).toDouble();

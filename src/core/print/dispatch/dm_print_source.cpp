@@ -32,6 +32,8 @@ SenderRecord senderRecordOf(const Dm &dm)
     s.address = text("公司地址");
     s.phone = text("電話");
     s.mobile = text("手機");
+    if (ds.hasField(QStringLiteral("傳真")))
+        s.fax = text("傳真");
     s.contractNumber = text("特約戶編號").trimmed();
     s.officeName = text("原寄局名");
     for (int i = 0; i < 5; ++i)
@@ -156,6 +158,8 @@ Posting DmPrintSource::posting(int index) const
     p.position = index + 1;
     p.consignmentNumber = ds.valueAt(index, QStringLiteral("託運單編號")).toString();
     p.totalPostage = ds.valueAt(index, QStringLiteral("資費合計")).toLongLong();
+    if (ds.hasField(QStringLiteral("種類代號")))
+        p.kindCode = ds.valueAt(index, QStringLiteral("種類代號")).toString().trimmed();
     if (mailGroupOf(p.mailClass) == 1) {
         // The saved contents rows: the workspace saves each row as it is posted.
         const std::map<int, std::vector<ContentRow>> rows =

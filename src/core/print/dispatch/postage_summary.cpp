@@ -3,6 +3,10 @@
 #include "core/common/config_keys.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/office/postage_statement.h"
+#include "core/office/statement_source.h"
+
+#include <QDir>
 
 namespace veldrin::print {
 
@@ -49,7 +53,7 @@ Period summaryPeriod(const PostageSummaryOptions &o)
     }
 }
 
-int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o)
+int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o, const std::function<void(const QString &)> &openDocument)
 {
     const Period period = summaryPeriod(o);
     if (!period.valid()) {
@@ -62,10 +66,47 @@ int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o)
     dm.QueryTo = period.last;
     dm.LoadPostings(o.grouping == 2 ? 2 : 1);
     const int count = dm.cdsPostalStory.recordCount();
-    prompt.info(QStringLiteral("已讀取 %1 至 %2 的交寄資料 %3 筆。\n郵資彙計報表還不能產生。")
-                    .arg(period.first.toString(QStringLiteral("yyyy/MM/dd")), period.last.toString(QStringLiteral("yyyy/MM/dd")))
-                    .arg(count));
-    dm.LoadPostings(0);
+    // The workspace lists its working day again however the statement ends.
+    struct Relist {
+        Dm &dm;
+        ~Relist() { dm.LoadPostings(0); }
+    } relist{dm};
+
+    bool stop = false;
+    const bool batchOn = dm.cdsdefaultSet.isOpen() && !dm.cdsdefaultSet.isEmpty()
+                         && dm.cdsdefaultSet.hasField(QStringLiteral("啟動託運總表批次功能"))
+                         && dm.cdsdefaultSet.boolean(QStringLiteral("啟動託運總表批次功能"));
+    const std::optional<int> batch = office::askStatementBatch(batchOn, prompt, &stop);
+    if (stop)
+        return -1;
+    office::StatementInput in = office::statementFrame(dm, o.grouping, office::statementPeriodText(o.periodKind, period.first, period.last));
+    in.lines = office::buildPostageSummary(office::loadedPostings(dm), o.grouping, batch);
+    if (in.lines.isEmpty()) {
+        prompt.warn(office::kNothingToPrint, QStringLiteral("請注意!"));
+        return 0;
+    }
+    const QString suggested = QDir(QDir::homePath())
+                                  .filePath(QStringLiteral("郵費單_%1-%2.xlsx")
+                                                .arg(period.first.toString(QStringLiteral("yyyyMMdd")),
+                                                     period.last.toString(QStringLiteral("yyyyMMdd"))));
+    const std::optional<QString> out =
+        prompt.saveFile(QStringLiteral("儲存郵資彙計報表"), suggested, QStringLiteral("Excel 活頁簿 (*.xlsx)"));
+    if (!out)
+        return -1;
+    QString path = *out;
+    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    QString error;
+    // A template that cannot be written (a read-only folder) leaves our own frame.
+    const QString templatePath = office::statementTemplatePath(dm.DatabaseFolder);
+    if (!office::writePostageStatement(path, in, templatePath, &error)) {
+        prompt.error(error);
+        return -1;
+    }
+    if (openDocument)
+        openDocument(path);
+    else
+        prompt.info(QStringLiteral("郵資彙計報表已儲存：%1").arg(path));
     return count;
 }
 

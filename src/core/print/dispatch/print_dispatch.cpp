@@ -144,6 +144,8 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
     const std::optional<int> chosen = mode(cls);
     if (!chosen)
         return {};
+    if (*chosen == WordMergeMode && wordMerge)
+        return wordMerge(all);
     const std::optional<LayoutEntry> entry = m_layouts.find(*chosen, cls);
     if (!entry || !entry->layout) {
         const QString why = entry && !entry->refusal.isEmpty() ? entry->refusal

@@ -49,6 +49,9 @@ public:
     std::function<bool()> assignNumbers;
     // Chooses the printer for consignment notes before a direct print. May be unset.
     std::function<void()> selectPrinter;
+    // Print mode 10, the envelope merge of the current (false) or every
+    // marked posting (true). Unset, mode 10 is refused with a message.
+    std::function<PrintOutcome(bool all)> wordMerge;
     // A start cell given beforehand (1-based; veldrin-cli --start-cell):
     // the question is not asked then.
     std::optional<int> startCell;

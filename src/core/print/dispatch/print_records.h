@@ -32,6 +32,7 @@ struct Posting {
     QString consignmentNumber;   // 託運單編號 (calculated)
     QString serial;              // 郵件編號
     QString office;              // 原寄局郵務局號
+    QString kindCode;            // 種類代號
     QString pieceNumber;         // 件數編號, e.g. "1/3"
     int mailClass = 0;           // 郵件種類大
     int subClass = 0;            // 郵件種類小
@@ -80,6 +81,7 @@ struct SenderRecord {
     QString address;         // 公司地址
     QString phone;           // 電話
     QString mobile;          // 手機
+    QString fax;             // 傳真
     QString contractNumber;  // 特約戶編號
     QString officeName;      // 原寄局名
     std::array<bool, 5> parts{true, true, true, true, false}; // A1 … A5

@@ -5,6 +5,8 @@
 #include "core/data/dataset_model.h"
 #include "core/print/printer/printer_choice.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
@@ -217,7 +219,8 @@ TPostageSummaryForm::TPostageSummaryForm(Dm &dm, QWidget *parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const print::PostageSummaryOptions chosen = options();
         print::storeSummaryOptions(m_dm.userConfig(), chosen);
-        if (print::runPostageSummary(m_dm, m_dm.prompt(), chosen) >= 0)
+        const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        if (print::runPostageSummary(m_dm, m_dm.prompt(), chosen, open) >= 0)
             accept();
     });
     v->addWidget(buttons);
