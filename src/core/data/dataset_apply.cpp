@@ -3,6 +3,7 @@
 
 #include "field_value.h"
 
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace veldrin {
@@ -72,7 +73,15 @@ void Dataset::applyUpdates(const Database &db)
         }
         return conds.join(QStringLiteral(" AND "));
     };
+    // A row changed by another workstation since it was read: the stored
+    // values of the columns this save changes are read again, the row locked
+    // until the save ends, and compared with the values first read. Any
+    // difference refuses the whole save; changes to other columns are kept.
+    struct Conflict {
+        Row *row;
+    };
     QVector<QPair<Row *, qint64>> fetched;
+    try {
     db.transaction([&] {
         for (Row *r : dels) {
             Params p;
@@ -83,16 +92,36 @@ void Dataset::applyUpdates(const Database &db)
         }
         for (Row *r : upds) {
             Params p;
-            QStringList sets;
+            QStringList sets, cols;
+            QVector<int> changed;
             for (int i = 0; i < d->fields.size(); ++i) {
                 if (!d->stored[i] || sameValue(r->values[i], r->original[i]))
                     continue;
                 sets << quoteIdent(d->fields[i].name) + QStringLiteral(" = ?");
+                cols << quoteIdent(d->fields[i].name);
+                changed << i;
                 p.push_back({QString(), r->values[i]});
             }
             if (sets.isEmpty())
                 continue;
-            const QString cond = where(r->original, p);
+            Params keyParams;
+            const QString cond = where(r->original, keyParams);
+            {
+                QSqlQuery now = db.lookup(
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, cond) + db.forUpdate(),
+                    keyParams);
+                if (!now.next())
+                    throw DbError(QStringLiteral("找不到要更新的資料（可能已被其他程式刪除）：%1").arg(d->table),
+                                  QStringLiteral("row not found"), db.path());
+                for (int j = 0; j < changed.size(); ++j) {
+                    const int i = changed[j];
+                    if (!sameValue(fieldvalue::fromStored(d->fields[i].type, now.value(j)), r->original[i]))
+                        throw Conflict{r};
+                }
+                now.finish();
+            }
+            for (const auto &kp : keyParams)
+                p.push_back(kp);
             const int n = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), cond), p);
             if (n == 0)
                 throw DbError(QStringLiteral("找不到要更新的資料（可能已被其他程式刪除或修改）：%1").arg(d->table),
@@ -115,8 +144,18 @@ void Dataset::applyUpdates(const Database &db)
             db.exec(sql, p);
             if (numbered)
                 fetched.push_back({r, db.lastInsertId()});
+            else if (d->rowidKey >= 0)
+                db.syncIdentity(d->table, d->fields[d->rowidKey].name);
         }
     });
+    } catch (const Conflict &c) {
+        // Nothing was written. The row shows what is stored now; the other
+        // changes stay pending.
+        d->reloadRow(c.row, db);
+        throw ConflictError(QStringLiteral("這筆資料在您讀取之後已被其他工作站修改，您的修改沒有儲存；"
+                                           "已重新讀取最新的資料，請確認後再修改。（%1）")
+                                .arg(d->table));
+    }
 
     // written: the fetched keys go into their rows, the change log is merged
     for (const auto &[r, id] : fetched) {

@@ -544,51 +544,33 @@ Dataset::Impl::Loaded Dataset::Impl::load(const Database &database)
     QSqlQuery query = database.query(effectiveSql(), params);
     const QSqlRecord rec = query.record();
 
-    struct Col {
-        QString declared;
-        int pk = 0;
-    };
-    QHash<QString, Col> tableCols;
+    QHash<QString, Database::Column> tableCols;
     QStringList pkCols;
-    bool autoIncrement = false;
     if (!table.isEmpty()) {
-        QSqlQuery info = database.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
-        QVector<QPair<int, QString>> pks;
-        while (info.next()) {
-            Col c;
-            c.declared = info.value(2).toString();
-            c.pk = info.value(5).toInt();
-            const QString name = info.value(1).toString();
-            tableCols.insert(name.toCaseFolded(), c);
-            if (c.pk > 0)
-                pks.push_back({c.pk, name});
-        }
-        std::sort(pks.begin(), pks.end());
-        for (const auto &p : pks)
-            pkCols << p.second;
-        const QString create = database
-                                   .scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = ? collate nocase"),
-                                           {{QString(), table}})
-                                   .toString();
-        autoIncrement = create.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-        if (tableCols.isEmpty())
+        QVector<Database::Column> info = database.tableInfo(table);
+        if (info.isEmpty())
             throw DatasetError(QStringLiteral("找不到資料表 %1").arg(table));
+        std::sort(info.begin(), info.end(), [](const Database::Column &a, const Database::Column &b) { return a.pk < b.pk; });
+        for (const Database::Column &c : info) {
+            tableCols.insert(c.name.toCaseFolded(), c);
+            if (c.pk > 0)
+                pkCols << c.name;
+        }
     }
 
     for (int i = 0; i < rec.count(); ++i) {
         FieldDef f;
-        f.name = rec.fieldName(i);
+        // PostgreSQL answers with folded names: the schema's spelling is kept
+        f.name = database.canonicalName(rec.fieldName(i));
         bool inTable = false;
         const auto it = tableCols.constFind(f.name.toCaseFolded());
         if (it != tableCols.cend()) {
             inTable = true;
             if (!typeFromDeclared(it->declared, &f.type, &f.size))
                 f.type = typeFromMeta(rec.field(i).metaType());
-            const bool rowid = pkCols.size() == 1 && it->pk == 1
-                && it->declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            if (rowid) {
+            if (it->numbered && pkCols.size() == 1) {
                 L.rowidKey = i;
-                if (autoIncrement) {
+                if (it->autoIncrement) {
                     f.type = FieldType::AutoInc;
                     f.readOnly = true;
                 }
