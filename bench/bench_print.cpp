@@ -1,6 +1,5 @@
 // Rendering speed of the print engine: a job of 1,000 A4 pages with eight
-// labels each, described, rendered once to retained pages and written to a
-// PDF file, directly (QPdfWriter) and through a QPrinter with PDF output.
+// labels each, described, prepared and written to a PDF file, directly (QPdfWriter) and through a QPrinter with PDF output.
 // Reports pages per second and the peak resident memory of the process.
 #include "core/common/prompt.h"
 #include "bench_main.h"
@@ -96,15 +95,15 @@ void eachJob(benchmark::State &state, Tdp &tdp, PrintOutput &out, const char *fa
 }
 } // namespace
 
-// Describing the job and rendering every page once into retained pages.
-static void BM_DescribeAndRender(benchmark::State &state)
+// Describing the job and preparing its pages for output (nothing is drawn).
+static void BM_DescribeAndPrepare(benchmark::State &state)
 {
     Fixture f;
     QTemporaryDir dir;
     PdfOutput out(dir.filePath(QStringLiteral("unused.pdf")), 600); // gives the resolution only
-    eachJob(state, f.tdp, out, "render failed", [](Tdp &t) { return t.renderJob(41); });
+    eachJob(state, f.tdp, out, "prepare failed", [](Tdp &t) { return t.prepareJob(41); });
 }
-BENCHMARK(BM_DescribeAndRender)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DescribeAndPrepare)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The whole job to a PDF file through QPdfWriter.
 static void BM_PdfWriter(benchmark::State &state)

@@ -1,13 +1,21 @@
 // Batch postal-code look-up: 20,000 addresses made from the delivered
-// delivery-scope table, one thread, warm database (built once, then read).
+// delivery-scope table in every writing style of the accuracy set, warm
+// database (built once, then read).
+//   BM_BatchLookup          one thread, one lookup object (target ≥ 50,000/s)
+//   BM_BatchLookupThreads   the batch shared out over N threads (lookUpMany)
+//   BM_ReadTable            reading RALL1 into memory, once per database
+//   BM_Parse                the keyword parser alone
 // Run: build/bench/bench_zip_lookup   (peak memory: /usr/bin/time -v …)
 #include "core/address/zip_database.h"
+#include "core/address/zip_index.h"
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
 #include "bench_main.h"
 #include "core/common/resources.h"
+#include "core/data/database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -40,7 +48,7 @@ void BM_BatchLookup(benchmark::State &state)
 {
     Fixture &f = fixture();
     address::LookUpZIP33xe4 zip(f.dir.path());
-    for (const QString &a : f.addresses) // warm the file cache and the statements
+    for (const QString &a : f.addresses) // warm the table and the caches
         benchmark::DoNotOptimize(zip.GetZipCode(a));
     qint64 found = 0;
     for (auto _ : state) {
@@ -56,6 +64,28 @@ void BM_BatchLookup(benchmark::State &state)
     state.counters["full codes"] = double(found) / double(state.iterations());
 }
 BENCHMARK(BM_BatchLookup)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_BatchLookupThreads(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const auto index = address::LookUpZIP33xe4(f.dir.path()).index();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(address::lookUpMany(index, f.addresses, int(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * qint64(f.addresses.size()));
+    state.counters["addresses/s"] = benchmark::Counter(double(state.iterations() * qint64(f.addresses.size())),
+                                                       benchmark::Counter::kIsRate);
+}
+// wall-clock time: the work is spread over threads
+BENCHMARK(BM_BatchLookupThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_ReadTable(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const Database db = Database::open(QDir(f.dir.path()).filePath(address::zipDatabaseFileName()), Database::Mode::ReadOnly);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(address::ZipIndex::read(db));
+}
+BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond);
 
 void BM_Parse(benchmark::State &state)
 {

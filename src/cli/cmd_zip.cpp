@@ -1,5 +1,6 @@
-// veldrin-cli zip: postal codes of addresses, and rebuilding Zip33.db from a
-// newer delivery-scope table of the post office.
+// veldrin-cli zip: rebuilding Zip33.db from a newer delivery-scope table of
+// the post office, and the parser's reading of an address. (zip lookup and
+// zip accuracy live in cmd_zip_lookup.cpp.)
 #include "cli.h"
 
 #include "core/address/zip_database.h"
@@ -16,56 +17,6 @@
 namespace {
 
 using namespace veldrin;
-
-// The lookup needs Zip33.db; a folder without one gets it from the
-// delivered table first.
-QString ensureZipDatabase(const QString &folder)
-{
-    const QString path = QDir(folder).filePath(address::zipDatabaseFileName());
-    if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "veldrin-cli: %s\n",
-                     qUtf8Printable(QStringLiteral("%1 不存在，先由內附的投遞範圍建立").arg(path)));
-        address::createDeliveredZipDatabase(folder);
-    }
-    return path;
-}
-
-int lookup(QStringList args)
-{
-    const QString folder = cli::databaseFolder(args);
-    const auto batch = cli::takeOption(args, QStringLiteral("--batch"));
-    if (batch ? !args.isEmpty() : args.size() != 1)
-        return cli::fail(QStringLiteral("usage: zip lookup ADDRESS | zip lookup --batch FILE [--folder DIR]"));
-
-    QByteArray input;
-    if (batch) {
-        QFile f(*batch);
-        if (!f.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("cannot read %1: %2").arg(*batch, f.errorString()));
-        input = f.readAll();
-    }
-    ensureZipDatabase(folder);
-    address::LookUpZIP33xe4 zip(folder);
-    if (!batch) {
-        cli::out(zip.GetZipCode(args.first()));
-        return 0;
-    }
-    QString text = QString::fromUtf8(input);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the final line break ends the last address
-    QByteArray output;
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        output += zip.GetZipCode(line).toUtf8();
-        output += '\n';
-    }
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    return 0;
-}
 
 int importScopes(QStringList args)
 {
@@ -100,62 +51,21 @@ int parse(const QStringList &args)
     return 0;
 }
 
-// How often the lookup finds the table's own code for addresses made from
-// the table (a scratch database is built from it first).
-int accuracy(QStringList args)
-{
-    const auto table = cli::takeOption(args, QStringLiteral("--table"));
-    const int count = cli::takeOption(args, QStringLiteral("--count")).value_or(QStringLiteral("5000")).toInt();
-    const quint32 seed = cli::takeOption(args, QStringLiteral("--seed")).value_or(QStringLiteral("20210201")).toUInt();
-    const auto write = cli::takeOption(args, QStringLiteral("--write"));
-    if (!args.isEmpty() || count <= 0)
-        return cli::fail(QStringLiteral("usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE]"));
-    QByteArray csv;
-    if (table) {
-        QFile f(*table);
-        if (!f.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("cannot read %1: %2").arg(*table, f.errorString()));
-        csv = f.readAll();
-    } else {
-        csv = dataFile(address::deliveredScopeTable());
-    }
-    QTemporaryDir dir;
-    address::buildZipDatabase(dir.filePath(address::zipDatabaseFileName()), csv);
-    const auto scopes = address::compileDeliveryScopes(address::readDeliveryScopes(csv));
-    const auto samples = address::makeSampleAddresses(scopes, count, seed);
-    if (write) {
-        // the addresses alone, one a line, for timing batch look-ups
-        QFile f(*write);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.errorString()));
-        for (const auto &s : samples)
-            f.write((s.text + u'\n').toUtf8());
-    }
-    address::LookUpZIP33xe4 zip(dir.path());
-    cli::out(address::measureAccuracy(zip, scopes, samples).text());
-    return 0;
-}
-
 int runZip(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: zip lookup … | zip import-scopes FILE"));
+        return cli::fail(QStringLiteral("usage: zip lookup … | zip import-scopes FILE | zip parse ADDRESS"));
     const QString sub = args.takeFirst();
-    if (sub == QLatin1String("lookup"))
-        return lookup(args);
     if (sub == QLatin1String("import-scopes"))
         return importScopes(args);
     if (sub == QLatin1String("parse"))
         return parse(args);
-    if (sub == QLatin1String("accuracy"))
-        return accuracy(args);
     return cli::fail(QStringLiteral("unknown zip command: %1").arg(sub));
 }
 
 veldrin::cli::Command zipCommand("zip",
-                                 "zip lookup ADDRESS | zip lookup --batch FILE | zip import-scopes FILE  [--folder DIR]\n"
-                                 "  zip parse ADDRESS | zip accuracy [--table FILE] [--count N] [--seed S]",
+                                 "zip import-scopes FILE  [--folder DIR] | zip parse ADDRESS",
                                  runZip);
 
 } // namespace

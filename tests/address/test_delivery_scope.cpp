@@ -331,9 +331,16 @@ private Q_SLOTS:
             << QStringLiteral("長龍路中山巷１段");
         QTest::newRow("lane in numerals stays whole")
             << tp << QStringLiteral("北投區") << QStringLiteral("大屯路光華一巷") << QStringLiteral("大屯路光華一巷");
-        QTest::newRow("village before the road is dropped")
+        // 苗栗縣後龍鎮 has 中正路 in four villages, with three codes
+        QTest::newRow("village before the road is kept")
             << QStringLiteral("屏東縣") << QStringLiteral("高樹鄉") << QStringLiteral("新南村興農路")
-            << QStringLiteral("興農路");
+            << QStringLiteral("新南村興農路");
+        QTest::newRow("village before a road with a section")
+            << QStringLiteral("苗栗縣") << QStringLiteral("通霄鎮") << QStringLiteral("新埔里中山路一段")
+            << QStringLiteral("新埔里中山路１段");
+        QTest::newRow("a 里 inside the road name is no village")
+            << QStringLiteral("臺中市") << QStringLiteral("大里區") << QStringLiteral("大里路")
+            << QStringLiteral("大里路");
         QTest::newRow("road without 路 or 街") << QStringLiteral("基隆市") << QStringLiteral("中正區")
                                               << QStringLiteral("八斗") << QStringLiteral("八斗");
         QTest::newRow("a 市 in the road name keeps it")

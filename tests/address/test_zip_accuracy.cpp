@@ -13,9 +13,12 @@ using namespace veldrin;
 using namespace veldrin::address;
 
 // Addresses written the way people type them (台/臺, 1段/一段/１段, 之/-, lanes
-// and alleys, floors, old codes in front, no county, full-width digits), made
+// and alleys in digits or numerals, floors with 之, basements and rooms, old
+// codes in front, no county, no district, former counties, abbreviations,
+// villages, Unicode blanks, full-width forms, slips of the keyboard), made
 // from rows of the post office's tables; the lookup must give the table's
-// code. The full report is printed; `veldrin-cli zip accuracy` prints it too.
+// code, or the three digits the places written leave open. The full report is
+// printed; `veldrin-cli zip accuracy` prints it too.
 class TestZipAccuracy : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -43,8 +46,8 @@ private Q_SLOTS:
         // Every address counts, also those naming a district (區) without its
         // city; the addresses that name their city are held to the stricter
         // share as well.
-        QTest::newRow("3+3 2021-02") << QStringLiteral("3+3") << 0.90 << 0.97 << 0.97;
-        QTest::newRow("3+2 2023-08") << QStringLiteral("3+2") << 0.90 << 0.97 << 0.97;
+        QTest::newRow("3+3 2021-02") << QStringLiteral("3+3") << 0.995 << 0.99 << 0.995;
+        QTest::newRow("3+2 2023-08") << QStringLiteral("3+2") << 0.995 << 0.99 << 0.995;
     }
     void lookupFindsTheTablesCode()
     {
@@ -72,6 +75,11 @@ private Q_SLOTS:
         QVERIFY2(r.wholeRoadShare() >= wholeRoad, qPrintable(QString::number(r.wholeRoadShare())));
         QVERIFY2(r.placeableShare() >= placeable, qPrintable(QString::number(r.placeableShare())));
         QVERIFY2(r.placeableWholeRoadShare() >= placeable, qPrintable(QString::number(r.placeableWholeRoadShare())));
+        // every way of writing, among those used often enough to be measured
+        QString weakest;
+        const double share = r.weakestForm(100, &weakest);
+        QVERIFY2(share >= 0.99, qPrintable(weakest + u' ' + QString::number(share)));
+        QVERIFY(r.byForm.size() >= 30);
     }
 };
 VELDRIN_TEST(TestZipAccuracy)

@@ -78,6 +78,67 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("104091\n\n\n104095\n104088\n"));
     }
 
+    void explainShowsThePartsAndTheDecidingRow()
+    {
+        const Run r = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--explain"),
+                           QStringLiteral("台北市\u3000中山區一江街２３號五樓之1"), QStringLiteral("--folder"), folder()});
+        QCOMPARE(r.code, 0);
+        for (const QString &line : {QStringLiteral("整理後：台北市中山區一江街23號五樓之1"), QStringLiteral("縣市：臺北市"),
+                                    QStringLiteral("區：中山區"), QStringLiteral("路街：一江街"),
+                                    QStringLiteral("號 23　之 0　樓 5"),
+                                    QStringLiteral("投遞範圍：104092 臺北市中山區 一江街 「單 21號至 39號」"),
+                                    QStringLiteral("郵遞區號：104092（full）")})
+            QVERIFY2(r.out.contains(line), qPrintable(line + u'\n' + r.out));
+        const Run none = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--explain"),
+                              QStringLiteral("火星"), QStringLiteral("--folder"), folder()});
+        QCOMPARE(none.code, 0);
+        QVERIFY2(none.out.contains(QStringLiteral("郵遞區號：—（not found）")), qPrintable(none.out));
+    }
+
+    void csvBatchAddsCodeAndStatus_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("column 地址, a quoted field, every status")
+            << QByteArray("訂單編號,收件人,地址\r\n"
+                          "A1,王小明,台北市中山區一江街19號\r\n"
+                          "A2,\"李,大同\",火星\r\n"
+                          "A3,陳,臺北市中山區無此路1號\r\n")
+            << QStringList{}
+            << QStringLiteral("訂單編號,收件人,地址,郵遞區號,狀態\r\n"
+                              "A1,王小明,台北市中山區一江街19號,104091,full\r\n"
+                              "A2,\"李,大同\",火星,,not found\r\n"
+                              "A3,陳,臺北市中山區無此路1號,104,3-digit\r\n");
+        // (the byte-order mark is written back; reading the output as UTF-8 drops it)
+        QTest::newRow("--column, a short row, a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF" "addr,note\n臺北市中山區一江街50號\n")
+            << QStringList{QStringLiteral("--column"), QStringLiteral("addr")}
+            << QStringLiteral("addr,note,郵遞區號,狀態\n臺北市中山區一江街50號,,104095,full\n");
+    }
+    void csvBatchAddsCodeAndStatus()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        const QString in = m_dir.filePath(QStringLiteral("orders.csv"));
+        QVERIFY(writeFile(in, input));
+        const Run r = cli(QStringList{QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--batch"), in,
+                                      QStringLiteral("--csv"), QStringLiteral("--folder"), folder()}
+                          + options);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, output);
+    }
+
+    void batchFromStandardInput()
+    {
+        const Run r = veldrin::test::runCli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--batch"),
+                                             QStringLiteral("-"), QStringLiteral("--folder"), folder()},
+                                            {}, QStringLiteral("臺北市中山區一江街41號\n火星\n").toUtf8());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("104088\n\n"));
+    }
+
     void missingDatabaseIsBuiltFromTheDeliveredTable()
     {
         const QString empty = m_dir.filePath(QStringLiteral("fresh"));
@@ -113,6 +174,16 @@ private Q_SLOTS:
         QTest::newRow("missing table") << QStringList{QStringLiteral("zip"), QStringLiteral("import-scopes"),
                                                       QStringLiteral("/nonexistent/x.csv")};
         QTest::newRow("unknown word") << QStringList{QStringLiteral("zip"), QStringLiteral("frobnicate")};
+        QTest::newRow("--csv without --batch") << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"),
+                                                              QStringLiteral("--csv"), QStringLiteral("a")};
+        QTest::newRow("--explain with --batch")
+            << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--explain"),
+                           QStringLiteral("--batch"), QStringLiteral("x.txt")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"),
+                                                       QStringLiteral("--fast"), QStringLiteral("a")};
+        QTest::newRow("CSV without the address column")
+            << QStringList{QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--batch"),
+                           QStringLiteral(VELDRIN_TEST_DATA "/zip32-delivery-scopes-2023-08.md"), QStringLiteral("--csv")};
     }
     void failures()
     {

@@ -538,6 +538,45 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.shown.size(), size_t(0));
     }
 
+    // The serial columns are wide enough to read their numbers, also when
+    // the first pool is added to an empty grid.
+    void columnsFitTheirNumbers_data()
+    {
+        QTest::addColumn<bool>("emptyAtFirst");
+        QTest::newRow("pools listed") << false;
+        QTest::newRow("first pool added") << true;
+    }
+    void columnsFitTheirNumbers()
+    {
+        QFETCH(bool, emptyAtFirst);
+        NumbersFixture f;
+        Dm &dm = *f.dm;
+        if (!emptyAtFirst) {
+            addPool(dm.db(), QStringLiteral("OLD"), QStringLiteral("78"), QStringLiteral("100999"), 12345678, 12399999, 0, 1);
+            dm.cdsVeldrinNOmag.refresh();
+        }
+        gui::TVeldrinNOmagForm form(dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        DatasetModel *m = form.model();
+        if (emptyAtFirst) {
+            form.addPool();
+            QVERIFY(m->setData(m->index(0, 0), QStringLiteral("78")));
+            QVERIFY(m->setData(m->index(0, 1), QStringLiteral("100999")));
+            QVERIFY(m->setData(m->index(0, 3), 12345678));
+            QVERIFY(m->setData(m->index(0, 4), 12399999));
+        }
+        QTableView *grid = form.grid();
+        for (int c = 0; c < m->columnCount() - 1; ++c) { // the last one stretches
+            const QString header = m->headerData(c, Qt::Horizontal).toString();
+            const QString value = m->data(m->index(0, c)).toString();
+            const int needed = std::max(grid->fontMetrics().horizontalAdvance(header),
+                                        grid->fontMetrics().horizontalAdvance(value)) + 8;
+            QVERIFY2(grid->columnWidth(c) >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(header).arg(grid->columnWidth(c)).arg(needed)));
+        }
+        form.reject();
+    }
+
     void showsPoolsAnotherProgramAddedMeanwhile()
     {
         veldrin::test::DmFixture f;

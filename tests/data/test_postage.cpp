@@ -390,9 +390,13 @@ private Q_SLOTS:
     {
         for (int i = 0; i < BuiltInMailClassCount; ++i)
             QCOMPARE(mailClassFromText(mailClassText(i)), std::optional<int>(i));
-        QCOMPARE(mailClassText(2), QStringLiteral("代收貨款"));
+        // One name per class: the 郵件名稱 of the delivered class table.
+        for (int i = 0; i < BuiltInMailClassCount; ++i)
+            QCOMPARE(mailClassText(i), MailClassNames[i].toString());
+        QCOMPARE(mailClassText(2), QStringLiteral("代收貨款郵件"));
         QVERIFY(mailClassText(12).isEmpty());
-        QVERIFY(!mailClassFromText(QStringLiteral("代收貨款郵件")));
+        QCOMPARE(mailClassFromText(QStringLiteral("代收貨款")), std::optional<int>(2)); // older files
+        QVERIFY(!mailClassFromText(QStringLiteral("代收")));
         QCOMPARE(kindCodeForClass(6).value(), QStringLiteral("28"));
         QVERIFY(!kindCodeForClass(7));
         QCOMPARE(subClassNames(2).size(), 5);

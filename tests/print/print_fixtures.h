@@ -57,17 +57,25 @@ public:
     double dpiX() const override { return m_dx; }
     double dpiY() const override { return m_dy; }
     void setPaper(const Paper &p) override { paper = p; }
-    bool output(const RenderedJob &job, int from, int to) override
+    bool output(const PrintJob &job, int from, int to) override
     {
+        // Asks the job's progress before each page, as the real outputs do.
+        m_stopped = false;
+        const int last = qMin(to, job.pageCount());
+        for (int p = from; p <= last; ++p)
+            if (job.progress && !job.progress(p - from, last - from + 1)) {
+                m_stopped = true;
+                return false;
+            }
         ranges.push_back({from, to});
         sheets += qMax(0, qMin(to, job.pageCount()) - from + 1);
-        firstPage = job.pageCount() ? job.pages.front().data() : nullptr;
+        jobSerial = job.serial();
         return true;
     }
     Paper paper;
     std::vector<std::pair<int, int>> ranges;
     int sheets = 0;
-    const char *firstPage = nullptr;
+    int jobSerial = 0; // the preparation of the job last printed
 
 private:
     double m_dx, m_dy;

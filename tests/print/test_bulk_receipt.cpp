@@ -12,6 +12,8 @@
 #include "core/print/engine/tdp.h"
 #include "core/transmit/dm_adapter.h"
 #include "gui/print/dispatch/receipt_format_dialog.h"
+#include "gui/print/print_module.h"
+#include "gui/print/print_wiring.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "print_fixtures.h"
 #include "workspace/workspace_fixture.h"
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(receipt.run());
         QCOMPARE(w.prompt.shown.front().caption, QStringLiteral("選擇列印交寄大宗執據格式"));
         QCOMPARE(printerChosen, 1);
-        QCOMPARE(w.tdp.job().reportClass, reportClass);
+        QCOMPARE(w.tdp.job().reportClass(), reportClass);
         QCOMPARE(w.output.ranges.size(), size_t(1));
         QCOMPARE(w.listed().size(), 5);
         QCOMPARE(config::ReceiptFormat.read(w.dm.MainConfig), format);
@@ -258,7 +260,7 @@ private Q_SLOTS:
         };
         QVERIFY(receipt.run());
         QVERIFY(!opened);
-        QCOMPARE(w.tdp.job().reportClass, 12);
+        QCOMPARE(w.tdp.job().reportClass(), 12);
         QVERIFY(w.shows(QStringLiteral("交寄大宗 測試類別(包裹) 執據")));
 
         receipt.chooseFormat = [](int current) {
@@ -292,6 +294,8 @@ private Q_SLOTS:
     {
         wstest::Fixture f(0);
         gui::TChillForm form(*f.dm);
+        gui::PrintModule printing(*f.dm);
+        gui::connectWorkspacePrinting(form, printing);
         form.show();
         auto *button = form.findChild<QToolButton *>(QStringLiteral("BitBtn7"));
         QVERIFY(button);

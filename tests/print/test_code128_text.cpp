@@ -107,7 +107,7 @@ private Q_SLOTS:
         b.module = module;
         b.height = 0.4;
         tdp.addItem(b);
-        QVERIFY(tdp.renderJob(90));
+        QVERIFY(tdp.prepareJob(90));
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("code.png"));
         QVERIFY(pageImage(tdp.job(), 0, dpi).copy(0, 0, 6 * dpi, 6 * dpi).save(png));

@@ -157,7 +157,7 @@ private Q_SLOTS:
         fiveThermalPages(tdp);
         FakeOutput out;
         tdp.setOutput(&out);
-        QVERIFY(tdp.renderJob(35));
+        QVERIFY(tdp.prepareJob(35));
         gui::TpreviewForm form(tdp);
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("previewForm"));

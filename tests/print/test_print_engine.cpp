@@ -550,7 +550,7 @@ private Q_SLOTS:
             QCOMPARE(s.page, 1);
         }
         // Class 34 does not draw its stored rows a second time.
-        QVERIFY(tdp.renderJob(34));
+        QVERIFY(tdp.prepareJob(34));
         RecordingCanvas c;
         tdp.renderPage(1, c);
         QCOMPARE(c.of(Op::Line).size() >= 8 * storedLines, true);
@@ -598,31 +598,52 @@ private Q_SLOTS:
         QCOMPARE(tdp.job().pageCount(), 0);
         QVERIFY(out.ranges.empty());
 
-        // Preview: rendered once, not printed; printing from the preview
-        // replays the same pages for the chosen range.
+        // Preview closed without printing: nothing printed, and PrintReport
+        // says so (the caller keeps the print marks).
         int previews = 0;
         tdp.ShowPreview = [&](Tdp &t) {
             ++previews;
             QCOMPARE(t.job().pageCount(), 5);
         };
         tdp.Preview = true;
-        QVERIFY(tdp.PrintReport(41));
+        QVERIFY(!tdp.PrintReport(41));
         QCOMPARE(previews, 1);
         QVERIFY(out.ranges.empty());
-        const char *rendered = tdp.job().pages.front().data();
+
+        // Printing from the preview prints the chosen range of the same
+        // prepared job, and PrintReport then reports the job as printed.
+        int jobShown = 0;
         tdp.PrintDialog = [](int n) {
             return std::optional<PageRange>(PageRange{2, qMin(3, n)});
         };
-        QVERIFY(tdp.printFromPreview());
+        tdp.ShowPreview = [&](Tdp &t) {
+            ++previews;
+            jobShown = t.job().serial();
+            QVERIFY(t.printFromPreview());
+        };
+        QVERIFY(tdp.PrintReport(41));
+        QCOMPARE(previews, 2);
         QCOMPARE(out.sheets, 2);
-        QCOMPARE(out.firstPage, rendered);
+        QCOMPARE(out.jobSerial, jobShown);
+
+        // A preview whose print dialog is cancelled has printed nothing.
+        tdp.ShowPreview = [&](Tdp &t) {
+            ++previews;
+            QVERIFY(!t.printFromPreview());
+        };
+        tdp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        QVERIFY(!tdp.PrintReport(41));
+        QCOMPARE(out.sheets, 2);
 
         // Direct printing with the chosen range.
+        tdp.PrintDialog = [](int n) {
+            return std::optional<PageRange>(PageRange{2, qMin(3, n)});
+        };
         tdp.Preview = false;
         out.sheets = 0;
         QVERIFY(tdp.PrintReport(41));
         QCOMPARE(out.ranges.back(), std::make_pair(2, 3));
-        QCOMPARE(previews, 1);
+        QCOMPARE(previews, 3);
     }
 
     void emptyJob()
@@ -637,9 +658,8 @@ private Q_SLOTS:
         QCOMPARE(out.sheets, 0);
     }
 
-    // A retained page replays at any resolution: recorded at 300 dpi, a bar
-    // lands on the same inch at 300 and at 150 dpi (QPicture rescales replays
-    // by the device DPI on its own; that must not show).
+    // A page laid out for a 300-dpi output draws at any resolution: a bar
+    // lands on the same inch at 300, 150 and 600 dpi.
     void replayKeepsInches_data()
     {
         QTest::addColumn<double>("dpi");
@@ -658,7 +678,7 @@ private Q_SLOTS:
         tdp.AddLine(4, 0, 1.0, 2.0, 3.0, 2.0);
         tdp.FontSize = 20;
         tdp.AddText(QStringLiteral("■"), 4.0, 4.0);
-        QVERIFY(tdp.renderJob(41));
+        QVERIFY(tdp.prepareJob(41));
         const QImage img = pageImage(tdp.job(), 0, dpi);
         QCOMPARE(img.width(), int(std::ceil(2100 / 254.0 * dpi)));
         auto dark = [&](double xin, double yin) { return qGray(img.pixel(int(xin * dpi), int(yin * dpi))) < 128; };

@@ -92,6 +92,25 @@ private Q_SLOTS:
         }
     }
 
+    // Pre-printed cash-on-delivery and customs forms carry their own print:
+    // a stored row would print over it on every form. The blank-paper
+    // detail form carries the frames of both sections and the payment part.
+    void preprintedFormsCarryNothing()
+    {
+        Database db = createLayoutDatabase();
+        const auto rows = [&](const QString &table, int cls, const QString &where = QStringLiteral("1")) {
+            return db.scalar(QStringLiteral("select count(*) from %1 where Class = :c and %2").arg(table, where), {{QStringLiteral("c"), cls}}).toInt();
+        };
+        for (int cls : {25, 26, 27, 28, 29, 30, 31, 43}) {
+            QCOMPARE(rows(QStringLiteral("x_ReportString"), cls), 0);
+            QCOMPARE(rows(QStringLiteral("x_ReportLine"), cls), 0);
+        }
+        QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("max(StartY, EndY) < 3.32")) > 0);
+        QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) between 3.32 and 6.64")) > 0);
+        QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) > 7")) > 0);
+        QVERIFY(rows(QStringLiteral("x_ReportString"), 7, QStringLiteral("字串 = '代收貨款郵件詳情單'")) == 2);
+    }
+
     void seedingTwiceAddsNothing()
     {
         Database db = createLayoutDatabase();

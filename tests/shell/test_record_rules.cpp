@@ -53,7 +53,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("kind 0") << 0 << QVariant(0) << QStringLiteral("掛號包裹");
-        QTest::newRow("kind 2") << 0 << QVariant(2) << QStringLiteral("代收貨款");
+        QTest::newRow("kind 2") << 0 << QVariant(2) << QStringLiteral("代收貨款郵件");
         QTest::newRow("kind 11") << 0 << QVariant(11) << QStringLiteral("國際e小包");
         QTest::newRow("kind 12 shows nothing") << 0 << QVariant(12) << QString();
         QTest::newRow("kind null shows nothing") << 0 << QVariant() << QString();

@@ -3,14 +3,18 @@
 #include "shell_fixture.h"
 
 #include "core/common/config_keys.h"
+#include "core/data/mail_classes.h"
 #include "core/shell/login.h"
 #include "gui/common/exception_box.h"
 #include "gui/shell/application.h"
+#include "gui/print/print_module.h"
 #include "gui/shell/form_wiring.h"
 #include "gui/shell/login_form.h"
 #include "gui/shell/main_window.h"
+#include "gui/workspace/posting_workspace_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +22,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 using namespace veldrin;
 using namespace veldrin::gui;
@@ -114,8 +123,11 @@ private Q_SLOTS:
             QVERIFY(!b->isEnabled()); // no workspace yet
         }
         QVERIFY(w.classButton(12)->isHidden());
-        QCOMPARE(w.classButton(0)->text(), QStringLiteral("&0.掛號包裹"));
-        QCOMPARE(w.classButton(12)->text(), QStringLiteral("&12.各類郵件Word套印"));
+        // The class names of the class table, Alt+0 … Alt+9; 10 and up without an access key.
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(w.classButton(i)->text(), (i < 10 ? QStringLiteral("&%1.") : QStringLiteral("%1.")).arg(i) + MailClassNames[i].toString());
+        QCOMPARE(w.classButton(3)->text(), QStringLiteral("&3.普掛函件"));
+        QCOMPARE(w.classButton(12)->text(), QStringLiteral("12.各類郵件Word套印"));
 
         int opened = 0;
         w.setWorkspaceOpener([&] {
@@ -154,12 +166,41 @@ private Q_SLOTS:
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(w.classButton(5), &enter);
         QCOMPARE(w.highlightedButton(), w.classButton(5));
-        QCOMPARE(w.classButton(5)->font().pointSize(), 13);
         QVERIFY(w.classButton(5)->styleSheet().contains(QStringLiteral("blue")));
-        QCOMPARE(w.classButton(1)->font().pointSize(), 11);
+        // The hovered button keeps its font: a larger one would not fit the button.
+        const QFont resting = w.classButton(2)->font();
+        QCOMPARE(w.classButton(5)->font(), resting);
         QApplication::sendEvent(w.classButton(2), &enter);
-        QCOMPARE(w.classButton(5)->font().pointSize(), 11);
+        QCOMPARE(w.classButton(2)->font(), resting);
         QVERIFY(w.classButton(5)->styleSheet().contains(QStringLiteral("black")));
+        // The navy classes go back to navy.
+        QApplication::sendEvent(w.classButton(3), &enter);
+        QApplication::sendEvent(w.classButton(2), &enter);
+        QVERIFY(w.classButton(3)->styleSheet().contains(QStringLiteral("navy")));
+    }
+
+    void accessKeysOpenTheirClass_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mailClass");
+        QTest::newRow("Alt+0") << int(Qt::Key_0) << 0;
+        QTest::newRow("Alt+1") << int(Qt::Key_1) << 1;
+        QTest::newRow("Alt+9") << int(Qt::Key_9) << 9;
+    }
+    void accessKeysOpenTheirClass()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mailClass);
+        ShellFixture f(1, false);
+        MainWindow w(*f.dm);
+        int opened = -1;
+        w.setWorkspaceOpener([&] { opened = f.dm->MailClassIndex; });
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(opened, mailClass); // an access key clicks the button after its press shows
+        w.close();
     }
 
     void menus()
@@ -182,14 +223,56 @@ private Q_SLOTS:
                                      QStringLiteral("&9.內裝物品"), QStringLiteral("&A.收寄局E-Mail設定"),
                                      QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-(hidden)"),
                                      QStringLiteral("&Z.Word套印信封格式設定(hidden)")}));
-        // Commands whose forms are not wired stay disabled.
-        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::Import, MenuCommand::Backup, MenuCommand::Products})
+        // Commands whose forms are not wired stay disabled and say why, in
+        // the tool tip and in the status bar.
+        QVERIFY(top.first()->menu()->toolTipsVisible());
+        for (MenuCommand c : {MenuCommand::Senders, MenuCommand::Import, MenuCommand::Backup, MenuCommand::Products}) {
             QVERIFY(!w.action(c)->isEnabled());
+            QCOMPARE(w.action(c)->toolTip(), kFormNotBuilt);
+            QCOMPARE(w.action(c)->statusTip(), kFormNotBuilt);
+        }
+        QVERIFY(w.statusBar());
         int opened = 0;
+        w.setFormOpener(MenuCommand::SystemParameters, [&](QWidget *) { ++opened; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Menus neither hover nor tip a disabled item by themselves: pointing
+        // at one shows its tips all the same; pointing elsewhere clears them.
+        const auto pointAt = [](QWidget *menuOrBar, const QPoint &at, QEvent::Type type = QEvent::MouseMove) {
+            const QPoint global = menuOrBar->mapToGlobal(at);
+            if (type == QEvent::ToolTip) {
+                QHelpEvent e(type, at, global);
+                QApplication::sendEvent(menuOrBar, &e);
+            } else {
+                QMouseEvent e(type, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(menuOrBar, &e);
+            }
+        };
+        QMenuBar *bar = w.menuBar();
+        pointAt(bar, bar->actionGeometry(w.action(MenuCommand::Import)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        pointAt(bar, bar->actionGeometry(w.action(MenuCommand::Import)).center(), QEvent::ToolTip);
+        QTRY_COMPARE(QToolTip::text(), kFormNotBuilt);
+        pointAt(bar, bar->actionGeometry(top.last()).center());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QMenu *basic = top.first()->menu();
+        basic->popup(w.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(basic));
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::PaperMargins)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::SystemParameters)).center());
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        pointAt(basic, basic->actionGeometry(w.action(MenuCommand::Printers)).center());
+        QCOMPARE(w.statusBar()->currentMessage(), kFormNotBuilt);
+        basic->hide();
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+        QToolTip::hideText();
         w.setFormOpener(MenuCommand::Senders, [&](QWidget *owner) {
             QCOMPARE(owner, &w);
             ++opened;
         });
+        QVERIFY(w.action(MenuCommand::Senders)->statusTip().isEmpty());
+        QCOMPARE(w.action(MenuCommand::Senders)->toolTip(), QStringLiteral("1.寄件人資料管理"));
         w.action(MenuCommand::Senders)->trigger();
         QCOMPARE(opened, 1);
     }
@@ -202,10 +285,43 @@ private Q_SLOTS:
         for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
                               MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
                               MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
-                              MenuCommand::DatabasePath})
+                              MenuCommand::DatabasePath, MenuCommand::Import})
             QVERIFY(w.action(c)->isEnabled());
-        for (MenuCommand c : {MenuCommand::Import})
+        for (MenuCommand c : {MenuCommand::PaperMargins, MenuCommand::Printers})
             QVERIFY(!w.action(c)->isEnabled());
+    }
+
+    // With the program's print module, &7 and &8 open their dialogs and the
+    // workspace's print buttons work.
+    void printingIsWired()
+    {
+        ShellFixture f(1, false);
+        PrintModule printing(*f.dm);
+        MainWindow w(*f.dm);
+        printing.attach(&w);
+        wireForms(w, *f.dm, &printing);
+        const QList<std::pair<MenuCommand, QString>> dialogs = {{MenuCommand::PaperMargins, QStringLiteral("紙張邊界設定")},
+                                                                {MenuCommand::Printers, QStringLiteral("印表機設定")}};
+        for (const auto &[c, title] : dialogs) {
+            QVERIFY(w.action(c)->isEnabled());
+            QVERIFY(w.action(c)->statusTip().isEmpty()); // no "not built yet" tip
+
+            QString seen;
+            QTimer::singleShot(0, &w, [&seen] {
+                if (QWidget *d = QApplication::activeModalWidget()) {
+                    seen = d->windowTitle();
+                    d->close();
+                }
+            });
+            w.action(c)->trigger();
+            QCOMPARE(seen, title);
+        }
+        auto *workspace = w.findChild<TChillForm *>();
+        QVERIFY(workspace);
+        for (const char *name : {"Button單筆列印", "Button全部列印", "BitBtn7", "Button2"}) {
+            auto *b = workspace->findChild<QToolButton *>(QString::fromUtf8(name));
+            QVERIFY2(b && b->isEnabled(), name);
+        }
     }
 
     void helpOpensPages()
@@ -214,6 +330,20 @@ private Q_SLOTS:
         MainWindow w(*f.dm);
         QList<QUrl> opened;
         w.setUrlOpener([&](const QUrl &u) { opened << u; });
+        // No manual anywhere: the item says so and stays disabled.
+        QTemporaryDir nowhere;
+        w.setManualFolders({nowhere.path()});
+        QVERIFY(!w.manualAction()->isEnabled());
+        QVERIFY(w.manualAction()->toolTip().contains(kManualFile));
+        QVERIFY(w.manualAction()->statusTip().contains(kManualFile));
+        // One in the database folder (beside the program there is none here).
+        {
+            QFile manual(QDir(f.dm->DatabaseFolder).filePath(kManualFile));
+            QVERIFY(manual.open(QIODevice::WriteOnly));
+            manual.write("%PDF-1.4\n");
+        }
+        w.setManualFolders({nowhere.path(), f.dm->DatabaseFolder});
+        QVERIFY(w.manualAction()->isEnabled());
         w.manualAction()->trigger();
         f.dm->MailGroup = 0;
         w.trackingAction()->trigger();

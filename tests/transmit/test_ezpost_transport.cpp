@@ -6,6 +6,9 @@
 #include "core/transmit/curl_tls.h"
 #include "core/transmit/ezpost.h"
 #include "core/transmit/ezpost_settings.h"
+#include "core/transmit/network_errors.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -265,14 +268,66 @@ private Q_SLOTS:
         QVERIFY(!req.first().headers.contains("x-signdata"));
     }
 
+    // Failures reach the clerk in Chinese, with what to do, and the
+    // library's English text only as the detail.
+    void connectivityCheckUnanswered_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("nothing listens") << "https://127.0.0.1:1" << "無法連線到主機" << "防火牆";
+        QTest::newRow("unknown host") << "https://no-such-host.invalid" << "找不到主機" << "請確認主機名稱";
+        QTest::newRow("no host set") << "" << "尚未設定 API 主機" << "請由主管";
+        QTest::newRow("not a host") << "https://bad host" << "主機必須是 https://" << "更正 API 主機";
+    }
     void connectivityCheckUnanswered()
     {
+        QFETCH(QString, host);
+        QFETCH(QString, message);
+        QFETCH(QString, advice);
         TEZPostConfig c;
-        c.Host = QStringLiteral("https://127.0.0.1:1"); // nothing listens there
+        c.Host = host;
         c.TimeoutMs = 2000;
         const QString report = CheckEZPostConnection(c);
-        QVERIFY2(report.startsWith(QStringLiteral("傳輸：libcurl\r\n失敗：libcurl（Send）：")), qPrintable(report));
-        QVERIFY(report.endsWith(QStringLiteral("\r\n（多半是 DNS／防火牆／來源 IP 未在郵局白名單，或 TLS 不相容）")));
+        QVERIFY2(report.startsWith(QStringLiteral("傳輸：libcurl\r\n失敗：") + message), qPrintable(report));
+        QVERIFY2(report.contains(advice), qPrintable(report));
+        // English only after the marker of the technical detail.
+        const QString shown = report.section(QStringLiteral("技術細節："), 0, 0);
+        static const QRegularExpression english(QStringLiteral("Could|resolve|Failed|connect|URL|format|port"));
+        QVERIFY2(!shown.contains(english), qPrintable(shown));
+        if (!host.isEmpty() && !host.contains(u' '))
+            QVERIFY2(report.contains(QStringLiteral("技術細節：libcurl（Send）：")), qPrintable(report));
+        else
+            QVERIFY(!report.contains(QStringLiteral("技術細節")));
+    }
+
+    void failuresDescribed_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad url") << 3 << 0 << "URL using bad/illegal format or missing URL" << "主機網址的格式不正確。";
+        QTest::newRow("dns") << 6 << 0 << "Could not resolve host: x.invalid" << "找不到主機：無法查到這個主機名稱。";
+        QTest::newRow("refused") << 7 << 1 << "Failed to connect to 127.0.0.1 port 1" << "無法連線到主機：連線被拒絕或無法到達。";
+        QTest::newRow("timeout") << 28 << 0 << "Connection timed out after 2000 milliseconds" << "連線逾時：主機在時限內沒有回應。";
+        QTest::newRow("certificate") << 60 << 0 << "SSL certificate problem: unable to get local issuer certificate"
+                                     << "主機的憑證無法驗證，為了安全已停止連線。";
+        QTest::newRow("login") << 67 << 1 << "Login denied" << "伺服器拒絕登入：帳號或密碼不正確。";
+        QTest::newRow("recipient") << 55 << 1 << "RCPT failed: 550" << "郵件伺服器拒絕了收件人地址。";
+    }
+    void failuresDescribed()
+    {
+        QFETCH(int, code);
+        QFETCH(int, service);
+        QFETCH(QString, detail);
+        QFETCH(QString, message);
+        const QString text = networkErrorText(code, detail, NetworkService(service));
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], message);
+        QVERIFY(lines[1].startsWith(QStringLiteral("請")));
+        QCOMPARE(lines[2], QStringLiteral("技術細節：") + detail);
     }
 };
 VELDRIN_TEST(TestEZPostTransport)

@@ -234,11 +234,18 @@ private Q_SLOTS:
         session.sendTestMail();
         QCOMPARE(fx.prompt.messages().size(), 1);
         QCOMPARE(fx.prompt.shown.back().caption, QStringLiteral("錯誤"));
-        if (sendStage)
-            QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("發送失敗!"));
-        else
-            QVERIFY2(fx.prompt.lastMessage() != QStringLiteral("發送失敗!") && !fx.prompt.lastMessage().isEmpty(),
-                     qPrintable(fx.prompt.lastMessage()));
+        // The system's message in Chinese, what to do, then the library's
+        // text as the technical detail.
+        const QStringList lines = fx.prompt.lastMessage().split(u'\n');
+        if (sendStage) {
+            QCOMPARE(lines.first(), QStringLiteral("發送失敗!"));
+            QCOMPARE(lines.value(1), QStringLiteral("郵件伺服器拒絕了收件人地址。"));
+        } else {
+            QVERIFY2(lines.first() != QStringLiteral("發送失敗!") && !lines.first().isEmpty(), qPrintable(lines.first()));
+            static const QRegularExpression latin(QStringLiteral("Could|resolve|[Ff]ailed|connect|denied|certificate|SSL|Login"));
+            QVERIFY2(!lines.first().contains(latin), qPrintable(lines.first()));
+        }
+        QVERIFY2(lines.last().startsWith(QStringLiteral("技術細節：")), qPrintable(fx.prompt.lastMessage()));
         QVERIFY(server.record().messages.isEmpty());
         if (kind == 0 || kind == 2)
             QVERIFY(server.record().authPassword.isEmpty()); // never sent without TLS

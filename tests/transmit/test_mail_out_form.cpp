@@ -5,10 +5,12 @@
 
 #include "core/common/prompt.h"
 #include "core/common/ini_file.h"
+#include "core/transmit/ezpost_settings.h"
 #include "gui/transmit/mail_out_form.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -130,6 +132,95 @@ private Q_SLOTS:
         QCOMPARE(IniFile(fx.ini.path()).readString(QStringLiteral("EZPost"), QStringLiteral("會員帳號")), QStringLiteral("M5"));
         QTest::mouseClick(buttonOn(page, QStringLiteral("關閉")), Qt::LeftButton);
         QVERIFY(!form.isVisible());
+    }
+
+    // The connection settings on the page: a supervisor types them (the
+    // secret masked and never shown back), they go to the 0600 file; anyone
+    // else sees them only.
+    void ezpostConnectionSettings_data()
+    {
+        QTest::addColumn<bool>("supervisor");
+        QTest::newRow("supervisor") << true;
+        QTest::newRow("clerk") << false;
+    }
+    void ezpostConnectionSettings()
+    {
+        QFETCH(bool, supervisor);
+        FormFixture fx;
+        const QString path = fx.dir.filePath(QStringLiteral("EZPost.ini"));
+        EZPostSystemSettings stored;
+        stored.Host = QStringLiteral("https://old.example");
+        stored.ClientId = transmit_test::kClientId;
+        stored.ClientSecret = transmit_test::kClientSecret;
+        QVERIFY(saveEZPostSystemSettings(path, stored));
+        MailOutInputs in = fx.inputs();
+        in.ezpostSystem = loadEZPostSystemSettings(path);
+        in.ezpostSystemPath = path;
+        in.supervisor = supervisor;
+        TMailOutForm form(std::move(in), MailOutMode::EZPostSettings);
+        QWidget *page = form.findChild<QTabWidget *>()->currentWidget();
+        auto field = [&](const char *name) { return page->findChild<QLineEdit *>(QString::fromUtf8(name)); };
+        for (const char *name : {"API主機", "路徑前綴", "CLIENT_ID", "CLIENT_SECRET", "CA憑證檔"}) {
+            QVERIFY2(field(name), name);
+            QCOMPARE(field(name)->isReadOnly(), !supervisor);
+        }
+        QCOMPARE(field("API主機")->text(), QStringLiteral("https://old.example"));
+        QCOMPARE(field("路徑前綴")->text(), QStringLiteral("/ExtPostalServicesAPI"));
+        QCOMPARE(field("CLIENT_ID")->text(), transmit_test::kClientId);
+        // The secret is masked and never put back into the page.
+        QCOMPARE(field("CLIENT_SECRET")->echoMode(), QLineEdit::Password);
+        QVERIFY(field("CLIENT_SECRET")->text().isEmpty());
+        QVERIFY(field("CLIENT_SECRET")->placeholderText().contains(QStringLiteral("已設定")));
+        if (!supervisor) {
+            form.reject();
+            QCOMPARE(loadEZPostSystemSettings(path).Host, QStringLiteral("https://old.example"));
+            return;
+        }
+
+        // A bad host is refused, and nothing is written.
+        field("API主機")->setText(QStringLiteral("ftp://new.example"));
+        QTest::mouseClick(buttonOn(page, QStringLiteral("儲存")), Qt::LeftButton);
+        QVERIFY2(fx.prompt.lastMessage().contains(QStringLiteral("https://")), qPrintable(fx.prompt.lastMessage()));
+        QCOMPARE(loadEZPostSystemSettings(path).Host, QStringLiteral("https://old.example"));
+
+        field("API主機")->setText(QStringLiteral("https://new.example"));
+        field("路徑前綴")->setText(QStringLiteral("/Api2"));
+        QTest::mouseClick(buttonOn(page, QStringLiteral("儲存")), Qt::LeftButton);
+        QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("郵寄便(EZPost)設定已儲存。"));
+        EZPostSystemSettings back = loadEZPostSystemSettings(path);
+        QCOMPARE(back.Host, QStringLiteral("https://new.example"));
+        QCOMPARE(back.PathPrefix, QStringLiteral("/Api2"));
+        QCOMPARE(back.ClientSecret, transmit_test::kClientSecret); // left empty: kept
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                                  | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+
+        // A new secret: typed masked, stored, the edit emptied again.
+        const QString secret = QStringLiteral("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9");
+        field("CLIENT_SECRET")->setFocus();
+        QTest::keyClicks(field("CLIENT_SECRET"), secret);
+        QTest::mouseClick(buttonOn(page, QStringLiteral("儲存")), Qt::LeftButton);
+        QCOMPARE(loadEZPostSystemSettings(path).ClientSecret, secret);
+        QVERIFY(field("CLIENT_SECRET")->text().isEmpty());
+        QVERIFY(!IniFile(fx.ini.path()).valueExists(QStringLiteral("EZPost"), QStringLiteral("CLIENT_SECRET")));
+        form.reject();
+    }
+
+    // Without a host the check says so, and blames neither DNS nor a firewall.
+    void connectionCheckWithoutAHost()
+    {
+        FormFixture fx;
+        MailOutInputs in = fx.inputs();
+        fx.ini.writeString(QStringLiteral("EZPost"), QStringLiteral("會員帳號"), QStringLiteral("M5"));
+        TMailOutForm form(std::move(in), MailOutMode::EZPostSettings);
+        QWidget *page = form.findChild<QTabWidget *>()->currentWidget();
+        QTest::mouseClick(buttonOn(page, QStringLiteral("連線測試")), Qt::LeftButton);
+        const QString report = form.findChild<QPlainTextEdit *>(QStringLiteral("report"))->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("尚未設定 API 主機")), qPrintable(report));
+        QVERIFY(!report.contains(QStringLiteral("DNS")));
+        QVERIFY(!report.contains(QStringLiteral("防火牆")));
+        QVERIFY(!report.contains(QStringLiteral("URL")));
+        form.reject();
     }
 };
 VELDRIN_TEST(TestMailOutForm)

@@ -42,7 +42,8 @@ private Q_SLOTS:
         const QVariantMap byWeight{{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}};
         const QVariantMap bySize{{QStringLiteral("資費計算方式"), 2}, {QStringLiteral("運送範圍"), 1}};
         QTest::newRow("parcel 3 kg") << 0 << byWeight << "weight" << "3" << 70.0 << "";
-        QTest::newRow("parcel 20 kg refused") << 0 << byWeight << "weight" << "20" << 0.0 << "重量不能超過 20公斤!";
+        // A refused value is taken back: the posting keeps its fee.
+        QTest::newRow("parcel 20 kg refused") << 0 << byWeight << "weight" << "20" << 55.0 << "重量不能超過 20公斤!";
         QTest::newRow("parcel size 100") << 0 << bySize << "size" << "100" << 120.0 << "";
         QTest::newRow("weight typed under size pricing is only stored") << 0 << bySize << "weight" << "3" << 55.0 << "";
         QTest::newRow("express 20 kg") << 1 << byWeight << "weight" << "20" << 250.0 << "";
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("serviceFee");
         QTest::newRow("1500") << "1500" << 1500.0 << 30.0;
         QTest::newRow("2000 is the next band") << "2,000" << 2000.0 << 50.0;
-        QTest::newRow("limit") << "50000" << 50000.0 << 0.0;
+        QTest::newRow("limit refused, the amount kept") << "50000" << 700.0 << 7.0;
         QTest::newRow("emptied") << "" << 0.0 << 0.0;
         QTest::newRow("not a number keeps the row") << "12a" << 700.0 << 7.0;
     }

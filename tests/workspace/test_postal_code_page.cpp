@@ -2,6 +2,7 @@
 #include "workspace_fixture.h"
 
 #include "core/workspace/postal_code_page.h"
+#include "core/workspace/posting_workspace.h"
 
 #include <QTest>
 
@@ -46,6 +47,43 @@ private Q_SLOTS:
         QVERIFY(page.lookUpCurrent());
         QCOMPARE(p.text(QStringLiteral("郵遞區號")), QStringLiteral("100201"));
         QVERIFY(asked.last().startsWith(QStringLiteral("i:")));
+    }
+
+    // Writing a code moves a row when the list is sorted by 郵遞區號; the
+    // batch still codes every row, in every sort order.
+    void batchCodesEveryRowInAnyOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        const QStringList names = PostingWorkspace::sortOrderNames();
+        for (int i = 0; i < names.size(); ++i)
+            QTest::newRow(qPrintable(names[i])) << i;
+    }
+    void batchCodesEveryRowInAnyOrder()
+    {
+        QFETCH(int, order);
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        // Codes that sort the other way round from the rows' creation.
+        const QStringList codes = {QStringLiteral("950001"), QStringLiteral("830001"), QStringLiteral("600001"),
+                                   QStringLiteral("300001"), QStringLiteral("100001")};
+        for (int i = 0; i < codes.size(); ++i) {
+            p.append();
+            p.setValue(QStringLiteral("地址"), QStringLiteral("地址%1").arg(i));
+            p.setValue(QStringLiteral("郵件編號"), QStringLiteral("%1").arg(9 - i));
+            p.post();
+        }
+        PostingWorkspace ws(*f.dm, f.prompt);
+        QVERIFY(ws.changeSortOrder(order));
+        PostalCodePage page(*f.dm, f.prompt);
+        page.setLookup([&codes](const QString &address, bool) { return codes.value(address.mid(2).toInt()); });
+        QCOMPARE(page.lookUpAll(), codes.size());
+        for (int i = 0; i < codes.size(); ++i)
+            QCOMPARE(f.dm->db()
+                         .scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔 where 地址 = :a"),
+                                 {{QStringLiteral("a"), QStringLiteral("地址%1").arg(i)}})
+                         .toString(),
+                     codes[i]);
+        QCOMPARE(f.prompt.progressSteps, codes.size());
     }
 
     void queryOfATypedAddress()

@@ -5,6 +5,8 @@
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "gui/print/print_module.h"
+#include "gui/print/print_wiring.h"
 #include "gui/workspace/edit_panels.h"
 #include "gui/workspace/find_dialog.h"
 #include "gui/workspace/posting_workspace_form.h"
@@ -41,22 +43,35 @@ private Q_SLOTS:
         TChillForm form(*f.dm);
         form.show();
         for (const char *name : {"Button重寄", "BitBtn重抄", "SpeedButton1", "BitBtn修改交寄日期", "SpeedButton2", "Button配號",
-                                 "ImgBtn1", "BitBtn16", "BitBtn11", "BitBtn8", "BitBtn7"}) {
+                                 "ImgBtn1", "BitBtn16", "BitBtn11", "BitBtn8", "BitBtn21"}) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
         QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註"));
         auto *assign = form.findChild<QToolButton *>(QStringLiteral("Button配號"));
         QCOMPARE(assign->menu()->actions().first()->text(), QStringLiteral("清除配號"));
-        // Printing, the statement and the import wait for their own commands.
+        // Printing and the statement wait for their own commands.
         const QList<std::pair<const char *, const char *>> waiting = {
             {"Button單筆列印", "列印功能尚未提供"}, {"Button全部列印", "列印功能尚未提供"},
-            {"Button2", "郵資彙計報表尚未提供"},    {"BitBtn21", "匯入功能尚未提供"}};
+            {"BitBtn7", "列印功能尚未提供"},       {"Button2", "郵資彙計報表尚未提供"}};
         for (const auto &[name, tip] : waiting) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && !b->isEnabled(), name);
             QCOMPARE(b->toolTip(), QString::fromUtf8(tip));
         }
+        // With the program's print module the print buttons work.
+        PrintModule printing(*f.dm);
+        connectWorkspacePrinting(form, printing);
+        const QList<std::pair<const char *, const char *>> working = {{"Button單筆列印", "單筆列印"},
+                                                                      {"Button全部列印", "全部列印"},
+                                                                      {"BitBtn7", "列印交寄大宗執據"},
+                                                                      {"Button2", "郵費單"}};
+        for (const auto &[name, tip] : working) {
+            auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
+            QVERIFY2(b && b->isEnabled(), name);
+            QCOMPARE(b->toolTip(), QString::fromUtf8(tip));
+        }
+        QVERIFY(form.findChild<QToolButton *>(QStringLiteral("BitBtn21"))->isEnabled());
     }
 
     void assignFromTheButtonShowsTheNumbers()

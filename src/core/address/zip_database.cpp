@@ -143,7 +143,16 @@ QString storedRoadName(const QString &city, const QString &area, const QString &
     // was dropped (a road that ends without 路 or 街 comes back as Road2).
     const bool placesAgree = p.City == city && p.Area1 == townshipOf(city, area)
         && p.Area == (area.endsWith(u'區') ? area : QString());
-    if (placesAgree && !p.Road.isEmpty() && (rest.isEmpty() || p.Road2 == rest) && p.Number == 1
+    // A village in front (新南村興農路) stays: roads of one name in several
+    // villages of a township are different roads with different codes.
+    bool villageDropped = false;
+    for (qsizetype k = 2; k <= 4 && k < road.size(); ++k) {
+        if (road[k - 1] == u'里' || road[k - 1] == u'村') {
+            villageDropped = !p.Road.startsWith(road.left(k));
+            break;
+        }
+    }
+    if (placesAgree && !villageDropped && !p.Road.isEmpty() && (rest.isEmpty() || p.Road2 == rest) && p.Number == 1
         && p.SubNumber == 0 && p.Lane == 0 && p.Alley == 0 && p.Lin == 0 && p.Floor == 0)
         return p.Road;
     // Otherwise keep the name, only the final section in full-width digits.

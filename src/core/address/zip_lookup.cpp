@@ -1,190 +1,25 @@
 #include "zip_lookup.h"
 
-#include "zip_database.h"
+#include "scope_rule.h"
+#include "zip_reading.h"
 
 #include "core/common/prompt.h"
 #include "core/data/database.h"
 
 #include <QDir>
-#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <thread>
 
 namespace veldrin::address {
 
-namespace {
-
-bool odd(qint32 v)
-{
-    return (v & 1) != 0;
-}
-
-bool within(qint32 v, qint32 lo, qint32 hi)
-{
-    return lo <= v && v <= hi;
-}
-
-} // namespace
+using namespace reading;
 
 bool matchScopeRule(const Rall1Row &r, const AddressParts &a)
 {
-    const qint32 N = a.Number, S = a.SubNumber, L = a.Lane, A = a.Alley;
-    // P: the lane's parity when a lane is given, else the house number's.
-    const bool pOdd = odd(L > 0 ? L : N);
-    const bool pEven = !pOdd;
-
-    auto test5 = [&] { return L > 0 ? within(L, r.NO_BGN, r.NO_END) : within(N, r.NO_BGN, r.NO_END); };
-    auto test8 = [&] {
-        return N == r.NO_END ? (r.NO_BGN <= N && S <= r.NO_END1) : within(N, r.NO_BGN, r.NO_END);
-    };
-    auto testB = [&] {
-        return N == r.NO_BGN ? (r.NO_BGN1 <= S && N <= r.NO_END) : (r.NO_BGN < N && N <= r.NO_END);
-    };
-    auto testN = [&] { return L > 0 ? within(L, r.LANE, r.NO_END) : within(N, r.LANE, r.NO_END); };
-    auto testDollar = [&] { return r.LANE == L && r.ALLEY == A && within(N, r.NO_BGN, r.NO_END); };
-    auto laneAlleyRange = [&] { return r.LANE == L && within(A, r.ALLEY, r.ALLEY1); };
-
-    const uchar code = r.CMP_LABLE.isEmpty() ? 0 : uchar(r.CMP_LABLE.at(0).unicode() & 0xFF);
-    switch (code) {
-    case '!':
-    case '0':
-        return true;
-    case '1':
-    case 0x40:
-        return pOdd;
-    case '2':
-    case '*':
-        return pEven;
-    case '+':
-        return within(N, r.NO_BGN, r.NO_END);
-    case '=':
-        return pOdd && within(N, r.NO_BGN, r.NO_END);
-    case '[':
-        return pEven && within(N, r.NO_BGN, r.NO_END);
-    case 0x60:
-        return N == r.NO_BGN;
-    case '3':
-        return N == r.NO_BGN && S == 0;
-    case '4':
-        return N == r.NO_BGN && S == r.NO_BGN1;
-    case '5':
-        return test5();
-    case '6':
-        return pOdd && test5();
-    case '7':
-        return pEven && test5();
-    case '8':
-        return test8();
-    case '9':
-        return pOdd && within(N, r.NO_BGN, r.NO_END) && S <= r.NO_END1;
-    case 'A':
-        return pEven && (N == r.NO_END ? (r.NO_BGN <= N && S <= r.NO_END1) : (r.NO_BGN <= N && N < r.NO_END));
-    case 'B':
-        return testB();
-    case 'C':
-        return odd(N) && testB();
-    case 'D':
-        return pEven && testB();
-    case 'E':
-        return N == r.NO_BGN && within(S, r.NO_BGN1, r.NO_END1);
-    case 'F':
-        if (!pOdd)
-            return false;
-        if (N == r.NO_BGN)
-            return r.NO_BGN1 <= S && N <= r.NO_END;
-        if (N == r.NO_END)
-            return S == r.NO_END1;
-        return r.NO_BGN < N && N < r.NO_END;
-    case 'G':
-        return pEven && N == r.NO_BGN && N == r.NO_END && within(S, r.NO_BGN1, r.NO_END1);
-    case 'H':
-        return within(L, r.LANE, r.LANE1);
-    case 'I':
-        return pOdd && within(L, r.LANE, r.LANE1);
-    case 'J':
-        return pEven && within(L, r.LANE, r.LANE1);
-    case 'K':
-        return r.LANE < L && L <= r.LANE1;
-    case 'L': {
-        bool parity = true;
-        if (N > 0)
-            parity = r.EVEN == N % 2;
-        else if (L > 0)
-            parity = r.EVEN == L % 2;
-        return parity && (within(N, r.NO_BGN, r.LANE1) || within(L, r.NO_BGN, r.LANE1));
-    }
-    case 'M':
-        return L > 0 ? within(L, r.NO_BGN, r.LANE1) : within(N, r.NO_BGN, r.LANE1);
-    case 'N':
-        return testN();
-    case 'O':
-        return pOdd && testN();
-    case 'P':
-        return pEven && testN();
-    case 'W':
-        return r.LANE == L;
-    case 'X':
-        return r.LANE == L && odd(N);
-    case 'Y':
-        return r.LANE == L && !odd(A > 0 ? A : N);
-    case 'Z':
-        return r.LANE == L && r.NO_BGN == N;
-    case 'a':
-        return r.LANE == L && r.NO_BGN == N && r.NO_BGN1 == S;
-    case 'b':
-        return r.LANE == L && within(N, r.NO_BGN, r.NO_END);
-    case 'c':
-        return odd(N) && r.LANE == L && within(N, r.NO_BGN, r.NO_END);
-    case 'd':
-        return pEven && r.LANE == L && within(N, r.NO_BGN, r.NO_END);
-    case 'e':
-        return r.LANE == L && within(N, r.NO_BGN, r.NO_END) && within(S, r.NO_BGN1, r.NO_END1);
-    case 'f':
-        return r.LANE == L && (N == r.NO_END ? S == r.NO_END1 : within(N, r.NO_BGN, r.NO_END));
-    case 'g':
-        return r.LANE == L && !odd(N) && (N == r.NO_END ? S == r.NO_END1 : within(N, r.NO_BGN, r.NO_END));
-    case 'j':
-        return r.LANE == L && !odd(N) && (N == r.NO_BGN ? S == r.NO_BGN1 : within(N, r.NO_BGN, r.NO_END));
-    case 'k':
-        return r.LANE == L && N == r.NO_BGN && N == r.NO_END && within(S, r.NO_BGN1, r.NO_END1);
-    case 'n':
-    case 'q':
-        return laneAlleyRange();
-    case 'o':
-    case 'r':
-        return odd(A) && laneAlleyRange();
-    case 'p':
-    case 's':
-        return !odd(A) && laneAlleyRange();
-    case 't':
-        return r.LANE == L && r.ALLEY == A && within(N, r.NO_BGN, r.NO_END);
-    case 'u':
-        return odd(A) && r.LANE == L && r.ALLEY <= A;
-    case 'v':
-        return odd(L) && r.LANE == L && r.ALLEY <= A;
-    case '#':
-        return r.LANE == L && r.ALLEY == A && r.NO_BGN == N;
-    case '$':
-        return testDollar();
-    case '%':
-        return odd(N) && testDollar();
-    case '^':
-        return !odd(N) && testDollar();
-    case '&':
-        return r.ALLEY == A;
-    case '?':
-        return r.LANE == L && r.ALLEY == A && r.EVEN == (odd(N) ? 1 : 2);
-    case '_':
-        return r.LANE == a.Lin;
-    case 0x7C:
-        return odd(N) && within(N, r.ALLEY, r.ALLEY1);
-    case '~':
-        return r.LANE == L && r.ALLEY == A;
-    case 0x7F:
-        return N == r.NO_BGN && N == r.NO_END && within(S, r.NO_BGN1, r.NO_END1);
-    case 0x80:
-        return odd(S) && N == r.NO_BGN && N == r.NO_END && within(S, r.NO_BGN1, r.NO_END1);
-    default:
-        return false;
-    }
+    return detail::matchRule(r.CMP_LABLE.isEmpty() ? QChar() : r.CMP_LABLE.at(0), r, a);
 }
 
 QString zipDatabaseFileName()
@@ -192,124 +27,124 @@ QString zipDatabaseFileName()
     return QStringLiteral("Zip33.db");
 }
 
-namespace {
-// Only the columns the rules read, in a fixed order.
-const QString kColumns = QStringLiteral(
-    "ZIPCODE, CMP_LABLE, NO_BGN, NO_END, NO_BGN1, NO_END1, LANE, LANE1, ALLEY, ALLEY1, EVEN");
-} // namespace
-
-LookUpZIP33xe4::LookUpZIP33xe4(const Database &zipDatabase) : m_db(&zipDatabase)
+ZipStatus zipStatus(const QString &code)
 {
-    prepare();
+    if (code.isEmpty())
+        return ZipStatus::NotFound;
+    return code.size() <= 3 ? ZipStatus::ThreeDigit : ZipStatus::Full;
 }
+
+LookUpZIP33xe4::LookUpZIP33xe4(const Database &zipDatabase) : m_db(&zipDatabase) {}
 
 LookUpZIP33xe4::LookUpZIP33xe4(const QString &databaseFolder)
 {
     m_owned = std::make_unique<Database>(
         Database::open(QDir(databaseFolder).filePath(zipDatabaseFileName()), Database::Mode::ReadOnly));
     m_db = m_owned.get();
-    // A page cache larger than the file: a batch then reads every page once.
-    // (Holding the read lock or mapping the file would be faster still, but
-    // would get in the way of other connections to the same file.)
-    m_db->scalar(QStringLiteral("PRAGMA cache_size=-16384"));
-    prepare();
 }
 
-LookUpZIP33xe4::~LookUpZIP33xe4()
+LookUpZIP33xe4::LookUpZIP33xe4(std::shared_ptr<const ZipIndex> index) : m_index(std::move(index)) {}
+
+LookUpZIP33xe4::~LookUpZIP33xe4() = default;
+
+const ZipIndex &LookUpZIP33xe4::table()
 {
-    // The queries must go before the connection they run on.
-    m_q1 = QSqlQuery();
-    m_q2 = QSqlQuery();
-    m_q3 = QSqlQuery();
-    m_q4 = QSqlQuery();
+    if (!m_index)
+        m_index = ZipIndex::of(*m_db);
+    return *m_index;
 }
 
-void LookUpZIP33xe4::prepare()
+std::shared_ptr<const ZipIndex> LookUpZIP33xe4::index()
 {
-    const QSqlDatabase h = m_db->handle();
-    const struct {
-        QSqlQuery *q;
-        QString where;
-    } queries[] = {
-        {&m_q1, QStringLiteral("CITY = ? and AREA = ? and ROAD = ?")},
-        {&m_q2, QStringLiteral("AREA1 = ? and ROAD = ?")},
-        {&m_q3, QStringLiteral("AREA1 = ?")},
-        {&m_q4, QStringLiteral("CITY = ? and AREA = ?")},
-    };
-    for (const auto &[q, where] : queries) {
-        *q = QSqlQuery(h);
-        q->setForwardOnly(true);
-        const QString sql = QStringLiteral("select %1 from RALL1 where %2").arg(kColumns, where);
-        if (!q->prepare(sql))
-            throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), q->lastError().text(), m_db->path());
-    }
+    table();
+    return m_index;
 }
 
-QSqlQuery &LookUpZIP33xe4::run(Query which)
+std::span<const qint32> LookUpZIP33xe4::run(Query which)
 {
-    QSqlQuery *q = nullptr;
-    switch (which) {
-    case Query::ByCityAreaRoad:
-        q = &m_q1;
-        q->bindValue(0, City);
-        q->bindValue(1, Area);
-        q->bindValue(2, Road);
-        break;
-    case Query::ByArea1Road:
-        q = &m_q2;
-        q->bindValue(0, Area1);
-        q->bindValue(1, Road);
-        break;
-    case Query::ByArea1:
-        q = &m_q3;
-        q->bindValue(0, Area1);
-        break;
-    case Query::ByCityArea:
-        q = &m_q4;
-        q->bindValue(0, City);
-        q->bindValue(1, Area);
-        break;
-    }
+    const ZipIndex &x = table();
     ++m_queries;
-    m_lastRun = which;
-    if (!q->exec())
-        throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), q->lastError().text(), m_db->path());
-    return *q;
+    if (which == Query::ByCityAreaRoad)
+        return x.byCityAreaRoad(City, Area, Road);
+    return x.byArea1Road(Area1, Road);
 }
 
-void LookUpZIP33xe4::readRow(const QSqlQuery &q)
+const ZipIndex::Row *LookUpZIP33xe4::runFirst(Query which)
 {
-    m_row.ZIPCODE = q.value(0).toString();
-    m_row.CMP_LABLE = q.value(1).toString();
-    // toInt() of a null value is 0
-    m_row.NO_BGN = q.value(2).toInt();
-    m_row.NO_END = q.value(3).toInt();
-    m_row.NO_BGN1 = q.value(4).toInt();
-    m_row.NO_END1 = q.value(5).toInt();
-    m_row.LANE = q.value(6).toInt();
-    m_row.LANE1 = q.value(7).toInt();
-    m_row.ALLEY = q.value(8).toInt();
-    m_row.ALLEY1 = q.value(9).toInt();
-    m_row.EVEN = q.value(10).toInt();
+    const ZipIndex &x = table();
+    ++m_queries;
+    if (which == Query::ByCityArea)
+        return x.firstByCityArea(City, Area);
+    return x.firstByArea1(Area1);
 }
 
-QString LookUpZIP33xe4::decide(QSqlQuery &q)
+void LookUpZIP33xe4::setRow(qint32 i)
 {
-    // The query stands on its first row.
-    readRow(q);
-    bool more = q.next();
-    if (!more) // exactly one row: its code, whatever its rule says
+    const ZipIndex &x = table();
+    const ZipIndex::Row &r = x.row(i);
+    m_row.ZIPCODE = x.code(r);
+    m_row.CMP_LABLE = r.label.isNull() ? QString() : QString(r.label);
+    m_row.NO_BGN = r.NO_BGN;
+    m_row.NO_END = r.NO_END;
+    m_row.NO_BGN1 = r.NO_BGN1;
+    m_row.NO_END1 = r.NO_END1;
+    m_row.LANE = r.LANE;
+    m_row.LANE1 = r.LANE1;
+    m_row.ALLEY = r.ALLEY;
+    m_row.ALLEY1 = r.ALLEY1;
+    m_row.EVEN = r.EVEN;
+    m_rowid = r.rowid;
+}
+
+namespace {
+
+ZipExplanation::Decision decisionOf(const ZipIndex &x, qint32 row, bool lone)
+{
+    const ZipIndex::Row &r = x.row(row);
+    const ZipIndex::Road &road = x.road(r.road);
+    const ZipIndex::District &d = x.district(road.district);
+    ZipExplanation::Decision e;
+    e.city = d.city;
+    e.area = d.area;
+    e.road = road.stored;
+    e.row.ZIPCODE = x.code(r);
+    e.row.CMP_LABLE = r.label.isNull() ? QString() : QString(r.label);
+    e.row.NO_BGN = r.NO_BGN;
+    e.row.NO_END = r.NO_END;
+    e.row.NO_BGN1 = r.NO_BGN1;
+    e.row.NO_END1 = r.NO_END1;
+    e.row.LANE = r.LANE;
+    e.row.LANE1 = r.LANE1;
+    e.row.ALLEY = r.ALLEY;
+    e.row.ALLEY1 = r.ALLEY1;
+    e.row.EVEN = r.EVEN;
+    e.rowid = r.rowid;
+    e.lone = lone;
+    return e;
+}
+
+} // namespace
+
+QString LookUpZIP33xe4::decide(std::span<const qint32> rows)
+{
+    const ZipIndex &x = table();
+    if (rows.size() == 1) { // exactly one row: its code, whatever its rule says
+        setRow(rows.front());
+        if (m_explain)
+            m_explain->decisions = {decisionOf(x, rows.front(), true)};
         return m_row.ZIPCODE;
-    for (;;) {
-        if (MatchScopeRule()) {
-            q.finish();
+    }
+    for (qint32 i : rows) {
+        const ZipIndex::Row &r = x.row(i);
+        if (detail::matchRule(r.label, r, *this)) {
+            setRow(i);
+            if (m_explain)
+                m_explain->decisions = {decisionOf(x, i, false)};
             return m_row.ZIPCODE;
         }
-        if (!more)
-            return {};
-        readRow(q);
-        more = q.next();
     }
+    setRow(rows.back()); // the query stands on its last row
+    return {};
 }
 
 void LookUpZIP33xe4::ParseAddress(const QString &address)
@@ -325,23 +160,22 @@ bool LookUpZIP33xe4::MatchScopeRule() const
 QString LookUpZIP33xe4::LookUpAddress(const QString &address)
 {
     ParseAddress(address);
-    QSqlQuery *q = &run(Query::ByCityAreaRoad);
-    if (!q->next()) {
-        q = &run(Query::ByArea1Road);
-        if (!q->next()) {
+    std::span<const qint32> rows = run(Query::ByCityAreaRoad);
+    if (rows.empty()) {
+        rows = run(Query::ByArea1Road);
+        if (rows.empty()) {
             // a road stored without its last character (段, 路, …)
-            const QString whole = Road;
             Road.chop(1);
-            q = &run(Query::ByArea1Road);
-            if (!q->next()) {
+            rows = run(Query::ByArea1Road);
+            if (rows.empty()) {
                 Road = Road2;
-                q = &run(Query::ByArea1Road);
-                if (!q->next())
+                rows = run(Query::ByArea1Road);
+                if (rows.empty())
                     return {};
             }
         }
     }
-    return decide(*q);
+    return decide(rows);
 }
 
 QString LookUpZIP33xe4::LookUpWithoutPlaceNames(const QString &address)
@@ -360,206 +194,251 @@ QString LookUpZIP33xe4::LookUpWithoutPlaceNames(const QString &address)
 
 QString LookUpZIP33xe4::LookUpThreeDigit()
 {
-    QSqlQuery &q = (City.size() >= 3 && City.at(2) == u'市') ? run(Query::ByCityArea) : run(Query::ByArea1);
-    if (!q.next())
-        return {};
-    const QString code = q.value(0).toString().left(3);
-    q.finish();
-    return code;
+    const bool cityDistrict = City.size() >= 3 && City.at(2) == u'市';
+    const ZipIndex::Row *r = runFirst(cityDistrict ? Query::ByCityArea : Query::ByArea1);
+    return r ? table().code(*r).left(3) : QString();
 }
 
-namespace {
 
-bool isAsciiDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
+struct LookUpZIP33xe4::Reading {
+    enum Kind { NoPlace, PlaceOnly, RoadFound } kind = NoPlace;
+    QString code;
+    AddressParts parts;
+    bool hasParts = false;
+};
 
-// Length of an old postal code written in front: 100, (100), （100）, 100011 …
-qsizetype oldCodeLength(QStringView s)
+LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
 {
-    qsizetype i = 0;
-    const bool open = !s.isEmpty() && (s[0] == u'(' || s[0] == u'（');
-    if (open)
-        ++i;
-    const qsizetype start = i;
-    while (i < s.size() && isAsciiDigit(s[i]))
-        ++i;
-    if (i - start < 3 || i - start > 6)
-        return 0;
-    if (i < s.size() && (s[i] == u')' || s[i] == u'）'))
-        ++i;
-    else if (open)
-        return 0;
-    return i;
-}
-
-// The road as written: everything up to the first number that is not a
-// section (忠孝西路1段 stays whole, 中興八巷162巷 ends before 162).
-qsizetype roadLength(QStringView s)
-{
-    qsizetype i = 0;
-    while (i < s.size()) {
-        if (!isAsciiDigit(s[i])) {
-            ++i;
-            continue;
+    Reading out;
+    const ZipIndex &x = table();
+    Places p;
+    QString rest;
+    if (!readPlaces(x, t, p)) {
+        // a name or other words before the address (王小明 高市前鎮區…, 林小姐、大里區…):
+        // the first place after them from which a road reads
+        bool placed = false;
+        for (qsizetype j = 1; !placed && j + 2 < t.size() && j <= 30; ++j) {
+            Places q;
+            if (!readPlacesAt(x, t, j, q))
+                continue;
+            Places tried = q;
+            if (!readRoads(x, tried, t, rest, m_queries).empty()) {
+                p = std::move(q);
+                placed = true;
+            }
         }
-        qsizetype j = i;
-        while (j < s.size() && isAsciiDigit(s[j]))
-            ++j;
-        if (j < s.size() && s[j] == u'段') {
-            i = j + 1;
-            continue;
+        if (!placed)
+            return out;
+    }
+    out.kind = Reading::PlaceOnly;
+    std::vector<Found> found = readRoads(x, p, t, rest, m_queries);
+    auto bestRank = [](const std::vector<Found> &f) {
+        int best = INT_MAX;
+        for (const Found &e : f)
+            best = std::min(best, e.rank);
+        return best;
+    };
+    // The city alone, where the district read has no such road; where the
+    // district was only a stem (臺中市太平八街), also where the city reads
+    // the road better (太平八街, not 八街 filed under a village of 太平區).
+    if (p.cityEnd >= 0 && (found.empty() || (p.stemOnly && bestRank(found) > 0))) {
+        Places city = p;
+        city.districts = std::move(city.cityDistricts);
+        city.roadFrom = city.cityEnd;
+        city.districtWritten = false;
+        QString cityRest;
+        std::vector<Found> byCity = readRoads(x, city, t, cityRest, m_queries);
+        if (!byCity.empty() && (found.empty() || bestRank(byCity) < bestRank(found))) {
+            p = std::move(city);
+            found = std::move(byCity);
+            rest = std::move(cityRest);
         }
-        break;
     }
-    return i;
+    if (found.empty() && p.misspeltEnd >= 0) {
+        // a misspelt district: the road after it, in the districts it is near, else in the city
+        const std::vector<qint32> city = p.districts;
+        p.roadFrom = p.misspeltEnd;
+        if (!p.nearDistricts.empty()) {
+            p.districts = p.nearDistricts;
+            p.districtWritten = true;
+            found = readRoads(x, p, t, rest, m_queries);
+        }
+        if (found.empty()) {
+            p.districts = city;
+            p.districtWritten = false;
+            found = readRoads(x, p, t, rest, m_queries);
+        }
+        if (!found.empty() && m_explain)
+            m_explain->notes << QStringLiteral("區名有誤：%1").arg(t.mid(p.misspeltFrom, p.misspeltEnd - p.misspeltFrom));
+    }
+    explainPlaces(x, p.districts);
+    if (found.empty()) {
+        QStringList threes;
+        if (p.districtWritten) {
+            for (qint32 d : p.districts)
+                threes << x.district(d).threeDigit;
+        }
+        out.code = commonThree(threes);
+        if (!out.code.isEmpty() && !x.knownDistrictCode(out.code))
+            out.code.clear();
+        if (m_explain)
+            m_explain->notes << QStringLiteral("在表中找不到路名：%1").arg(rest);
+        return out;
+    }
+    out.kind = Reading::RoadFound;
+
+    // The readings that read best: the lowest rank, then the longest road.
+    // Between places that still differ, an old code written in front decides.
+    const bool anyCode = std::any_of(found.begin(), found.end(), [](const Found &f) { return !f.code.isEmpty(); });
+    if (anyCode)
+        std::erase_if(found, [](const Found &f) { return f.code.isEmpty(); });
+    const int best = std::min_element(found.begin(), found.end(), [](const Found &a, const Found &b) {
+                         return a.rank < b.rank;
+                     })->rank;
+    std::erase_if(found, [best](const Found &f) { return f.rank > best; });
+    const qsizetype longest = std::max_element(found.begin(), found.end(), [](const Found &a, const Found &b) {
+                                  return a.length < b.length;
+                              })->length;
+    std::erase_if(found, [longest](const Found &f) { return f.length < longest; });
+    QStringList codes;
+    for (const Found &f : found) {
+        if (!f.code.isEmpty() && !codes.contains(f.code))
+            codes << f.code;
+    }
+    if (codes.size() > 1 && p.writtenCode.size() >= 3) {
+        const QString three = p.writtenCode.left(3);
+        QStringList written;
+        for (const QString &c : codes) {
+            if (c.startsWith(three))
+                written << c;
+        }
+        if (!written.isEmpty() && written.size() < codes.size()) {
+            if (m_explain)
+                m_explain->notes << QStringLiteral("前面寫的郵遞區號 %1 選定 %2").arg(p.writtenCode, written.join(u'、'));
+            codes = written;
+            std::erase_if(found, [&](const Found &f) { return !codes.contains(f.code); });
+        }
+    }
+
+    auto adopt = [&](const Found &f) {
+        const ZipIndex::District &d = x.district(f.district);
+        out.parts = f.parts;
+        out.parts.City = d.city;
+        out.parts.Area = d.area.endsWith(u'區') ? d.area : QString();
+        out.parts.Area1 = d.area1;
+        out.parts.Road = x.road(f.road).stored;
+        out.hasParts = true;
+    };
+    if (m_explain) {
+        m_explain->decisions.clear();
+        for (const Found &f : found) {
+            if (f.row >= 0)
+                m_explain->decisions.push_back(decisionOf(x, f.row, f.lone));
+            if (f.byVillage)
+                m_explain->notes << QStringLiteral("此路在表中列於村里之下：%1").arg(x.road(f.road).stored);
+        }
+    }
+    if (codes.size() == 1) {
+        adopt(found.front());
+        setRow(found.front().row);
+        out.code = codes.first();
+        return out;
+    }
+    if (codes.size() > 1) {
+        out.code = commonThree(codes);
+        if (m_explain)
+            m_explain->notes << QStringLiteral("多處的投遞範圍含此門牌（%1），無法判定").arg(codes.join(u'、'));
+        return out;
+    }
+    // roads found, but no scope holds the house: their district's three digits
+    QStringList threes;
+    for (const Found &f : found) {
+        QStringList ofRoad;
+        for (qint32 i : x.rowsOf(x.road(f.road)))
+            ofRoad << x.code(x.row(i));
+        QString three = commonThree(ofRoad);
+        if (three.isEmpty() || !x.knownDistrictCode(three))
+            three = x.district(f.district).threeDigit;
+        threes << three;
+    }
+    out.code = commonThree(threes);
+    if (!out.code.isEmpty() && !x.knownDistrictCode(out.code))
+        out.code.clear();
+    const bool one = std::all_of(found.begin(), found.end(), [&](const Found &f) {
+        return f.district == found.front().district && f.road == found.front().road;
+    });
+    if (one)
+        adopt(found.front());
+    if (m_explain)
+        m_explain->notes << QStringLiteral("路名在表中，但沒有投遞範圍含此門牌");
+    return out;
 }
 
-} // namespace
-
-void LookUpZIP33xe4::loadPlaceNames()
+void LookUpZIP33xe4::explainPlaces(const ZipIndex &x, const std::vector<qint32> &districts)
 {
-    PlaceNames p;
-    QSqlQuery q(m_db->handle());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select CITY, AREA from Area")))
-        throw DbError(QStringLiteral("郵遞區號資料庫無法查詢"), q.lastError().text(), m_db->path());
-    while (q.next()) {
-        const QString city = q.value(0).toString().trimmed();
-        const QString area = q.value(1).toString().trimmed();
-        if (city.isEmpty() || area.isEmpty())
-            continue;
-        QStringList &cities = p.citiesOf[area];
-        if (!cities.contains(city))
-            cities << city;
-        if (!p.cities.contains(city))
-            p.cities << city;
-        p.longestDistrict = std::max(p.longestDistrict, area.size());
-    }
-    m_places = std::move(p);
-}
-
-QString LookUpZIP33xe4::lookUpRoad(const QString &city, const QString &district, const QString &road,
-                                   const AddressParts &numbers)
-{
-    static_cast<AddressParts &>(*this) = numbers;
-    City = city;
-    Area = district.endsWith(u'區') ? district : QString();
-    Area1 = townshipOf(city, district);
-    // the key under which the table stored a road of that name
-    Road = storedRoadName(city, district, road);
-    Road2.clear();
-    QSqlQuery *q = &run(Query::ByCityAreaRoad);
-    if (!q->next()) {
-        q = &run(Query::ByArea1Road);
-        if (!q->next())
-            return {};
-    }
-    return decide(*q);
+    if (!m_explain || districts.size() < 2)
+        return;
+    QStringList names;
+    for (qint32 d : districts)
+        names << describe(x.district(d));
+    if (names.size() > 8)
+        names = names.mid(0, 8) << QStringLiteral("…");
+    m_explain->notes << QStringLiteral("地名可指 %1 處：%2").arg(districts.size()).arg(names.join(u'、'));
 }
 
 QString LookUpZIP33xe4::LookUpByKnownPlaces(const QString &address)
 {
-    if (!m_places)
-        loadPlaceNames();
-    const PlaceNames &places = *m_places;
-    const QString text = cleanAddress(address);
-    QString names = text; // for matching place names only
-    names.replace(u'台', u'臺');
+    const Reading r = readByPlaces(normalizeAddressText(address));
+    if (r.hasParts)
+        static_cast<AddressParts &>(*this) = r.parts;
+    return r.code;
+}
 
-    qsizetype at = oldCodeLength(text);
-    QString city;
-    for (const QString &c : places.cities) {
-        if (QStringView(names).mid(at).startsWith(c)) {
-            city = c;
-            break;
-        }
-    }
-    at += city.size();
-    QString district;
-    for (qsizetype n = std::min(places.longestDistrict, names.size() - at); n >= 2 && district.isEmpty(); --n) {
-        const auto it = places.citiesOf.constFind(names.mid(at, n));
-        if (it != places.citiesOf.cend() && (city.isEmpty() || it->contains(city)))
-            district = it.key();
-    }
-    if (district.isEmpty())
-        return {};
-    at += district.size();
-    const QStringList cities = city.isEmpty() ? places.citiesOf.value(district) : QStringList{city};
-
-    const QString tail = text.mid(at);
-    const qsizetype roadEnd = roadLength(tail);
-    const QString road = tail.left(roadEnd);
-    AddressParts numbers;
-    parseAddress(tail.mid(roadEnd), numbers);
-
-    // Codes found in the named district itself, and those found only
-    // elsewhere in a city (a district's road query falls back to its city).
-    struct Found {
-        QStringList codes;
-        AddressParts parts;
-    } inDistrict, inCity;
-    for (const QString &c : cities) {
-        QString code;
-        // Without its city the parser could not place the district; with it,
-        // it reads the rest as it would have.
-        if (city.isEmpty())
-            code = LookUpAddress(c + district + tail);
-        if (code.isEmpty() && !road.isEmpty())
-            code = lookUpRoad(c, district, road, numbers);
-        if (code.isEmpty())
-            continue;
-        const bool own = m_lastRun == Query::ByCityAreaRoad || (m_lastRun == Query::ByArea1Road && Area1 != City);
-        Found &f = own ? inDistrict : inCity;
-        if (!f.codes.contains(code)) {
-            f.codes << code;
-            f.parts = *this;
-        }
-    }
-    // A district that has the road decides; otherwise one city that has it.
-    for (const Found *f : {&inDistrict, &inCity}) {
-        if (f->codes.size() == 1) {
-            static_cast<AddressParts &>(*this) = f->parts;
-            return f->codes.first();
-        }
-        if (!f->codes.isEmpty())
-            return {}; // the district's cities disagree
+QString LookUpZIP33xe4::lookUp(const QString &address)
+{
+    const QString text = normalizeAddressText(address);
+    if (m_explain)
+        m_explain->normalized = text;
+    Reading reading = readByPlaces(text);
+    if (reading.kind == Reading::RoadFound) {
+        if (m_explain)
+            m_explain->reading = QStringLiteral("地名與路名（由郵遞區號表）");
+        if (reading.hasParts)
+            static_cast<AddressParts &>(*this) = reading.parts;
+        else
+            clear();
+        return reading.code;
     }
 
-    // No road found: the district's three-digit code, when its cities agree.
-    QString threeDigit;
-    for (const QString &c : cities) {
-        static_cast<AddressParts &>(*this) = numbers;
-        City = c;
-        Area = district.endsWith(u'區') ? district : QString();
-        Area1 = townshipOf(c, district);
-        const QString t = LookUpThreeDigit();
-        if (t.isEmpty())
-            continue;
-        if (!threeDigit.isEmpty() && t != threeDigit)
-            return {};
-        threeDigit = t;
+    // The keyword parser on the text without its floor part.
+    if (m_explain) {
+        m_explain->reading = QStringLiteral("關鍵字");
+        m_explain->decisions.clear();
     }
-    return threeDigit;
+    qint32 floor = 0;
+    const QString keywords = withoutFloorPart(text, &floor);
+    QString r = LookUpAddress(keywords);
+    if (r.isEmpty())
+        r = LookUpWithoutPlaceNames(keywords);
+    Floor = floor;
+    if (zipStatus(r) == ZipStatus::Full && table().knownDistrictCode(QStringView(r).left(3))
+        && (reading.code.isEmpty() || r.startsWith(reading.code)))
+        return r;
+    if (m_explain)
+        m_explain->decisions.clear();
+    if (!reading.code.isEmpty()) {
+        if (m_explain)
+            m_explain->reading = QStringLiteral("地名（由郵遞區號表）");
+        if (reading.hasParts)
+            static_cast<AddressParts &>(*this) = reading.parts;
+        return reading.code;
+    }
+    return LookUpThreeDigit();
 }
 
 QString LookUpZIP33xe4::GetZipCode(const QString &address)
 {
-    QString r = LookUpAddress(address);
-    if (r.isEmpty())
-        r = LookUpWithoutPlaceNames(address);
-    if (!r.isEmpty())
-        return r;
-    r = LookUpThreeDigit();
-    // Only what the stages above leave without a full code goes further, and
-    // a three-digit code is only replaced by a code of the same district.
-    const AddressParts stages = *this;
-    const QString known = LookUpByKnownPlaces(address);
-    if (!known.isEmpty() && (r.isEmpty() || known.startsWith(r)))
-        return known;
-    static_cast<AddressParts &>(*this) = stages;
-    return r;
+    return lookUp(address);
 }
 
 QString LookUpZIP33xe4::GetZipCode(const QString &address, Prompt &prompt)
@@ -570,9 +449,57 @@ QString LookUpZIP33xe4::GetZipCode(const QString &address, Prompt &prompt)
     return r;
 }
 
+ZipExplanation LookUpZIP33xe4::explain(const QString &address)
+{
+    ZipExplanation e;
+    e.address = address;
+    m_explain = &e;
+    try {
+        e.code = lookUp(address);
+    } catch (...) {
+        m_explain = nullptr;
+        throw;
+    }
+    m_explain = nullptr;
+    e.status = zipStatus(e.code);
+    e.parts = *this;
+    // the post office's own words for the rows that decided
+    if (m_db && !e.decisions.empty() && m_db->hasColumn(QStringLiteral("RALL1"), QStringLiteral("SCOOP"))) {
+        for (ZipExplanation::Decision &d : e.decisions) {
+            const QVariant v = m_db->scalar(QStringLiteral("select SCOOP from RALL1 where rowid = ?"), {{{}, d.rowid}});
+            d.scope = v.toString().simplified();
+        }
+    }
+    return e;
+}
+
 QString LookUpZIP33xe4::notFoundMessage()
 {
     return QStringLiteral("查無此地址的郵遞區號，請確認地址是否正確!");
+}
+
+std::vector<QString> lookUpMany(const std::shared_ptr<const ZipIndex> &index, const std::vector<QString> &addresses,
+                                int threads)
+{
+    std::vector<QString> out(addresses.size());
+    const size_t n = addresses.size();
+    const size_t workers = std::clamp<size_t>(size_t(std::max(threads, 1)), 1, std::max<size_t>(1, n));
+    auto work = [&](size_t from, size_t to) {
+        LookUpZIP33xe4 zip(index);
+        for (size_t i = from; i < to; ++i)
+            out[i] = zip.GetZipCode(addresses[i]);
+    };
+    if (workers == 1) {
+        work(0, n);
+        return out;
+    }
+    std::vector<std::thread> pool;
+    for (size_t w = 1; w < workers; ++w)
+        pool.emplace_back(work, n * w / workers, n * (w + 1) / workers);
+    work(0, n / workers);
+    for (std::thread &t : pool)
+        t.join();
+    return out;
 }
 
 } // namespace veldrin::address

@@ -1,16 +1,19 @@
 #pragma once
-// Postal-code lookup: parses an address and picks the first delivery-scope
-// row of RALL1 (Zip33.db) whose rule accepts it, retrying in simpler ways and
-// falling back to the district's three-digit code. What gets no full code that
-// way is read once more against the district list (table Area).
+// Postal-code lookup. An address is first read against the place names and
+// roads of the table itself (ZipIndex): the district (or township) and its
+// city, the road, then lane, alley, number and sub-number, whose scope rows
+// give the code. Where the written places leave a choice the table cannot
+// settle, the common three-digit code is returned, never a guess. What that
+// reading cannot place goes through the keyword parser and the table's four
+// keyed queries, falling back to the district's three-digit code.
 #include "address_parser.h"
+#include "address_text.h"
+#include "zip_index.h"
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
+#include <vector>
 
 namespace veldrin {
 class Database;
@@ -35,63 +38,91 @@ bool matchScopeRule(const Rall1Row &row, const AddressParts &address);
 // File name of the postal-code database inside a database folder.
 QString zipDatabaseFileName();
 
+// What a code is: a full code (5 or 6 digits), a district's three digits, or nothing.
+enum class ZipStatus { Full, ThreeDigit, NotFound };
+ZipStatus zipStatus(const QString &code);
+
+// How an address was read and which scope rows decided its code.
+struct ZipExplanation {
+    QString address;    // as given
+    QString normalized; // after blanks, full-width forms and slips were put right
+    QString reading;    // which way the address was read (by place names, or by keywords)
+    AddressParts parts; // the pieces the code was decided on
+    struct Decision {
+        QString city, area, road; // the table's CITY, AREA, ROAD
+        Rall1Row row;             // the row that decided
+        qint64 rowid = 0;
+        bool lone = false;        // the road's only row: it answers without its rule
+        QString scope;            // the post office's scope text of the row, when the table keeps it
+    };
+    std::vector<Decision> decisions; // one per place the written address may stand for
+    QStringList notes;               // choices the table settled, and why
+    QString code;
+    ZipStatus status = ZipStatus::NotFound;
+};
+
 class LookUpZIP33xe4 : public AddressParts {
 public:
     // Uses an open Zip33 database; it must outlive this object.
     explicit LookUpZIP33xe4(const Database &zipDatabase);
     // Opens DatabaseFolder/Zip33.db read-only; throws DbError when missing.
     explicit LookUpZIP33xe4(const QString &databaseFolder);
+    // Works on a table already read (one per thread of a batch).
+    explicit LookUpZIP33xe4(std::shared_ptr<const ZipIndex> index);
     ~LookUpZIP33xe4();
     LookUpZIP33xe4(const LookUpZIP33xe4 &) = delete;
     LookUpZIP33xe4 &operator=(const LookUpZIP33xe4 &) = delete;
 
-    // Quiet mode: the code, a three-digit code from the district fallback, or empty.
+    // Quiet mode: the code, a three-digit code, or empty.
     QString GetZipCode(const QString &address);
     // Interactive mode: as above, and an information box when nothing is found.
     QString GetZipCode(const QString &address, Prompt &prompt);
+    // As GetZipCode, with how the code was found.
+    ZipExplanation explain(const QString &address);
 
+    // The keyword parser and the table's queries on the text as given.
     QString LookUpAddress(const QString &address);
     QString LookUpWithoutPlaceNames(const QString &address);
     QString LookUpThreeDigit();
-    // After the stages above: reads the place names against the district
-    // list (table Area) instead of the keywords, so that an address without
-    // its city or county, with an old code glued to a township, or with a road
-    // the parser splits wrongly (市場街, 中興八巷162巷) is still placed. A
-    // district found in several cities is tried in each; a code is returned
-    // only when they agree. Returns a code, a three-digit code or empty.
+    // The reading by the table's place names and roads alone: a code, a
+    // three-digit code or empty.
     QString LookUpByKnownPlaces(const QString &address);
     void ParseAddress(const QString &address);
-    // Rule test on the current row (the one last read from a query).
+    // Rule test on the current row (the one last read).
     bool MatchScopeRule() const;
 
     const Rall1Row &currentRow() const { return m_row; }
+    // Keyed reads of the table's rows so far.
     int queriesRun() const { return m_queries; }
+    // The table in memory (read on first use).
+    std::shared_ptr<const ZipIndex> index();
 
     static QString notFoundMessage();
 
 private:
     enum class Query { ByCityAreaRoad, ByArea1Road, ByArea1, ByCityArea };
-    QSqlQuery &run(Query which);
-    QString decide(QSqlQuery &q);
-    void prepare();
-    void readRow(const QSqlQuery &q);
-    QString lookUpRoad(const QString &city, const QString &district, const QString &road, const AddressParts &numbers);
-    void loadPlaceNames();
-
-    // The district list, read once when first needed.
-    struct PlaceNames {
-        QHash<QString, QStringList> citiesOf; // district or township → its cities
-        QStringList cities;
-        qsizetype longestDistrict = 0;
-    };
-    std::optional<PlaceNames> m_places;
+    struct Reading;
+    std::span<const qint32> run(Query which);
+    const ZipIndex::Row *runFirst(Query which);
+    QString decide(std::span<const qint32> rows);
+    void setRow(qint32 row);
+    const ZipIndex &table();
+    Reading readByPlaces(const QString &text);
+    void explainPlaces(const ZipIndex &x, const std::vector<qint32> &districts);
+    QString lookUp(const QString &address);
 
     std::unique_ptr<Database> m_owned;
     const Database *m_db = nullptr;
-    QSqlQuery m_q1, m_q2, m_q3, m_q4;
+    std::shared_ptr<const ZipIndex> m_index;
     Rall1Row m_row;
+    qint64 m_rowid = 0;
     int m_queries = 0;
-    Query m_lastRun = Query::ByCityAreaRoad;
+    ZipExplanation *m_explain = nullptr;
 };
+
+// The codes of many addresses, in order. With more than one thread the
+// addresses are shared out (each thread its own lookup over the one table).
+std::vector<QString> lookUpMany(const std::shared_ptr<const ZipIndex> &index, const std::vector<QString> &addresses,
+                                int threads = 1);
 
 } // namespace veldrin::address

@@ -59,9 +59,9 @@ std::optional<ScriptedPrompt::Scripted> ScriptedPrompt::next()
     return s;
 }
 
-Answer ScriptedPrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon)
+Answer ScriptedPrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon icon)
 {
-    shown.push_back({QStringLiteral("box"), caption, text});
+    shown.push_back({QStringLiteral("box"), caption, text, icon});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     auto s = next();

@@ -54,6 +54,7 @@ public:
         QString kind; // "box", "input", "choose", "open", "save", "folder", "progress"
         QString caption;
         QString text;
+        Icon icon = Icon::None; // of a box
     };
 
     ScriptedPrompt &answer(Answer a);         // next box

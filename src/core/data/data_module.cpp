@@ -315,8 +315,10 @@ bool Dm::saveImpl(Dataset &ds, QString *error)
     try {
         if (ds.isEditing())
             ds.post();
-        if (ds.hasPendingChanges() && !ds.table().isEmpty())
+        if (ds.hasPendingChanges() && !ds.table().isEmpty()) {
             ds.applyUpdates(&ds == &cdsArea ? zipDb() : m_db);
+            Q_EMIT changesSaved(&ds);
+        }
         return true;
     } catch (const Abort &) {
         return false;

@@ -142,6 +142,11 @@ public:
     Dataset cds郵資彙計{QStringLiteral("cds郵資彙計")};
     Dataset cdsTemp{QStringLiteral("cdsTemp")};
 
+Q_SIGNALS:
+    // Pending changes of a dataset were written to the database (a form
+    // tells the user they are saved).
+    void changesSaved(veldrin::Dataset *dataset);
+
 private:
     Prompt &m_prompt;
     Database m_db;

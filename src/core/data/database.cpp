@@ -129,12 +129,31 @@ DbError Database::error(const QString &what, const QString &engine) const
     return DbError(msg, engine, path());
 }
 
+namespace {
+// Files this process has open through SQLite, with their connection counts.
+// Closing any descriptor of a file drops every POSIX lock the process holds
+// on it, SQLite's included: another process would then take the database
+// for unused, checkpoint it and delete the write-ahead log under our open
+// connections, and what they write next is lost. So a file already open here
+// is not opened again outside SQLite.
+QHash<QString, int> &openFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString fileKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+} // namespace
+
 Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
 {
     const QFileInfo fi(path);
     if (mode != Mode::Create && !fi.exists())
         throw DbError(QStringLiteral("找不到資料庫檔案：%1").arg(path), QStringLiteral("file not found"), path);
-    if (fi.exists() && fi.size() > 0) {
+    if (fi.exists() && fi.size() > 0 && openFiles().value(fileKey(path)) == 0) {
         // Refuse anything that is not an SQLite file before the driver would
         // treat it as empty and overwrite it.
         QFile f(path);
@@ -154,6 +173,7 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
     db.d->label = fi.fileName();
     db.d->engine = Engine::SQLite;
     db.d->name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    ++openFiles()[fileKey(path)]; // close() counts it down, whatever happens next
     QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.d->name);
     h.setDatabaseName(path);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
@@ -250,6 +270,11 @@ void Database::close()
             h.close();
     }
     QSqlDatabase::removeDatabase(d->name);
+    if (d->engine == Engine::SQLite) {
+        auto it = openFiles().find(fileKey(d->path));
+        if (it != openFiles().end() && --*it <= 0)
+            openFiles().erase(it);
+    }
     d.reset();
 }
 

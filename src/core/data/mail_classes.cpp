@@ -52,8 +52,6 @@ bool weighsInKilograms(int mailClassIndex, int subClass)
 
 QString mailClassText(int mailClassIndex)
 {
-    if (mailClassIndex == CashOnDelivery)
-        return QStringLiteral("代收貨款");
     if (mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount)
         return MailClassNames[mailClassIndex].toString();
     return {};
@@ -64,6 +62,8 @@ std::optional<int> mailClassFromText(const QString &text)
     for (int i = 0; i < BuiltInMailClassCount; ++i)
         if (mailClassText(i) == text)
             return i;
+    if (text == kLegacyCodClassText)
+        return CashOnDelivery;
     return std::nullopt;
 }
 

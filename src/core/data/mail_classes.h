@@ -54,8 +54,10 @@ QStringList subClassNames(int mailClassIndex);
 // parcels and express) or grams (letters and small packets).
 bool weighsInKilograms(int mailClassIndex, int subClass = 0);
 
-// The class column of a posting (郵件種類大 as text) and back. The column
-// calls class 2 "代收貨款", not the class name.
+// The class column of a posting (郵件種類大 as text) and back: the class
+// name, as the buttons, the class box and the window title show it. The
+// shorter "代收貨款" of older files is still read as class 2.
+inline const QString kLegacyCodClassText = QStringLiteral("代收貨款");
 QString mailClassText(int mailClassIndex);          // empty for other values
 std::optional<int> mailClassFromText(const QString &text);
 

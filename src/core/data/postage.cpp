@@ -25,6 +25,14 @@ FeeResult info(const QString &text)
     return r;
 }
 
+// A value over a limit: the message, and the entry that typed it is refused.
+FeeResult refusal(const QString &text)
+{
+    FeeResult r = info(text);
+    r.refused = true;
+    return r;
+}
+
 // Letters above 2 kg: the 2 kg fee plus 48 per started further kilogram.
 int heavyLetterFee(const TariffFn &tariff, int kind, double v)
 {
@@ -110,14 +118,14 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
     case RegisteredParcel:
         if (m == 1) {
             if (v >= 20)
-                return info(QStringLiteral("重量不能超過 20公斤!"));
+                return refusal(QStringLiteral("重量不能超過 20公斤!"));
             if (v != 0) {
                 res.fee = T(0, ParcelByWeight, r, v);
                 res.weight = v;
             }
         } else if (m == 2) {
             if (v >= 150)
-                return info(QStringLiteral("尺寸不能超過 150公分!"));
+                return refusal(QStringLiteral("尺寸不能超過 150公分!"));
             if (v != 0) {
                 res.fee = T(0, ParcelBySize, r, v);
                 res.size = static_cast<int>(std::trunc(v));
@@ -130,7 +138,7 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
 
     case Express:
         if (v > 20)
-            return info(QStringLiteral("重量不能超過20公斤!"));
+            return refusal(QStringLiteral("重量不能超過20公斤!"));
         if (v != 0) {
             res.fee = T(1, ExpressByWeight, r, v);
             res.weight = v;
@@ -159,14 +167,14 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
         case 3: // parcel
             if (m == 1) {
                 if (v >= 20)
-                    return info(QStringLiteral("重量不能超過 20公斤!"));
+                    return refusal(QStringLiteral("重量不能超過 20公斤!"));
                 if (v != 0) {
                     res.fee = T(2, ParcelByWeight, r, v);
                     res.weight = v;
                 }
             } else if (m == 2) {
                 if (v >= 150)
-                    return info(QStringLiteral("尺寸不能超過 150公分!"));
+                    return refusal(QStringLiteral("尺寸不能超過 150公分!"));
                 if (v != 0) {
                     res.fee = T(2, ParcelBySize, r, v);
                     res.size = static_cast<int>(std::trunc(v));
@@ -177,7 +185,7 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
             if (m == 2)
                 return info(QStringLiteral("代收快捷郵件不能用尺寸計費!"));
             if (v > 20)
-                return info(QStringLiteral("重量不能超過20公斤!"));
+                return refusal(QStringLiteral("重量不能超過20公斤!"));
             if (v != 0) {
                 res.fee = T(2, ExpressByWeight, r, v);
                 res.weight = v;
@@ -190,7 +198,7 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
     case RegisteredLetter:
     case PromptLetter:
         if (v > 20000)
-            return info(QStringLiteral("每件限重不逾20公斤!"));
+            return refusal(QStringLiteral("每件限重不逾20公斤!"));
         if (v != 0) {
             res.weight = v;
             if (v > 2000) {
@@ -218,7 +226,7 @@ FeeResult postageFor(const TariffFn &T, int k, const PostingFeeState &p, double 
             return res;
         }
         if (v > 1000)
-            return info(QStringLiteral("重量不能超過1公斤，請重新輸入!"));
+            return refusal(QStringLiteral("重量不能超過1公斤，請重新輸入!"));
         if (v > 0) // a negative weight is not priced
             res.fee = 12 * smallPacketUnits(v) + 20 + surcharge;
         return res;
@@ -264,7 +272,7 @@ FeeResult smallPacketClassChange(int workspaceClassIndex, int newClass, int meth
 FeeResult declaredValueFee(double a, bool legalTender)
 {
     if (a > MaxDeclaredValue) {
-        FeeResult r = info(QStringLiteral("報值金額不能超過50,000元!"));
+        FeeResult r = refusal(QStringLiteral("報值金額不能超過50,000元!"));
         r.apply = false;
         return r;
     }
@@ -283,7 +291,7 @@ FeeResult declaredValueFee(double a, bool legalTender)
 FeeResult codServiceFee(const TariffFn &T, int k, double b)
 {
     if (b >= MaxCodAmount)
-        return info(QStringLiteral("代收金額不能超過 50,000!"));
+        return refusal(QStringLiteral("代收金額不能超過 50,000!"));
     FeeResult r;
     if (b > 0)
         r.fee = T(k, CodServiceFamily, 0, b);

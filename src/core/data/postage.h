@@ -58,6 +58,9 @@ struct FeeResult {
     int fee = 0;
     QString message;
     bool messageIsError = false; // error box (caption 錯誤) instead of the information box
+    // The value is over a limit of the rule: an entry that typed it takes it
+    // back (the fields keep their last accepted values).
+    bool refused = false;
     std::optional<double> weight;
     std::optional<int> size;
 };

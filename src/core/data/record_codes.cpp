@@ -51,6 +51,7 @@ const QVector<CodedText> &mailKindTexts()
         QVector<CodedText> v;
         for (int k = 0; k < BuiltInMailClassCount; ++k)
             v.push_back({k, mailClassText(k)});
+        v.push_back({CashOnDelivery, kLegacyCodClassText}); // read only: the name above is shown
         return v;
     }();
     return t;

@@ -1,5 +1,7 @@
 #include "system_parameters.h"
 
+#include "core/data/mail_classes.h"
+
 #include "core/common/config_keys.h"
 #include "core/data/data_module.h"
 
@@ -38,10 +40,11 @@ void RestrictOptions::write(IniFile &ini) const
 
 QStringList classSwitchCaptions()
 {
-    return {QStringLiteral("1.掛號包裹"), QStringLiteral("2.快捷郵件"), QStringLiteral("3.代收貨款"),
-            QStringLiteral("4.普掛函件"), QStringLiteral("5.普掛小包"), QStringLiteral("6.限掛函件"),
-            QStringLiteral("7.限掛小包"), QStringLiteral("8.國際包裹"), QStringLiteral("9.國際快捷"),
-            QStringLiteral("10.兩岸速遞"), QStringLiteral("11.兩岸小包"), QStringLiteral("12.國際e小包")};
+    // The class names of the class table, as everywhere else.
+    QStringList captions;
+    for (int i = 0; i < BuiltInMailClassCount; ++i)
+        captions << QString::number(i + 1) + u'.' + MailClassNames[size_t(i)].toString();
+    return captions;
 }
 
 EmsVersionBoxes EmsVersionBoxes::fromVersion(int version)

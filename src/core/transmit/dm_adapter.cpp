@@ -63,6 +63,8 @@ MailOutInputs mailOutInputs(Dm &dm)
     in.userFolder = dm.UserFolder.isEmpty() ? dm.ProductFolder : dm.UserFolder;
     in.secretKeyPath = secretKeyPath(dm);
     in.ezpostSystem = loadEZPostSystemSettings(ezpostSystemPath(dm));
+    in.ezpostSystemPath = ezpostSystemPath(dm);
+    in.supervisor = dm.EditRight >= 2;
     in.postings = loadedPostings(dm);
     const Dataset &ds = dm.cdsPostalStory;
     if (ds.isOpen() && !ds.isEmpty())

@@ -72,6 +72,15 @@ QString checkEZPostCredential(const QString &value, const QString &name)
     return {};
 }
 
+QString checkEZPostPathPrefix(const QString &prefix)
+{
+    static const QRegularExpression form(QStringLiteral("^(/[A-Za-z0-9._~-]+)+/?$"));
+    const QString p = trimText(prefix);
+    if (!p.isEmpty() && !form.match(p).hasMatch())
+        return QStringLiteral("路徑前綴必須以 / 開頭，只含英文字母、數字與 . _ ~ -：%1").arg(prefix);
+    return {};
+}
+
 QString LoadEZPostMemberAccount(const IniFile &userConfig)
 {
     return userConfig.readString(kEZPostSection, kMemberKey);
@@ -115,11 +124,25 @@ EZPostConfigBuild BuildEZPostConfig(const EZPostSystemSettings &system, const In
 QString CheckEZPostConnection(const TEZPostConfig &config)
 {
     QString report = QStringLiteral("傳輸：") + config.Transport + QStringLiteral("\r\n");
+    // Without a usable host nothing is sent: the network is not to blame.
+    const QString host = trimText(config.Host);
+    if (host.isEmpty()) {
+        report += QStringLiteral("失敗：尚未設定 API 主機，沒有進行連線。\r\n"
+                                 "請由主管在「基本資料 → 郵寄便(EZPost)上傳設定」填入郵局提供的 API 主機（https://…）後再測試。");
+        return report;
+    }
+    if (const QString problem = checkEZPostHost(host); !problem.isEmpty()) {
+        report += QStringLiteral("失敗：") + problem + QStringLiteral("\r\n"
+                                                                     "請由主管在「基本資料 → 郵寄便(EZPost)上傳設定」更正 API 主機後再測試。");
+        return report;
+    }
     const HttpExchange x = SendEZPostRequest(config, QStringLiteral("GET"), EZPostUploadUrl(config),
                                              {QStringLiteral("Accept=application/json")}, {});
     if (!x.ok) {
-        report += QStringLiteral("失敗：") + x.errorText + QStringLiteral("\r\n")
-            + QStringLiteral("（多半是 DNS／防火牆／來源 IP 未在郵局白名單，或 TLS 不相容）");
+        // The message says what failed and what to do; its last line is the technical detail.
+        QString text = x.errorText;
+        text.replace(u'\n', QStringLiteral("\r\n"));
+        report += QStringLiteral("失敗：") + text;
         return report;
     }
     report += QStringLiteral("HTTP 狀態：%1\r\n").arg(x.status);

@@ -34,6 +34,8 @@ bool saveEZPostSystemSettings(const QString &path, const EZPostSystemSettings &s
 // Checks of what `configure` stores; empty when acceptable.
 QString checkEZPostHost(const QString &host);
 QString checkEZPostCredential(const QString &value, const QString &name);
+// The path prefix: "/" and path characters only.
+QString checkEZPostPathPrefix(const QString &prefix);
 
 // ---- the user's EZPost section
 inline const QString kEZPostSection = QStringLiteral("EZPost");

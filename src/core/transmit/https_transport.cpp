@@ -2,6 +2,7 @@
 // shared between requests, so a request never inherits another's state.
 #include "curl_tls.h"
 #include "ezpost.h"
+#include "network_errors.h"
 
 #include <curl/curl.h>
 
@@ -134,7 +135,10 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
     if (rc != CURLE_OK) {
         const QString msg = errbuf[0] ? QString::fromLocal8Bit(errbuf).trimmed()
                                       : QString::fromLatin1(curl_easy_strerror(rc));
-        return failed(QStringLiteral("Send"), msg);
+        // The clerk reads the system's message; the library's text follows as the detail.
+        x.ok = false;
+        x.errorText = networkErrorText(int(rc), config.Transport + QStringLiteral("（Send）：") + msg, NetworkService::EZPost);
+        return x;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

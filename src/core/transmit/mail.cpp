@@ -1,4 +1,5 @@
 #include "mail.h"
+#include "network_errors.h"
 
 #include "curl_tls.h"
 #include "secret_store.h"
@@ -281,7 +282,8 @@ SmtpClient::Outcome SmtpClient::send(const OutgoingMail &mail)
         return o;
     }
     o.stage = connectStage(rc) ? Stage::Connect : Stage::Send;
-    o.error = m_errbuf[0] ? QString::fromLocal8Bit(m_errbuf).trimmed() : QString::fromLatin1(curl_easy_strerror(rc));
+    const QString detail = m_errbuf[0] ? QString::fromLocal8Bit(m_errbuf).trimmed() : QString::fromLatin1(curl_easy_strerror(rc));
+    o.error = networkErrorText(int(rc), detail, NetworkService::Mail);
     return o;
 }
 

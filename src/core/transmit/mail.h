@@ -56,7 +56,7 @@ public:
     enum class Stage { Sent, Connect, Send };
     struct Outcome {
         Stage stage = Stage::Connect;
-        QString error; // the mail library's text
+        QString error; // the system's message, with the mail library's text as its detail
         bool sent() const { return stage == Stage::Sent; }
     };
 

@@ -2,6 +2,7 @@
 
 #include "core/common/prompt.h"
 #include "core/common/ini_file.h"
+#include "curl_tls.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ MailOutSession::MailOutSession(MailOutInputs inputs, MailOutMode mode) : m_in(st
     mail = LoadMailSettings(*m_in.userConfig, m_in.secretKeyPath);
     initialDir = config::MailInitialDir.read(*m_in.userConfig);
     memberAccount = LoadEZPostMemberAccount(*m_in.userConfig);
+    system = m_in.ezpostSystem;
+    system.ClientSecret.clear();
     contractNumber = m_in.sender.found ? m_in.sender.contractNumber.trimmed() : QString();
     if (!m_in.postingDate.isValid() && !m_in.postings.isEmpty())
         m_in.postingDate = m_in.postings.first().date;
@@ -45,6 +48,70 @@ void MailOutSession::close()
     SaveMailSettings(*m_in.userConfig, mail, m_in.secretKeyPath);
     config::MailInitialDir.write(*m_in.userConfig, initialDir);
     SaveEZPostSettings(*m_in.userConfig, memberAccount);
+    if (canEditSystem() && systemChanged())
+        saveSystemSettings();
+}
+
+EZPostSystemSettings MailOutSession::effectiveSystem() const
+{
+    if (!canEditSystem())
+        return m_in.ezpostSystem;
+    EZPostSystemSettings s = system;
+    s.Host = trimText(s.Host);
+    s.PathPrefix = trimText(s.PathPrefix);
+    s.ClientId = trimText(s.ClientId);
+    s.CaFile = trimText(s.CaFile);
+    s.ClientSecret = typedClientSecret.isEmpty() ? m_in.ezpostSystem.ClientSecret : trimText(typedClientSecret);
+    return s;
+}
+
+bool MailOutSession::systemChanged() const
+{
+    const EZPostSystemSettings now = effectiveSystem();
+    const EZPostSystemSettings &was = m_in.ezpostSystem;
+    return now.Host != was.Host || now.PathPrefix != was.PathPrefix || now.ClientId != was.ClientId
+        || now.ClientSecret != was.ClientSecret || now.CaFile != was.CaFile;
+}
+
+bool MailOutSession::saveSystemSettings()
+{
+    const EZPostSystemSettings s = effectiveSystem();
+    QString problem;
+    if (!s.Host.isEmpty())
+        problem = checkEZPostHost(s.Host);
+    if (problem.isEmpty())
+        problem = checkEZPostPathPrefix(s.PathPrefix);
+    if (problem.isEmpty() && !s.ClientId.isEmpty())
+        problem = checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID"));
+    if (problem.isEmpty() && !typedClientSecret.isEmpty())
+        problem = checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET"));
+    if (problem.isEmpty() && !s.CaFile.isEmpty()) {
+        const CaBundle check = combinedCaBundle(QString(), s.CaFile);
+        if (!check.ok)
+            problem = check.error;
+    }
+    if (!problem.isEmpty()) {
+        m_in.prompt->error(QStringLiteral("郵寄便(EZPost)連線設定未儲存：\n") + problem);
+        return false;
+    }
+    QString error;
+    if (!saveEZPostSystemSettings(m_in.ezpostSystemPath, s, &error)) {
+        m_in.prompt->error(QStringLiteral("無法寫入 %1：%2").arg(QDir::toNativeSeparators(m_in.ezpostSystemPath), error));
+        return false;
+    }
+    m_in.ezpostSystem = s;
+    typedClientSecret.clear();
+    return true;
+}
+
+void MailOutSession::chooseCaFile()
+{
+    if (!canEditSystem())
+        return;
+    const auto path = m_in.prompt->openFile(QStringLiteral("選擇 CA 憑證檔"), QFileInfo(system.CaFile).absolutePath(),
+                                            QStringLiteral("PEM 憑證 (*.pem *.crt *.cer);;所有檔案 (*)"));
+    if (path)
+        system.CaFile = QFileInfo(*path).absoluteFilePath();
 }
 
 template <class Fn>
@@ -113,7 +180,7 @@ void MailOutSession::sendTestMail()
     else if (o.stage == SmtpClient::Stage::Connect)
         prompt.error(o.error);
     else
-        prompt.error(QStringLiteral("發送失敗!"));
+        prompt.error(QStringLiteral("發送失敗!\n") + o.error);
 }
 
 bool MailOutSession::emailL021()
@@ -147,7 +214,7 @@ bool MailOutSession::emailL021()
         m.attachment = f.readAll();
         const SmtpClient::Outcome o = busy([&] { return smtp().send(m); });
         if (!o.sent()) {
-            prompt.error(o.stage == SmtpClient::Stage::Connect ? o.error : QStringLiteral("發送失敗!"));
+            prompt.error(o.stage == SmtpClient::Stage::Connect ? o.error : QStringLiteral("發送失敗!\n") + o.error);
             return true;
         }
     }
@@ -164,7 +231,7 @@ bool MailOutSession::uploadEZPost()
     EZPostBatchNo.clear();
     UploadedBatchNumber = -1;
 
-    const EZPostConfigBuild built = BuildEZPostConfig(m_in.ezpostSystem, *m_in.userConfig, memberAccount, contractNumber);
+    const EZPostConfigBuild built = BuildEZPostConfig(effectiveSystem(), *m_in.userConfig, memberAccount, contractNumber);
     if (!built.ok) {
         prompt.error(built.message);
         return false;
@@ -233,7 +300,7 @@ bool MailOutSession::uploadEZPost()
 
 void MailOutSession::checkConnection()
 {
-    const EZPostConfigBuild built = BuildEZPostConfig(m_in.ezpostSystem, *m_in.userConfig, memberAccount, contractNumber);
+    const EZPostConfigBuild built = BuildEZPostConfig(effectiveSystem(), *m_in.userConfig, memberAccount, contractNumber);
     if (!built.ok) {
         m_in.prompt->error(built.message);
         return;
@@ -250,10 +317,13 @@ bool MailOutSession::selfTest()
     return r.allPassed;
 }
 
-void MailOutSession::saveEZPost()
+bool MailOutSession::saveEZPost()
 {
+    if (canEditSystem() && systemChanged() && !saveSystemSettings())
+        return false;
     SaveEZPostSettings(*m_in.userConfig, memberAccount);
     m_in.prompt->info(QStringLiteral("郵寄便(EZPost)設定已儲存。"));
+    return true;
 }
 
 } // namespace veldrin::transmit

@@ -34,6 +34,8 @@ struct MailOutInputs {
     QString userFolder;                 // upload log folder
     QString secretKeyPath;              // key of the encrypted mail password
     EZPostSystemSettings ezpostSystem;  // API host, credentials, extra CA
+    QString ezpostSystemPath;           // where they are kept (0600)
+    bool supervisor = false;            // may change them (授權者 2)
     QVector<ExportPosting> postings;    // the loaded postings, in order
     QDate postingDate;                  // 交寄日期 of the current posting
     int mailClassIndex = 0;
@@ -59,6 +61,17 @@ public:
     QString initialDir;      // last export folder
     QString report;          // the EZPost page's report box
 
+    // The EZPost connection settings as the page shows them. The client
+    // secret is never shown: `system.ClientSecret` stays empty here, and a
+    // secret typed on the page replaces the stored one only when saved.
+    EZPostSystemSettings system;
+    QString typedClientSecret;
+    bool clientSecretStored() const { return !m_in.ezpostSystem.ClientSecret.isEmpty(); }
+    // Only a supervisor changes them; for everyone else they are shown only.
+    bool canEditSystem() const { return m_in.supervisor && !m_in.ezpostSystemPath.isEmpty(); }
+    // Picks the extra CA file through the prompt.
+    void chooseCaFile();
+
     // L021 files written in this opening (full paths), for the receipt print.
     QStringList exportedFiles;
 
@@ -82,7 +95,7 @@ public:
     bool uploadEZPost();
     void checkConnection();
     bool selfTest();
-    void saveEZPost();   // "儲存": save and confirm
+    bool saveEZPost();   // "儲存": save and confirm; false when a value was refused
     // Runs when the form closes in any mode: every Mail key, InitialDir,
     // and the EZPost settings are written.
     void close();
@@ -94,6 +107,12 @@ private:
     bool m_closed = false;
 
     ExportOutcome runL021();
+    // What the requests use: the stored settings, or the page's own for a
+    // supervisor (so that a changed host can be tried before saving).
+    EZPostSystemSettings effectiveSystem() const;
+    bool systemChanged() const;
+    // Checks and writes the page's connection settings; false (and said why) when refused.
+    bool saveSystemSettings();
     template <class Fn>
     auto busy(Fn &&fn) -> decltype(fn());
     SmtpClient &smtp();

@@ -99,74 +99,96 @@ bool clearedWhenEmpty(Dataset &p, const QString &field, const QString &text)
 
 } // namespace
 
-void FeeEntry::measureTyped(const QString &typed, bool isSize)
+void FeeEntry::refuse(const QString &message)
+{
+    if (beforeRefusalShown)
+        beforeRefusalShown();
+    m_prompt.box(message, QStringLiteral("訊息"), Buttons::Ok, Icon::Warning);
+}
+
+bool FeeEntry::measureTyped(const QString &typed, bool isSize)
 {
     if (!ready())
-        return;
+        return true;
     Dataset &p = m_dm.cdsPostalStory;
     const QString field = isSize ? kSize : kWeight;
     const QString text = withoutSeparators(typed).trimmed();
     if (clearedWhenEmpty(p, field, text))
-        return;
+        return true;
     const auto v = parseNumber(text);
     if (!v || (isSize && std::abs(*v) > 32767))
-        return;
-    p.setValue(field, isSize ? QVariant(static_cast<int>(std::trunc(*v))) : QVariant(*v));
+        return true;
     const int k = m_dm.MailClassIndex;
     const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
-    if (pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight)) {
-        const FeeResult r = postageFor(tariffsOf(m_dm.db()), k, state, *v);
-        showMessage(m_prompt, r);
-        if (r.apply)
-            setFee(r.fee);
+    const bool priced = pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight);
+    const FeeResult r = priced ? postageFor(tariffsOf(m_dm.db()), k, state, *v) : FeeResult{};
+    if (r.refused) {
+        // Nothing is written: the weight and the fee stay as last accepted.
+        refuse(r.message);
+        return false;
     }
+    p.setValue(field, isSize ? QVariant(static_cast<int>(std::trunc(*v))) : QVariant(*v));
+    if (priced && r.apply)
+        setFee(r.fee);
     p.post();
+    showMessage(m_prompt, r);
+    return true;
 }
 
-void FeeEntry::weightTyped(const QString &typed)
+bool FeeEntry::weightTyped(const QString &typed)
 {
-    measureTyped(typed, false);
+    return measureTyped(typed, false);
 }
 
-void FeeEntry::sizeTyped(const QString &typed)
+bool FeeEntry::sizeTyped(const QString &typed)
 {
-    measureTyped(typed, true);
+    return measureTyped(typed, true);
 }
 
-void FeeEntry::declaredValueTyped(const QString &typed)
+bool FeeEntry::declaredValueTyped(const QString &typed)
 {
     if (!ready())
-        return;
+        return true;
     Dataset &p = m_dm.cdsPostalStory;
     const QString text = withoutSeparators(typed).trimmed();
     if (clearedWhenEmpty(p, QStringLiteral("報值金額"), text))
-        return;
+        return true;
     const auto a = parseInteger(text);
     if (!a)
-        return;
+        return true;
     const FeeResult r = declaredValueFee(static_cast<double>(*a), p.integer(QStringLiteral("裝法定紙幣")) == 1);
+    if (r.refused) {
+        refuse(r.message);
+        return false;
+    }
     showMessage(m_prompt, r);
     if (!r.apply)
-        return;
+        return true;
     p.setValue(QStringLiteral("報值金額"), static_cast<double>(*a));
     p.setValue(QStringLiteral("報值費"), r.fee);
     p.post();
+    return true;
 }
 
-void FeeEntry::codAmountTyped(const QString &typed)
+bool FeeEntry::codAmountTyped(const QString &typed)
 {
     if (!ready())
-        return;
+        return true;
     Dataset &p = m_dm.cdsPostalStory;
     const QString text = withoutSeparators(typed).trimmed();
     std::optional<qint64> b = text.isEmpty() ? std::optional<qint64>(0) : parseInteger(text);
     if (!b)
-        return;
+        return true;
     const FeeResult r = codServiceFee(tariffsOf(m_dm.db()), m_dm.MailClassIndex, static_cast<double>(*b));
-    showMessage(m_prompt, r);
+    if (r.refused) {
+        refuse(r.message);
+        return false;
+    }
     p.setValue(QStringLiteral("代收貨價"), text.isEmpty() ? QVariant() : QVariant(static_cast<double>(*b)));
     p.setValue(QStringLiteral("代收服務費"), r.fee);
     p.post();
+    showMessage(m_prompt, r);
+    return true;
 }
 
 // ---- choices

@@ -6,6 +6,7 @@
 // the user only moves to another posting). Also says which fee controls
 // each panel shows for the current posting.
 #include <QString>
+#include <functional>
 
 namespace veldrin {
 class Dataset;
@@ -40,12 +41,15 @@ public:
     // The text with thousands separators removed, as the edit shows it afterwards.
     static QString withoutSeparators(const QString &text);
 
-    // ---- typed entries: run on every change of the text by the user.
-    // Text that is no number changes nothing and says nothing.
-    void weightTyped(const QString &text);
-    void sizeTyped(const QString &text);
-    void declaredValueTyped(const QString &text);
-    void codAmountTyped(const QString &text);
+    // ---- typed entries: run on every change of the text by the user, and
+    // for a value typed into the postings grid. Text that is no number
+    // changes nothing and says nothing. A value over a limit is refused with
+    // a warning box: the posting keeps its last accepted value and fee, and
+    // the call returns false so that the entry shows that value again.
+    bool weightTyped(const QString &text);
+    bool sizeTyped(const QString &text);
+    bool declaredValueTyped(const QString &text);
+    bool codAmountTyped(const QString &text);
 
     // ---- choices: run on the user's own click only
     void parcelRangeChosen(int range);       // 包裹運送範圍
@@ -63,6 +67,10 @@ public:
     // Shown and hidden fee controls for the current posting.
     FeePanelView view() const;
 
+    // Runs before the warning of a refused value shows, so that the form
+    // can show the kept value behind the box.
+    std::function<void()> beforeRefusalShown;
+
 private:
     Dm &m_dm;
     Prompt &m_prompt;
@@ -72,7 +80,8 @@ private:
     int codTable(int subKind, int method, double weight, int size, int range) const;
     void setFee(int fee);
     // A typed weight (or size): stored, and repriced when the postage rule reads that entry.
-    void measureTyped(const QString &text, bool isSize);
+    bool measureTyped(const QString &text, bool isSize);
+    void refuse(const QString &message);
     // The current posting with the chosen value stored; null when it cannot be edited.
     Dataset *choose(const QString &field, int value);
     void repriceCod(Dataset &posting);

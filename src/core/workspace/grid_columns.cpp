@@ -1,5 +1,7 @@
 #include "grid_columns.h"
 
+#include "core/data/mail_classes.h"
+
 namespace veldrin::workspace {
 
 namespace {
@@ -54,8 +56,10 @@ const std::array<GridColumnDef, GridColumnCount> &gridColumnDefs()
 bool columnHasFooterSum(int column)
 {
     // 代收貨價 sits twice in the grid and 11 is never shown, so the sum goes
-    // under the copy that shows as well.
-    return column == ColFee || column == ColCod || column == ColCodShown;
+    // under the copy that shows as well; so does 資費 under the copy of the
+    // tab "資費", with the fees beside it.
+    return column == ColFee || column == ColCod || column == ColCodShown || column == ColFeeShown
+        || column == ColDeclaredFee || column == ColCodFee || column == ColTotal;
 }
 
 QStringList columnTabNames()
@@ -117,17 +121,16 @@ void GridColumnState::activate(int group, int k)
     show({ColKindCode});
 
     if (group == 0) {
-        classPickList = {QStringLiteral("掛號包裹"), QStringLiteral("快捷郵件"), QStringLiteral("代收貨款"),
-                         QStringLiteral("普掛函件"), QStringLiteral("普掛小包"), QStringLiteral("限掛函件"),
-                         QStringLiteral("限掛小包")};
+        for (int k = RegisteredParcel; k <= PromptPacket; ++k)
+            classPickList << mailClassText(k);
         show({ColDeclared, ColDeclaredFee});
         hide({ColInsured, ColCountry});
         titles[ColWeight] = kWeightKg;
         weightLabel = QStringLiteral("重量(公斤)：");
         domesticClassRule(k, true);
     } else if (group == 1) {
-        classPickList = {QStringLiteral("國際包裹"), QStringLiteral("國際快捷"), QStringLiteral("兩岸速遞"),
-                         QStringLiteral("兩岸小包"), QStringLiteral("國際e小包")};
+        for (int k = InternationalParcel; k <= InternationalEPacket; ++k)
+            classPickList << mailClassText(k);
         hide({ColCodShown, ColCodFee, ColDeclared, ColDeclaredFee});
         show({ColInsured});
         titles[ColWeight] = kWeightKg;

@@ -5,6 +5,8 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 
+#include <QList>
+
 namespace veldrin::workspace {
 
 namespace {
@@ -36,14 +38,22 @@ int PostalCodePage::lookUpAll()
         p.post();
     const int n = p.recordCount();
     const Bookmark here = p.bookmark();
+    // Writing a code may move the row in the sort order (郵遞區號), so the
+    // walk goes by the rows as they stood before the first change.
+    QList<Bookmark> rows;
+    rows.reserve(n);
     int changed = 0;
     m_prompt.progressStart(QStringLiteral("整批查詢"), n);
     p.disableControls();
     try {
+        for (p.first(); !p.eof(); p.next())
+            rows << p.bookmark();
         int i = 0;
-        for (p.first(); !p.eof(); p.next()) {
+        for (const Bookmark b : std::as_const(rows)) {
             if (!m_prompt.progressStep(++i))
                 break;
+            if (!p.gotoBookmark(b))
+                continue;
             const QString code = m_lookup(p.text(kAddress), false);
             QString next;
             if (!code.isEmpty())

@@ -121,10 +121,21 @@ FooterSums PostingWorkspace::sums() const
         return s;
     const int fee = ds.fieldIndex(QStringLiteral("資費"));
     const int cod = ds.fieldIndex(QStringLiteral("代收貨價"));
+    const int declared = ds.fieldIndex(QStringLiteral("報值費"));
+    const int codFee = ds.fieldIndex(QStringLiteral("代收服務費"));
+    const int print = ds.fieldIndex(QStringLiteral("是否列印"));
     s.count = ds.recordCount();
     for (int row = 0; row < s.count; ++row) {
-        s.fee += ds.valueAt(row, fee).toDouble();
+        const double f = ds.valueAt(row, fee).toDouble();
+        const double d = declared >= 0 ? ds.valueAt(row, declared).toDouble() : 0;
+        const double c = codFee >= 0 ? ds.valueAt(row, codFee).toDouble() : 0;
+        s.fee += f;
         s.cod += ds.valueAt(row, cod).toDouble();
+        s.declaredFee += d;
+        s.codFee += c;
+        s.total += postageTotal(f, d, c);
+        if (print >= 0 && ds.valueAt(row, print).toBool())
+            ++s.marked;
     }
     return s;
 }

@@ -54,8 +54,12 @@ struct SenderChoice {
 
 struct FooterSums {
     int count = 0;
-    double fee = 0; // 資費
-    double cod = 0; // 代收貨價
+    int marked = 0;        // 是否列印 ticked
+    double fee = 0;        // 資費
+    double cod = 0;        // 代收貨價
+    double declaredFee = 0; // 報值費
+    double codFee = 0;     // 代收服務費
+    qint64 total = 0;      // 資費合計, each row rounded as the row shows it
 };
 
 class PostingWorkspace {

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace veldrin::gui {
 
 TVeldrinNOmagForm::TVeldrinNOmagForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -70,8 +72,35 @@ TVeldrinNOmagForm::TVeldrinNOmagForm(Dm &dm, QWidget *parent) : QDialog(parent),
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->resizeColumnsToContents();
+    // Sized by the rows, whenever rows come or go (a first pool is added
+    // to an empty grid).
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TVeldrinNOmagForm::sizeColumns);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TVeldrinNOmagForm::sizeColumns);
+    sizeColumns();
     resize(760, 420);
+}
+
+void TVeldrinNOmagForm::sizeColumns()
+{
+    m_grid->resizeColumnsToContents();
+    // A little air between the columns (the last one stretches).
+    for (int c = 0; c + 1 < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, m_grid->columnWidth(c) + 12);
+    // The serials are read and typed digit by digit: room for the longest.
+    const int serial = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
+    const int date = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + 16;
+    for (const auto &[field, least] : {std::pair{"起號", serial}, std::pair{"迄號", serial}, std::pair{"可用號數", serial},
+                                      std::pair{"配發日期", date}}) {
+        const int c = m_model->columnForField(QString::fromUtf8(field));
+        if (c >= 0 && m_grid->columnWidth(c) < least)
+            m_grid->setColumnWidth(c, least);
+    }
+}
+
+void TVeldrinNOmagForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    sizeColumns(); // the fonts are final now
 }
 
 void TVeldrinNOmagForm::addPool()

@@ -26,7 +26,11 @@ public:
 
     void done(int result) override; // every way of closing saves the pool table
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void sizeColumns();
     Dm &m_dm;
     DatasetModel *m_model = nullptr;
     QTableView *m_grid = nullptr;

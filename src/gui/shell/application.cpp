@@ -13,6 +13,7 @@
 #include "gui/common/exception_box.h"
 #include "gui/common/qt_prompt.h"
 #include "gui/masterdata/sender_form.h"
+#include "gui/print/print_module.h"
 
 #include <QApplication>
 #include <QFont>
@@ -73,9 +74,13 @@ int runApplication(int argc, char **argv)
         return form.exec() == QDialog::Accepted;
     };
     steps.runMainWindow = [&prompt](Dm &dm) {
+        // The print data module first, then the main window, then the
+        // print-mode dialog and the workspace (wired in with the forms).
+        PrintModule printing(dm);
         MainWindow window(dm);
         prompt.setParentWidget(&window);
-        wireForms(window, dm);
+        printing.attach(&window);
+        wireForms(window, dm, &printing);
         window.show();
         // With no sender yet nothing can be numbered or printed: lead the user there.
         QTimer::singleShot(0, &window, [&dm, &window] { leadToFirstSender(dm, &window); });

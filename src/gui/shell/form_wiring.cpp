@@ -6,17 +6,19 @@
 
 #include "core/data/data_module.h"
 #include "gui/data/number_pool_form.h"
+#include "gui/import/import_form.h"
 #include "gui/masterdata/customer_form.h"
 #include "gui/masterdata/default_set_form.h"
 #include "gui/masterdata/list_forms.h"
 #include "gui/masterdata/sender_form.h"
 #include "gui/masterdata/workspace_routes.h"
+#include "gui/print/print_wiring.h"
 #include "gui/transmit/mail_out_form.h"
 #include "gui/workspace/posting_workspace_form.h"
 
 namespace veldrin::gui {
 
-void wireForms(MainWindow &window, Dm &dm)
+void wireForms(MainWindow &window, Dm &dm, PrintModule *printing)
 {
     // A form that exists is connected here; its menu item is enabled then.
     window.setFormOpener(MenuCommand::Senders, [&dm](QWidget *owner) { openSenderForm(dm, owner); });
@@ -48,6 +50,10 @@ void wireForms(MainWindow &window, Dm &dm)
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
         form.exec();
     });
+    window.setFormOpener(MenuCommand::Import, [&dm](QWidget *owner) {
+        TImportForm form(dm, owner);
+        form.exec();
+    });
     // Backup, restore and the database path need an edit right: a query-only
     // login is refused before the form opens.
     window.setFormOpener(MenuCommand::Backup, [&dm](QWidget *owner) {
@@ -66,6 +72,8 @@ void wireForms(MainWindow &window, Dm &dm)
     auto *workspace = new TChillForm(dm, &window);
     connectWorkspaceRoutes(*workspace, dm);
     window.setWorkspaceOpener([workspace] { workspace->exec(); });
+    if (printing)
+        wirePrinting(window, *workspace, *printing);
 }
 
 } // namespace veldrin::gui

@@ -8,7 +8,9 @@ class Dm;
 namespace veldrin::gui {
 
 class MainWindow;
+class PrintModule;
 
-void wireForms(MainWindow &window, Dm &dm);
+// `printing` (may be null) connects the print commands and their menu items.
+void wireForms(MainWindow &window, Dm &dm, PrintModule *printing = nullptr);
 
 } // namespace veldrin::gui

@@ -3,13 +3,19 @@
 #include "class_chooser.h"
 
 #include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,10 +27,15 @@ namespace veldrin::gui {
 
 namespace {
 
-const char *const kCaptions[kClassButtonCount] = {
-    "&0.掛號包裹",     "&1.快捷郵件",   "&2.代收貨款郵件", "&3.普通掛號函件", "&4.普通掛號小包",
-    "&5.限時掛號函件", "&6.限時掛號小包", "&7.國際包裹",     "&8.國際快捷",     "&9.兩岸速遞",
-    "&10.兩岸小包",    "&11.國際e小包",  "&12.各類郵件Word套印"};
+// The class names of the class table; Alt+0 … Alt+9 open the first ten.
+// 10 and up have no access key: "&1" would make Alt+1 ambiguous.
+QString classCaption(int index)
+{
+    const QString name = index < BuiltInMailClassCount ? MailClassNames[size_t(index)].toString()
+                                                       : QStringLiteral("各類郵件Word套印");
+    return (index < 10 ? QStringLiteral("&") : QString()) + QString::number(index) + u'.' + name;
+}
+
 
 const QString kFontFamily = QStringLiteral("AR PL UMing TW"); // 細明體
 
@@ -77,6 +88,9 @@ MainWindow::MainWindow(Dm &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 
     setWindowTitle(QStringLiteral("郵政託運單(標籤)列印系統-主畫面"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // Shows the status tips of the menus (what a command does, or that its
+    // form is not there yet).
+    statusBar()->setSizeGripEnabled(false);
     layOutClassButtons();
     adjustSize();
     setFixedSize(sizeHint());
@@ -85,13 +99,14 @@ MainWindow::MainWindow(Dm &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 void MainWindow::buildButtons(QWidget *area)
 {
     for (int i = 0; i < kClassButtonCount; ++i) {
-        auto *b = new QPushButton(QString::fromUtf8(kCaptions[i]), area);
+        auto *b = new QPushButton(classCaption(i), area);
         b->setProperty("Tag", i);
         b->setFont(buttonFont());
         b->setFixedSize(kButtonWidth, kButtonHeight);
         b->move(centredLeft(kClientWidth, kButtonWidth), kDesignedTopOfFirst);
         if (i == 3 || i == 4)
             b->setStyleSheet(QStringLiteral("QPushButton:enabled { color: navy; }"));
+        b->setToolTip(i < BuiltInMailClassCount ? MailClassNames[size_t(i)].toString() : QString());
         b->setMouseTracking(true);
         b->installEventFilter(this);
         b->setEnabled(false); // until the workspace exists
@@ -111,9 +126,12 @@ void MainWindow::buildMenus()
     menuBar()->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 3px 4px; }"));
     QMenu *basic = menuBar()->addMenu(QStringLiteral("&A.基本資料"));
     basic->setFont(QApplication::font());
+    basic->setToolTipsVisible(true);
+    basic->installEventFilter(this);
+    menuBar()->installEventFilter(this);
     const auto add = [this](QMenu *menu, MenuCommand command, const QString &text) {
         QAction *a = menu->addAction(text);
-        a->setEnabled(false);
+        markNotBuilt(a);
         connect(a, &QAction::triggered, this, [this, command] { openForm(command); });
         m_actions[command] = a;
     };
@@ -140,7 +158,7 @@ void MainWindow::buildMenus()
 
     const auto addTop = [this](MenuCommand command, const QString &text) {
         QAction *a = menuBar()->addAction(text);
-        a->setEnabled(false);
+        markNotBuilt(a);
         connect(a, &QAction::triggered, this, [this, command] { openForm(command); });
         m_actions[command] = a;
     };
@@ -149,9 +167,16 @@ void MainWindow::buildMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&D.說明"));
     help->setFont(QApplication::font());
+    help->setToolTipsVisible(true);
     m_manual = help->addAction(QStringLiteral("使用手冊"));
-    connect(m_manual, &QAction::triggered, this,
-            [this] { openUrl(QUrl::fromLocalFile(QDir(m_dm.DatabaseFolder).filePath(kManualFile))); });
+    connect(m_manual, &QAction::triggered, this, [this] {
+        const QString path = manualPath();
+        if (!path.isEmpty())
+            openUrl(QUrl::fromLocalFile(path));
+    });
+    // The manual may be put in place while the program runs.
+    connect(help, &QMenu::aboutToShow, this, &MainWindow::updateManualAction);
+    updateManualAction();
     m_tracking = help->addAction(QStringLiteral("查詢郵件"));
     // The tracking page of the group the user worked in last.
     connect(m_tracking, &QAction::triggered, this,
@@ -177,12 +202,67 @@ QAction *MainWindow::action(MenuCommand command) const
     return it == m_actions.end() ? nullptr : it->second;
 }
 
+void MainWindow::markNotBuilt(QAction *a)
+{
+    a->setEnabled(false);
+    a->setToolTip(kFormNotBuilt);
+    a->setStatusTip(kFormNotBuilt);
+}
+
 void MainWindow::setFormOpener(MenuCommand command, FormOpener opener)
 {
     const bool available = bool(opener);
     m_openers[command] = std::move(opener);
-    if (QAction *a = action(command))
-        a->setEnabled(available);
+    if (QAction *a = action(command)) {
+        if (available) {
+            a->setEnabled(true);
+            a->setToolTip(QString()); // the item's own text
+            a->setStatusTip(QString());
+        } else {
+            markNotBuilt(a);
+        }
+    }
+}
+
+QStringList MainWindow::manualCandidates() const
+{
+    // The manual delivered with the program, then one put in the database
+    // folder by hand.
+    QStringList paths;
+    if (!m_manualFolders.isEmpty()) {
+        for (const QString &folder : m_manualFolders)
+            paths << QDir(folder).filePath(kManualFile);
+        return paths;
+    }
+    paths << QDir(QCoreApplication::applicationDirPath()).filePath(kManualFile);
+    paths << QDir(m_dm.DatabaseFolder).filePath(kManualFile);
+    return paths;
+}
+
+QString MainWindow::manualPath() const
+{
+    for (const QString &path : manualCandidates())
+        if (QFileInfo(path).isFile())
+            return path;
+    return {};
+}
+
+void MainWindow::setManualFolders(const QStringList &folders)
+{
+    m_manualFolders = folders;
+    updateManualAction();
+}
+
+void MainWindow::updateManualAction()
+{
+    if (!m_manual)
+        return;
+    const bool found = !manualPath().isEmpty();
+    m_manual->setEnabled(found);
+    const QString tip = found ? QString()
+                              : QStringLiteral("找不到使用手冊檔案（%1），請重新安裝程式。").arg(kManualFile);
+    m_manual->setToolTip(tip);
+    m_manual->setStatusTip(tip);
 }
 
 void MainWindow::setWorkspaceOpener(std::function<void()> opener)
@@ -240,21 +320,56 @@ void MainWindow::highlight(QPushButton *button)
 {
     if (button == m_highlighted || !button->isEnabled())
         return;
-    QFont hot = button->font();
-    hot.setPointSize(13);
-    button->setFont(hot);
+    // Only the colour changes: a growing font would not fit the button.
     button->setStyleSheet(QStringLiteral("QPushButton:enabled { color: blue; }"));
     if (m_highlighted) {
-        QFont normal = m_highlighted->font();
-        normal.setPointSize(11);
-        m_highlighted->setFont(normal);
-        m_highlighted->setStyleSheet(QStringLiteral("QPushButton:enabled { color: black; }"));
+        const int index = m_highlighted->property("Tag").toInt();
+        m_highlighted->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }")
+                                         .arg(index == 3 || index == 4 ? QStringLiteral("navy") : QStringLiteral("black")));
     }
     m_highlighted = button;
 }
 
+// Menus neither hover nor tip their disabled items: the tool tip and the
+// status tip of a command whose form is not there yet are shown here.
+bool MainWindow::showDisabledTip(QWidget *menuOrBar, QEvent *event)
+{
+    QPoint pos;
+    if (event->type() == QEvent::MouseMove)
+        pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+    else if (event->type() == QEvent::ToolTip)
+        pos = static_cast<QHelpEvent *>(event)->pos();
+    else if (event->type() != QEvent::Leave && event->type() != QEvent::Hide)
+        return false;
+    QAction *a = nullptr;
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip) {
+        if (auto *bar = qobject_cast<QMenuBar *>(menuOrBar))
+            a = bar->actionAt(pos);
+        else if (auto *menu = qobject_cast<QMenu *>(menuOrBar))
+            a = menu->actionAt(pos);
+    }
+    const bool tipped = a && !a->isEnabled() && !a->statusTip().isEmpty();
+    if (tipped) {
+        statusBar()->showMessage(a->statusTip());
+        m_disabledTipShown = true;
+        if (event->type() == QEvent::ToolTip && qobject_cast<QMenuBar *>(menuOrBar)) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), a->toolTip(), menuOrBar);
+            return true;
+        }
+    } else if (m_disabledTipShown) {
+        statusBar()->clearMessage();
+        m_disabledTipShown = false;
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == menuBar() || qobject_cast<QMenu *>(watched)) {
+        if (showDisabledTip(static_cast<QWidget *>(watched), event))
+            return true;
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
         for (QPushButton *b : m_buttons)
             if (b == watched) {

@@ -4,6 +4,7 @@
 #include "core/shell/main_menu.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -48,6 +49,8 @@ inline const QUrl kDomesticTracking{
 inline const QUrl kInternationalTracking{
     QStringLiteral("https://postserv.post.gov.tw/pstmail/main_mail.html?targetTxn=EB500200")};
 inline const QString kManualFile = QStringLiteral("郵政託運單列印管理系統操作手冊.PDF");
+// Tool tip and status tip of a menu item whose form is not part of the program yet.
+inline const QString kFormNotBuilt = QStringLiteral("此功能尚未提供");
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -68,6 +71,11 @@ public:
     QPushButton *classButton(int index) const { return m_buttons[size_t(index)]; }
     QAction *action(MenuCommand command) const;
     QAction *manualAction() const { return m_manual; }
+    // The manual: beside the program, else in the database folder; empty
+    // when neither holds it (the menu item is disabled then).
+    QString manualPath() const;
+    // Tests look for the manual in these folders instead.
+    void setManualFolders(const QStringList &folders);
     QAction *trackingAction() const { return m_tracking; }
     QAction *homePageAction() const { return m_homePage; }
     QPushButton *highlightedButton() const { return m_highlighted; }
@@ -90,6 +98,10 @@ private:
     void highlight(QPushButton *button);
     void openForm(MenuCommand command);
     void openUrl(const QUrl &url);
+    void markNotBuilt(QAction *action);
+    QStringList manualCandidates() const;
+    void updateManualAction();
+    bool showDisabledTip(QWidget *menuOrBar, QEvent *event);
 
     Dm &m_dm;
     std::array<QPushButton *, kClassButtonCount> m_buttons{};
@@ -103,6 +115,8 @@ private:
     QAction *m_tracking = nullptr;
     QAction *m_homePage = nullptr;
     bool m_placed = false;
+    bool m_disabledTipShown = false;
+    QStringList m_manualFolders;
 };
 
 } // namespace veldrin::gui

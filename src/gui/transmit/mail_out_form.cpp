@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,48 @@ QWidget *TMailOutForm::ezpostPage()
     contractRow->addWidget(new QLabel(QStringLiteral("（取自寄件人資料，不可在此修改）"), page));
     form->addRow(QStringLiteral("特約戶編號："), contractRow);
     v->addLayout(form);
+
+    // The connection to the post office's service: set by a supervisor,
+    // kept in a file only this user can read.
+    auto *connection = new QGroupBox(QStringLiteral("連線設定（郵局提供）"), page);
+    connection->setObjectName(QStringLiteral("連線設定"));
+    auto *cf = new QFormLayout(connection);
+    m_apiHost = edit(QStringLiteral("API主機"), connection);
+    m_apiHost->setPlaceholderText(QStringLiteral("https://主機名稱"));
+    m_pathPrefix = edit(QStringLiteral("路徑前綴"), connection);
+    m_clientId = edit(QStringLiteral("CLIENT_ID"), connection);
+    m_clientId->setPlaceholderText(QStringLiteral("xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"));
+    m_clientSecret = edit(QStringLiteral("CLIENT_SECRET"), connection);
+    m_clientSecret->setEchoMode(QLineEdit::Password);
+    m_clientSecret->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_caFile = edit(QStringLiteral("CA憑證檔"), connection);
+    m_caFile->setPlaceholderText(QStringLiteral("（不需要時留空）"));
+    auto *browse = button(QStringLiteral("選擇…"), connection);
+    auto *caRow = new QHBoxLayout;
+    caRow->addWidget(m_caFile, 1);
+    caRow->addWidget(browse);
+    cf->addRow(QStringLiteral("API 主機："), m_apiHost);
+    cf->addRow(QStringLiteral("路徑前綴："), m_pathPrefix);
+    cf->addRow(QStringLiteral("用戶端代號(CLIENT_ID)："), m_clientId);
+    cf->addRow(QStringLiteral("用戶端密鑰(CLIENT_SECRET)："), m_clientSecret);
+    cf->addRow(QStringLiteral("額外信任的 CA 憑證檔："), caRow);
+    const bool editable = m_session.canEditSystem();
+    for (QLineEdit *e : {m_apiHost, m_pathPrefix, m_clientId, m_clientSecret, m_caFile})
+        e->setReadOnly(!editable);
+    browse->setEnabled(editable);
+    auto *note = new QLabel(editable ? QStringLiteral("密鑰不會顯示；要更換時才輸入新的密鑰，留空則保留原密鑰。")
+                                     : QStringLiteral("僅主管（授權者 2）可以修改連線設定。"),
+                            connection);
+    note->setObjectName(QStringLiteral("連線設定說明"));
+    note->setWordWrap(true);
+    cf->addRow(note);
+    v->addWidget(connection);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        pull();
+        m_session.chooseCaFile();
+        m_caFile->setText(m_session.system.CaFile);
+    });
+
     auto *buttons = new QHBoxLayout;
     auto *check = button(QStringLiteral("連線測試"), page);
     auto *self = button(QStringLiteral("簽章自我檢查"), page);
@@ -172,10 +215,18 @@ QWidget *TMailOutForm::ezpostPage()
     });
     connect(save, &QPushButton::clicked, this, [this] {
         pull();
-        m_session.saveEZPost();
+        if (m_session.saveEZPost())
+            pushSecretState();
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     return page;
+}
+
+void TMailOutForm::pushSecretState()
+{
+    m_clientSecret->clear();
+    m_clientSecret->setPlaceholderText(m_session.clientSecretStored() ? QStringLiteral("（已設定，不變更請留空）")
+                                                                      : QStringLiteral("（尚未設定）"));
 }
 
 void TMailOutForm::pull()
@@ -189,6 +240,13 @@ void TMailOutForm::pull()
     m.senderMail = m_sender->text();
     m.ssl = m_ssl->isChecked();
     m_session.memberAccount = m_member->text();
+    if (m_session.canEditSystem()) {
+        m_session.system.Host = m_apiHost->text();
+        m_session.system.PathPrefix = m_pathPrefix->text();
+        m_session.system.ClientId = m_clientId->text();
+        m_session.system.CaFile = m_caFile->text();
+        m_session.typedClientSecret = m_clientSecret->text();
+    }
 }
 
 void TMailOutForm::push()
@@ -203,6 +261,11 @@ void TMailOutForm::push()
     m_ssl->setChecked(m.ssl);
     m_member->setText(m_session.memberAccount);
     m_contract->setText(m_session.contractNumber);
+    m_apiHost->setText(m_session.system.Host);
+    m_pathPrefix->setText(m_session.system.PathPrefix);
+    m_clientId->setText(m_session.system.ClientId);
+    m_caFile->setText(m_session.system.CaFile);
+    pushSecretState();
 }
 
 void TMailOutForm::done(int result)

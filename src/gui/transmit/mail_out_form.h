@@ -39,6 +39,8 @@ private:
     QLineEdit *m_postOffice = nullptr, *m_sender = nullptr;
     QCheckBox *m_ssl = nullptr;
     QLineEdit *m_member = nullptr, *m_contract = nullptr;
+    QLineEdit *m_apiHost = nullptr, *m_pathPrefix = nullptr, *m_clientId = nullptr, *m_clientSecret = nullptr,
+              *m_caFile = nullptr;
     QPlainTextEdit *m_report = nullptr;
 
     QWidget *exportPage();
@@ -46,6 +48,7 @@ private:
     QWidget *ezpostPage();
     void pull(); // controls → session
     void push(); // session → controls
+    void pushSecretState(); // the secret edit empty, its hint telling whether one is stored
 };
 
 } // namespace veldrin::gui

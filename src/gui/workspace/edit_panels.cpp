@@ -39,6 +39,13 @@ void setCharWidth(QLineEdit *e, int chars)
 {
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("中")) * chars / 2 + 16);
 }
+
+// Amounts and measures line up on the right, as in the grid.
+QLineEdit *rightAligned(QLineEdit *e)
+{
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return e;
+}
 } // namespace
 
 EditPanels::EditPanels(Dm &dm, FeeEntry &fees, QWidget *parent)
@@ -79,7 +86,7 @@ QLineEdit *EditPanels::lineEdit(const QString &name, const QString &field, int c
 }
 
 QLineEdit *EditPanels::typedEdit(const QString &name, const QString &field,
-                                 std::function<void(const QString &)> onEdited)
+                                 std::function<bool(const QString &)> onEdited)
 {
     auto *e = new QLineEdit;
     setCharWidth(e, 8);
@@ -118,25 +125,36 @@ QGroupBox *EditPanels::radioGroup(const QString &name, const QString &title, con
 
 QGroupBox *EditPanels::recipientBlock(const QString &p, bool addressMemo)
 {
+    // Two fields to a row where they are short, so that a panel fits a
+    // 768-pixel-high screen without scrolling.
     auto *box = new QGroupBox(QStringLiteral("收件人"));
-    auto *form = new QFormLayout(box);
-    form->addRow(QStringLiteral("郵遞區號："), lineEdit(p + QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8));
+    auto *g = new QGridLayout(box);
+    g->setVerticalSpacing(4);
+    const auto labelled = [g](int row, int col, const QString &text, QWidget *w, int span = 1) {
+        auto *l = new QLabel(text);
+        l->setBuddy(w);
+        g->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(w, row, col + 1, 1, span);
+    };
+    labelled(0, 0, QStringLiteral("郵遞區號："), lineEdit(p + QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8));
+    labelled(0, 2, QStringLiteral("客戶編號："), lineEdit(p + QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10));
     if (addressMemo) {
         auto *memo = new QPlainTextEdit;
         memo->setTabChangesFocus(true);
         memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
         remember(p + QStringLiteral("地址"), memo);
         m_binder->bindMemo(memo, QStringLiteral("地址"));
-        form->addRow(QStringLiteral("地址："), memo);
+        labelled(1, 0, QStringLiteral("地址："), memo, 3);
     } else {
-        form->addRow(QStringLiteral("地址："), lineEdit(p + QStringLiteral("地址"), QStringLiteral("地址"), 40));
+        labelled(1, 0, QStringLiteral("地址："), lineEdit(p + QStringLiteral("地址"), QStringLiteral("地址"), 40), 3);
     }
-    form->addRow(QStringLiteral("收件人："), lineEdit(p + QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20));
-    form->addRow(QStringLiteral("電話："), lineEdit(p + QStringLiteral("電話"), QStringLiteral("電話"), 14));
-    form->addRow(QStringLiteral("手機："), lineEdit(p + QStringLiteral("手機"), QStringLiteral("手機"), 14));
-    form->addRow(QStringLiteral("收件人繳納特約戶編號："),
-                 lineEdit(p + QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("收件人繳納特約戶編號"), 14));
-    form->addRow(QStringLiteral("客戶編號："), lineEdit(p + QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10));
+    labelled(2, 0, QStringLiteral("收件人："), lineEdit(p + QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20), 3);
+    labelled(3, 0, QStringLiteral("電話："), lineEdit(p + QStringLiteral("電話"), QStringLiteral("電話"), 14));
+    labelled(3, 2, QStringLiteral("手機："), lineEdit(p + QStringLiteral("手機"), QStringLiteral("手機"), 14));
+    labelled(4, 0, QStringLiteral("收件人繳納特約戶編號："),
+             lineEdit(p + QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("收件人繳納特約戶編號"), 14), 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
     return box;
 }
 
@@ -202,9 +220,9 @@ QGroupBox *EditPanels::numberBlock(const QString &p)
 void EditPanels::addFeeRows(QGridLayout *g, int row, const QString &p)
 {
     g->addWidget(new QLabel(QStringLiteral("資費：")), row, 0);
-    g->addWidget(lineEdit(p + QStringLiteral("資費"), QStringLiteral("資費"), 8), row, 1);
+    g->addWidget(rightAligned(lineEdit(p + QStringLiteral("資費"), QStringLiteral("資費"), 8)), row, 1);
     g->addWidget(new QLabel(QStringLiteral("資費合計：")), row + 1, 0);
-    g->addWidget(shownEdit(p + QStringLiteral("資費合計"), QStringLiteral("資費合計"), 8), row + 1, 1);
+    g->addWidget(rightAligned(shownEdit(p + QStringLiteral("資費合計"), QStringLiteral("資費合計"), 8)), row + 1, 1);
 }
 
 QGroupBox *EditPanels::arrivalTimes(const QString &p, const QStringList &names, int columns)
@@ -218,12 +236,15 @@ QGroupBox *EditPanels::rangeGroup(const QString &name, std::function<void(int)> 
     return radioGroup(name, QStringLiteral("運送範圍"), QStringLiteral("運送範圍"), transportRangeNames(), std::move(onChosen));
 }
 
-static QWidget *twoColumns(QWidget *left, QWidget *right)
+// The recipient and contents on the left, the choices in the middle, the
+// fees and numbers on the right: three columns fit a 1366×768 screen.
+static QWidget *threeColumns(QWidget *left, QWidget *middle, QWidget *right)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    h->addWidget(left, 3);
-    h->addWidget(right, 2);
+    h->addWidget(left, 4);
+    h->addWidget(middle, 3);
+    h->addWidget(right, 3);
     return w;
 }
 
@@ -238,13 +259,13 @@ static QWidget *column(std::initializer_list<QWidget *> parts)
     return w;
 }
 
-QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *right)
+QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right)
 {
     auto *panel = new QWidget;
     remember(name, panel);
     auto *h = new QHBoxLayout(panel);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(twoColumns(left, right));
+    h->addWidget(threeColumns(left, middle, right));
     return panel;
 }
 
@@ -259,33 +280,32 @@ QWidget *EditPanels::buildParcel()
     remember(QStringLiteral("GroupBox包裹重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公斤)："),
-               typedEdit(QStringLiteral("DBEdit包裹重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox包裹尺寸計費"), size);
     auto *sf = new QFormLayout(size);
     sf->addRow(QStringLiteral("尺寸(公分)："),
-               typedEdit(QStringLiteral("DBEdit包裹尺寸"), QStringLiteral("尺寸大小"), [this](const QString &t) { m_fees.sizeTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹尺寸"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(label(QStringLiteral("Label報值金額"), QStringLiteral("報值金額：")), 2, 0);
     g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), QStringLiteral("報值金額"),
-                           [this](const QString &t) { m_fees.declaredValueTyped(t); }),
+                           [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
                  2, 1);
     g->addWidget(label(QStringLiteral("Label報值費"), QStringLiteral("報值費：")), 3, 0);
-    g->addWidget(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8), 3, 1);
+    g->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8)), 3, 1);
     addFeeRows(g, 4, p);
 
-    QWidget *right = column({
+    QWidget *middle = column({
         radioGroup(QStringLiteral("DBRadioGroup包裹種類"), QStringLiteral("包裹種類"), QStringLiteral("郵件種類小"),
                    {QStringLiteral("一般包裹"), QStringLiteral("報值包裹")}, [this](int k) { m_fees.parcelKindChosen(k); }, 2),
         radioGroup(QStringLiteral("DBRadioGroup_包裹資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
                    postageMethodNames(RegisteredParcel), [this](int m) { m_fees.parcelMethodChosen(m); }, 3),
         rangeGroup(QStringLiteral("DBRadioGroup包裹運送範圍"), [this](int r) { m_fees.parcelRangeChosen(r); }),
-        fees,
         arrivalTimes(p, arrivalTimeNames().mid(0, 3), 3),
-        numberBlock(p),
     });
-    return panelOf(QStringLiteral("Panel包裹"), left, right);
+    QWidget *right = column({fees, numberBlock(p)});
+    return panelOf(QStringLiteral("Panel包裹"), left, middle, right);
 }
 
 QWidget *EditPanels::buildExpress()
@@ -296,32 +316,31 @@ QWidget *EditPanels::buildExpress()
     auto *fees = new QGroupBox(QStringLiteral("資費"));
     auto *g = new QGridLayout(fees);
     g->addWidget(new QLabel(QStringLiteral("重量(公斤)：")), 0, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }), 0, 1);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }), 0, 1);
     auto *legal = new QWidget;
     remember(QStringLiteral("Panel法定紙幣"), legal);
     auto *lg = new QGridLayout(legal);
     lg->setContentsMargins(0, 0, 0, 0);
     lg->addWidget(new QLabel(QStringLiteral("報值金額：")), 0, 0);
     lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), QStringLiteral("報值金額"),
-                            [this](const QString &t) { m_fees.declaredValueTyped(t); }),
+                            [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
                   0, 1);
     lg->addWidget(radioGroup(QStringLiteral("DBRadioGroup1"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
                              [this](int v) { m_fees.legalTenderChosen(v); }, 2),
                   1, 0, 1, 2);
     g->addWidget(legal, 1, 0, 1, 2);
     g->addWidget(label(QStringLiteral("Label快捷報值費"), QStringLiteral("報值費：")), 2, 0);
-    g->addWidget(lineEdit(QStringLiteral("DBEdit快捷報值費"), QStringLiteral("報值費"), 8), 2, 1);
+    g->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit快捷報值費"), QStringLiteral("報值費"), 8)), 2, 1);
     addFeeRows(g, 3, p);
 
-    QWidget *right = column({
+    QWidget *middle = column({
         radioGroup(QStringLiteral("DBRadioGroup快捷種類"), QStringLiteral("快捷種類"), QStringLiteral("郵件種類小"),
                    {QStringLiteral("一般快捷"), QStringLiteral("報值快捷")}, [this](int k) { m_fees.expressKindChosen(k); }, 2),
         rangeGroup(QStringLiteral("DBRadioGroup快捷運送範圍"), [this](int r) { m_fees.expressRangeChosen(r); }),
-        fees,
         arrivalTimes(p, arrivalTimeNames(), 4),
-        numberBlock(p),
     });
-    return panelOf(QStringLiteral("Panel快捷"), left, right);
+    QWidget *right = column({fees, numberBlock(p)});
+    return panelOf(QStringLiteral("Panel快捷"), left, middle, right);
 }
 
 QWidget *EditPanels::buildCod()
@@ -335,33 +354,32 @@ QWidget *EditPanels::buildCod()
     remember(QStringLiteral("GroupBox_代收重量計費"), weight);
     auto *wf = new QHBoxLayout(weight);
     wf->addWidget(label(QStringLiteral("Label100"), QStringLiteral("重量(公克)：")));
-    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox_代收尺寸計費"), size);
     auto *sf = new QHBoxLayout(size);
     sf->addWidget(new QLabel(QStringLiteral("尺寸(公分)：")));
-    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), QStringLiteral("尺寸大小"), [this](const QString &t) { m_fees.sizeTyped(t); }));
+    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("代收金額：")), 2, 0);
     g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), QStringLiteral("代收貨價"),
-                           [this](const QString &t) { m_fees.codAmountTyped(t); }),
+                           [this](const QString &t) { return m_fees.codAmountTyped(t); }),
                  2, 1);
     g->addWidget(new QLabel(QStringLiteral("代收服務費：")), 3, 0);
-    g->addWidget(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8), 3, 1);
+    g->addWidget(rightAligned(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8)), 3, 1);
     addFeeRows(g, 4, p);
 
-    QWidget *right = column({
+    QWidget *middle = column({
         radioGroup(QStringLiteral("DBRadioGroup_代收郵件種類小"), QStringLiteral("郵件種類"), QStringLiteral("郵件種類小"),
-                   subClassNames(CashOnDelivery), [this](int k) { m_fees.codSubKindChosen(k); }, 5),
+                   subClassNames(CashOnDelivery), [this](int k) { m_fees.codSubKindChosen(k); }, 3),
         radioGroup(QStringLiteral("DBRadioGroup_代收資費計算方式"), QStringLiteral("資費計算方式"), QStringLiteral("資費計算方式"),
                    postageMethodNames(CashOnDelivery), [this](int m) { m_fees.codMethodChosen(m); }, 3),
         rangeGroup(QStringLiteral("DBRadioGroup_代收運送範圍"), [this](int r) { m_fees.codRangeChosen(r); }),
-        fees,
         arrivalTimes(p, arrivalTimeNames(), 4),
-        numberBlock(p),
     });
-    return panelOf(QStringLiteral("Panel代收貨價"), left, right);
+    QWidget *right = column({fees, numberBlock(p)});
+    return panelOf(QStringLiteral("Panel代收貨價"), left, middle, right);
 }
 
 QWidget *EditPanels::buildLetter()
@@ -383,25 +401,23 @@ QWidget *EditPanels::buildLetter()
     remember(QStringLiteral("GroupBox信函重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公克)："),
-               typedEdit(QStringLiteral("DBEdit函件重量"), QStringLiteral("重量"), [this](const QString &t) { m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit函件重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
     gv->addWidget(weight);
     gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup便利包種類"), QStringLiteral("便利包種類"), QStringLiteral("尺寸大小級"),
                              convenienceGradeNames(), [this](int g) { m_fees.conveniencePackChosen(g); }, 3));
 
     auto *fees = new QGroupBox(QStringLiteral("資費"));
     auto *ff = new QFormLayout(fees);
-    ff->addRow(QStringLiteral("資費："), lineEdit(QStringLiteral("函件資費"), QStringLiteral("資費"), 8));
-    ff->addRow(QStringLiteral("資費合計："), shownEdit(QStringLiteral("函件資費合計"), QStringLiteral("資費合計"), 8));
+    ff->addRow(QStringLiteral("資費："), rightAligned(lineEdit(QStringLiteral("函件資費"), QStringLiteral("資費"), 8)));
+    ff->addRow(QStringLiteral("資費合計："), rightAligned(shownEdit(QStringLiteral("函件資費合計"), QStringLiteral("資費合計"), 8)));
 
+    QWidget *middle = column({picture, group, fees});
     QWidget *right = column({
-        picture,
-        group,
-        fees,
         arrivalTimes(p, arrivalTimeNames(), 4),
         rangeGroup(QStringLiteral("函件運送範圍"), {}),
         numberBlock(p),
     });
-    return panelOf(QStringLiteral("Panel函件"), left, right);
+    return panelOf(QStringLiteral("Panel函件"), left, middle, right);
 }
 
 QWidget *EditPanels::buildInternational()
@@ -414,6 +430,7 @@ QWidget *EditPanels::buildInternational()
                                           " border: 2px solid #8f1a1a; border-radius: 6px; padding: 8px; }"));
 
     auto *kinds = new QGroupBox(QStringLiteral("內裝物品種類"));
+    remember(QStringLiteral("GroupBox內裝物品種類"), kinds);
     auto *kh = new QHBoxLayout(kinds);
     static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
                                           "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
@@ -450,7 +467,9 @@ QWidget *EditPanels::buildInternational()
                                 {QStringLiteral("原產國"), QStringLiteral("原產國"), 10},
                                 {QStringLiteral("稅則號數"), QStringLiteral("稅則號數"), 12}});
     m_contentGrid->setModel(m_contentModel);
-    m_contentGrid->horizontalHeader()->setStretchLastSection(true);
+    // Every column in view: the name takes what the others leave.
+    m_contentGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_contentGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_contentGrid->setMinimumHeight(110);
     auto *contentButtons = new QHBoxLayout;
     auto *addRow = new QToolButton;
@@ -482,31 +501,36 @@ QWidget *EditPanels::buildInternational()
     cv->addWidget(m_contentGrid);
     cv->addLayout(contentButtons);
 
-    QWidget *left = column({kinds, country, recipientBlock(p, true), remark, contents});
+    QWidget *left = column({kinds, country, recipientBlock(p, true), remark});
 
     auto *dims = new QGroupBox(QStringLiteral("尺寸(公分)"));
     auto *dg = new QGridLayout(dims);
     dg->addWidget(new QLabel(QStringLiteral("長")), 0, 0);
-    dg->addWidget(lineEdit(QStringLiteral("DBEdit長"), QStringLiteral("長"), 5), 0, 1);
+    dg->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit長"), QStringLiteral("長"), 5)), 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("寬")), 0, 2);
-    dg->addWidget(lineEdit(QStringLiteral("DBEdit寬"), QStringLiteral("寬"), 5), 0, 3);
+    dg->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit寬"), QStringLiteral("寬"), 5)), 0, 3);
     dg->addWidget(new QLabel(QStringLiteral("高")), 0, 4);
-    dg->addWidget(lineEdit(QStringLiteral("DBEdit高"), QStringLiteral("高"), 5), 0, 5);
+    dg->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit高"), QStringLiteral("高"), 5)), 0, 5);
     dg->addWidget(new QLabel(QStringLiteral("長×寬×高(公分)÷6000=體積重量(公斤)")), 1, 0, 1, 6);
     dg->addWidget(new QLabel(QStringLiteral("體積重量(公斤)")), 2, 0, 1, 3);
-    dg->addWidget(shownEdit(QStringLiteral("DBEdit6"), QStringLiteral("體積重量"), 8), 2, 3, 1, 3);
+    dg->addWidget(rightAligned(shownEdit(QStringLiteral("DBEdit6"), QStringLiteral("體積重量"), 8)), 2, 3, 1, 3);
 
     auto *insured = new QWidget;
     auto *ig = new QHBoxLayout(insured);
     ig->setContentsMargins(0, 0, 0, 0);
     ig->addWidget(label(QStringLiteral("Label158"), QStringLiteral("保價金額")));
-    ig->addWidget(lineEdit(QStringLiteral("DBEdit106"), QStringLiteral("保價金額"), 8));
+    ig->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit106"), QStringLiteral("保價金額"), 8)));
     auto *insuredFlag = new QCheckBox(QStringLiteral("是否保價"));
     remember(QStringLiteral("DBCheckBox6"), insuredFlag);
     m_binder->bindCheck(insuredFlag, QStringLiteral("是否保價"));
     ig->addWidget(insuredFlag);
     ig->addStretch(1);
 
+    // The contents rows take the whole middle column: as many as fit show.
+    auto *middle = new QWidget;
+    auto *mv = new QVBoxLayout(middle);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->addWidget(contents, 1);
     QWidget *right = column({
         picture,
         radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"), QStringLiteral("郵件種類小"),
@@ -515,15 +539,14 @@ QWidget *EditPanels::buildInternational()
         insured,
         numberBlock(p),
     });
-    return panelOf(QStringLiteral("Panel國際郵件"), left, right);
+    return panelOf(QStringLiteral("Panel國際郵件"), left, middle, right);
 }
 
 QWidget *EditPanels::buildWordMerge()
 {
     const QString p = QStringLiteral("Word");
     QWidget *left = column({recipientBlock(p, false), contentsBlock(p)});
-    QWidget *right = column({numberBlock(p)});
-    return panelOf(QStringLiteral("PanelWord套印"), left, right);
+    return panelOf(QStringLiteral("PanelWord套印"), left, column({numberBlock(p)}), new QWidget);
 }
 
 void EditPanels::setEditable(bool editable)
@@ -584,11 +607,16 @@ void EditPanels::setUpInternational()
     }
     static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
                                           "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
+    bool anyKind = false;
     for (int i = 0; i < 6; ++i)
         if (auto *c = qobject_cast<QCheckBox *>(control(QString::fromLatin1(boxNames[i])))) {
             c->setText(v.kinds[i].caption);
             c->setVisible(v.kinds[i].visible);
+            anyKind = anyKind || v.kinds[i].visible;
         }
+    // No empty frame where a class has no contents kinds.
+    if (QWidget *kinds = control(QStringLiteral("GroupBox內裝物品種類")))
+        kinds->setVisible(anyKind);
     setCountryEditVisible(v.countryEdit && m_countryVisible);
     for (const char *name : {"Label158", "DBEdit106", "DBCheckBox6"})
         if (QWidget *w = control(QString::fromLatin1(name)))

@@ -72,13 +72,13 @@ private:
     QGroupBox *radioGroup(const QString &name, const QString &title, const QString &field, const QStringList &items,
                           std::function<void(int)> onChosen, int columns = 1);
     QLineEdit *lineEdit(const QString &name, const QString &field, int chars = 10);
-    QLineEdit *typedEdit(const QString &name, const QString &field, std::function<void(const QString &)> onEdited);
+    QLineEdit *typedEdit(const QString &name, const QString &field, std::function<bool(const QString &)> onEdited);
     QLineEdit *shownEdit(const QString &name, const QString &field, int chars = 10);
     QLabel *label(const QString &name, const QString &text);
     QGroupBox *arrivalTimes(const QString &prefix, const QStringList &names, int columns);
     QGroupBox *rangeGroup(const QString &name, std::function<void(int)> onChosen);
     void addFeeRows(QGridLayout *grid, int row, const QString &prefix);
-    QWidget *panelOf(const QString &name, QWidget *left, QWidget *right);
+    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right);
     void remember(const QString &name, QWidget *w);
     void applyView();
     void setUpInternational();

@@ -110,12 +110,12 @@ void FieldBinder::bindReadOnly(QLineEdit *edit, const QString &field)
     m_bindings.push_back({Kind::ReadOnly, field, edit});
 }
 
-void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function<void(const QString &)> onEdited)
+void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEdited)
 {
     m_bindings.push_back({Kind::Typed, field, edit});
     // textEdited comes from the user only (keys of either keyboard part,
     // pasting, cutting, deleting), never from moving to another row.
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, onEdited](const QString &text) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, field, onEdited](const QString &text) {
         if (m_refreshing || !m_editable)
             return;
         const int caret = edit->cursorPosition();
@@ -125,7 +125,11 @@ void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function
             edit->setText(clean);
             edit->setCursorPosition(std::max(0, caret - int(text.size() - clean.size())));
         }
-        onEdited(clean);
+        if (!onEdited(clean)) {
+            // Refused: back to the value the posting kept.
+            edit->setText(fieldText(field));
+            edit->end(false);
+        }
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] { edit->setText(fieldText(field)); });
     // Entering the box selects its number, so the first key replaces it.

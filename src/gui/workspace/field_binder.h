@@ -33,8 +33,9 @@ public:
     // Shown only.
     void bindReadOnly(QLineEdit *edit, const QString &field);
     // Every change the user makes to the text (typing, pasting, deleting)
-    // goes to onEdited; the callback writes the row.
-    void bindTyped(QLineEdit *edit, const QString &field, std::function<void(const QString &)> onEdited);
+    // goes to onEdited; the callback writes the row. When it refuses the
+    // value (returns false) the edit shows the field's value again.
+    void bindTyped(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEdited);
     void bindMemo(QPlainTextEdit *edit, const QString &field);
     // Buttons of the group carry the field's values as their ids. A click
     // writes the value, or goes to onChosen when one is given.

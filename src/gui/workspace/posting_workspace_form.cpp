@@ -3,6 +3,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -13,6 +14,7 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
+#include "gui/import/import_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,6 +39,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QStyle>
+#include <QStatusBar>
+#include <QTime>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,11 +64,13 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
+    m_print = new PrintButtons(this, [this](const std::function<void()> &fn) { guard(fn); });
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    // As large as a usual office screen allows.
+    // As large as a usual office screen allows (the whole width of a
+    // 1366-pixel screen, less the title bar in height).
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect(0, 0, 1280, 800);
-    resize(std::min(1280, screen.width()), std::min(800, screen.height() - 40));
+                                                          : QRect(0, 0, 1366, 768);
+    resize(std::min(1440, screen.width()), std::min(860, screen.height() - 40));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -79,6 +85,14 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_pages->addTab(buildZipQueryPage(), captions[4]);
     m_pages->addTab(buildAllPostingsPage(), captions[5]);
     layout->addWidget(m_pages, 1);
+    // What is loaded, marked and owed, and whether the last change is saved.
+    m_status = new QStatusBar;
+    m_status->setObjectName(QStringLiteral("StatusBar"));
+    m_status->setSizeGripEnabled(false);
+    m_statusCounts = new QLabel;
+    m_statusCounts->setObjectName(QStringLiteral("StatusCounts"));
+    m_status->addPermanentWidget(m_statusCounts);
+    layout->addWidget(m_status);
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         guard([this, index] {
@@ -90,10 +104,28 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
 
     for (Dataset *ds : {&m_dm.cdsPostalStory}) {
         connect(ds, &Dataset::reset, this, &TChillForm::scheduleSums);
-        connect(ds, &Dataset::rowChanged, this, &TChillForm::scheduleSums);
-        connect(ds, &Dataset::rowInserted, this, &TChillForm::scheduleSums);
-        connect(ds, &Dataset::rowRemoved, this, &TChillForm::scheduleSums);
+        const auto changed = [this] {
+            m_changeSeen = true;
+            scheduleSums();
+        };
+        connect(ds, &Dataset::rowChanged, this, changed);
+        connect(ds, &Dataset::rowInserted, this, changed);
+        connect(ds, &Dataset::rowRemoved, this, changed);
     }
+
+    connect(&m_dm, &Dm::changesSaved, this, [this](Dataset *ds) {
+        if (ds != &m_dm.cdsPostalStory)
+            return;
+        m_savedSeen = true;
+        scheduleSums();
+    });
+
+    // A refused weight or amount: the panels and the command bar show the
+    // kept value while the warning is up.
+    m_fees.beforeRefusalShown = [this] {
+        m_panels->binder()->refresh();
+        m_barBinder->refresh();
+    };
 
     guard([this] {
         m_ws.create();
@@ -138,6 +170,11 @@ void TChillForm::guard(const std::function<void()> &fn)
     });
 }
 
+void TChillForm::setPrintCommands(WorkspacePrintCommands commands)
+{
+    m_print->setCommands(std::move(commands));
+}
+
 void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
 {
     m_zip.setLookup(std::move(lookup));
@@ -158,10 +195,18 @@ void TChillForm::setPasswordCheck(PasswordCheckFn check)
 
 QWidget *TChillForm::buildHeader()
 {
+    // The choices of sender, day, order and class with the navigator; the
+    // cross-strait switch of 兩岸速遞 on a row of its own, so that every
+    // control keeps its room on a 1366-pixel screen.
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("Panel1"));
-    auto *h = new QHBoxLayout(panel);
-    h->setContentsMargins(2, 2, 2, 2);
+    auto *rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto *h = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    rows->addLayout(h);
+    rows->addLayout(second);
 
     m_senderNo = new QLineEdit;
     m_senderNo->setObjectName(QStringLiteral("DBEdit15"));
@@ -187,6 +232,7 @@ QWidget *TChillForm::buildHeader()
     m_classBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_crossStrait = new QCheckBox(QStringLiteral("套用兩岸速遞新版託運單(有保價區塊)"));
     m_crossStrait->setObjectName(QStringLiteral("CheckBox1"));
+    m_crossStrait->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_crossStrait->setStyleSheet(QStringLiteral("QCheckBox { color: red; }"));
     m_crossStrait->setChecked(true);
 
@@ -201,10 +247,12 @@ QWidget *TChillForm::buildHeader()
     pair(QStringLiteral("寄件人姓名"), m_sender);
     pair(QStringLiteral("交寄日期"), m_date);
     pair(QStringLiteral("排序欄位："), m_sort);
-    pair(QStringLiteral("郵件揰類："), m_classBox);
+    pair(QStringLiteral("郵件種類："), m_classBox);
+    h->addSpacing(8);
     h->addWidget(buildNavigator());
-    h->addWidget(m_crossStrait);
     h->addStretch(1);
+    second->addWidget(m_crossStrait);
+    second->addStretch(1);
 
     connect(m_sender, &QComboBox::activated, this, [this](int i) {
         guard([this, i] {
@@ -246,10 +294,12 @@ QWidget *TChillForm::buildHeader()
 
 QWidget *TChillForm::buildNavigator()
 {
-    auto *bar = new QToolBar;
+    // Plain buttons in a row: a tool bar would fold them away when short of room.
+    auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("DBNavigator1"));
-    bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto *bh = new QHBoxLayout(bar);
+    bh->setContentsMargins(0, 0, 0, 0);
+    bh->setSpacing(1);
     Dataset &ds = m_dm.cdsPostalStory;
     QStyle *st = style();
     struct Item {
@@ -272,10 +322,21 @@ QWidget *TChillForm::buildNavigator()
         {st->standardIcon(QStyle::SP_DialogDiscardButton), QString(), QStringLiteral("放棄資料"), [this] { m_ws.cancelUpdates(); }},
     };
     for (const Item &item : items) {
-        QAction *a = bar->addAction(item.icon, item.text.isEmpty() ? item.hint : item.text);
-        a->setToolTip(item.hint);
+        auto *b = new QToolButton;
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(16, 16));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (item.icon.isNull())
+            b->setText(item.text);
+        else
+            b->setIcon(item.icon);
+        b->setToolTip(item.hint);
+        b->setAccessibleName(item.hint);
+        b->setObjectName(QStringLiteral("DBNavigator1_") + item.hint);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto run = item.run;
-        connect(a, &QAction::triggered, this, [this, run] { guard(run); });
+        connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
+        bh->addWidget(b);
     }
     return bar;
 }
@@ -310,20 +371,20 @@ QWidget *TChillForm::buildEditPage()
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QHBoxLayout;
-    // Printing and the import belong to their own commands; until those
-    // exist their buttons stay disabled and say so.
-    for (const QString &t : {QStringLiteral("單筆列印"), QStringLiteral("全部列印")}) {
-        QToolButton *b = placeholder(t);
-        b->setToolTip(QStringLiteral("列印功能尚未提供"));
-        tools->addWidget(b);
-    }
+    tools->addWidget(m_print->printButton(0));
+    tools->addWidget(m_print->printButton(1));
     QToolButton *exportButton = toolButton(QStringLiteral("匯出"), QStringLiteral("本日交寄資料匯出至 Excel 活頁簿"));
     exportButton->setObjectName(QStringLiteral("BitBtn16"));
     connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });
     tools->addWidget(exportButton);
-    QToolButton *importButton = placeholder(QStringLiteral("匯入"));
+    QToolButton *importButton = toolButton(QStringLiteral("匯入"), QStringLiteral("匯入訂單檔 (CSV、Excel) 為本日交寄資料"));
     importButton->setObjectName(QStringLiteral("BitBtn21"));
-    importButton->setToolTip(QStringLiteral("匯入功能尚未提供"));
+    connect(importButton, &QToolButton::clicked, this, [this] {
+        if (!showWorkspaceImport(m_dm, this))
+            return;
+        guard([this] { m_ws.changeDate(m_ws.postingDate()); });
+        updateSums();
+    });
     tools->addWidget(importButton);
     QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
     track->setObjectName(QStringLiteral("BitBtn11"));
@@ -438,7 +499,7 @@ void TChillForm::refreshColumns()
 
 void TChillForm::setColumnWidths()
 {
-    static const int widths[GridColumnCount] = {6, 14, 9, 10, 9, 5, 5, 7, 8, 16, 6, 8, 7, 11, 7,
+    static const int widths[GridColumnCount] = {6, 14, 9, 10, 13, 5, 5, 7, 8, 16, 6, 8, 7, 11, 7,
                                                 9, 36, 14, 11, 8, 8, 8, 7, 7, 7, 8, 12, 6, 10};
     for (int c = 0; c < GridColumnCount; ++c) {
         const int titleWidth = m_grid->fontMetrics().horizontalAdvance(m_gridModel->headerData(c, Qt::Horizontal).toString()) + 18;
@@ -485,12 +546,32 @@ void TChillForm::updateSums()
 {
     m_sumsPending = false;
     const FooterSums s = m_ws.sums();
+    const QLocale tw(QLocale::Chinese, QLocale::Taiwan);
     std::array<QString, 29> texts;
     texts[ColName] = QStringLiteral("合計：");
-    texts[ColFee] = QLocale(QLocale::Chinese, QLocale::Taiwan).toString(qRound64(s.fee));
-    texts[ColCod] = QLocale(QLocale::Chinese, QLocale::Taiwan).toString(qRound64(s.cod));
+    texts[ColFee] = tw.toString(qRound64(s.fee));
+    texts[ColFeeShown] = texts[ColFee];
+    texts[ColCod] = tw.toString(qRound64(s.cod));
     texts[ColCodShown] = texts[ColCod];
+    texts[ColDeclaredFee] = tw.toString(qRound64(s.declaredFee));
+    texts[ColCodFee] = tw.toString(qRound64(s.codFee));
+    texts[ColTotal] = tw.toString(s.total);
     m_footer->setTexts(texts);
+
+    m_statusCounts->setText(QStringLiteral("共 %1 筆　勾選列印 %2 筆　資費 %3 元　資費合計 %4 元")
+                                .arg(s.count)
+                                .arg(s.marked)
+                                .arg(tw.toString(qRound64(s.fee)), tw.toString(s.total)));
+    // Every save of the postings is told; a change that stays unsaved (the
+    // save failed, or the row is still being edited) is told as well.
+    const Dataset &ds = m_dm.cdsPostalStory;
+    if (m_savedSeen && !ds.hasPendingChanges()) {
+        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), 15000);
+    } else if (m_changeSeen && ds.isOpen() && !ds.isEditing() && ds.hasPendingChanges()) {
+        m_status->showMessage(QStringLiteral("尚有未儲存的異動"));
+    }
+    m_savedSeen = false;
+    m_changeSeen = false;
 }
 
 void TChillForm::done(int result)

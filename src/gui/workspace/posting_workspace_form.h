@@ -21,6 +21,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QStatusBar;
 class QTabBar;
 class QTabWidget;
 class QTableView;
@@ -36,6 +37,8 @@ namespace veldrin::gui {
 
 class EditPanels;
 class FieldBinder;
+class PrintButtons;
+struct WorkspacePrintCommands;
 class GridFooter;
 class PostingGridModel;
 class PostingFindDialog;
@@ -58,6 +61,9 @@ public:
     void setPostalCodeLookup(workspace::PostalCodeLookupFn lookup);
     // The check of the password asked before everything is deleted.
     void setPasswordCheck(workspace::PasswordCheckFn check);
+    // The print commands of both bars (單筆列印, 全部列印, 預覽列印, 郵費單).
+    void setPrintCommands(WorkspacePrintCommands commands);
+    PrintButtons *printButtons() const { return m_print; }
     // Opens a web page or a written file with the desktop's program
     // (QDesktopServices unless replaced, e.g. by the tests).
     void setUrlOpener(std::function<bool(const QUrl &)> open);
@@ -88,6 +94,8 @@ public:
     QLineEdit *commandBarWeight() const { return m_weight; }
     QDateEdit *dateEdit() const { return m_date; }
     GridFooter *footer() const { return m_footer; }
+    QStatusBar *statusBar() const { return m_status; }
+    QLabel *statusCounts() const { return m_statusCounts; }
 
     // Bookmarks of the rows selected in a grid (the dataset's current row is
     // restored afterwards).
@@ -109,9 +117,12 @@ private:
     std::function<bool(const QUrl &)> m_openUrl;
     QPointer<PostingFindDialog> m_find;
 
+    PrintButtons *m_print = nullptr;
     bool m_updating = false;
     bool m_closed = false;
     bool m_sumsPending = false;
+    bool m_changeSeen = false; // a posting changed since the status bar last said so
+    bool m_savedSeen = false;  // the postings were saved since then
 
     // header
     QLineEdit *m_senderNo = nullptr;
@@ -155,6 +166,9 @@ private:
     QToolButton *m_queryButton = nullptr;
     Dataset *m_rall = nullptr;
     QTableView *m_rallGrid = nullptr;
+    // status bar
+    QStatusBar *m_status = nullptr;
+    QLabel *m_statusCounts = nullptr;
     // all postings
     QTableView *m_allGrid = nullptr;
     DatasetModel *m_allModel = nullptr;

@@ -4,6 +4,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "postings_grid.h"
+#include "print_buttons.h"
 #include "workspace_widgets.h"
 
 #include "core/address/zip_lookup.h"
@@ -14,7 +15,6 @@
 #include "core/data/postage.h"
 
 #include "gui/common/exception_box.h"
-#include "gui/print/dispatch/receipt_print.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -144,28 +144,25 @@ QWidget *TChillForm::buildTodayPage()
     connect(tracking, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tracking->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(tracking);
-    // Printing, the bulk receipt and the postage statement belong to their
-    // own commands; until those exist their buttons stay disabled and say so.
-    // They sit in this column, where a narrow screen still shows them.
+    // Printing, the bulk receipt and the postage statement sit in this
+    // column, where a narrow screen still shows them.
     bv->addSpacing(12);
-    QToolButton *receipts = toolButton(QStringLiteral("列印大宗執據"), QStringLiteral("列印交寄大宗執據"));
+    QToolButton *receipts = toolButton(QString());
+    receipts->setDefaultAction(m_print->receiptsAction());
     receipts->setObjectName(QStringLiteral("BitBtn7"));
-    receipts->setMinimumWidth(charWidth(this, 9));
-    connect(receipts, &QToolButton::clicked, this, [this] { guard([this] { printBulkReceipts(m_dm, this); }); });
-    const QList<std::array<QString, 3>> later = {
-        {QStringLiteral("Button單筆列印"), QStringLiteral("單筆列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("Button全部列印"), QStringLiteral("全部列印"), QStringLiteral("列印功能尚未提供")},
-        {QStringLiteral("Button2"), QStringLiteral("郵費單"), QStringLiteral("郵資彙計報表尚未提供")},
-    };
-    for (const auto &[name, text, tip] : later) {
-        QToolButton *b = placeholder(text);
-        b->setObjectName(name);
-        b->setToolTip(tip);
+    receipts->setMinimumWidth(std::max(charWidth(this, 9), receipts->sizeHint().width()));
+    for (int tag : {0, 1}) {
+        QToolButton *b = m_print->printButton(tag);
+        b->setObjectName(tag == 0 ? QStringLiteral("Button單筆列印") : QStringLiteral("Button全部列印"));
         b->setMinimumWidth(std::max(charWidth(this, 9), b->sizeHint().width()));
         bv->addWidget(b);
-        if (name == QStringLiteral("Button全部列印"))
-            bv->addWidget(receipts);
     }
+    bv->addWidget(receipts);
+    QToolButton *postage = toolButton(QString());
+    postage->setDefaultAction(m_print->postageAction());
+    postage->setObjectName(QStringLiteral("Button2"));
+    postage->setMinimumWidth(charWidth(this, 9));
+    bv->addWidget(postage);
     bv->addStretch(1);
 
     // command bar, postings grid, footer, column views
@@ -182,7 +179,11 @@ QWidget *TChillForm::buildTodayPage()
     m_weight->setFixedWidth(charWidth(this, 9));
     m_weightLabel->setBuddy(m_weight);
     m_barBinder = new FieldBinder(&m_dm.cdsPostalStory, this);
-    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) { guard([this, t] { m_fees.weightTyped(t); }); });
+    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) {
+        bool accepted = true;
+        guard([&] { accepted = m_fees.weightTyped(t); });
+        return accepted;
+    });
     bar->addWidget(m_weightLabel);
     bar->addWidget(m_weight);
     bar->addSeparator();
@@ -222,18 +223,31 @@ QWidget *TChillForm::buildTodayPage()
     connect(assign, &QToolButton::clicked, this, [this] { runAssignNumbers(); });
     connect(clearNumbers, &QAction::triggered, this, [this] { runClearNumbers(); });
     bar->addWidget(assign);
-    rv->addWidget(bar);
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
     m_grid = gridView(new FrozenColumnsView(2));
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
+    // Weights and amounts typed into the grid are priced and limited like
+    // those of the edit panels.
+    m_gridModel->feeEdit = [this](int column, const QString &text) {
+        bool accepted = true;
+        guard([&] {
+            if (column == ColWeight)
+                accepted = m_fees.weightTyped(text);
+            else if (column == ColDeclared)
+                accepted = m_fees.declaredValueTyped(text);
+            else
+                accepted = m_fees.codAmountTyped(text);
+        });
+        return accepted;
+    };
     m_gridModel->afterClassPicked = [this](int cls) {
         if (cls == RegisteredPacket || cls == PromptPacket)
             guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
     };
-    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegate(new PickListDelegate(m_grid));
+    static_cast<FrozenColumnsView *>(m_grid)->setItemDelegates(new PickListDelegate(m_grid), new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -270,7 +284,10 @@ QWidget *TChillForm::buildTodayPage()
     split->setSizes({charWidth(this, 30), charWidth(this, 10), 900});
     auto *pv = new QVBoxLayout(page);
     pv->setContentsMargins(2, 2, 2, 2);
-    pv->addWidget(split);
+    // The command bar spans the page: its commands need the room of a
+    // 1366-pixel screen.
+    pv->addWidget(bar);
+    pv->addWidget(split, 1);
     return page;
 }
 

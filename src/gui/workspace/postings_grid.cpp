@@ -1,10 +1,12 @@
 #include "postings_grid.h"
 
+#include "core/data/dataset.h"
 #include "core/data/mail_classes.h"
 #include "core/workspace/grid_columns.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
@@ -66,8 +68,22 @@ QVariant PostingGridModel::data(const QModelIndex &index, int role) const
     return DatasetModel::data(index, role);
 }
 
+bool PostingGridModel::isFeeColumn(int column)
+{
+    return column == ColWeight || column == ColDeclared || column == ColCod || column == ColCodShown;
+}
+
 bool PostingGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && role == Qt::EditRole && feeEdit && isFeeColumn(index.column())) {
+        Dataset *ds = dataset();
+        if (!ds || !ds->isOpen() || index.row() >= ds->recordCount() || !ds->moveTo(index.row()))
+            return false;
+        const bool accepted = feeEdit(index.column(), value.toString());
+        const QModelIndex first = this->index(index.row(), 0);
+        Q_EMIT dataChanged(first, this->index(index.row(), columnCount() - 1));
+        return accepted;
+    }
     if (index.isValid() && role == Qt::EditRole
         && (index.column() == m_classColumn || index.column() == m_arrivalColumn)) {
         const QString text = value.toString();
@@ -101,6 +117,13 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
                                         const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const PostingGridModel *>(index.model());
+    if (model && PostingGridModel::isFeeColumn(index.column())) {
+        // Typed as text, the way the fee entries of the edit panels take it.
+        auto *edit = new QLineEdit(parent);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setFrame(false);
+        return edit;
+    }
     const QStringList items = model ? model->pickList(index.column()) : QStringList();
     if (items.isEmpty())
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -115,6 +138,11 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         box->setCurrentIndex(box->findText(index.data(Qt::DisplayRole).toString()));
         return;
     }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && PostingGridModel::isFeeColumn(index.column())) {
+        edit->setText(index.data(Qt::DisplayRole).toString());
+        edit->selectAll();
+        return;
+    }
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
@@ -125,11 +153,44 @@ void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
             model->setData(index, box->currentText(), Qt::EditRole);
         return;
     }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && PostingGridModel::isFeeColumn(index.column())) {
+        if (edit->isModified() || edit->text() != index.data(Qt::DisplayRole).toString())
+            model->setData(index, edit->text(), Qt::EditRole);
+        return;
+    }
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+// The frozen part: shows and edits the first columns; hands Tab over to the grid.
+class FrozenOverlay : public QTableView {
+public:
+    explicit FrozenOverlay(FrozenColumnsView *grid) : QTableView(grid), m_grid(grid) {}
+    bool editHere(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+    {
+        return QTableView::edit(index, trigger, event);
+    }
+
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+            const QModelIndex from = currentIndex();
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            m_grid->moveEditing(from, hint);
+            return;
+        }
+        const bool hadFocus = editor && editor->hasFocus();
+        QTableView::closeEditor(editor, hint);
+        if (hadFocus)
+            m_grid->setFocus(); // keys go on to the grid, never to the overlay
+    }
+
+private:
+    FrozenColumnsView *m_grid;
+};
+
 FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget *parent)
-    : QTableView(parent), m_overlay(new QTableView(this)), m_frozen(frozenColumns)
+    : QTableView(parent), m_overlay(new FrozenOverlay(this)), m_frozen(frozenColumns)
 {
     m_overlay->setFocusPolicy(Qt::NoFocus);
     m_overlay->verticalHeader()->hide();
@@ -166,10 +227,75 @@ void FrozenColumnsView::setModel(QAbstractItemModel *model)
     m_overlay->show();
 }
 
-void FrozenColumnsView::setItemDelegate(QAbstractItemDelegate *delegate)
+void FrozenColumnsView::setItemDelegates(QAbstractItemDelegate *scrolling, QAbstractItemDelegate *frozen)
 {
-    QTableView::setItemDelegate(delegate);
-    m_overlay->setItemDelegate(delegate);
+    QTableView::setItemDelegate(scrolling);
+    m_overlay->setItemDelegate(frozen);
+}
+
+bool FrozenColumnsView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A frozen cell of the grid lies under the overlay: its editor opens there.
+    if (index.isValid() && index.column() < m_frozen && trigger != NoEditTriggers)
+        return m_overlay->editHere(index, trigger, event);
+    return QTableView::edit(index, trigger, event);
+}
+
+int FrozenColumnsView::editedRow(const QModelIndex &index) const
+{
+    // Saving an edit may move the posting in the sort order; the data set's
+    // current row is the posting that was edited.
+    if (const auto *m = qobject_cast<const DatasetModel *>(model()))
+        if (const Dataset *ds = m->dataset(); ds && ds->isOpen() && ds->recNo() >= 0 && ds->recNo() < m->rowCount())
+            return ds->recNo();
+    return index.row();
+}
+
+void FrozenColumnsView::moveEditing(const QModelIndex &from, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The value was committed before the editor closed; the row stays.
+    setFocus();
+    if (from.isValid())
+        editNeighbour(editedRow(from), from.column(), hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+}
+
+void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        const QModelIndex from = currentIndex();
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        moveEditing(from, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+QTableView *FrozenColumnsView::frozenView() const
+{
+    return m_overlay;
+}
+
+void FrozenColumnsView::editNeighbour(int row, int column, int step)
+{
+    QAbstractItemModel *m = model();
+    if (!m || row < 0 || row >= m->rowCount())
+        return;
+    for (int c = column + step; c >= 0 && c < m->columnCount(); c += step) {
+        if (isColumnHidden(c))
+            continue;
+        const QModelIndex target = m->index(row, c);
+        if (!(m->flags(target) & Qt::ItemIsEditable))
+            continue;
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+        scrollTo(target);
+        if (c < m_frozen)
+            m_overlay->editHere(target, AllEditTriggers, nullptr);
+        else
+            QTableView::edit(target, AllEditTriggers, nullptr);
+        return;
+    }
+    // No editable column further on: the cursor stays where it was edited.
+    selectionModel()->setCurrentIndex(m->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
 void FrozenColumnsView::syncColumns()
@@ -197,9 +323,16 @@ int FrozenColumnsView::frozenWidth() const
 
 void FrozenColumnsView::updateOverlayGeometry()
 {
-    const int x = verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth();
+    // isHidden, not isVisible: before the window shows nothing is visible.
+    const int x = !verticalHeader()->isHidden() ? verticalHeader()->width() + frameWidth() : frameWidth();
     m_overlay->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     m_overlay->setGeometry(x, frameWidth(), frozenWidth(), viewport()->height() + horizontalHeader()->height());
+}
+
+void FrozenColumnsView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    updateOverlayGeometry();
 }
 
 void FrozenColumnsView::resizeEvent(QResizeEvent *event)
@@ -260,7 +393,7 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width(), 0);
     p.setPen(palette().color(QPalette::WindowText));
     const QHeaderView *header = m_view->horizontalHeader();
-    const int offset = m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0;
+    const int offset = !m_view->verticalHeader()->isHidden() ? m_view->verticalHeader()->width() : 0;
     const int frame = m_view->frameWidth();
     for (int c = 0; c < int(m_texts.size()); ++c) {
         if (m_texts[c].isEmpty() || header->isSectionHidden(c))

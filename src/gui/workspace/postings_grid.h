@@ -24,6 +24,11 @@ public:
     QStringList pickList(int column) const; // empty: no pick list
     // Run after a class was picked in the class column (the small-packet classes price the posting).
     std::function<void(int mailClass)> afterClassPicked;
+    // A value typed into a priced column (weight, declared value, amount to
+    // collect) of the current posting goes here instead of straight into
+    // the row: the fee entry prices it, or refuses it (returns false).
+    std::function<bool(int column, const QString &text)> feeEdit;
+    static bool isFeeColumn(int column);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -46,29 +51,49 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 };
 
+class FrozenOverlay;
+
 // A grid whose first columns stay in place while the others scroll
-// sideways (the recipient's name stays in view).
+// sideways (the recipient's name stays in view). The frozen cells are shown
+// and edited by an overlay on top of the grid; the two views share the
+// model and the selection. Tab and Shift+Tab in an editor move to the next
+// and previous editable column of the same row, whichever view holds it;
+// an edit never moves on to another row.
 class FrozenColumnsView : public QTableView {
     Q_OBJECT
 public:
     explicit FrozenColumnsView(int frozenColumns, QWidget *parent = nullptr);
     void setModel(QAbstractItemModel *model) override;
-    void setItemDelegate(QAbstractItemDelegate *delegate);
+    // Each view needs a delegate of its own: a delegate's editor signals
+    // reach every view that uses it.
+    void setItemDelegates(QAbstractItemDelegate *scrolling, QAbstractItemDelegate *frozen);
     int frozenColumns() const { return m_frozen; }
     // Width of the frozen part, from the left edge of the cells.
     int frozenWidth() const;
     // Call after columns were shown, hidden or resized.
     void syncColumns();
+    QTableView *frozenView() const;
+    // Opens the editor of the next (step 1) or previous (step -1) editable
+    // column of the row; stays when there is none.
+    void editNeighbour(int row, int column, int step);
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override; // the row numbers widen as rows come
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    QTableView *m_overlay;
+    friend class FrozenOverlay;
+    FrozenOverlay *m_overlay;
     int m_frozen;
     void updateOverlayGeometry();
+    // The row of the posting just edited (it may have moved in the order).
+    int editedRow(const QModelIndex &index) const;
+    // After Tab or Shift+Tab closed the editor of `from`.
+    void moveEditing(const QModelIndex &from, QAbstractItemDelegate::EndEditHint hint);
 };
 
 // A row under the grid whose cells line up with the grid's columns.
@@ -77,6 +102,7 @@ class GridFooter : public QWidget {
 public:
     explicit GridFooter(QTableView *view, QWidget *parent = nullptr);
     void setTexts(const std::array<QString, 29> &texts);
+    QString text(int column) const { return column >= 0 && column < int(m_texts.size()) ? m_texts[size_t(column)] : QString(); }
     QSize sizeHint() const override;
 
 protected:

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QPen>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -37,7 +39,12 @@ public:
 
 private:
     QPainter &m_p;
-    QFont m_font; // set on the painter only when it changes: a retained page stays small
+    QFont m_font;   // set on the painter only when it changes: the output stays small
+    QColor m_color; // the same for the pen
+    bool m_vector;  // a PDF file or printer
+    QList<QRectF> m_drawn; // what this page shows so far (PDF and printers)
+    void drawAt(QPointF topLeft, const QString &text, const QFont &font);
+    bool covers(const QRectF &area) const;
 };
 
 } // namespace veldrin::print

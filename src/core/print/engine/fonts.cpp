@@ -1,6 +1,9 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <array>
 #include <mutex>
@@ -67,11 +70,120 @@ QStringList substitutedFaces()
 
 QFont printFont(int face, int pixelSize)
 {
-    QFont f(faceFamily(face));
-    f.setPixelSize(qMax(1, pixelSize));
-    f.setStyleStrategy(QFont::PreferOutline);
-    f.setKerning(false);
-    return f;
+    // Made once per face and size: pages ask for the same few fonts again and again.
+    thread_local QHash<int, QFont> made;
+    const int key = (qMax(1, pixelSize) << 1) | (face == 1 ? 1 : 0);
+    auto it = made.find(key);
+    if (it == made.end()) {
+        QFont f(faceFamily(face));
+        f.setPixelSize(qMax(1, pixelSize));
+        f.setStyleStrategy(QFont::PreferOutline);
+        f.setKerning(false);
+        if (made.size() > 512)
+            made.clear();
+        it = made.insert(key, f);
+    }
+    return *it;
+}
+
+namespace {
+// Raw fonts of the print fonts: a job draws in a handful of fonts,
+// thousands of times. (QFont::key() builds a long text each time; the print
+// fonts differ only in family, pixel size and underline.)
+struct FontKey {
+    QString family;
+    int pixelSize;
+    bool underline;
+    bool operator==(const FontKey &o) const
+    {
+        return pixelSize == o.pixelSize && underline == o.underline && family == o.family;
+    }
+};
+size_t qHash(const FontKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.pixelSize, k.underline);
+}
+
+// A print font's raw font with the glyphs and advances looked up so far.
+struct PlainFont {
+    QRawFont raw;
+    qreal ascent = 0, descent = 0;
+    struct Glyph {
+        quint32 index;
+        qreal advance;
+    };
+    QHash<char16_t, Glyph> glyphs;
+};
+
+PlainFont &plainFontFor(const QFont &font)
+{
+    thread_local QHash<FontKey, PlainFont> cache;
+    const FontKey key{font.family(), font.pixelSize(), font.underline()};
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        PlainFont f;
+        f.raw = QRawFont::fromFont(font);
+        if (f.raw.isValid()) {
+            f.ascent = f.raw.ascent();
+            f.descent = f.raw.descent();
+        }
+        it = cache.insert(key, f);
+    }
+    return *it;
+}
+
+bool needsShaping(QChar c)
+{
+    return c.isSurrogate() || c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
+           || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+}
+} // namespace
+
+PlainGlyphs plainGlyphs(const QString &text, const QFont &font)
+{
+    PlainGlyphs out;
+    PlainFont &f = plainFontFor(font);
+    if (!f.raw.isValid() || text.isEmpty())
+        return out;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        auto g = f.glyphs.constFind(c.unicode());
+        if (g == f.glyphs.constEnd()) {
+            if (needsShaping(c))
+                return {};
+            quint32 index = 0;
+            int count = 1;
+            if (!f.raw.glyphIndexesForChars(&c, 1, &index, &count) || count != 1 || index == 0)
+                return {}; // a character the font lacks: Qt finds a fallback font
+            const QList<QPointF> advance = f.raw.advancesForGlyphIndexes(QList<quint32>{index});
+            g = f.glyphs.insert(c.unicode(), PlainFont::Glyph{index, advance.value(0).x()});
+        }
+        indexes.append(g->index);
+        positions.append(QPointF(x, 0));
+        x += g->advance;
+    }
+    out.run.setRawFont(f.raw);
+    out.run.setGlyphIndexes(indexes);
+    out.run.setPositions(positions);
+    out.run.setUnderline(font.underline());
+    out.width = x;
+    out.ascent = f.ascent;
+    out.descent = f.descent;
+    return out;
+}
+
+qreal textAdvance(const QString &text, const QFont &font)
+{
+    const PlainGlyphs g = plainGlyphs(text, font);
+    if (g.valid())
+        return g.width;
+    return QFontMetricsF(font).horizontalAdvance(text);
 }
 
 bool colorForIndex(int index, QColor *color)

@@ -90,7 +90,8 @@ void PageRenderer::drawString(const StringItem &s)
 
     if (s.vertical || s.pitch != 0) {
         QFont f = printFont(s.face, pixelSize(s.size));
-        f.setUnderline(m_underline);
+        if (m_underline)
+            f.setUnderline(true);
         const QStringList chars = characters(s.text);
         const int n = int(chars.size());
         if (s.vertical) {
@@ -114,11 +115,12 @@ void PageRenderer::drawString(const StringItem &s)
     QFont unscaled = printFont(s.face, pixelSize(s.size));
     double shift = 0;
     if (s.align == QStringLiteral("中") || s.align == QStringLiteral("右")) {
-        const double w = QFontMetricsF(unscaled).horizontalAdvance(s.text) * m_s.fontScale + 0.5;
+        const double w = textAdvance(s.text, unscaled) * m_s.fontScale + 0.5;
         shift = s.align == QStringLiteral("中") ? w / 2 : w;
     }
     QFont f = printFont(s.face, pixelSize(trunc(s.size * m_s.fontScale)));
-    f.setUnderline(m_underline);
+    if (m_underline)
+        f.setUnderline(true);
     if (s.rotated) {
         // Turned strings read downward: the top margin moves them across, the
         // left margin down, and alignment works along the reading direction.

@@ -4,16 +4,35 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace veldrin::print {
 
-PdfOutput::PdfOutput(const QString &fileName, int dpi) : m_fileName(fileName), m_dpi(dpi)
+void keepFreedMemoryForPrinting()
 {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
 }
 
-bool PdfOutput::output(const RenderedJob &job, int from, int to)
+PdfOutput::PdfOutput(const QString &fileName, int dpi) : m_fileName(fileName), m_dpi(dpi)
+{
+    keepFreedMemoryForPrinting();
+}
+
+bool PdfOutput::output(const PrintJob &job, int from, int to)
 {
     m_error.clear();
+    m_stopped = false;
+    m_sheets = 0;
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
@@ -23,24 +42,34 @@ bool PdfOutput::output(const RenderedJob &job, int from, int to)
         QPdfWriter writer(&file);
         writer.setResolution(m_dpi);
         writer.setCreator(QStringLiteral("Veldrin"));
-        writer.setPageLayout(QPageLayout(job.paper.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(QPageLayout(job.paper().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter;
         if (!painter.begin(&writer)) {
             m_error = QStringLiteral("cannot start the PDF document");
             file.cancelWriting();
             return false;
         }
-        bool first = true;
-        for (int p = qMax(1, from); p <= qMin(to, job.pageCount()); ++p) {
-            if (!first)
+        const int first = qMax(1, from), last = qMin(to, job.pageCount());
+        for (int p = first; p <= last; ++p) {
+            if (job.progress && !job.progress(p - first, last - first + 1)) {
+                m_stopped = true;
+                break;
+            }
+            if (p > first)
                 writer.newPage();
-            first = false;
-            replayAtDeviceResolution(painter, job, p - 1);
+            drawPageAtDeviceResolution(painter, job, p - 1);
+            ++m_sheets;
         }
         painter.end();
     }
+    if (m_stopped) {
+        file.cancelWriting();
+        m_sheets = 0;
+        return false;
+    }
     if (!file.commit()) {
         m_error = file.errorString();
+        m_sheets = 0;
         return false;
     }
     return true;

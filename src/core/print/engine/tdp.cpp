@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 #include <QSqlRecord>
 
 namespace veldrin::print {
@@ -134,6 +133,8 @@ void Tdp::ClearJob()
     m_barcodes.clear();
     m_pictures.clear();
     m_nextRec = 1;
+    m_job = PrintJob(); // its index refers to the items just cleared
+    m_classInJob = false;
 }
 
 void Tdp::StartPage(bool stay)
@@ -230,8 +231,18 @@ void Tdp::AddRotatedBarcode(const QString &data, double x, double y, double heig
 
 void Tdp::addItem(const StringItem &item)
 {
-    m_strings.push_back(item);
-    m_strings.back().rec = m_nextRec++;
+    StringItem s = item;
+    s.rec = m_nextRec++;
+    m_strings.add(s);
+}
+
+std::vector<StringItem> Tdp::strings() const
+{
+    std::vector<StringItem> out;
+    out.reserve(m_strings.size());
+    for (size_t i = 0; i < m_strings.size(); ++i)
+        out.push_back(m_strings.at(i));
+    return out;
 }
 
 void Tdp::addItem(const LineItem &item)
@@ -277,6 +288,14 @@ bool Tdp::SelectReportClass(int reportClass)
     return true;
 }
 
+bool Tdp::useReportClass(int reportClass)
+{
+    if (m_classInJob && m_class.reportClass == reportClass)
+        return true;
+    m_classInJob = SelectReportClass(reportClass);
+    return m_classInJob;
+}
+
 void Tdp::CopyLayoutLines(double dx, double dy)
 {
     for (const LineItem &stored : m_layoutLines) {
@@ -310,64 +329,55 @@ void Tdp::CopyLayoutStrings(double dx, double dy)
     }
 }
 
-template <class Slot>
-void Tdp::groupByPage(Slot slot) const
+RenderSettings Tdp::renderSettings() const
 {
-    for (const StringItem &s : m_strings)
-        if (PageContent *c = slot(s.page))
-            c->strings.push_back(&s);
-    for (const LineItem &l : m_lines)
-        if (PageContent *c = slot(l.page))
-            c->lines.push_back(&l);
-    for (const BarcodeItem &b : m_barcodes)
-        if (PageContent *c = slot(b.page))
-            c->barcodes.push_back(&b);
-    for (const PictureItem &p : m_pictures)
-        if (PageContent *c = slot(p.page))
-            c->pictures.push_back(&p);
+    return RenderSettings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
 }
 
 void Tdp::renderPage(int page, Canvas &canvas) const
 {
     PageContent content;
-    groupByPage([&](int p) { return p == page ? &content : nullptr; });
-    const RenderSettings settings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
-    PageRenderer r(canvas, settings);
+    std::vector<StringItem> strings;
+    for (size_t i = 0; i < m_strings.size(); ++i)
+        if (m_strings.page(i) == page)
+            strings.push_back(m_strings.at(i));
+    for (const StringItem &s : strings)
+        content.strings.push_back(&s);
+    for (const LineItem &l : m_lines)
+        if (l.page == page)
+            content.lines.push_back(&l);
+    for (const BarcodeItem &b : m_barcodes)
+        if (b.page == page)
+            content.barcodes.push_back(&b);
+    for (const PictureItem &p : m_pictures)
+        if (p.page == page)
+            content.pictures.push_back(&p);
+    PageRenderer r(canvas, renderSettings());
     r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
 }
 
-bool Tdp::renderJob(int reportClass)
+bool Tdp::prepareJob(int reportClass)
 {
+    m_job = PrintJob();
     if (!SelectReportClass(reportClass))
         return false;
-    m_job = RenderedJob();
-    m_job.dpiX = m_dpiX;
-    m_job.dpiY = m_dpiY;
-    m_job.paper = m_paper;
-    m_job.reportClass = reportClass;
-
-    // Items grouped by page in one pass, keeping the order they were added.
-    const int pages = qMax(0, PageCount);
-    std::vector<PageContent> content(size_t(pages) + 1);
-    auto slot = [&](int page) -> PageContent * {
-        return page >= 1 && page <= pages ? &content[size_t(page)] : nullptr;
-    };
-    groupByPage(slot);
-
-    const RenderSettings settings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
-    const QRect frame(QPoint(0, 0), m_job.pixelSize());
-    m_job.pages.reserve(size_t(pages));
-    for (int p = 1; p <= pages; ++p) {
-        QPicture picture;
-        {
-            QPainter painter(&picture);
-            PainterCanvas canvas(painter);
-            PageRenderer r(canvas, settings);
-            r.renderPage(content[size_t(p)], m_layoutStrings, m_layoutLines, reportClass != 34);
-        }
-        picture.setBoundingRect(frame);
-        m_job.pages.push_back(std::move(picture));
-    }
+    PrintJob &j = m_job;
+    j.m_serial = ++m_jobSerial;
+    j.m_pages = qMax(0, PageCount);
+    j.m_reportClass = reportClass;
+    j.m_paper = m_paper;
+    j.m_settings = renderSettings();
+    j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label
+    j.m_layoutStrings = m_layoutStrings;
+    j.m_layoutLines = m_layoutLines;
+    j.m_strings = &m_strings;
+    j.m_lines = &m_lines;
+    j.m_barcodes = &m_barcodes;
+    j.m_pictures = &m_pictures;
+    j.m_stringIndex.build(m_strings.size(), j.m_pages, [this](size_t i) { return m_strings.page(i); });
+    j.m_lineIndex.build(m_lines.size(), j.m_pages, [this](size_t i) { return m_lines[i].page; });
+    j.m_barcodeIndex.build(m_barcodes.size(), j.m_pages, [this](size_t i) { return m_barcodes[i].page; });
+    j.m_pictureIndex.build(m_pictures.size(), j.m_pages, [this](size_t i) { return m_pictures[i].page; });
     return true;
 }
 
@@ -379,8 +389,17 @@ bool Tdp::printPages(int from, int to)
     }
     from = qMax(1, from);
     to = qMin(to, m_job.pageCount());
-    if (!m_output->output(m_job, from, to)) {
-        m_prompt.error(QStringLiteral("列印失敗：%1").arg(m_output->errorString()));
+    m_job.progress = OutputProgress;
+    const bool ok = m_output->output(m_job, from, to);
+    m_job.progress = nullptr;
+    // Told once more when the output is over, whatever its outcome.
+    if (OutputProgress) {
+        const int pages = qMax(0, to - from + 1);
+        OutputProgress(pages, pages);
+    }
+    if (!ok) {
+        if (!m_output->stopped())
+            m_prompt.error(QStringLiteral("列印失敗：%1").arg(m_output->errorString()));
         return false;
     }
     return true;
@@ -395,12 +414,13 @@ bool Tdp::PrintReport(int reportClass)
             return false;
         range = *chosen;
     }
-    if (!renderJob(reportClass))
+    if (!prepareJob(reportClass))
         return false;
     if (Preview) {
+        m_printedFromPreview = false;
         if (ShowPreview)
             ShowPreview(*this);
-        return true;
+        return m_printedFromPreview;
     }
     return printPages(range.from, range.to);
 }
@@ -414,7 +434,9 @@ bool Tdp::printFromPreview()
             return false;
         range = *chosen;
     }
-    return printPages(range.from, range.to);
+    const bool printed = printPages(range.from, range.to);
+    m_printedFromPreview = m_printedFromPreview || printed;
+    return printed;
 }
 
 } // namespace veldrin::print

@@ -1,9 +1,9 @@
 #pragma once
 // Tdp, the print data module. A layout routine does not draw: it empties the
 // job (ClearJob), opens pages (StartPage) and adds page items in inches; then
-// PrintReport(class) renders every page once, under the report class's
-// margins, paper and stored layout, into a retained page that the preview,
-// the printer and PDF files replay.
+// PrintReport(class) prints the job under the report class's margins, paper
+// and stored layout: each page is rendered while it is written to the
+// printer or PDF file, and the preview renders the page it shows.
 //
 //   tdp.Preview = false;
 //   tdp.ClearJob(); tdp.CurrentPage = 0; tdp.PageCount = 0;
@@ -12,7 +12,8 @@
 #include "core/data/database.h"
 #include "page_items.h"
 #include "paper.h"
-#include "rendered_job.h"
+#include "print_job.h"
+#include "string_store.h"
 
 #include <QImage>
 #include <QString>
@@ -90,7 +91,8 @@ public:
     void addItem(const BarcodeItem &item);
     void addItem(const PictureItem &item);
 
-    const std::vector<StringItem> &strings() const { return m_strings; }
+    // The string items as added (a copy: they are kept packed).
+    std::vector<StringItem> strings() const;
     const std::vector<LineItem> &lines() const { return m_lines; }
     const std::vector<BarcodeItem> &barcodes() const { return m_barcodes; }
     const std::vector<PictureItem> &pictures() const { return m_pictures; }
@@ -99,6 +101,9 @@ public:
     // Loads margins, resolution, paper and stored layout of the class. An
     // unknown class shows "報表種類有誤", changes nothing and returns false.
     bool SelectReportClass(int reportClass);
+    // SelectReportClass once per job: a layout that copies a class's stored
+    // rows for every label reads them from the database only the first time.
+    bool useReportClass(int reportClass);
     int selectedClass() const { return m_class.reportClass; }
     const ReportClassRow &reportClassRow() const { return m_class; }
     double leftMargin() const { return m_class.left; }
@@ -115,26 +120,34 @@ public:
 
     // ---- output
     // The device pages are rendered for and printed on (not owned). Without
-    // one, pages are rendered at 600 dpi and printing reports an error.
+    // one, pages are laid out for 600 dpi and printing reports an error.
     void setOutput(PrintOutput *output) { m_output = output; }
     PrintOutput *output() const { return m_output; }
     // The print dialog: page range preset to 1…pageCount; nullopt = cancelled.
     // Unset, every page is printed.
     std::function<std::optional<PageRange>(int pageCount)> PrintDialog;
-    // Opens the preview on the rendered job (modal). Unset, the preview is skipped.
+    // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
+    // Told before each page is written (done pages, pages in all); false
+    // stops the output, and nothing counts as printed. Told (all, all) once
+    // more when an output is over. Unset, nothing is asked.
+    std::function<bool(int done, int total)> OutputProgress;
 
-    // Renders the job under the class and prints it, or previews it when
-    // Preview is set. False when cancelled, the class is unknown or printing failed.
+    // Prints the job under the class, or previews it when Preview is set.
+    // True only when pages were sent to the printer or written to the file:
+    // directly, or from the preview's print command. False when the dialog
+    // was cancelled, the preview closed without printing, the class is
+    // unknown, the output was stopped or printing failed.
     bool PrintReport(int reportClass);
-    // Selects the class and renders every page once (no output).
-    bool renderJob(int reportClass);
-    // Sends pages from…to of the rendered job to the output, clamped to the job.
+    // Selects the class and prepares the job's pages for output (no output).
+    bool prepareJob(int reportClass);
+    // Sends pages from…to of the prepared job to the output, clamped to the job.
     bool printPages(int from, int to);
     // The print command of the preview: print dialog, then the chosen pages
-    // of the same rendered job. False when cancelled or failed.
+    // of the same prepared job (the layout does not run again). False when
+    // cancelled or failed.
     bool printFromPreview();
-    const RenderedJob &job() const { return m_job; }
+    const PrintJob &job() const { return m_job; }
 
     // Draws page `page` of the current items, with the selected class, on any canvas.
     void renderPage(int page, Canvas &canvas) const;
@@ -143,7 +156,7 @@ private:
     Prompt &m_prompt;
     Database m_db;
     Database m_scratch;
-    std::vector<StringItem> m_strings;
+    StringStore m_strings;
     std::vector<LineItem> m_lines;
     std::vector<BarcodeItem> m_barcodes;
     std::vector<PictureItem> m_pictures;
@@ -155,12 +168,13 @@ private:
     double m_dpiX = 600;
     double m_dpiY = 600;
     PrintOutput *m_output = nullptr;
-    RenderedJob m_job;
+    PrintJob m_job;
+    int m_jobSerial = 0;
+    bool m_classInJob = false; // the selected class was read since the last ClearJob
+    bool m_printedFromPreview = false;
 
     StringItem newString(const QString &text, double x, double y) const;
-    // Hands each item to the page content slot(page) gives; null skips it.
-    template <class Slot>
-    void groupByPage(Slot slot) const;
+    RenderSettings renderSettings() const;
 };
 
 // Reads the stored layout rows of a report class in table order.

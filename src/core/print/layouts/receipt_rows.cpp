@@ -13,15 +13,6 @@ namespace {
 const QString kRight = QStringLiteral("右");
 const QString kCentre = QStringLiteral("中");
 
-// Size classes of 尺寸大小 as the notes print them.
-const QStringList &sizeClassLabels()
-{
-    static const QStringList labels = {QStringLiteral("小餘60cm"), QStringLiteral("60cm~90cm"),
-                                       QStringLiteral("90cm~120cm"), QStringLiteral("120cm~150cm"),
-                                       QStringLiteral("大餘150cm")};
-    return labels;
-}
-
 // Contents are one memo; on a receipt row its lines read as one.
 QString oneLine(const QString &text)
 {
@@ -292,8 +283,7 @@ QString weightText(const ReceiptRow &row, int mailClassIndex)
         case 1:
             return row.weight + QStringLiteral("kg ");
         case 2:
-            return row.sizeClass >= 0 && row.sizeClass < sizeClassLabels().size() ? sizeClassLabels().at(row.sizeClass)
-                                                                                   : QString();
+            return sizeClassLabel(row.sizeClass);
         default:
             return row.weight.isEmpty() ? QString() : row.weight + QStringLiteral("kg ");
         }

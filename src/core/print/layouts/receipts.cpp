@@ -98,20 +98,6 @@ bool serialBreak(const QString &previous, const QString &current)
     return plusOne(*p) != *c;
 }
 
-QString spacedConsignmentNumber(const QString &text, bool twentyDigit, int shift)
-{
-    static constexpr int positions[] = {7, 14, 17, 23};
-    QString s = text;
-    const int count = twentyDigit ? 4 : 2;
-    for (int k = 0; k < count; ++k) {
-        const int index = positions[k] - 1 + shift;
-        if (index >= s.size())
-            break;
-        s.insert(index, u' ');
-    }
-    return s;
-}
-
 QString receiptAmountText(double total)
 {
     if (total < 1)

@@ -3,6 +3,8 @@
 // that the counter clerk stamps. Six formats, each one routine that selects
 // the rows, counts pages and describes every page on Tdp; the caller then
 // prints the job under receiptReportClass(format).
+#include "layout_texts.h"
+
 #include <QDate>
 #include <QImage>
 #include <QString>
@@ -97,12 +99,6 @@ std::vector<int> receiptRowsToList(const ReceiptInput &in);
 // blanks ignored, leading zeros not significant); a number that is empty or
 // holds anything but digits always counts as a break.
 bool serialBreak(const QString &previous, const QString &current);
-
-// The consignment number with its reading spaces: before the 7th and 14th
-// character of the growing text, and with twenty digits also before the 17th
-// and 23rd; `shift` moves every insertion that many places right (1 for a
-// leading "*").
-QString spacedConsignmentNumber(const QString &text, bool twentyDigit, int shift = 0);
 
 // "   合  計：" + count + " 件," + "郵資共 " + total + " 元" (COD: no leading blanks).
 QString receiptTotalsText(int count, double postage, bool cod = false);

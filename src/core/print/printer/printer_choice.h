@@ -3,6 +3,7 @@
 // their position in the system's printer list (印表機/託運單預設印表機,
 // 託運總表預設印表機); a position past the list means the default printer.
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QPrinterInfo;
@@ -16,5 +17,17 @@ QPrinterInfo printerAtIndex(int index);
 bool choosePrinterByIndex(QPrinter &printer, int index);
 // Points `printer` at the printer of that name; false when there is none.
 bool choosePrinterByName(QPrinter &printer, const QString &name);
+
+// The system's printers (CUPS through QPrinterInfo) by name, in list order.
+QStringList printerNames();
+QString defaultPrinterName(); // empty when there is none
+// The printer at `index`, or the default printer when the index is outside the list.
+QString printerAt(const QStringList &names, int index, const QString &defaultName);
+// The list position shown for a stored index (the default printer's for an
+// index outside the list; -1 without printers).
+int shownPrinterIndex(const QStringList &names, int index, const QString &defaultName);
+// choosePrinterByIndex for a printer the print dialog may have switched to a
+// file before: the output goes to the printer again.
+bool selectPrinterByIndex(QPrinter &printer, int index);
 
 } // namespace veldrin::print

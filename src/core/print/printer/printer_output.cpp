@@ -8,6 +8,7 @@ namespace veldrin::print {
 
 PrinterOutput::PrinterOutput(QPrinter &printer) : m_printer(printer)
 {
+    keepFreedMemoryForPrinting();
 }
 
 double PrinterOutput::dpiX() const
@@ -20,14 +21,15 @@ double PrinterOutput::dpiY() const
     return m_printer.logicalDpiY();
 }
 
-bool PrinterOutput::output(const RenderedJob &job, int from, int to)
+bool PrinterOutput::output(const PrintJob &job, int from, int to)
 {
     m_error.clear();
+    m_stopped = false;
     m_sheets = 0;
     const QPageLayout saved = m_printer.pageLayout();
     QPageLayout layout = saved;
     layout.setOrientation(QPageLayout::Portrait);
-    layout.setPageSize(job.paper.pageSize(), saved.margins());
+    layout.setPageSize(job.paper().pageSize(), saved.margins());
     m_printer.setPageLayout(layout);
 
     QPainter painter;
@@ -35,20 +37,28 @@ bool PrinterOutput::output(const RenderedJob &job, int from, int to)
     if (!ok) {
         m_error = QStringLiteral("印表機無法開始列印");
     } else {
-        m_sheets = 1;
-        for (int p = qMax(1, from); p <= qMin(to, job.pageCount()); ++p) {
-            if (p > qMax(1, from)) {
-                if (!m_printer.newPage()) {
-                    m_error = QStringLiteral("印表機無法換頁");
-                    ok = false;
-                    break;
-                }
-                ++m_sheets;
+        const int first = qMax(1, from), last = qMin(to, job.pageCount());
+        for (int p = first; p <= last; ++p) {
+            if (job.progress && !job.progress(p - first, last - first + 1)) {
+                // Stopped: the spooler discards what was sent of this job.
+                m_stopped = true;
+                ok = false;
+                m_printer.abort();
+                break;
             }
-            replayAtDeviceResolution(painter, job, p - 1);
+            if (p > first && !m_printer.newPage()) {
+                m_error = QStringLiteral("印表機無法換頁");
+                ok = false;
+                break;
+            }
+            drawPageAtDeviceResolution(painter, job, p - 1);
+            ++m_sheets;
         }
-        painter.end();
+        if (painter.isActive())
+            painter.end();
     }
+    if (m_stopped)
+        m_sheets = 0;
     m_printer.setPageLayout(saved);
     return ok;
 }

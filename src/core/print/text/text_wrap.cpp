@@ -29,6 +29,22 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// A letter of a word of a foreign address: A-Z, a-z and the accented
+// Latin letters (ü, é, ß, ł, …).
+bool isWordLetter(QChar c)
+{
+    return isLatinLetter(c) || (c.unicode() >= 0xC0 && c.unicode() <= 0x24F && c.isLetter());
+}
+
+// A line in Latin script: nothing beyond the Latin blocks.
+bool isLatinText(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0x24F)
+            return false;
+    return true;
+}
+
 QStringEncoder big5Encoder()
 {
     QStringEncoder e("windows-950");
@@ -53,12 +69,14 @@ std::vector<int> byteWidths(const QString &text)
 }
 
 struct Measure {
-    QFontMetricsF fm;
+    QFont font;
     explicit Measure(int points)
-        : fm(printFont(1, qRound(points * WrapReferenceDpi / 72.0)))
+        : font(printFont(1, qRound(points * WrapReferenceDpi / 72.0)))
     {
     }
-    double width(const QString &s) const { return fm.horizontalAdvance(s); }
+    // The advances the text is drawn with (textAdvance), so that breaks
+    // follow the printed width.
+    double width(const QString &s) const { return textAdvance(s, font); }
     // The longest prefix of s not wider than limit (0 when even one unit is wider).
     int fitCount(const QString &s, double limit) const
     {
@@ -180,13 +198,15 @@ void WrapToSample14(QStringList &list, const QString &text)
 void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule)
 {
     const Measure m(rule.size);
+    // Limits are counted at rule.dpi, widths measured at the reference resolution.
+    const double scale = WrapReferenceDpi / (rule.dpi > 0 ? rule.dpi : WrapReferenceDpi);
     auto inWord = [&](QChar c) {
-        return rule.keepWords ? (isAsciiDigit(c) || isWrapDigit(c) || isLatinLetter(c)) : isWrapDigit(c);
+        return rule.keepWords ? (isAsciiDigit(c) || isWrapDigit(c) || isWordLetter(c)) : isWrapDigit(c);
     };
     QString r = text;
     bool first = true;
     while (!r.isEmpty()) {
-        const double limit = first ? rule.firstLimit : rule.limit;
+        const double limit = (first ? rule.firstLimit : rule.limit) * scale;
         first = false;
         if (m.width(r) <= limit) {
             list << r;
@@ -203,7 +223,10 @@ void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule)
                     --s;
                 if (s > 0)
                     cut = s; // the run moves to the next line whole
-            } else if (isLatinLetter(a) && isLatinLetter(b)) {
+            } else if (isWordLetter(a) && isWordLetter(b) && isLatinText(r.left(fit))
+                       && r.left(fit).lastIndexOf(u' ') > 0) {
+                cut = int(r.left(fit).lastIndexOf(u' ')); // a Latin address breaks between words
+            } else if (isWordLetter(a) && isWordLetter(b)) {
                 int c = fit - 1;
                 while (c > 1 && m.width(r.left(c) + u'-') > limit)
                     --c;
@@ -224,13 +247,13 @@ void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule)
     }
 }
 
-void WrapToPixels1(QStringList &list, const QString &text) { WrapToPixels(list, text, {9, 400, 630, false}); }
-void WrapToPixels2(QStringList &list, const QString &text) { WrapToPixels(list, text, {9, 630, 630, false}); }
-void WrapToPixels3(QStringList &list, const QString &text) { WrapToPixels(list, text, {10, 630, 630, false}); }
-void WrapToPixels4(QStringList &list, const QString &text) { WrapToPixels(list, text, {14, 620, 620, false}); }
-void WrapToPixels5(QStringList &list, const QString &text) { WrapToPixels(list, text, {14, 620, 620, true}); }
-void WrapToPixels6(QStringList &list, const QString &text) { WrapToPixels(list, text, {12, 550, 550, true}); }
-void WrapToPixels7(QStringList &list, const QString &text) { WrapToPixels(list, text, {12, 530, 530, false}); }
+void WrapToPixels1(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {9, 400, 630, false, dpi}); }
+void WrapToPixels2(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {9, 630, 630, false, dpi}); }
+void WrapToPixels3(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {10, 630, 630, false, dpi}); }
+void WrapToPixels4(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {14, 620, 620, false, dpi}); }
+void WrapToPixels5(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {14, 620, 620, true, dpi}); }
+void WrapToPixels6(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {12, 550, 550, true, dpi}); }
+void WrapToPixels7(QStringList &list, const QString &text, double dpi) { WrapToPixels(list, text, {12, 530, 530, false, dpi}); }
 
 void SplitAnsiBytes(QStringList &list, QString text, int n)
 {

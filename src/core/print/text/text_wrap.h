@@ -38,20 +38,24 @@ void WrapToSample14(QStringList &list, const QString &text); // 14 characters at
 // Breaks at a width in device pixels of a 600-dpi printer: a break inside a
 // run of letters appends "-", spaces at a break are dropped, runs of digits
 // (with `keepWords` also runs of letters and digits) stay on one line.
+// Text of single-byte words (a foreign address in Latin letters) breaks at
+// the last space that fits, and a word is split with "-" only when it alone
+// is wider than a line. `dpi` is the resolution the limits are counted in.
 struct PixelWrap {
     int size = 9;          // points, face "細明體"
     int firstLimit = 630;  // width of the first line
     int limit = 630;       // width of the other lines
     bool keepWords = false;
+    double dpi = WrapReferenceDpi;
 };
 void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule);
-void WrapToPixels1(QStringList &list, const QString &text); //  9 pt, 400 then 630
-void WrapToPixels2(QStringList &list, const QString &text); //  9 pt, 630
-void WrapToPixels3(QStringList &list, const QString &text); // 10 pt, 630
-void WrapToPixels4(QStringList &list, const QString &text); // 14 pt, 620
-void WrapToPixels5(QStringList &list, const QString &text); // 14 pt, 620, words kept
-void WrapToPixels6(QStringList &list, const QString &text); // 12 pt, 550, words kept
-void WrapToPixels7(QStringList &list, const QString &text); // 12 pt, 530
+void WrapToPixels1(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); //  9 pt, 400 then 630
+void WrapToPixels2(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); //  9 pt, 630
+void WrapToPixels3(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); // 10 pt, 630
+void WrapToPixels4(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); // 14 pt, 620
+void WrapToPixels5(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); // 14 pt, 620, words kept
+void WrapToPixels6(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); // 12 pt, 550, words kept
+void WrapToPixels7(QStringList &list, const QString &text, double dpi = WrapReferenceDpi); // 12 pt, 530
 
 // n characters per line, a double-byte character never split on the code
 // page 950 form, and a trailing number moved whole to the next line.

@@ -7,22 +7,15 @@
 #include "core/print/dispatch/bulk_receipt.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/printer/printer_choice.h"
-#include "core/print/printer/printer_output.h"
-#include "gui/print/preview/print_hooks.h"
 #include "gui/transmit/mail_out_form.h"
 
 #include <QPrinter>
 
 namespace veldrin::gui {
 
-bool printBulkReceipts(Dm &dm, QWidget *owner)
+bool printBulkReceipts(Dm &dm, print::Tdp &dp, QPrinter &printer, QWidget *owner)
 {
-    print::Tdp tdp(dm.prompt());
-    tdp.OpenLayouts(dm.DatabaseFolder);
-    QPrinter printer(QPrinter::HighResolution);
-    const std::unique_ptr<print::PrinterOutput> output = installPrintHooks(tdp, printer, owner);
-
-    print::BulkReceipt receipt(dm, tdp);
+    print::BulkReceipt receipt(dm, dp);
     receipt.chooseFormat = [owner](int current) -> std::optional<int> {
         TReceiptFormatForm form(current, owner);
         const int chosen = form.choose();
@@ -42,7 +35,7 @@ bool printBulkReceipts(Dm &dm, QWidget *owner)
         return out;
     };
     receipt.selectPrinter = [&dm, &printer] {
-        print::choosePrinterByIndex(printer, config::ReceiptPrinter.read(dm.MainConfig));
+        print::selectPrinterByIndex(printer, config::ReceiptPrinter.read(dm.MainConfig));
     };
     return receipt.run();
 }

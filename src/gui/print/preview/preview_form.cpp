@@ -23,22 +23,33 @@ PreviewPage::PreviewPage(const print::Tdp &tdp, const print::PreviewModel &model
 void PreviewPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    const print::RenderedJob &job = m_tdp.job();
-    if (!m_model.hasPage() || m_model.currentPage() > job.pageCount())
+    const print::PrintJob &job = m_tdp.job();
+    const int page = m_model.currentPage();
+    if (!m_model.hasPage() || page > job.pageCount() || job.paper().sizeInches().isEmpty()) {
+        p.fillRect(rect(), Qt::white);
         return;
-    const QSizeF in = job.paper.sizeInches();
-    if (in.isEmpty())
-        return;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    print::replayPage(p, job.pages[size_t(m_model.currentPage() - 1)], width() / (in.width() * job.dpiX),
-                      height() / (in.height() * job.dpiY));
+    }
+    // The page is rendered when it is shown; scrolling and repainting reuse
+    // the image until the page, the job or the zoom changes.
+    const qreal ratio = devicePixelRatioF();
+    if (m_cache.isNull() || m_cachedPage != page || m_cachedJob != job.serial() || m_cache.size() != size() * ratio) {
+        m_cache = QImage(size() * ratio, QImage::Format_RGB32);
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::white);
+        QPainter ip(&m_cache);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setRenderHint(QPainter::TextAntialiasing);
+        ip.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF in = job.paper().sizeInches();
+        print::drawPage(ip, job, page - 1, width() / (in.width() * job.dpiX()), height() / (in.height() * job.dpiY()));
+        m_cachedPage = page;
+        m_cachedJob = job.serial();
+    }
+    p.drawImage(0, 0, m_cache);
 }
 
 TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
-    : QDialog(parent), m_tdp(tdp), m_model(tdp.job().pageCount(), tdp.job().paper)
+    : QDialog(parent), m_tdp(tdp), m_model(tdp.job().pageCount(), tdp.job().paper())
 {
     setObjectName(QStringLiteral("previewForm"));
     setWindowTitle(QStringLiteral("previewForm"));

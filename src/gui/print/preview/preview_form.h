@@ -1,10 +1,11 @@
 #pragma once
-// TpreviewForm: shows the rendered pages of a print job at 100 pixels per
-// inch, pages through them, zooms in 25 % steps and prints a page range of
-// the same rendered pages. Its arithmetic lives in PreviewModel (core).
+// TpreviewForm: shows the pages of a prepared print job at 100 pixels per
+// inch, rendering the page it shows, pages through them, zooms in 25 % steps
+// and prints a page range of the same job. Its arithmetic lives in PreviewModel (core).
 #include "core/print/preview/preview_model.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -18,7 +19,7 @@ class Tdp;
 
 namespace veldrin::gui {
 
-// The white page area: replays the current rendered page stretched over itself.
+// The white page area: the current page rendered over its whole size.
 class PreviewPage : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ protected:
 private:
     const print::Tdp &m_tdp;
     const print::PreviewModel &m_model;
+    QImage m_cache;
+    int m_cachedPage = 0;
+    int m_cachedJob = 0;
 };
 
 class TpreviewForm : public QDialog {

@@ -1,0 +1,56 @@
+#include "day_print.h"
+
+#include "db_print_source.h"
+#include "print_modes.h"
+
+#include "core/data/database.h"
+#include "core/print/engine/print_output.h"
+#include "core/print/engine/tdp.h"
+
+namespace veldrin::print {
+
+DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput &output, const DayPrintRequest &req,
+                                const IniFile *mainConfig)
+{
+    DayPrintResult result;
+    if (!modeOffered(req.mailClass, req.mode)) {
+        result.error = classGroup(req.mailClass) == 1
+                           ? QStringLiteral("class %1 prints in mode 1 only").arg(req.mailClass)
+                           : QStringLiteral("mode %1 is not offered for class %2").arg(req.mode).arg(req.mailClass);
+        return result;
+    }
+    if (req.startCell && (!asksStartCell(req.mode) || *req.startCell < 1 || *req.startCell > modeCells(req.mode))) {
+        result.error = asksStartCell(req.mode)
+                           ? QStringLiteral("--start-cell must be 1 to %1 in mode %2").arg(modeCells(req.mode)).arg(req.mode)
+                           : QStringLiteral("mode %1 has no start cell").arg(req.mode);
+        return result;
+    }
+    const QString sender = req.sender.isEmpty() ? senderInUse(db) : req.sender;
+    DatabasePrintSource source(db, prompt, req.date, req.mailClass, sender, mainConfig);
+    source.setCrossStraitNewForm(req.crossStraitNewForm);
+    if (!source.senderFound()) {
+        result.error = QStringLiteral("no sender %1").arg(sender);
+        return result;
+    }
+    if (req.rec && !source.selectRec(*req.rec)) {
+        result.error = QStringLiteral("posting %1 is not among the postings of %2, class %3, sender %4")
+                           .arg(*req.rec)
+                           .arg(req.date.toString(Qt::ISODate))
+                           .arg(req.mailClass)
+                           .arg(sender);
+        return result;
+    }
+
+    Tdp tdp(prompt);
+    tdp.OpenLayouts(Database::open(db.path(), Database::Mode::ReadOnly));
+    tdp.setOutput(&output);
+    tdp.NewPostalEMSType = source.settings().newPostalEMSType; // the 國際快捷 paper
+    PrintDispatch dispatch(tdp, prompt, source);
+    dispatch.chooseMode = [&req](int) { return std::optional<int>(req.mode); };
+    dispatch.startCell = req.startCell;
+    result.outcome = req.rec ? dispatch.printCurrent(false) : dispatch.printAll(false);
+    result.reportClass = tdp.job().reportClass();
+    return result;
+}
+
+} // namespace veldrin::print

@@ -1,0 +1,161 @@
+// The consignment notes: the multi-part note on blank paper (mode 0) and the
+// pre-printed five-part notes of 掛號包裹 and 快捷郵件 (mode 1).
+#include "domestic_common.h"
+
+#include "core/print/engine/tdp.h"
+#include "core/print/text/text_wrap.h"
+
+namespace veldrin::print {
+
+using namespace domestic;
+
+namespace {
+const char16_t *const PartNames[] = {u"投遞證明聯︻第一聯︼", u"寄件人聯︻第二聯︼", u"收寄局聯／報核聯︻第三聯︼",
+                                     u"收件人聯︻第四聯︼"};
+
+QString amount(double v)
+{
+    return QString::number(qint64(v));
+}
+
+// Bytes of the code page 950 form, the measure of "longer than 20 bytes".
+int ansiBytes(const QString &s)
+{
+    return int(toCodePage950(s).size());
+}
+
+void blankPart(Tdp &dp, const LayoutRecord &r, int part)
+{
+    const Posting &p = r.posting;
+    const SenderRecord &s = r.sender;
+    const PrintSettings &o = r.settings;
+    dp.StartPage(false);
+    dp.FontKind = 0;
+    vertical(dp, QString::fromUtf16(PartNames[part]), 7.1, 0.9, 0.2, 12, classColor(p.mailClass));
+    // The sub-class box (一般, 報值, 保價).
+    text(dp, QStringLiteral("ˇ"), 1.19 + 1.1 * p.subClass, 0.3, 12);
+
+    // Sender.
+    if (!s.contractNumber.isEmpty())
+        text(dp, QStringLiteral("特約戶編號：") + s.contractNumber, 2.0, 0.63, 10);
+    text(dp, s.zip, 1.19, 0.85, 12);
+    text(dp, s.address, 1.17, 1.06, 12);
+    text(dp, s.companyName, 1.17, 1.29, 12);
+    text(dp, s.phone, 1.7, 1.5, 11);
+    text(dp, s.mobile, 3.35, 1.5, 11);
+    text(dp, QStringLiteral("電話："), 1.17, 1.5, 9);
+
+    // Recipient.
+    text(dp, p.zip, 1.25, 1.825, 14, 2);
+    const int addrSize = ansiBytes(p.address) > 20 ? 11 : 14;
+    QStringList al;
+    WrapToSample(al, p.address, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳參肆伍陸柒捌"), addrSize);
+    lines(dp, al, 1.25, 2.15, addrSize == 14 ? 0.25 : 0.2, addrSize, 0, 3);
+    QStringList nl;
+    WrapToSample(nl, p.name, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳參肆"), 16);
+    lines(dp, nl, 1.25, 2.85, 0.28, 16, 0, 2);
+    text(dp, QStringLiteral("電話：") + phones(p), 1.25, 3.45, 11);
+    if (!p.recipientContract.isEmpty())
+        text(dp, QStringLiteral("收件人繳納特約戶編號：") + p.recipientContract, 1.25, 3.65, 9);
+
+    // Number, office, serial, piece and class.
+    if (!p.consignmentNumber.isEmpty()) {
+        // A 20-digit number narrows the bars to stay in the column.
+        dp.AddBarcode(p.consignmentNumber, 4.7, 0.25, 0.3, fittingModule(p.consignmentNumber, 6.95 - 4.7, 0.017), 0);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.75, 0.585, 11);
+    }
+    const ClassStamp st = classStamp(p.mailClass);
+    right(dp, (st.first + st.second), 4.4, 1.78, 12, st.color);
+    right(dp, p.pieceNumber, 4.4, 3.95, 14);
+    if (enclosedListNote(p, o))
+        right(dp, QStringLiteral("內附清單"), 4.4, 3.7, 12, 1);
+    centred(dp, s.officeName, 5.8, 3.0, 10);
+    if (!p.serial.isEmpty())
+        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 5.8, 3.2, 10);
+
+    // Contents, weight, declared value and postage in the boxes on the right.
+    const QStringList cl = cellLines(p.contents, 9);
+    if (cl.size() <= 1)
+        centred(dp, cl.value(0), 6.15, 1.05, 10);
+    else
+        lines(dp, cl, 5.4, 0.98, 0.16, 8, 0, 2);
+    QString w = weightText(p);
+    if (w.isEmpty())
+        w = sizeText(p);
+    centred(dp, w, 6.15, 1.45, 10);
+    if (p.declaredValue != 0)
+        centred(dp, amount(p.declaredValue) + QStringLiteral(" 元"), 6.15, 1.85, 10);
+    centred(dp, postageText(p, o), 6.15, 2.25, 11);
+    text(dp, deliveryTimeLabel(p.deliveryTime), 4.65, 2.6, 10, 1);
+    text(dp, postingDateText(p, o), 5.4, 2.6, 10);
+    lines(dp, cellLines(p.remarks, 14), 1.25, 3.85, 0.16, 9, 1, 2);
+    if (!o.servicePhone.isEmpty())
+        right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, 6.95, 4.25, 8);
+}
+} // namespace
+
+int blankPaperNote(Tdp &dp, const LayoutRecord &r, int)
+{
+    for (int part = 0; part < 4; ++part)
+        if (r.sender.parts[size_t(part)])
+            blankPart(dp, r, part);
+    return 1;
+}
+
+int fivePartNote(Tdp &dp, const LayoutRecord &r, int)
+{
+    const Posting &p = r.posting;
+    const SenderRecord &s = r.sender;
+    const PrintSettings &o = r.settings;
+    ++dp.CurrentPage;
+    dp.FontKind = 0;
+
+    // The sub-class mark in the boxes printed along the form's top edge.
+    text(dp, QStringLiteral("ˇ"), 0.92 + 1.03 * p.subClass, -0.05, 12);
+
+    // Sender, its postal code digit by digit in the boxes.
+    digitsAcross(dp, s.zip, 0.95, 0.5, 0.25, 0.15, 13, 2);
+    text(dp, s.address, 0.6, 0.74, 11);
+    text(dp, s.companyName, 0.6, 0.92, 11);
+    text(dp, senderPhones(s), 0.6, 1.09, 9);
+    if (!s.contractNumber.isEmpty())
+        text(dp, QStringLiteral("特約戶編號：") + s.contractNumber, 2.6, 0.3, 9);
+
+    // Recipient.
+    digitsAcross(dp, p.zip, 0.95, 1.52, 0.25, 0.15, 13, 2);
+    if (!p.recipientContract.isEmpty())
+        text(dp, p.recipientContract, 2.95, 1.6, 9);
+    QStringList al;
+    WrapToSample(al, p.address, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳參肆伍陸柒捌"), 12);
+    lines(dp, al, 0.6, 1.85, 0.19, 12, 0, 2);
+    text(dp, p.name, 0.6, 2.2, 14);
+    text(dp, phones(p), 0.6, 2.45, 11);
+    lines(dp, cellLines(p.remarks, 20), 0.6, 2.7, 0.16, 9, 1, 2);
+
+    // Number, class and piece on the right half.
+    if (!p.consignmentNumber.isEmpty()) {
+        dp.AddBarcode(p.consignmentNumber, 4.45, 0.35, 0.35, fittingModule(p.consignmentNumber, 2.9, 0.016), 0);
+        text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.5, 0.74, 11);
+    }
+    centred(dp, s.officeName, 7.6, 0.5, 10);
+    if (!p.serial.isEmpty())
+        centred(dp, QStringLiteral("第 ") + p.serial + QStringLiteral(" 號"), 7.6, 0.7, 10);
+    right(dp, p.pieceNumber, 8.8, 0.95, 13);
+    if (enclosedListNote(p, o))
+        right(dp, QStringLiteral("內附清單"), 8.8, 1.15, 11, 1);
+    text(dp, cellLines(p.contents, 14).value(0), 5.0, 1.3, 10);
+    QString w = weightText(p);
+    if (w.isEmpty())
+        w = sizeText(p);
+    text(dp, w, 5.0, 1.65, 10);
+    if (p.declaredValue != 0)
+        text(dp, QStringLiteral("報值 ") + amount(p.declaredValue) + QStringLiteral(" 元"), 6.3, 1.65, 10);
+    text(dp, postageText(p, o), 5.0, 2.2, 11);
+    text(dp, deliveryTimeLabel(p.deliveryTime), 6.3, 2.2, 10, 1);
+    text(dp, postingDateText(p, o), 7.2, 2.2, 10);
+    if (!o.servicePhone.isEmpty())
+        right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, 8.8, 4.15, 8);
+    return 1;
+}
+
+} // namespace veldrin::print

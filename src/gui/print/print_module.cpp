@@ -1,0 +1,110 @@
+#include "print_module.h"
+
+#include "dispatch/print_dialogs.h"
+#include "dispatch/print_mode_dialog.h"
+#include "dispatch/receipt_print.h"
+#include "preview/print_hooks.h"
+
+#include "core/common/config_keys.h"
+#include "core/common/prompt.h"
+#include "core/data/data_module.h"
+#include "core/print/dispatch/print_modes.h"
+#include "core/print/printer/printer_choice.h"
+#include "core/print/printer/printer_output.h"
+#include "core/workspace/number_assignment.h"
+
+#include <QPrinter>
+
+namespace veldrin::gui {
+
+PrintModule::PrintModule(Dm &dm)
+    : m_dm(dm), m_dp(dm.prompt()), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_source(dm),
+      m_self(std::make_shared<PrintModule *>(this))
+{
+    openLayouts();
+    // Backup, restore and a new database path close dp's connections with
+    // the data module's and open them again on the (new) folder.
+    const std::weak_ptr<PrintModule *> self = m_self;
+    dm.addFolderConnections({[self] {
+                                 if (const auto p = self.lock())
+                                     (*p)->m_dp.CloseLayouts();
+                             },
+                             [self](const QString &) {
+                                 if (const auto p = self.lock())
+                                     (*p)->openLayouts();
+                             }});
+    m_dp.NewPostalEMSType = config::NewPostalEMSType.read(dm.MainConfig);
+    // Postings without a mail number are numbered as 配號 numbers them.
+    assignNumbers = [&dm] {
+        workspace::NumberAssignment numbers(dm, dm.prompt());
+        const std::optional<workspace::NumberingResult> r = numbers.assign();
+        return r && !r->stopped;
+    };
+}
+
+PrintModule::~PrintModule()
+{
+    m_dp.setOutput(nullptr);
+}
+
+void PrintModule::openLayouts()
+{
+    try {
+        m_dp.OpenLayouts(m_dm.DatabaseFolder);
+    } catch (const DbError &e) {
+        // Printing then reports "報表種類有誤"; the rest of the program works.
+        m_dm.prompt().error(e.message());
+    }
+}
+
+void PrintModule::attach(QWidget *window)
+{
+    m_window = window;
+    if (!m_modeDialog)
+        m_modeDialog = new TPrnSelectForm(m_dm, window);
+    m_output = installPrintHooks(m_dp, *m_printer, window);
+}
+
+print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
+{
+    print::PrintDispatch dispatch(m_dp, m_dm.prompt(), m_source);
+    dispatch.chooseMode = [this](int mailClass) -> std::optional<int> {
+        if (print::classGroup(mailClass) == 2)
+            return print::WordMergeMode;
+        if (!m_modeDialog)
+            return m_source.settings().mode;
+        return m_modeDialog->choose(mailClass);
+    };
+    dispatch.openSenderForm = openSenderForm;
+    dispatch.assignNumbers = assignNumbers;
+    dispatch.selectPrinter = [this] {
+        print::selectPrinterByIndex(*m_printer, config::NotePrinter.read(m_dm.MainConfig));
+    };
+    m_dp.NewPostalEMSType = config::NewPostalEMSType.read(m_dm.MainConfig);
+    return all ? dispatch.printAll(preview) : dispatch.printCurrent(preview);
+}
+
+bool PrintModule::printReceipts(QWidget *owner)
+{
+    return printBulkReceipts(m_dm, m_dp, *m_printer, owner);
+}
+
+void PrintModule::printerSettings(QWidget *owner)
+{
+    TPrintSetForm form(m_dm, owner);
+    form.exec();
+}
+
+void PrintModule::paperMargins(QWidget *owner)
+{
+    TPaperLTForm form(m_dm, owner);
+    form.exec();
+}
+
+void PrintModule::postageSummary(QWidget *owner)
+{
+    TPostageSummaryForm form(m_dm, owner);
+    form.exec();
+}
+
+} // namespace veldrin::gui

@@ -1,0 +1,300 @@
+// The print commands on the data module and the print dialogs.
+#include "support/test_main.h"
+
+#include "data/dm_fixture.h"
+#include "print_db_fixture.h"
+#include "print_fixtures.h"
+
+#include "core/common/config_keys.h"
+#include "core/data/data_module.h"
+#include "core/data/record_rules.h"
+#include "core/print/dispatch/dm_print_source.h"
+#include "core/print/dispatch/postage_summary.h"
+#include "core/print/dispatch/print_dispatch.h"
+#include "core/print/engine/print_output.h"
+#include "core/print/engine/tdp.h"
+#include "core/print/printer/printer_choice.h"
+#include "gui/print/dispatch/print_mode_dialog.h"
+#include "gui/print/print_module.h"
+#include "gui/workspace/print_buttons.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace veldrin;
+using namespace veldrin::print;
+using namespace veldrin::print::testing;
+
+namespace {
+// A data module listing the day's four postings of class 0 for sender A01.
+struct DmBench {
+    test::DmFixture f{1, [](Dm &dm) { addPrintRows(dm.db(), 4); }};
+    DmPrintSource source{*f.dm};
+    Tdp dp{f.prompt};
+
+    DmBench()
+    {
+        Dm &dm = *f.dm;
+        dm.cdsSender.refresh();
+        dm.MailGroup = 0;
+        dm.MailClassIndex = 0;
+        dm.PostingDate = kPrintDay;
+        dm.LoadPostings(0);
+        dp.OpenLayouts(Database::open(dm.databasePath(), Database::Mode::ReadOnly));
+    }
+    int datasetMarks() const
+    {
+        int n = 0;
+        for (int i = 0; i < source.count(); ++i)
+            n += source.isMarked(i);
+        return n;
+    }
+};
+} // namespace
+
+class TestPrintOnDataModule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The workspace's postings printed to a PDF: the marks are cleared in
+    // the grid and in the database, and nothing is left pending.
+    void printClearsMarksInTheDatabase()
+    {
+        DmBench b;
+        QCOMPARE(b.source.count(), 4);
+        QCOMPARE(b.source.sender().companyName, QStringLiteral("晨光文具行"));
+        QTemporaryDir dir;
+        PdfOutput out(dir.filePath(QStringLiteral("job.pdf")));
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(2); };
+        b.f.prompt.answerText(QStringLiteral("2"));
+        const PrintOutcome o = d.printAll(false);
+        QVERIFY2(o.printed, qPrintable(b.f.prompt.messages().join(u'|')));
+        QCOMPARE(o.postings, 4);
+        QVERIFY(QFileInfo::exists(out.fileName()));
+        QCOMPARE(out.sheetsWritten(), 2);
+        QCOMPARE(b.datasetMarks(), 0);
+        QVERIFY(!b.f.dm->cdsPostalStory.hasPendingChanges());
+        QCOMPARE(markedCount(b.f.dm->db()), 0);
+        QCOMPARE(markedCount(b.f.dm->db(), 1), 1); // the other class keeps its mark
+    }
+
+    // A cancelled print dialog and a preview closed without printing leave
+    // every mark in the grid and in the database.
+    void cancelledPrintKeepsMarks()
+    {
+        DmBench b;
+        FakeOutput out;
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(13); };
+        b.dp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        QVERIFY(!d.printAll(false).printed);
+        b.dp.ShowPreview = [](Tdp &) {};
+        QVERIFY(!d.printAll(true).printed);
+        QCOMPARE(b.datasetMarks(), 4);
+        QCOMPARE(markedCount(b.f.dm->db()), 4);
+        QVERIFY(out.ranges.empty());
+
+        // The current posting alone, printed: only its mark goes.
+        b.dp.PrintDialog = nullptr;
+        b.f.dm->cdsPostalStory.moveTo(2);
+        QVERIFY(d.printCurrent(false).printed);
+        QCOMPARE(markedCount(b.f.dm->db()), 3);
+        QVERIFY(!b.source.isMarked(2));
+        QCOMPARE(b.f.dm->cdsPostalStory.recNo(), 2);
+    }
+
+    // With the record rules of the program (each post saves the row), a job
+    // printed from the preview clears the marks in the database as well.
+    void previewPrintWithRecordRules()
+    {
+        DmBench b;
+        installRecordRules(*b.f.dm);
+        FakeOutput out;
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(6); };
+        b.f.prompt.answer(Answer::Ok).answerText(QStringLiteral("1"));
+        b.dp.ShowPreview = [](Tdp &t) { QVERIFY(t.printFromPreview()); };
+        QVERIFY(d.printAll(true).printed);
+        QCOMPARE(b.datasetMarks(), 0);
+        QCOMPARE(markedCount(b.f.dm->db()), 0);
+    }
+
+    // Stopped while the PDF is written: no file, no message, marks kept.
+    void stoppedOutputWritesNothing()
+    {
+        DmBench b;
+        QTemporaryDir dir;
+        PdfOutput out(dir.filePath(QStringLiteral("job.pdf")));
+        b.dp.setOutput(&out);
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        d.chooseMode = [](int) { return std::optional<int>(14); }; // a page per posting
+        b.f.prompt.cancelProgressAt = 4 + 2; // the four postings, then the second page
+        QVERIFY(!d.printAll(false).printed);
+        QVERIFY(!QFileInfo::exists(out.fileName()));
+        QVERIFY(out.stopped());
+        QCOMPARE(markedCount(b.f.dm->db()), 4);
+        QVERIFY(b.f.prompt.messages().isEmpty());
+    }
+
+    // The print mode stored by the dialog, and the international classes forced to mode 1.
+    void storesTheMode()
+    {
+        DmBench b;
+        QVERIFY(storePrintMode(*b.f.dm, 6));
+        QCOMPARE(b.source.settings().mode, 6);
+        b.f.dm->MailClassIndex = 8;
+        PrintDispatch d(b.dp, b.f.prompt, b.source);
+        int asked = 0;
+        d.chooseMode = [&](int) { ++asked; return std::optional<int>(6); };
+        QVERIFY(!d.printCurrent(true).printed); // a preview without its print command prints nothing
+        QCOMPARE(asked, 0);
+        QCOMPARE(b.f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 1);
+    }
+
+    // Postage summary: a month of the ROC calendar, loaded and listed again.
+    void postageSummaryPeriod()
+    {
+        PostageSummaryOptions o;
+        o.periodKind = 1;
+        o.rocYear = 113;
+        o.month = 2;
+        const Period p = summaryPeriod(o);
+        QCOMPARE(p.first, QDate(2024, 2, 1));
+        QCOMPARE(p.last, QDate(2024, 2, 29));
+        o.periodKind = 2;
+        o.from = QDate(2024, 5, 4);
+        o.to = QDate(2024, 5, 3);
+        QVERIFY(!summaryPeriod(o).valid());
+
+        DmBench b;
+        o.periodKind = 0;
+        o.day = kPrintDay;
+        o.grouping = 2; // every class
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o), 5);
+        QVERIFY(b.f.prompt.lastMessage().contains(QStringLiteral("郵資彙計報表還不能產生")));
+        QCOMPARE(b.f.dm->cdsPostalStory.recordCount(), 4); // the workspace's day again
+    }
+};
+VELDRIN_TEST(TestPrintOnDataModule)
+
+class TestPrintDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void printModeDialog()
+    {
+        test::DmFixture f(1, [](Dm &dm) { addPrintRows(dm.db(), 1); });
+        f.dm->cdsSender.refresh();
+        QVERIFY(storePrintMode(*f.dm, 11));
+        gui::TPrnSelectForm form(*f.dm);
+        QCOMPARE(form.windowTitle(), QStringLiteral("列印"));
+
+        form.prepare(0);
+        QCOMPARE(form.senderName()->text(), QStringLiteral("晨光文具行"));
+        QCOMPARE(form.modeButtons().size(), 12);
+        QVERIFY(form.modeButtons().at(8)->isChecked());
+        QCOMPARE(form.modeButtons().at(8)->text(), QStringLiteral("9.新式自黏貼紙(3*2)"));
+        QVERIFY(!form.sizeGroup()->isEnabled());
+        QCOMPARE(form.part(2)->text(), QStringLiteral("收寄局聯/報核聯【第三聯】"));
+        QVERIFY(form.part(4)->isHidden());
+        QVERIFY(!form.part(0)->isEnabled()); // only with blank paper
+        form.modeButtons().at(0)->click();
+        QVERIFY(form.part(0)->isEnabled());
+        QVERIFY(form.part(1)->isChecked());
+        QVERIFY(!form.part(2)->isChecked());
+        form.part(2)->setChecked(true);
+        QVERIFY(form.accept(0));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 0);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select A3 from 寄件人資料 where 使用單位編號 = 'A01'")).toInt(), 1);
+
+        // 代收貨款郵件: three items; a stored mode it does not offer becomes mode 1.
+        QVERIFY(storePrintMode(*f.dm, 6));
+        form.prepare(2);
+        QCOMPARE(form.modeButtons().size(), 3);
+        QVERIFY(form.modeButtons().at(0)->isChecked());
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 1);
+        QVERIFY(!form.part(0)->isEnabled());
+        form.prepare(4);
+        QCOMPARE(form.part(1)->text(), QStringLiteral("匯款聯【第二聯】"));
+        QVERIFY(!form.part(4)->isHidden());
+    }
+
+    // Backup and restore close the print module's connections with the data
+    // module's and open them again; a module already gone is left alone.
+    void folderConnectionsFollowTheDataModule()
+    {
+        test::DmFixture f(1, [](Dm &dm) { addPrintRows(dm.db(), 1); });
+        {
+            gui::PrintModule printing(*f.dm);
+            QVERIFY(printing.dp().layoutsOpen());
+            f.dm->DisconnectAll();
+            QVERIFY(!printing.dp().layoutsOpen());
+            f.dm->ReconnectAll();
+            QVERIFY(printing.dp().layoutsOpen());
+            QVERIFY(printing.dp().SelectReportClass(34));
+        }
+        f.dm->DisconnectAll();
+        f.dm->ReconnectAll();
+        QCOMPARE(f.prompt.messages().size(), 0);
+    }
+
+    void printButtons()
+    {
+        QWidget owner;
+        gui::PrintButtons buttons(&owner, [](const std::function<void()> &fn) { fn(); });
+        QToolButton *single = buttons.printButton(0);
+        QAction *all = buttons.printAction(1);
+        QAction *postage = buttons.postageAction();
+        QAction *receipts = buttons.receiptsAction();
+        QVERIFY(!single->isEnabled() && !all->isEnabled() && !postage->isEnabled() && !receipts->isEnabled());
+        QCOMPARE(single->popupMode(), QToolButton::MenuButtonPopup);
+        std::vector<std::pair<int, bool>> calls;
+        int summaries = 0, receiptRuns = 0;
+        buttons.setCommands({[&](int tag, bool preview) { calls.emplace_back(tag, preview); }, [&] { ++summaries; },
+                             [&] { ++receiptRuns; }});
+        QVERIFY(single->isEnabled() && postage->isEnabled() && receipts->isEnabled());
+        QCOMPARE(receipts->toolTip(), QStringLiteral("列印交寄大宗執據"));
+        receipts->trigger();
+        QCOMPARE(receiptRuns, 1);
+        single->click();
+        all->trigger();
+        buttons.previewActions().at(1)->trigger();
+        postage->trigger();
+        QCOMPARE(calls, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {1, true}}));
+        QCOMPARE(summaries, 1);
+        QCOMPARE(buttons.previewActions().at(0)->text(), QStringLiteral("預覽列印"));
+    }
+
+    // Printers are stored by position; a position past the list means the default printer.
+    void printerByIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("first") << 0 << QStringLiteral("HP") << 0;
+        QTest::newRow("third") << 2 << QStringLiteral("Zebra") << 2;
+        QTest::newRow("past the list") << 5 << QStringLiteral("PDF") << 1;
+        QTest::newRow("negative") << -1 << QStringLiteral("PDF") << 1;
+    }
+    void printerByIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, printer);
+        QFETCH(int, shown);
+        const QStringList names = {QStringLiteral("HP"), QStringLiteral("PDF"), QStringLiteral("Zebra")};
+        QCOMPARE(printerAt(names, index, QStringLiteral("PDF")), printer);
+        QCOMPARE(shownPrinterIndex(names, index, QStringLiteral("PDF")), shown);
+        QCOMPARE(shownPrinterIndex({}, index, {}), -1);
+    }
+};
+VELDRIN_TEST(TestPrintDialogs)
+
+#include "test_print_gui.moc"

@@ -1,0 +1,274 @@
+// Editing in the postings grid and the fee entries as a clerk does it:
+// real key and mouse events on the grid, its frozen name column and the
+// weight edits of the panels.
+#include "support/test_main.h"
+#include "workspace_fixture.h"
+
+#include "gui/workspace/edit_panels.h"
+#include "gui/workspace/posting_workspace_form.h"
+#include "gui/workspace/postings_grid.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+using namespace veldrin;
+using namespace veldrin::gui;
+using namespace veldrin::workspace;
+using wstest::Fixture;
+
+namespace {
+
+void showAt1366(TChillForm &form)
+{
+    form.resize(1366, 728);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+// Types text into whatever has the focus, as an input method commits it
+// (QTest::keyClicks cannot type Chinese).
+void typeText(const QString &text)
+{
+    QWidget *w = QApplication::focusWidget();
+    QVERIFY(w);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(w, &commit);
+}
+
+void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClick(w, k, mods);
+    // An item editor commits and closes in a queued call.
+    QCoreApplication::processEvents();
+}
+
+// Double-clicks a cell where the clerk sees it: the frozen columns on the
+// overlay, the others on the grid, scrolled into view.
+void doubleClickCell(TChillForm &form, int row, int column)
+{
+    auto *grid = static_cast<FrozenColumnsView *>(form.postingsGrid());
+    const QModelIndex index = form.postingsModel()->index(row, column);
+    QTableView *view = column < grid->frozenColumns() ? grid->frozenView() : grid;
+    grid->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && view->viewport()->isAncestorOf(editor), "no editor opened where the cell shows");
+}
+
+QString cell(Fixture &f, int row, const QString &field)
+{
+    return f.dm->cdsPostalStory.valueAt(row, field).toString();
+}
+
+} // namespace
+
+class TestGridEditing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tabMovesAlongTheRowOnly()
+    {
+        Fixture f(0);
+        for (const char *name : {"甲", "乙", "丙"})
+            f.addPosting(QString::fromUtf8(name));
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+
+        // Row 2's name, on the frozen column; Tab; "ZZ"; Enter.
+        doubleClickCell(form, 1, ColName);
+        typeText(QStringLiteral("乙二"));
+        key(Qt::Key_Tab);
+        typeText(QStringLiteral("ZZ"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 1, QStringLiteral("客戶名稱")), QStringLiteral("乙二"));
+        QCOMPARE(cell(f, 1, QStringLiteral("客戶編號")), QStringLiteral("ZZ")); // the next editable column of row 2
+        QCOMPARE(cell(f, 2, QStringLiteral("客戶名稱")), QStringLiteral("丙"));
+        QVERIFY(cell(f, 2, QStringLiteral("客戶編號")).isEmpty());
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 客戶編號 from 交寄郵件歷史檔 where 客戶名稱 = '乙二'")).toString(),
+                 QStringLiteral("ZZ"));
+
+        // Shift+Tab from 客戶編號 goes back to the name of the same row.
+        doubleClickCell(form, 0, ColCustomerNo);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        typeText(QStringLiteral("甲一"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 0, QStringLiteral("客戶名稱")), QStringLiteral("甲一"));
+        QCOMPARE(cell(f, 1, QStringLiteral("客戶名稱")), QStringLiteral("乙二"));
+
+        // Tab off the last editable column leaves the row alone and stays there.
+        doubleClickCell(form, 2, ColArrival);
+        key(Qt::Key_Tab);
+        QCOMPARE(form.postingsGrid()->currentIndex().row(), 2);
+        typeText(QStringLiteral("X"));
+        key(Qt::Key_Escape);
+        for (int r = 0; r < 3; ++r)
+            QVERIFY(cell(f, r, QStringLiteral("客戶名稱")) != QStringLiteral("X"));
+        form.close();
+    }
+
+    void typingOnAFrozenCellEditsWhereItShows()
+    {
+        Fixture f(0);
+        f.addPosting(QStringLiteral("甲"));
+        f.addPosting(QStringLiteral("乙"));
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        auto *grid = static_cast<FrozenColumnsView *>(form.postingsGrid());
+        // Scrolled sideways, a key on the name cell opens its editor on the overlay.
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        grid->setFocus();
+        grid->setCurrentIndex(form.postingsModel()->index(1, ColName));
+        key(Qt::Key_B);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        QCOMPARE(editor->parentWidget(), grid->frozenView()->viewport());
+        QVERIFY(!editor->visibleRegion().isEmpty());
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 1, QStringLiteral("客戶名稱")), QStringLiteral("b"));
+        QCOMPARE(cell(f, 0, QStringLiteral("客戶名稱")), QStringLiteral("甲"));
+        form.close();
+    }
+
+    void gridEntriesArePricedAndLimited_data()
+    {
+        QTest::addColumn<int>("klass");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");     // what the entry stores
+        QTest::addColumn<double>("stored");     // its value afterwards
+        QTest::addColumn<QString>("feeField");
+        QTest::addColumn<double>("fee");        // -1: the tariff of the stored value
+        QTest::addColumn<QString>("warning");   // empty: accepted without a word
+        QTest::newRow("parcel 6 kg") << 0 << int(ColWeight) << "6" << "重量" << 6.0 << "資費" << -1.0 << "";
+        QTest::newRow("parcel 25 kg refused") << 0 << int(ColWeight) << "25" << "重量" << 3.0 << "資費" << 55.0
+                                              << "重量不能超過 20公斤!";
+        QTest::newRow("express 25 kg refused") << 1 << int(ColWeight) << "25" << "重量" << 3.0 << "資費" << 55.0
+                                               << "重量不能超過20公斤!";
+        QTest::newRow("letter 1500 g") << 3 << int(ColWeight) << "1,500" << "重量" << 1500.0 << "資費" << 180.0 << "";
+        QTest::newRow("packet 1200 g refused") << 4 << int(ColWeight) << "1200" << "重量" << 3.0 << "資費" << 55.0
+                                               << "重量不能超過1公斤，請重新輸入!";
+        QTest::newRow("declared value") << 1 << int(ColDeclared) << "1001" << "報值金額" << 1001.0 << "報值費" << 8.0 << "";
+        QTest::newRow("declared value refused") << 1 << int(ColDeclared) << "60000" << "報值金額" << 0.0 << "報值費" << 0.0
+                                                << "報值金額不能超過50,000元!";
+        QTest::newRow("amount to collect") << 2 << int(ColCodShown) << "1500" << "代收貨價" << 1500.0 << "代收服務費" << 30.0 << "";
+        QTest::newRow("amount to collect refused") << 2 << int(ColCodShown) << "50000" << "代收貨價" << 0.0 << "代收服務費"
+                                                   << 0.0 << "代收金額不能超過 50,000!";
+    }
+    void gridEntriesArePricedAndLimited()
+    {
+        QFETCH(int, klass);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(double, stored);
+        QFETCH(QString, feeField);
+        QFETCH(double, fee);
+        QFETCH(QString, warning);
+        Fixture f(klass);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+        p.setValue(QStringLiteral("資費計算方式"), klass == 4 ? 0 : 1);
+        p.setValue(QStringLiteral("運送範圍"), 0);
+        p.setValue(QStringLiteral("郵件種類小"), klass == 2 ? 3 : 0);
+        p.setValue(QStringLiteral("重量"), 3);
+        p.setValue(QStringLiteral("資費"), 55);
+        p.post();
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        if (column == ColDeclared || column == ColCodShown)
+            form.columnTabs()->setCurrentIndex(int(ColumnTab::Fees));
+        QVERIFY(!form.postingsGrid()->isColumnHidden(column));
+
+        doubleClickCell(form, 0, column);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->alignment() & Qt::AlignRight, Qt::AlignRight);
+        editor->selectAll();
+        typeText(typed);
+        key(Qt::Key_Return);
+
+        QCOMPARE(p.number(field), stored);
+        const double expected = fee >= 0 ? fee : double(lookUpTariff(f.dm->db(), klass, ParcelByWeight, 0, stored));
+        QVERIFY(expected > 0 || fee == 0);
+        QCOMPARE(p.number(feeField), expected);
+        QVERIFY(!p.hasPendingChanges());
+        if (warning.isEmpty()) {
+            QVERIFY(f.prompt.shown.empty());
+        } else {
+            QCOMPARE(f.prompt.messages(), QStringList{warning});
+            QCOMPARE(f.prompt.shown.back().icon, Icon::Warning);
+            QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("訊息"));
+        }
+        // The grid shows what the posting kept.
+        const QString shown = form.postingsModel()->index(0, column).data().toString();
+        QCOMPARE(QLocale::c().toDouble(QString(shown).remove(u',')), stored);
+        form.close();
+    }
+
+    void aRefusedWeightIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("edit"); // a panel's weight edit, or empty for the command bar
+        QTest::newRow("parcel panel") << "DBEdit包裹重量";
+        QTest::newRow("command bar") << "";
+    }
+    void aRefusedWeightIsTakenBack()
+    {
+        QFETCH(QString, edit);
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("資費計算方式"), 1);
+        p.setValue(QStringLiteral("運送範圍"), 0);
+        p.post();
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        QLineEdit *weight = form.commandBarWeight();
+        if (!edit.isEmpty()) {
+            form.pages()->setCurrentIndex(int(Page::Edit));
+            weight = qobject_cast<QLineEdit *>(form.editPanels()->control(edit));
+        }
+        QVERIFY(weight && weight->isVisible());
+        weight->setFocus();
+        QCoreApplication::processEvents();
+        weight->selectAll();
+        const double fee2 = lookUpTariff(f.dm->db(), 0, ParcelByWeight, 0, 2);
+        QVERIFY(fee2 > 0);
+
+        // What the clerk sees while the warning is up: the kept weight and its fee.
+        QString shownBehindTheBox;
+        form.fees().beforeRefusalShown = [&, inner = form.fees().beforeRefusalShown] {
+            inner();
+            shownBehindTheBox = weight->text();
+        };
+        QTest::keyClick(weight, Qt::Key_2);
+        QCOMPARE(p.number(QStringLiteral("資費")), fee2);
+        QTest::keyClick(weight, Qt::Key_1); // 21 kg
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("重量不能超過 20公斤!")});
+        QCOMPARE(f.prompt.shown.back().icon, Icon::Warning);
+        QCOMPARE(shownBehindTheBox, QStringLiteral("2"));
+        QCOMPARE(weight->text(), QStringLiteral("2"));
+        QCOMPARE(p.number(QStringLiteral("重量")), 2.0);
+        QCOMPARE(p.number(QStringLiteral("資費")), fee2);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 重量 from 交寄郵件歷史檔")).toDouble(), 2.0);
+        // Typing goes on from the kept value.
+        QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_7);
+        QCOMPARE(p.number(QStringLiteral("重量")), 7.0);
+        form.close();
+    }
+};
+VELDRIN_TEST(TestGridEditing)
+
+#include "test_grid_editing.moc"
