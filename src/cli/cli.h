@@ -40,4 +40,14 @@ std::optional<int> toInt(const QString &text);
 // (MainConfig's 路徑/Veldrin.accdb路徑, honouring APPDATA). Removes --folder.
 QString databaseFolder(QStringList &args);
 
+// Where a command's main database is: --connection CONN (a PostgreSQL server
+// in libpq's terms), --folder DIR (the SQLite file there), or else what
+// MainConfig's [資料庫] chooses. Removes both options; both at once is an error.
+struct MainDatabase {
+    bool server = false;
+    QString connection; // server
+    QString folder;     // SQLite; for a server the local folder of Zip33.db
+};
+MainDatabase mainDatabase(QStringList &args);
+
 } // namespace veldrin::cli

@@ -2,6 +2,7 @@
 // and serials drawn from the number pools of a database folder.
 #include "cli.h"
 
+#include "core/common/paths.h"
 #include "core/data/database.h"
 #include "core/data/mail_numbers.h"
 #include "core/data/number_pools.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char *kUsage = "number check-digit DIGITS | international CLASS SERIAL"
                      " | consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]"
-                     " | draw --code K --office O [--count N] [--folder DIR]";
+                     " | draw --code K --office O [--count N] [--folder DIR | --connection CONN]";
 
 using cli::toInt;
 
@@ -70,15 +71,18 @@ int draw(QStringList args)
     const auto code = cli::takeOption(args, QStringLiteral("--code"));
     const auto office = cli::takeOption(args, QStringLiteral("--office"));
     const QString countText = cli::takeOption(args, QStringLiteral("--count")).value_or(QStringLiteral("1"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     if (!code || !office || !args.isEmpty())
-        return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR | --connection CONN]"));
     const auto count = toInt(countText);
     if (!count || *count < 1)
         return cli::fail(QStringLiteral("count must be a positive number: %1").arg(countText));
+    PgOptions options;
+    options.productFolder = productFolder(false);
     // A long busy time-out: another instance may be drawing from the same pool.
-    const Database db = Database::open(QDir(folder).filePath(QStringLiteral("Veldrin.db")),
-                                       Database::Mode::ReadWrite, 60000);
+    const Database db = where.server ? Database::connect(where.connection, options)
+                                     : Database::open(QDir(where.folder).filePath(QStringLiteral("Veldrin.db")),
+                                                      Database::Mode::ReadWrite, 60000);
     // Each serial is printed once its draw is committed.
     for (int i = 0; i < *count; ++i) {
         const DrawnSerial s = nextPoolNumber(db, *code, *office);

@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "database_files.h"
+#include "engine_config.h"
 #include "number_pools.h"
 #include "postage.h"
 #include "upgrade.h"
@@ -129,13 +130,18 @@ void Dm::connectMain(const QString &path)
 {
     m_db.close();
     m_zipDb.close();
-    m_db = Database::open(path, Database::Mode::ReadWrite);
+    if (m_engine.engine == Engine::PostgreSQL)
+        m_db = connectServerDatabase(m_engine.connection, ProductFolder);
+    else
+        m_db = Database::open(path, Database::Mode::ReadWrite);
     const UpgradeResult r = upgradeDatabase(m_db, &m_prompt);
     Q_UNUSED(r);
 }
 
 void Dm::SetUpDatabase()
 {
+    m_engine = readEngineChoice(MainConfig);
+    const bool local = m_engine.engine == Engine::SQLite;
     QString path = config::DatabasePath.read(MainConfig);
     const bool configured = !path.isEmpty();
     if (!configured) {
@@ -143,7 +149,7 @@ void Dm::SetUpDatabase()
         config::DatabasePath.write(MainConfig, path);
     }
     DatabaseFolder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder())) {
+    if (local && !QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder())) {
         m_prompt.info(DatabaseFolder + QStringLiteral(" 找不到資料庫"));
         if (LocateMissingDatabase) {
             // A folder that is gone (an unplugged drive, a moved folder) must
@@ -153,14 +159,23 @@ void Dm::SetUpDatabase()
             DatabaseFolder = QFileInfo(config::DatabasePath.read(MainConfig)).absolutePath();
         }
     }
-    createMissingDatabaseFiles(DatabaseFolder);
+    createMissingDatabaseFiles(DatabaseFolder, local);
     connectMain(databasePath());
 }
 
 void Dm::SetUpDatabaseIn(const QString &folder)
 {
+    m_engine = EngineChoice();
     DatabaseFolder = QDir::cleanPath(QDir(folder).absolutePath());
     createMissingDatabaseFiles(DatabaseFolder);
+    connectMain(databasePath());
+}
+
+void Dm::SetUpDatabaseOn(const QString &connection, const QString &localFolder)
+{
+    m_engine = {Engine::PostgreSQL, connection};
+    DatabaseFolder = QDir::cleanPath(QDir(localFolder.isEmpty() ? defaultDatabaseFolder() : localFolder).absolutePath());
+    createMissingDatabaseFiles(DatabaseFolder, false);
     connectMain(databasePath());
 }
 

@@ -331,7 +331,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
     if (pg && values.isEmpty()) {
         // Nothing to bind: one round trip, and statements PREPARE does not take (BEGIN, LOCK, CREATE …).
         QSqlQuery q(handle());
-        q.setForwardOnly(true);
+        q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
         if (!q.exec(rewritten))
             throw error(QStringLiteral("資料庫執行錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
         return q;
@@ -342,7 +342,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
             if (d->statements.size() >= kStatementCacheSize)
                 d->statements.clear();
             QSqlQuery q(handle());
-            q.setForwardOnly(true);
+            q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
             if (!q.prepare(rewritten))
                 throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
             it = d->statements.insert(rewritten, q);
@@ -358,7 +358,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
         return q;
     }
     QSqlQuery q(handle());
-    q.setForwardOnly(true);
+    q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
     if (!q.prepare(rewritten))
         throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
     for (int i = 0; i < values.size(); ++i)
@@ -434,7 +434,7 @@ QVector<Database::Column> Database::tableInfo(const QString &table) const
     if (isPostgres()) {
         QSqlQuery q = query(QStringLiteral(
                                 "select a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
-                                "coalesce(array_position(i.indkey::int2[], a.attnum), 0) "
+                                "coalesce((select k.n from unnest(i.indkey) with ordinality k(att, n) where k.att = a.attnum), 0) "
                                 "from pg_attribute a left join pg_index i on i.indrelid = a.attrelid and i.indisprimary "
                                 "where a.attrelid = to_regclass(quote_ident(?)) and a.attnum > 0 and not a.attisdropped "
                                 "order by a.attnum"),
@@ -510,6 +510,25 @@ void Database::lockTable(const QString &table) const
     QString quoted = table;
     quoted.replace(u'"', QStringLiteral("\"\""));
     exec(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(quoted));
+}
+
+void Database::syncIdentity(const QString &table, const QString &column) const
+{
+    if (!isPostgres())
+        return;
+    const QString sequence = scalar(QStringLiteral("select pg_get_serial_sequence(quote_ident(?), ?)"),
+                                    {{QString(), sqldialect::folded(table)}, {QString(), sqldialect::folded(column)}})
+                                 .toString();
+    if (sequence.isEmpty())
+        return;
+    QString t = table, c = column;
+    t.replace(u'"', QStringLiteral("\"\""));
+    c.replace(u'"', QStringLiteral("\"\""));
+    // Only ever forward: a number another workstation just drew stays used.
+    scalar(QStringLiteral("select setval(:s, greatest((select max(\"%1\") from \"%2\"), "
+                          "(select last_value from %3)))")
+               .arg(c, t, sequence),
+           {{QStringLiteral("s"), sequence}});
 }
 
 int Database::userVersion() const

@@ -49,6 +49,13 @@ using Params = std::vector<std::pair<QString, QVariant>>;
 // QDateTime → "yyyy-MM-ddTHH:mm:ss", bool → 1/0; other values as they are.
 QVariant toStored(const QVariant &v);
 
+// How Database::connect reaches a PostgreSQL server beyond its connection text.
+struct PgOptions {
+    QString productFolder; // holds the program's own password file
+    QString password;
+    bool readOnly = false;
+};
+
 class Database {
 public:
     enum class Mode { ReadWrite, Create, ReadOnly };
@@ -78,12 +85,7 @@ public:
     // the program's own password file in productFolder, or from `password`.
     // A server that cannot be reached throws DbError naming host, port and
     // the server's own text.
-    struct PgOptions {
-        QString productFolder;
-        QString password;
-        bool readOnly = false;
-    };
-    static Database connect(const QString &connection, const PgOptions &options = {});
+    static Database connect(const QString &connection, const PgOptions &options = PgOptions());
 
     bool isOpen() const { return d != nullptr; }
     Engine engine() const;
@@ -121,6 +123,11 @@ public:
     // Holds other writers of the table off until the transaction ends
     // (PostgreSQL; nothing to do on SQLite, see above).
     void lockTable(const QString &table) const;
+
+    // After a row was written with its own value in a column the database
+    // numbers: PostgreSQL's identity moves past it, so that its next number
+    // is not one already stored (SQLite's rowid does this by itself).
+    void syncIdentity(const QString &table, const QString &column) const;
 
     // The schema version the upgrade last completed.
     int userVersion() const;

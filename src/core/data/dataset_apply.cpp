@@ -107,7 +107,7 @@ void Dataset::applyUpdates(const Database &db)
             Params keyParams;
             const QString cond = where(r->original, keyParams);
             {
-                QSqlQuery now = db.lookup(
+                QSqlQuery now = db.query(
                     QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, cond) + db.forUpdate(),
                     keyParams);
                 if (!now.next())
@@ -174,6 +174,49 @@ void Dataset::applyUpdates(const Database &db)
         d->settleEnds();
         if (d->cur != before || d->current() != c)
             d->sigCurrent();
+    }
+}
+
+void Dataset::Impl::reloadRow(Row *r, const Database &database)
+{
+    QStringList cols;
+    QVector<int> idx;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!stored[i])
+            continue;
+        cols << quoteIdent(fields[i].name);
+        idx << i;
+    }
+    const QVector<QVariant> &orig = r->original.isEmpty() ? r->values : r->original;
+    Params p;
+    QStringList conds;
+    for (int k : keys) {
+        if (orig[k].isNull()) {
+            conds << quoteIdent(fields[k].name) + QStringLiteral(" IS NULL");
+        } else {
+            conds << quoteIdent(fields[k].name) + QStringLiteral(" = ?");
+            p.push_back({QString(), orig[k]});
+        }
+    }
+    QSqlQuery now = database.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                       .arg(cols.join(QStringLiteral(", ")), quoteIdent(table), conds.join(QStringLiteral(" AND "))),
+                                   p);
+    const int pos = int(view.indexOf(r));
+    if (!now.next()) {
+        if (pos >= 0)
+            viewRemove(pos);
+        eraseRow(r);
+        settleEnds();
+        return;
+    }
+    for (int j = 0; j < idx.size(); ++j)
+        r->values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
+    r->original.clear();
+    r->status = RowStatus::Unchanged;
+    computeCalc(r->values);
+    if (pos >= 0) {
+        placeRow(r, pos);
+        settleEnds();
     }
 }
 

@@ -154,6 +154,9 @@ struct Dataset::Impl {
     // place in the index order, or drop it from view when the filter no longer
     // takes it. The current row stays current.
     void placeRow(Row *r, int pos);
+    // Reads the row again from its table: its values become what is stored
+    // now and its pending change is dropped; a row no longer stored goes.
+    void reloadRow(Row *r, const Database &db);
 
     // ---- editing
     // Posts a changed edit, drops an unchanged one: what a move does first.
