@@ -282,6 +282,45 @@ private Q_SLOTS:
         QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter); // the printer's own paper is back
     }
 
+    // A printer with margins of its own puts the items where the PDF does:
+    // they are placed from the paper's corner, not from the printable area.
+    void printerPlacesItemsFromThePaperCorner()
+    {
+        if (!haveTool("pdftotext"))
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        auto firstWordX = [this](const QString &pdf) {
+            const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+            static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\""));
+            const auto m = word.match(html);
+            return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+        };
+        ScriptedPrompt prompt;
+        const QString direct = dir.filePath(QStringLiteral("corner-direct.pdf"));
+        {
+            Tdp tdp(prompt);
+            PdfOutput out(direct);
+            tdp.setOutput(&out);
+            fiveThermalPages(tdp, 1);
+            QVERIFY(tdp.PrintReport(35));
+        }
+        const QString printed = dir.filePath(QStringLiteral("corner-printer.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        {
+            Tdp tdp(prompt);
+            PrinterOutput out(printer);
+            tdp.setOutput(&out);
+            fiveThermalPages(tdp, 1);
+            QVERIFY(tdp.PrintReport(35));
+        }
+        const double x = firstWordX(direct);
+        QVERIFY(x > 0);
+        QVERIFY2(qAbs(firstWordX(printed) - x) < 1.0, qPrintable(QStringLiteral("%1 vs %2").arg(firstWordX(printed)).arg(x)));
+        QVERIFY(!printer.fullPage()); // the printer's own setting is back
+    }
+
     void cliRender()
     {
         if (!QFileInfo::exists(QStringLiteral(VELDRIN_CLI)))

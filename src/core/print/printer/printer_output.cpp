@@ -31,6 +31,11 @@ bool PrinterOutput::output(const PrintJob &job, int from, int to)
     layout.setOrientation(QPageLayout::Portrait);
     layout.setPageSize(job.paper().pageSize(), saved.margins());
     m_printer.setPageLayout(layout);
+    // Page items are placed from the paper's corner, as on PDF; without this
+    // the painter starts at the printable area and every label shifts by the
+    // printer's margin (the last column then runs off the sheet).
+    const bool savedFullPage = m_printer.fullPage();
+    m_printer.setFullPage(true);
 
     QPainter painter;
     bool ok = painter.begin(&m_printer);
@@ -59,6 +64,7 @@ bool PrinterOutput::output(const PrintJob &job, int from, int to)
     }
     if (m_stopped)
         m_sheets = 0;
+    m_printer.setFullPage(savedFullPage);
     m_printer.setPageLayout(saved);
     return ok;
 }
