@@ -76,7 +76,8 @@ void Dataset::applyUpdates(const Database &db)
     // A row changed by another workstation since it was read: the stored
     // values of the columns this save changes are read again, the row locked
     // until the save ends, and compared with the values first read. Any
-    // difference refuses the whole save; changes to other columns are kept.
+    // difference (other than to the very value this save writes) refuses
+    // the whole save; changes to other columns are kept.
     struct Conflict {
         Row *row;
     };
@@ -115,7 +116,9 @@ void Dataset::applyUpdates(const Database &db)
                                   QStringLiteral("row not found"), db.path());
                 for (int j = 0; j < changed.size(); ++j) {
                     const int i = changed[j];
-                    if (!sameValue(fieldvalue::fromStored(d->fields[i].type, now.value(j)), r->original[i]))
+                    // a value already stored as this save writes it overwrites nothing
+                    const QVariant stored = fieldvalue::fromStored(d->fields[i].type, now.value(j));
+                    if (!sameValue(stored, r->original[i]) && !sameValue(stored, r->values[i]))
                         throw Conflict{r};
                 }
                 now.finish();
