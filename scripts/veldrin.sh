@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake g++ ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 qt6-qpa-plugins
   libzip-dev libfreexl-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev
   libbenchmark-dev fonts-arphic-ukai fonts-arphic-uming
   xvfb xauth zbar-tools poppler-utils sqlite3 openssl)

@@ -73,4 +73,15 @@ QString databaseFolderToCreate(QStringList &args);
 // main removes it from the arguments, and ConsolePrompt answers accordingly.
 bool assumeYes();
 
+// Where a command's main database is: --connection CONN (a PostgreSQL server
+// in libpq's terms), --folder DIR (the SQLite file there), or else what
+// MainConfig's [資料庫] chooses. Removes both options; both at once is an error.
+struct MainDatabase {
+    bool server = false;
+    QString connection; // server
+    QString folder;     // SQLite; for a server the local folder of Zip33.db
+};
+// toCreate: --folder may name a folder not made yet (db init).
+MainDatabase mainDatabase(QStringList &args, bool toCreate = false);
+
 } // namespace veldrin::cli

@@ -1,26 +1,40 @@
 // veldrin-cli db init | db check
 #include "cli.h"
 
+#include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/data/database_check.h"
 #include "core/data/database_files.h"
+#include "core/data/engine_config.h"
 #include "core/data/upgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <cstdio>
 
 using namespace veldrin;
 
 namespace {
 
+const char *kUsage = "db init|check [--folder DIR | --connection CONN] [--engine sqlite|postgresql]";
+
 void message(const QString &text)
 {
     std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(text));
 }
 
-int init(const QString &folder)
+// Every table of the database with its row count on stdout.
+void report(const Database &d)
+{
+    for (const QString &t : d.tables()) {
+        QString quoted = t;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        const qint64 n = d.scalar(QStringLiteral("select count(*) from \"%1\"").arg(quoted)).toLongLong();
+        cli::out(QStringLiteral("%1\t%2").arg(t).arg(n));
+    }
+}
+
+int initFolder(const QString &folder)
 {
     for (const QString &name : removeStaleBuildFiles(folder))
         message(QStringLiteral("removed the leftover %1 of an interrupted build").arg(name));
@@ -48,8 +62,51 @@ int init(const QString &folder)
     return r.ok() ? 0 : 1;
 }
 
+// The schema on the server, then the workstation's local files.
+int initServer(const QString &connection, const QString &folder)
+{
+    PgOptions options;
+    options.productFolder = productFolder(false);
+    const Database db = Database::connect(connection, options);
+    for (const QString &line : createMissingDatabaseFiles(folder, false))
+        cli::out(line);
+    tightenDatabaseFiles(folder);
+    if (prepareServerDatabase(db))
+        cli::out(QStringLiteral("created schema on %1").arg(db.label()));
+    const UpgradeResult r = upgradeDatabase(db, nullptr);
+    for (const QString &f : r.failures)
+        message(f);
+    cli::out(QStringLiteral("upgraded %1 to schema version %2").arg(db.label()).arg(r.schemaVersion));
+    return r.ok() ? 0 : 1;
+}
+
+// The local files beside the main database: their checks and row counts.
+void checkLocalFiles(const QString &folder, QStringList &problems)
+{
+    for (const QString &other : {kZipDatabaseFile, kScratchDatabaseFile}) {
+        const QString p = QDir(folder).filePath(other);
+        if (!QFileInfo::exists(p))
+            continue;
+        try {
+            const Database d = Database::open(p, Database::Mode::ReadOnly);
+            problems << checkDatabase(d, false);
+            report(d);
+        } catch (const DbError &e) {
+            problems << e.message();
+        }
+    }
+}
+
+int finish(QStringList problems)
+{
+    problems.removeDuplicates();
+    for (const QString &p : problems)
+        message(p);
+    return problems.isEmpty() ? 0 : 1;
+}
+
 // The tables and their row counts on stdout; every problem on stderr.
-int check(const QString &folder)
+int checkFolder(const QString &folder)
 {
     const QString path = QDir(folder).filePath(kMainDatabaseFile);
     const MainDatabaseState state = inspectMainDatabase(path);
@@ -62,63 +119,60 @@ int check(const QString &folder)
     QStringList problems;
     if (state.kind == Kind::Incomplete)
         problems << state.message;
-    const auto report = [&](const Database &d, bool main) {
-        problems << checkDatabase(d, main);
-        QStringList tables;
-        try {
-            QSqlQuery q = d.query(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name"));
-            while (q.next())
-                tables << q.value(0).toString();
-            for (const QString &t : tables) {
-                QString quoted = t;
-                quoted.replace(u'"', QStringLiteral("\"\""));
-                const qint64 n = d.scalar(QStringLiteral("select count(*) from \"%1\"").arg(quoted)).toLongLong();
-                cli::out(QStringLiteral("%1\t%2").arg(t).arg(n));
-            }
-        } catch (const DbError &e) {
-            problems << e.message();
-        }
-    };
-    {
+    try {
         const Database db = Database::open(path, Database::Mode::ReadOnly);
         cli::out(QStringLiteral("schema version\t%1").arg(schemaVersion(db)));
-        report(db, true);
+        problems << checkDatabase(db, true);
+        report(db);
+    } catch (const DbError &e) {
+        problems << e.message();
     }
-    for (const QString &other : {kZipDatabaseFile, kScratchDatabaseFile}) {
-        const QString p = QDir(folder).filePath(other);
-        if (!QFileInfo::exists(p))
-            continue;
-        try {
-            report(Database::open(p, Database::Mode::ReadOnly), false);
-        } catch (const DbError &e) {
-            problems << e.message();
-        }
-    }
-    problems.removeDuplicates();
-    for (const QString &p : problems)
-        message(p);
-    return problems.isEmpty() ? 0 : 1;
+    checkLocalFiles(folder, problems);
+    return finish(problems);
+}
+
+int checkServer(const QString &connection, const QString &folder)
+{
+    PgOptions options;
+    options.productFolder = productFolder(false);
+    options.readOnly = true;
+    QStringList problems;
+    const Database db = Database::connect(connection, options);
+    const int version = schemaVersion(db), current = currentSchemaVersion();
+    cli::out(QStringLiteral("schema version\t%1").arg(version));
+    if (version != current)
+        problems << QStringLiteral("%1 的結構版本 %2 與本程式的 %3 不同").arg(db.label()).arg(version).arg(current);
+    report(db);
+    checkLocalFiles(folder, problems);
+    return finish(problems);
 }
 
 int runDb(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: db init|check [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
     const QString sub = args.takeFirst();
-    if (sub == QLatin1String("init")) {
-        const QString folder = QDir(cli::databaseFolderToCreate(args)).absolutePath();
-        cli::expectNoMore(args);
-        return init(folder);
+    if (sub != QLatin1String("init") && sub != QLatin1String("check"))
+        return cli::fail(QStringLiteral("unknown db command: %1").arg(sub));
+    const auto engineName = cli::takeOption(args, QStringLiteral("--engine"));
+    cli::MainDatabase where = cli::mainDatabase(args, sub == QLatin1String("init"));
+    cli::expectNoMore(args);
+    if (engineName) {
+        Engine engine = Engine::SQLite;
+        if (!parseEngineName(*engineName, &engine))
+            return cli::fail(QStringLiteral("unknown engine: %1 (sqlite or postgresql)").arg(*engineName));
+        if (engine == Engine::PostgreSQL && !where.server)
+            return cli::fail(QStringLiteral("--engine postgresql needs --connection CONN (or [資料庫] in Config.ini)"));
+        if (engine == Engine::SQLite && where.server)
+            where.server = false; // --engine sqlite: the folder, whatever Config.ini says
     }
-    if (sub == QLatin1String("check")) {
-        const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
-        cli::expectNoMore(args);
-        return check(folder);
-    }
-    return cli::fail(QStringLiteral("unknown db command: %1").arg(sub));
+    const QString folder = QDir(where.folder).absolutePath();
+    if (sub == QLatin1String("init"))
+        return where.server ? initServer(where.connection, folder) : initFolder(folder);
+    return where.server ? checkServer(where.connection, folder) : checkFolder(folder);
 }
 
-} // namespace
+cli::Command dbCommand("db", kUsage, runDb);
 
-static cli::Command dbCommand("db", "db init|check [--folder DIR]", runDb);
+} // namespace

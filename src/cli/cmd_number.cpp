@@ -2,6 +2,7 @@
 // and serials drawn from the number pools of a database folder.
 #include "cli.h"
 
+#include "core/common/paths.h"
 #include "core/data/database.h"
 #include "core/data/mail_numbers.h"
 #include "core/data/number_pools.h"
@@ -20,7 +21,7 @@ namespace {
 
 const char *kUsage = "number check-digit DIGITS | international CLASS SERIAL"
                      " | consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]"
-                     " | draw --code K --office O [--count N] [--folder DIR]";
+                     " | draw --code K --office O [--count N] [--folder DIR | --connection CONN]";
 
 using cli::toInt;
 
@@ -114,14 +115,21 @@ int draw(QStringList args)
     const auto code = cli::takeText(args, QStringLiteral("--code"));
     const auto office = cli::takeText(args, QStringLiteral("--office"));
     const qint64 count = cli::takeWhole(args, QStringLiteral("--count"), 1, 1000000).value_or(1);
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     if (!code || !office || !args.isEmpty())
-        return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR]"));
-    const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (!QFileInfo::exists(path))
-        return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
-    // A long busy time-out: another instance may be drawing from the same pool.
-    const Database db = Database::open(path, Database::Mode::ReadWrite, 60000);
+        return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR | --connection CONN]"));
+    Database db;
+    if (where.server) {
+        PgOptions options;
+        options.productFolder = productFolder(false);
+        db = Database::connect(where.connection, options);
+    } else {
+        const QString path = QDir(where.folder).filePath(QStringLiteral("Veldrin.db"));
+        if (!QFileInfo::exists(path))
+            return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+        // A long busy time-out: another instance may be drawing from the same pool.
+        db = Database::open(path, Database::Mode::ReadWrite, 60000);
+    }
     // A closed output ends the run with a message instead of the signal.
     std::signal(SIGPIPE, SIG_IGN);
     std::fflush(stdout);

@@ -34,6 +34,17 @@ struct BoolKey {
 
 // ---- MainConfig
 inline constexpr TextKey DatabasePath{u"路徑", u"Veldrin.accdb路徑", u""};
+// The main database: 引擎 SQLite (the file under 路徑) or PostgreSQL. The
+// server is named in libpq's terms: 連線 (a whole connection text), or
+// 服務 (a pg_service.conf entry), or 主機, 連接埠, 資料庫名稱, 使用者.
+// A password is never kept here (see core/data/engine_config.h).
+inline constexpr TextKey DatabaseEngine{u"資料庫", u"引擎", u"SQLite"};
+inline constexpr TextKey DatabaseConnection{u"資料庫", u"連線", u""};
+inline constexpr TextKey DatabaseService{u"資料庫", u"服務", u""};
+inline constexpr TextKey DatabaseHost{u"資料庫", u"主機", u""};
+inline constexpr TextKey DatabasePort{u"資料庫", u"連接埠", u""};
+inline constexpr TextKey DatabaseName{u"資料庫", u"資料庫名稱", u""};
+inline constexpr TextKey DatabaseUser{u"資料庫", u"使用者", u""};
 inline constexpr TextKey ImportPath{u"路徑", u"匯入檔案路徑", u""};
 inline constexpr TextKey ImportFormatName{u"路徑", u"匯入格式名稱", u""};
 inline constexpr TextKey BackupPath{u"資料備份", u"備份路徑", u""};

@@ -2,6 +2,7 @@
 
 #include "database_check.h"
 #include "database_files.h"
+#include "engine_config.h"
 #include "number_pools.h"
 #include "postage.h"
 #include "upgrade.h"
@@ -132,13 +133,18 @@ void Dm::connectMain(const QString &path)
 {
     m_db.close();
     m_zipDb.close();
-    m_db = Database::open(path, Database::Mode::ReadWrite);
+    if (m_engine.engine == Engine::PostgreSQL)
+        m_db = connectServerDatabase(m_engine.connection, ProductFolder);
+    else
+        m_db = Database::open(path, Database::Mode::ReadWrite);
     const UpgradeResult r = upgradeDatabase(m_db, &m_prompt);
     Q_UNUSED(r);
 }
 
 void Dm::SetUpDatabase()
 {
+    m_engine = readEngineChoice(MainConfig);
+    const bool local = m_engine.engine == Engine::SQLite;
     QString path = config::DatabasePath.read(MainConfig);
     const bool configured = !path.isEmpty();
     if (!configured) {
@@ -146,7 +152,7 @@ void Dm::SetUpDatabase()
         config::DatabasePath.write(MainConfig, path);
     }
     DatabaseFolder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder())) {
+    if (local && !QFileInfo::exists(databasePath()) && configured && DatabaseFolder != QDir::cleanPath(defaultDatabaseFolder())) {
         m_prompt.info(DatabaseFolder + QStringLiteral(" 找不到資料庫"));
         if (LocateMissingDatabase) {
             // A folder that is gone (an unplugged drive, a moved folder) must
@@ -156,45 +162,58 @@ void Dm::SetUpDatabase()
             DatabaseFolder = QFileInfo(config::DatabasePath.read(MainConfig)).absolutePath();
         }
     }
-    prepareDatabaseFolder();
+    prepareDatabaseFolder(local);
     connectMain(databasePath());
 }
 
 void Dm::SetUpDatabaseIn(const QString &folder)
 {
+    m_engine = EngineChoice();
     DatabaseFolder = QDir::cleanPath(QDir(folder).absolutePath());
-    prepareDatabaseFolder();
+    prepareDatabaseFolder(true);
     connectMain(databasePath());
 }
 
 // Before the database is opened: leftovers of an interrupted build go, a
 // 0-byte or half-created Veldrin.db is reported as such (and built anew
 // when it holds no data and the user agrees), missing files are created,
-// and the files are made private to their owner.
-void Dm::prepareDatabaseFolder()
+// and the files are made private to their owner. Without withMain the main
+// database is on a server and only the local files are looked after.
+void Dm::prepareDatabaseFolder(bool withMain)
 {
     removeStaleBuildFiles(DatabaseFolder);
-    const QString path = databasePath();
-    const MainDatabaseState state = inspectMainDatabase(path);
-    using Kind = MainDatabaseState::Kind;
-    if (state.kind == Kind::Empty || state.kind == Kind::Incomplete) {
-        const bool rebuilt = !state.holdsData
-            && m_prompt.confirm(state.message + QStringLiteral("\n此檔不含任何資料，要重新建立資料庫嗎？"))
-            && removeIfRebuildable(path, state);
-        if (!rebuilt)
-            throw DbError(state.message
-                              + (state.holdsData ? QStringLiteral("\n此檔含有資料，程式不會更動它；請先備份此檔。")
-                                                 : QString()),
-                          QString(), path);
-    } else if (state.kind == Kind::NotDatabase) {
-        throw DbError(state.message, QString(), path);
+    if (withMain) {
+        const QString path = databasePath();
+        const MainDatabaseState state = inspectMainDatabase(path);
+        using Kind = MainDatabaseState::Kind;
+        if (state.kind == Kind::Empty || state.kind == Kind::Incomplete) {
+            const bool rebuilt = !state.holdsData
+                && m_prompt.confirm(state.message + QStringLiteral("\n此檔不含任何資料，要重新建立資料庫嗎？"))
+                && removeIfRebuildable(path, state);
+            if (!rebuilt)
+                throw DbError(state.message
+                                  + (state.holdsData ? QStringLiteral("\n此檔含有資料，程式不會更動它；請先備份此檔。")
+                                                     : QString()),
+                              QString(), path);
+        } else if (state.kind == Kind::NotDatabase) {
+            throw DbError(state.message, QString(), path);
+        }
     }
-    createMissingDatabaseFiles(DatabaseFolder);
+    createMissingDatabaseFiles(DatabaseFolder, withMain);
     // A folder of the user's own choosing keeps its mode; the program's own is private.
     if (DatabaseFolder == QDir::cleanPath(defaultDatabaseFolder())
         || DatabaseFolder == QDir::cleanPath(ProductFolder + QStringLiteral("/DB")))
         makeOwnerOnlyFolder(DatabaseFolder);
     tightenDatabaseFiles(DatabaseFolder);
+}
+
+void Dm::SetUpDatabaseOn(const QString &connection, const QString &localFolder)
+{
+    m_engine = {Engine::PostgreSQL, connection};
+    DatabaseFolder = QDir::cleanPath(QDir(localFolder.isEmpty() ? defaultDatabaseFolder() : localFolder).absolutePath());
+    prepareDatabaseFolder(false);
+    connectMain(databasePath());
+}
 }
 
 void Dm::ReconnectDatabase()

@@ -4,6 +4,7 @@
 // Created first at start-up and alive until the program ends.
 #include "database.h"
 #include "dataset.h"
+#include "engine_config.h"
 
 #include "core/common/ini_file.h"
 
@@ -34,6 +35,9 @@ public:
     void SetUpDatabase();
     // Same with an explicit database folder (the CLI's --folder); MainConfig is not touched.
     void SetUpDatabaseIn(const QString &folder);
+    // Same on a PostgreSQL server (the CLI's --connection); Zip33.db and the
+    // scratch file stay in localFolder (the default database folder when empty).
+    void SetUpDatabaseOn(const QString &connection, const QString &localFolder = {});
     // Re-reads the configured path, recomputes DatabaseFolder and reconnects;
     // every dataset is closed first so nothing is written into the new file
     // from the old one, and the datasets that were open (the posting list
@@ -157,7 +161,8 @@ private:
     bool m_disconnected = false;
     void defineDatasets();
     void connectMain(const QString &path);
-    void prepareDatabaseFolder();
+    void prepareDatabaseFolder(bool withMain);
+    EngineChoice m_engine;
     bool saveImpl(Dataset &ds, QString *error);
 };
 

@@ -1,12 +1,19 @@
 #include "database.h"
 
+#include "pg_connection.h"
+#include "sql_dialect.h"
+
+#include "core/common/resources.h"
+
 #include <QAtomicInt>
-#include <QHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 
 namespace veldrin {
 
@@ -32,27 +39,61 @@ QVariant toStored(const QVariant &v)
 }
 
 namespace {
+
 QAtomicInt g_connectionCounter;
+
+// PostgreSQL: whole numbers and truth values go as untyped literals, which
+// the server reads as whatever the column or comparison needs (1 for a
+// BOOLEAN column is true, '5' for a SMALLINT is 5), as SQLite takes them.
+QVariant toPostgres(const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return QVariant(v.toString());
+    default:
+        return toStored(v);
+    }
 }
 
-namespace {
-// Open transactions per connection: an inner transaction becomes a savepoint,
-// so functions that guard their own work can be called inside a larger one.
-QHash<QString, int> &transactionDepth()
-{
-    static QHash<QString, int> depth;
-    return depth;
-}
+constexpr int kStatementCacheSize = 200;
+const QString kVersionTable = QStringLiteral("資料庫版本");
+
 } // namespace
 
+struct Database::Conn {
+    QString name; // Qt connection name
+    QString path; // file or connection text
+    QString label;
+    Engine engine = Engine::SQLite;
+    int depth = 0; // open transactions; inner ones are savepoints
+    // PostgreSQL abandons a transaction at its first failed statement: the
+    // level it failed at, so that a commit cannot pass the loss off as done.
+    int failedDepth = 0;
+    QHash<QString, QVector<Column>> info;
+    // PostgreSQL: statements run again and again (inserts of a long load,
+    // the number draw) are prepared once per connection.
+    QHash<QString, QSqlQuery> statements;
+};
+
+Database::Database() = default;
 
 Database::~Database()
 {
     close();
 }
 
-Database::Database(Database &&other) noexcept
-    : m_name(std::exchange(other.m_name, {})), m_path(std::exchange(other.m_path, {}))
+Database::Database(Database &&other) noexcept : d(std::move(other.d))
 {
 }
 
@@ -60,20 +101,34 @@ Database &Database::operator=(Database &&other) noexcept
 {
     if (this != &other) {
         close();
-        m_name = std::exchange(other.m_name, {});
-        m_path = std::exchange(other.m_path, {});
+        d = std::move(other.d);
     }
     return *this;
+}
+
+Engine Database::engine() const
+{
+    return d ? d->engine : Engine::SQLite;
+}
+
+QString Database::path() const
+{
+    return d ? d->path : QString();
+}
+
+QString Database::label() const
+{
+    return d ? d->label : QString();
 }
 
 DbError Database::error(const QString &what, const QString &engine) const
 {
     QString msg = what;
-    if (!m_path.isEmpty())
-        msg += QStringLiteral("（%1）").arg(QFileInfo(m_path).fileName());
+    if (d && !d->label.isEmpty())
+        msg += QStringLiteral("（%1）").arg(d->label);
     if (!engine.isEmpty())
         msg += QStringLiteral("：") + engine;
-    return DbError(msg, engine, m_path);
+    return DbError(msg, engine, path());
 }
 
 namespace {
@@ -127,7 +182,7 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
         }
     }
 
-    Database db = connect(path, mode, busyTimeoutMs, false);
+    Database db = openSqlite(path, mode, busyTimeoutMs, false);
     if (mode == Mode::ReadOnly) {
         try {
             // Force a real read so that a damaged file is reported now, not later.
@@ -139,7 +194,7 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
             // unchanging file.
             if (QFileInfo(fi.absolutePath()).isWritable())
                 throw;
-            db = connect(path, mode, busyTimeoutMs, true);
+            db = openSqlite(path, mode, busyTimeoutMs, true);
         }
     }
     db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -150,16 +205,19 @@ Database Database::open(const QString &path, Mode mode, int busyTimeoutMs)
     return db;
 }
 
-Database Database::connect(const QString &path, Mode mode, int busyTimeoutMs, bool immutable)
+Database Database::openSqlite(const QString &path, Mode mode, int busyTimeoutMs, bool immutable)
 {
     Database db;
-    db.m_path = path;
-    db.m_name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    db.d = std::make_unique<Conn>();
+    db.d->path = path;
+    db.d->label = QFileInfo(path).fileName();
+    db.d->engine = Engine::SQLite;
+    db.d->name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
     {
         QMutexLocker locked(&openFiles().lock);
         ++openFiles().count[fileKey(path)]; // close() counts it down, whatever happens next
     }
-    QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.m_name);
+    QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.d->name);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (mode == Mode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -184,95 +242,126 @@ Database Database::connect(const QString &path, Mode mode, int busyTimeoutMs, bo
     return db;
 }
 
+Database Database::connect(const QString &connection, const PgOptions &options)
+{
+    pg::ConnectionInfo info;
+    QString problem;
+    if (!pg::parse(connection, &info, &problem))
+        throw DbError(problem, problem, connection);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("這台電腦沒有 PostgreSQL 的資料庫驅動程式（請安裝 libqt6sql6-psql）"),
+                      QStringLiteral("QPSQL driver not loaded"), connection);
+    // A peer that does not answer is reported within seconds, not minutes.
+    if (info.value(QStringLiteral("connect_timeout")).isEmpty())
+        info.options.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
+    if (info.value(QStringLiteral("application_name")).isEmpty())
+        info.options.emplace_back(QStringLiteral("application_name"), QStringLiteral("veldrin"));
+    if (!options.productFolder.isEmpty() && info.value(QStringLiteral("passfile")).isEmpty()) {
+        const QString own = pg::passwordFile(options.productFolder);
+        if (QFileInfo::exists(own))
+            info.options.emplace_back(QStringLiteral("passfile"), own);
+    }
+    if (!options.password.isEmpty())
+        info.options.emplace_back(QStringLiteral("password"), options.password);
+    const QString full = info.text();
+
+    Database db;
+    db.d = std::make_unique<Conn>();
+    db.d->path = connection;
+    db.d->engine = Engine::PostgreSQL;
+    db.d->name = QStringLiteral("veldrin-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    {
+        pg::Target t;
+        t.host = info.value(QStringLiteral("host"));
+        t.port = info.value(QStringLiteral("port"));
+        t.dbname = info.value(QStringLiteral("dbname"));
+        const QString service = info.value(QStringLiteral("service"));
+        db.d->label = QStringLiteral("PostgreSQL ")
+            + (t.host.isEmpty() && !service.isEmpty() ? QStringLiteral("service=") + service
+                                                      : (t.host.isEmpty() ? QStringLiteral("localhost") : t.host)
+                       + (t.port.isEmpty() ? QString() : u':' + t.port) + u'/' + t.dbname);
+    }
+    QSqlDatabase h = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), db.d->name);
+    h.setConnectOptions(full);
+    if (!h.open()) {
+        // libpq tells where it tried and what the server said.
+        const QString text = pg::connectFailure(full);
+        throw DbError(text, h.lastError().text(), connection);
+    }
+    static const bool learned = [] {
+        sqldialect::learnNames(QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql"))));
+        return true;
+    }();
+    Q_UNUSED(learned);
+    db.exec(QStringLiteral("SET client_min_messages = warning"));
+    if (options.readOnly)
+        db.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    return db;
+}
+
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return d ? QSqlDatabase::database(d->name, false) : QSqlDatabase();
 }
 
 void Database::close()
 {
-    if (m_name.isEmpty())
+    if (!d)
         return;
+    d->statements.clear(); // before the connection they belong to goes
     {
-        QSqlDatabase h = QSqlDatabase::database(m_name, false);
+        QSqlDatabase h = QSqlDatabase::database(d->name, false);
         if (h.isOpen())
             h.close();
     }
-    QSqlDatabase::removeDatabase(m_name);
-    transactionDepth().remove(m_name);
-    m_name.clear();
-    const QString key = fileKey(m_path);
-    QMutexLocker locked(&openFiles().lock);
-    auto it = openFiles().count.find(key);
-    if (it != openFiles().count.end() && --*it <= 0)
-        openFiles().count.erase(it);
+    QSqlDatabase::removeDatabase(d->name);
+    if (d->engine == Engine::SQLite) {
+        const QString key = fileKey(d->path);
+        QMutexLocker locked(&openFiles().lock);
+        auto it = openFiles().count.find(key);
+        if (it != openFiles().count.end() && --*it <= 0)
+            openFiles().count.erase(it);
+    }
+    d.reset();
 }
 
 QString Database::rewriteNamedParams(const QString &sql, QStringList *names)
 {
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            out += c;
-            ++i;
-            while (i < n) {
-                out += sql[i];
-                if (sql[i] == close) {
-                    // a doubled quote stays inside the literal
-                    if (close != u']' && i + 1 < n && sql[i + 1] == close) {
-                        out += sql[++i];
-                    } else {
-                        break;
-                    }
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            // a line comment runs to the end of the line; nothing in it is a parameter
-            while (i < n && sql[i] != u'\n')
-                out += sql[i++];
-            if (i < n)
-                out += sql[i];
-            continue;
-        }
-        if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
-            && !(i > 0 && sql[i - 1] == u':')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
-                ++j;
-            if (names)
-                names->append(sql.mid(i + 1, j - i - 1));
-            out += u'?';
-            i = j - 1;
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    return sqldialect::rewrite(sql, names, false);
 }
 
-QSqlQuery Database::query(const QString &sql, const Params &params) const
+QSqlQuery Database::run(const QString &sql, const Params &params, bool keep) const
 {
-    if (m_name.isEmpty())
+    if (!d)
         throw DbError(QStringLiteral("資料庫尚未開啟"));
+    try {
+        return runOnce(sql, params, keep);
+    } catch (const DbError &) {
+        if (d && d->depth > 0 && d->failedDepth == 0)
+            d->failedDepth = d->depth;
+        throw;
+    }
+}
+
+QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep) const
+{
+    const bool pg = d->engine == Engine::PostgreSQL;
+    QString text = sql;
+    if (sqldialect::isDdl(sql)) {
+        d->info.clear();
+        if (pg) {
+            d->statements.clear();
+            text = sqldialect::postgresDdl(sql);
+        }
+    }
     QStringList names;
-    const QString rewritten = rewriteNamedParams(sql, &names);
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(rewritten))
-        throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
-    for (int i = 0; i < names.size(); ++i) {
-        const QString &name = names[i];
+    const QString rewritten = sqldialect::rewrite(text, &names, pg);
+    QVector<QVariant> values;
+    for (const QString &name : names) {
         bool found = false;
         for (const auto &[k, v] : params) {
             if (k == name || (k.startsWith(u':') && k.mid(1) == name)) {
-                q.bindValue(i, toStored(v));
+                values << (pg ? toPostgres(v) : toStored(v));
                 found = true;
                 break;
             }
@@ -280,52 +369,169 @@ QSqlQuery Database::query(const QString &sql, const Params &params) const
         if (!found)
             throw error(QStringLiteral("資料庫指令缺少參數"), name);
     }
-    if (names.isEmpty() && !params.empty()) {
+    if (names.isEmpty()) {
         // positional use: "?" placeholders bound in order
-        int i = 0;
         for (const auto &p : params)
-            q.bindValue(i++, toStored(p.second));
+            values << (pg ? toPostgres(p.second) : toStored(p.second));
     }
+
+    if (pg && values.isEmpty()) {
+        // Nothing to bind: one round trip, and statements PREPARE does not take (BEGIN, LOCK, CREATE …).
+        QSqlQuery q(handle());
+        q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
+        if (!q.exec(rewritten))
+            throw error(QStringLiteral("資料庫執行錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
+        return q;
+    }
+    if (pg && keep) {
+        auto it = d->statements.find(rewritten);
+        if (it == d->statements.end()) {
+            if (d->statements.size() >= kStatementCacheSize)
+                d->statements.clear();
+            QSqlQuery q(handle());
+            q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
+            if (!q.prepare(rewritten))
+                throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
+            it = d->statements.insert(rewritten, q);
+        }
+        QSqlQuery &q = it.value();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec()) {
+            const QString engine = q.lastError().text();
+            d->statements.erase(it);
+            throw error(QStringLiteral("資料庫執行錯誤"), engine);
+        }
+        return q;
+    }
+    QSqlQuery q(handle());
+    q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
+    if (!q.prepare(rewritten))
+        throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         throw error(QStringLiteral("資料庫執行錯誤"), q.lastError().text());
     return q;
 }
 
+QSqlQuery Database::query(const QString &sql, const Params &params) const
+{
+    return run(sql, params, false);
+}
+
 int Database::exec(const QString &sql, const Params &params) const
 {
-    QSqlQuery q = query(sql, params);
-    return q.numRowsAffected();
+    QSqlQuery q = run(sql, params, true);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params) const
 {
-    QSqlQuery q = query(sql, params);
+    QSqlQuery q = run(sql, params, true);
+    QVariant v;
     if (q.next())
-        return q.value(0);
-    return {};
+        v = q.value(0);
+    q.finish();
+    return v;
 }
 
 qint64 Database::lastInsertId() const
 {
-    return scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
+    return scalar(isPostgres() ? QStringLiteral("select lastval()") : QStringLiteral("select last_insert_rowid()"))
+        .toLongLong();
 }
 
 bool Database::tableExists(const QString &table) const
 {
+    if (isPostgres())
+        return scalar(QStringLiteral("select to_regclass(quote_ident(?)) is not null"),
+                      {{QString(), sqldialect::folded(table)}})
+            .toBool();
     return scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name = ? collate nocase"),
                   {{QString(), table}})
                .toInt()
         > 0;
 }
 
+QStringList Database::tables() const
+{
+    QStringList out;
+    QSqlQuery q = query(isPostgres()
+                            ? QStringLiteral("select c.relname from pg_class c where c.relkind in ('r', 'p') "
+                                             "and c.relnamespace = current_schema()::regnamespace")
+                            : QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'"));
+    while (q.next())
+        out << canonicalName(q.value(0).toString());
+    // in the order of the names' bytes, as SQLite sorts them
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    return out;
+}
+
+QVector<Database::Column> Database::tableInfo(const QString &table) const
+{
+    if (!d)
+        throw DbError(QStringLiteral("資料庫尚未開啟"));
+    const QString key = sqldialect::folded(table);
+    if (const auto it = d->info.constFind(key); it != d->info.cend())
+        return it.value();
+    QVector<Column> cols;
+    if (isPostgres()) {
+        QSqlQuery q = query(QStringLiteral(
+                                "select a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
+                                "coalesce((select k.n from unnest(i.indkey) with ordinality k(att, n) where k.att = a.attnum), 0) "
+                                "from pg_attribute a left join pg_index i on i.indrelid = a.attrelid and i.indisprimary "
+                                "where a.attrelid = to_regclass(quote_ident(?)) and a.attnum > 0 and not a.attisdropped "
+                                "order by a.attnum"),
+                            {{QString(), key}});
+        while (q.next()) {
+            Column c;
+            c.name = canonicalName(q.value(0).toString());
+            c.declared = sqldialect::schemaType(q.value(1).toString());
+            c.numbered = q.value(2).toBool();
+            c.autoIncrement = c.numbered;
+            c.pk = q.value(3).toInt();
+            cols << c;
+        }
+    } else {
+        QString quoted = table;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        QSqlQuery q = query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+        int pkCount = 0;
+        while (q.next()) {
+            Column c;
+            c.name = q.value(1).toString();
+            c.declared = q.value(2).toString();
+            c.pk = q.value(5).toInt();
+            pkCount += c.pk > 0 ? 1 : 0;
+            cols << c;
+        }
+        q.finish();
+        if (!cols.isEmpty()) {
+            const QString create = scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = ? collate nocase"),
+                                          {{QString(), table}})
+                                       .toString();
+            const bool autoIncrement = create.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+            for (Column &c : cols) {
+                // an INTEGER PRIMARY KEY alone is SQLite's rowid, numbered by the database
+                c.numbered = pkCount == 1 && c.pk == 1
+                    && c.declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+                c.autoIncrement = c.numbered && autoIncrement;
+            }
+        }
+    }
+    if (!cols.isEmpty())
+        d->info.insert(key, cols);
+    return cols;
+}
+
 QStringList Database::columns(const QString &table) const
 {
     QStringList out;
-    QString quoted = table;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    QSqlQuery q = query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
-    while (q.next())
-        out << q.value(1).toString();
+    for (const Column &c : tableInfo(table))
+        out << c.name;
     return out;
 }
 
@@ -334,40 +540,118 @@ bool Database::hasColumn(const QString &table, const QString &column) const
     return columns(table).contains(column, Qt::CaseInsensitive);
 }
 
+QString Database::canonicalName(const QString &name) const
+{
+    return isPostgres() ? sqldialect::canonicalName(name) : name;
+}
+
+QString Database::forUpdate() const
+{
+    return isPostgres() ? QStringLiteral(" for update") : QString();
+}
+
+void Database::lockTable(const QString &table) const
+{
+    if (!isPostgres())
+        return;
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    exec(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(quoted));
+}
+
+void Database::syncIdentity(const QString &table, const QString &column) const
+{
+    if (!isPostgres())
+        return;
+    const QString sequence = scalar(QStringLiteral("select pg_get_serial_sequence(quote_ident(?), ?)"),
+                                    {{QString(), sqldialect::folded(table)}, {QString(), sqldialect::folded(column)}})
+                                 .toString();
+    if (sequence.isEmpty())
+        return;
+    QString t = table, c = column;
+    t.replace(u'"', QStringLiteral("\"\""));
+    c.replace(u'"', QStringLiteral("\"\""));
+    // Only ever forward: a number another workstation just drew stays used.
+    scalar(QStringLiteral("select setval(:s, greatest((select max(\"%1\") from \"%2\"), "
+                          "(select last_value from %3)))")
+               .arg(c, t, sequence),
+           {{QStringLiteral("s"), sequence}});
+}
+
+int Database::userVersion() const
+{
+    if (!isPostgres())
+        return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    if (!tableExists(kVersionTable))
+        return 0;
+    return scalar(QStringLiteral("select max(版本) from 資料庫版本")).toInt();
+}
+
+void Database::setUserVersion(int version) const
+{
+    if (!isPostgres()) {
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return;
+    }
+    transaction([&] {
+        if (!tableExists(kVersionTable))
+            exec(QStringLiteral("CREATE TABLE 資料庫版本 (版本 INTEGER)"));
+        exec(QStringLiteral("delete from 資料庫版本"));
+        exec(QStringLiteral("insert into 資料庫版本 (版本) values (:v)"), {{QStringLiteral("v"), version}});
+    });
+}
+
 void Database::begin() const
 {
-    int &depth = transactionDepth()[m_name];
-    exec(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT veldrin_%1").arg(depth));
-    ++depth;
+    if (!d)
+        throw DbError(QStringLiteral("資料庫尚未開啟"));
+    const int depth = d->depth;
+    exec(depth == 0 ? (isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                    : QStringLiteral("SAVEPOINT veldrin_%1").arg(depth));
+    ++d->depth;
 }
 
 void Database::commit() const
 {
-    int &depth = transactionDepth()[m_name];
-    if (depth <= 1) {
+    if (!d)
+        throw DbError(QStringLiteral("資料庫尚未開啟"));
+    if (d->depth <= 1) {
+        if (isPostgres() && d->failedDepth > 0) {
+            rollback();
+            throw DbError(QStringLiteral("資料庫交易中有指令失敗，全部變更已取消"), QStringLiteral("transaction aborted"), path());
+        }
         exec(QStringLiteral("COMMIT"));
-        depth = 0;
+        d->depth = 0;
     } else {
-        exec(QStringLiteral("RELEASE veldrin_%1").arg(depth - 1));
-        --depth;
+        exec(QStringLiteral("RELEASE veldrin_%1").arg(d->depth - 1));
+        --d->depth;
     }
 }
 
 void Database::rollback() const
 {
-    int &depth = transactionDepth()[m_name];
+    if (!d)
+        return;
     try {
-        if (depth <= 1) {
-            depth = 0;
+        if (d->depth <= 1) {
+            d->depth = 0;
+            d->failedDepth = 0;
             exec(QStringLiteral("ROLLBACK"));
         } else {
-            --depth;
-            exec(QStringLiteral("ROLLBACK TO veldrin_%1").arg(depth));
-            exec(QStringLiteral("RELEASE veldrin_%1").arg(depth));
+            --d->depth;
+            exec(QStringLiteral("ROLLBACK TO veldrin_%1").arg(d->depth));
+            if (d->failedDepth > d->depth)
+                d->failedDepth = 0; // the savepoint undid the failure
+            exec(QStringLiteral("RELEASE veldrin_%1").arg(d->depth));
         }
     } catch (const DbError &) {
         // nothing to roll back
     }
+}
+
+bool Database::inTransaction() const
+{
+    return d && d->depth > 0;
 }
 
 } // namespace veldrin

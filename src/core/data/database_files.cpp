@@ -169,13 +169,13 @@ void copyDeliveredZipDatabase(const QString &target)
 
 } // namespace
 
-QStringList createMissingDatabaseFiles(const QString &folder)
+QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
 {
     QStringList done;
     if (!createOwnerOnlyFolder(folder))
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(main)) {
+    if (withMain && !QFileInfo::exists(main)) {
         buildAtomically(main, [](const Database &db) {
             populateMainDatabase(db);
             createBuiltInUsers(db, initialPasswordsFromSettings());

@@ -28,7 +28,8 @@ void populateMainDatabase(const Database &db);
 // interrupted creation never leaves a half-made file. A new Veldrin.db also
 // gets the built-in users (core/shell/users.h). Returns one line per
 // file created. Throws DbError on failure.
-QStringList createMissingDatabaseFiles(const QString &folder);
+// Without withMain (the main database is on a server) only the local files.
+QStringList createMissingDatabaseFiles(const QString &folder, bool withMain = true);
 
 // An in-memory database with the current schema and delivered rows, for
 // commands that need the tariff or layout tables without a database folder.

@@ -32,10 +32,16 @@ PoolRow readPool(const QSqlQuery &q)
 
 std::optional<PoolRow> firstUsable(const Database &db, const QString &code, const QString &office)
 {
+    // The oldest usable pool: SQLite's rowid is the order rows were added;
+    // a server has no such column, there the issue date and key stand in.
+    // On a server the pool row stays locked until the draw's transaction
+    // ends, so that a second workstation drawing at once waits for the
+    // advanced start and never hands out the same serial.
     QSqlQuery q = db.query(kPoolColumns
-                               + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> 0"
-                                                " order by rowid limit 1"),
-                           {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}});
+                               + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> :no order by ")
+                               + (db.isPostgres() ? QStringLiteral("配發日期, Rec") : QStringLiteral("rowid"))
+                               + QStringLiteral(" limit 1") + db.forUpdate(),
+                           {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}, {QStringLiteral("no"), false}});
     if (!q.next())
         return std::nullopt;
     return readPool(q);
@@ -73,6 +79,9 @@ ReservedRange reserveLocked(const Database &db, const QString &code, const QStri
     if (count < 1)
         count = 1;
     ReservedRange r;
+    // A range is handed out by one workstation at a time: the master row may
+    // not exist yet, so the whole table is held, not just a row.
+    db.lockTable(QStringLiteral("託運單號配發主檔"));
     r.cycleDigit = drawCycleDigit(db, code, office, random);
     std::optional<qint64> key, current;
     {
@@ -128,7 +137,7 @@ PoolRow createLocked(const Database &db, const QString &code, const QString &off
 
 void finishPool(const Database &db, const QString &rec)
 {
-    db.exec(QStringLiteral("update 託運單號管理 set 可用 = 0 where Rec = :Rec"), {{QStringLiteral("Rec"), rec}});
+    db.exec(QStringLiteral("update 託運單號管理 set 可用 = :no where Rec = :Rec"), {{QStringLiteral("no"), false}, {QStringLiteral("Rec"), rec}});
 }
 
 DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
@@ -138,6 +147,12 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
     // guards against a table changed under us in some unforeseen way.
     for (int guard = 0; guard < 100000; ++guard) {
         std::optional<PoolRow> pool = firstUsable(db, code, office);
+        if (!pool) {
+            // Creating a pool: one workstation at a time, and the pool another
+            // one created while this waited is used rather than a second.
+            db.lockTable(QStringLiteral("託運單號管理"));
+            pool = firstUsable(db, code, office);
+        }
         if (!pool)
             pool = createLocked(db, code, office, random);
         PoolRow &p = *pool;
@@ -215,7 +230,10 @@ ReservedRange reservePoolRange(const Database &db, const QString &code, const QS
 
 PoolRow createPool(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
 {
-    return db.transaction([&] { return createLocked(db, code, office, random); });
+    return db.transaction([&] {
+        db.lockTable(QStringLiteral("託運單號管理"));
+        return createLocked(db, code, office, random);
+    });
 }
 
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office, const RandomBelow &random)

@@ -87,10 +87,18 @@ const std::vector<UpgradeStep> &upgradeSteps()
 
 int schemaVersion(const Database &db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.userVersion();
 }
 
-UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
+void lockSchema(const Database &db)
+{
+    // the key: "VELDRIN1"
+    if (db.isPostgres())
+        db.scalar(QStringLiteral("select pg_advisory_xact_lock(6216458716976860721)"));
+}
+
+namespace {
+UpgradeResult runSteps(const Database &db)
 {
     UpgradeResult result;
     int last = 0;
@@ -101,15 +109,28 @@ UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
         } catch (const std::exception &e) {
             const auto *dbe = dynamic_cast<const DbError *>(&e);
             const QString text = dbe ? dbe->engineText() : QString::fromUtf8(e.what());
-            const QString msg = QStringLiteral("資料庫升級步驟 %1（%2）失敗：%3").arg(step.number).arg(step.title, text);
-            result.failures << msg;
-            if (prompt)
-                prompt->error(msg);
+            result.failures << QStringLiteral("資料庫升級步驟 %1（%2）失敗：%3").arg(step.number).arg(step.title, text);
         }
     }
     if (result.ok())
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(last));
+        db.setUserVersion(last);
     result.schemaVersion = schemaVersion(db);
+    return result;
+}
+} // namespace
+
+UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
+{
+    // On a server the workstations upgrade one after the other: the first
+    // does the work, the others find every step done.
+    const UpgradeResult result = db.isPostgres() ? db.transaction([&] {
+        lockSchema(db);
+        return runSteps(db);
+    })
+                                                 : runSteps(db);
+    if (prompt)
+        for (const QString &msg : result.failures)
+            prompt->error(msg);
     return result;
 }
 

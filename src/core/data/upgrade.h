@@ -24,7 +24,7 @@ struct UpgradeStep {
 const std::vector<UpgradeStep> &upgradeSteps();
 
 struct UpgradeResult {
-    int schemaVersion = 0;    // stored as PRAGMA user_version after a clean run
+    int schemaVersion = 0;    // stored (Database::setUserVersion) after a clean run
     QStringList failures;     // "升級步驟 N 失敗：<engine text>"
     bool ok() const { return failures.isEmpty(); }
 };
@@ -33,5 +33,9 @@ struct UpgradeResult {
 UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt);
 
 int schemaVersion(const Database &db);
+
+// PostgreSQL: holds other workstations' schema changes off until the
+// transaction ends (nothing on SQLite, whose transaction locks the file).
+void lockSchema(const Database &db);
 
 } // namespace veldrin

@@ -56,7 +56,8 @@ PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, c
 {
     return db.transaction([&] {
         PostingNumber n;
-        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記 from 交寄郵件歷史檔 where Rec = :Rec"),
+        // locked: two workstations numbering one posting give it one number
+        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記 from 交寄郵件歷史檔 where Rec = :Rec") + db.forUpdate(),
                                {{kRec, rec}});
         if (!q.next())
             return n; // Missing

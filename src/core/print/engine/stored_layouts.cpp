@@ -182,9 +182,9 @@ void renameCashOnDelivery(const Database &db)
 {
     const Params words{{QStringLiteral("old"), QStringLiteral("代收貨價")}, {QStringLiteral("new"), QStringLiteral("代收貨款")}};
     db.exec(QStringLiteral("update x_ReportString set 字串 = replace(字串, :old, :new) "
-                           "where Class in (5, 7, 11) and instr(字串, :old) > 0"), words);
+                           "where Class in (5, 7, 11) and replace(字串, :old, '') <> 字串"), words);
     db.exec(QStringLiteral("update x_ReportBorder set 報表名稱 = replace(報表名稱, :old, :new) "
-                           "where Class in (5, 7, 12, 25) and instr(報表名稱, :old) > 0"), words);
+                           "where Class in (5, 7, 12, 25) and replace(報表名稱, :old, '') <> 報表名稱"), words);
     db.exec(QStringLiteral("update x_ReportBorder set 報表名稱 = :name where Class = 28"),
             {{QStringLiteral("name"), QStringLiteral("套印-代收貨款郵件詳情單(98-00-13-12)")}});
 }

@@ -1,0 +1,192 @@
+#pragma once
+// Private to the dataset: the row store, the visible view, the edit buffer
+// and the helpers the public members share. Only dataset*.cpp include it.
+#include "dataset.h"
+
+#include "filter_expression.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veldrin {
+
+namespace datasetdetail {
+
+enum class RowStatus { Unchanged, Inserted, Modified, Deleted };
+
+struct Row {
+    QVector<QVariant> values;
+    QVector<QVariant> original; // values as loaded, kept once a loaded row is changed
+    RowStatus status = RowStatus::Unchanged;
+    Bookmark id = 0;
+    double seq = 0;         // natural (unindexed) order
+    qint64 changeSeq = 0;   // order of the change, for applying
+};
+
+struct IndexKey {
+    int field;
+    bool desc;
+};
+
+
+// "name" with inner quotes doubled.
+QString quoteIdent(QString name);
+// Equal values; null equals only null.
+bool sameValue(const QVariant &a, const QVariant &b);
+// v as the field holds it; throws DatasetError when it does not fit.
+QVariant convertFor(const FieldDef &f, const QVariant &v);
+
+} // namespace datasetdetail
+
+struct Dataset::Impl {
+    using Row = datasetdetail::Row;
+    using RowStatus = datasetdetail::RowStatus;
+    using IndexKey = datasetdetail::IndexKey;
+
+    Dataset *q = nullptr;
+
+    // definition
+    QString table;
+    QString keyFieldNames;
+    QString sql;
+    Params params;
+    QVector<FieldDef> defs;
+    bool readOnly = false;
+    QHash<QString, bool> fieldReadOnly; // case-folded name → read-only
+
+    // open state
+    State state = State::Inactive;
+    const Database *db = nullptr;
+    bool inMemory = false;
+    QVector<FieldDef> fields;
+    QVector<bool> stored;   // written to the table
+    QVector<int> calcFields;
+    QVector<int> keys;
+    int rowidKey = -1;      // key the database numbers itself (AutoNumber / INTEGER PRIMARY KEY)
+    QHash<QString, int> byFolded;
+    int memAutoInc = 0;
+
+    std::vector<std::unique_ptr<Row>> rows; // natural order (by seq), deleted rows included
+    QHash<Bookmark, Row *> byId;
+    QVector<Row *> view;
+    Bookmark nextId = 1;
+    double nextSeq = 1;
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+
+    // editing
+    QVector<QVariant> buf;
+    Row *editRow = nullptr;
+    std::unique_ptr<Row> newRow;
+    Bookmark insertAnchor = -1;
+    Bookmark beforeInsertCurrent = -1;
+    bool modified = false;
+
+    // filter and order
+    QString filterText;
+    bool filtered = false;
+    std::unique_ptr<FilterExpression> filter;
+    std::function<bool(const Record &)> filterFn;
+    QString indexNames;
+    QVector<IndexKey> index;
+
+    int disabled = 0;
+    qint64 changeCounter = 0;
+
+    // ---- checks
+    QString label() const { return q->objectName().isEmpty() ? table : q->objectName(); }
+    void requireActive() const;
+    void requireWritable() const;
+    int requireField(const QString &name) const;
+    int fieldIndex(const QString &name) const;
+    bool editing() const { return state == State::Edit || state == State::Insert; }
+
+    Row *current() const { return cur >= 0 && cur < view.size() ? view[cur] : nullptr; }
+    Bookmark currentId() const;
+    const QVector<QVariant> *valuesAt(int pos) const;
+    const QVector<QVariant> *currentValues() const { return valuesAt(cur); }
+
+    // ---- signals (held back while controls are disabled)
+    void sigReset();
+    void sigRowChanged(int pos);
+    void sigInserted(int pos);
+    void sigRemoved(int pos);
+    void sigCurrent();
+    void sigState();
+    void fire(const std::function<void(Dataset &)> &hook);
+    // After a move: tell the model, and run afterScroll when the row changed.
+    void moved(Bookmark beforeId, int beforePos);
+    // A move by the cursor commands: leaves any edit, lets step place the
+    // cursor and its ends, and reports the move.
+    template <class Step>
+    void navigate(Step step)
+    {
+        requireActive();
+        checkBrowseMode();
+        const Bookmark before = currentId();
+        const int bp = cur;
+        step();
+        moved(before, bp);
+    }
+    void settleEnds();
+
+    // ---- rows
+    void computeCalc(QVector<QVariant> &values);
+    bool passes(Row *r) const;
+    bool less(const Row *a, const Row *b) const;
+    void rebuildView();
+    // Same order as less(), but on a contiguous copy of the keys: comparing
+    // rows directly spends most of its time fetching scattered rows.
+    void sortView();
+    int positionOf(const Row *r) const;
+    std::vector<std::unique_ptr<Row>>::iterator naturalPos(const Row *r);
+    void renumber();
+    // Places a posted new row in natural order: before the anchor row, or last.
+    Row *addNatural(std::unique_ptr<Row> r, Bookmark anchorId);
+    void eraseRow(Row *r);
+
+    void viewRemove(int pos);
+    void viewInsert(int pos, Row *r);
+    // A row at pos whose values changed: keep it where it is, move it to its
+    // place in the index order, or drop it from view when the filter no longer
+    // takes it. The current row stays current.
+    void placeRow(Row *r, int pos);
+    // Reads the row again from its table: its values become what is stored
+    // now and its pending change is dropped; a row no longer stored goes.
+    void reloadRow(Row *r, const Database &db);
+
+    // ---- editing
+    // Posts a changed edit, drops an unchanged one: what a move does first.
+    void checkBrowseMode();
+    void discardInsert();
+    void beginInsert(bool append);
+
+    // ---- open
+    struct Loaded {
+        QVector<FieldDef> fields;
+        QVector<bool> stored;
+        QVector<int> keys;
+        int rowidKey = -1;
+        std::vector<std::unique_ptr<Row>> rows;
+    };
+
+    QString effectiveSql() const;
+
+    Loaded load(const Database &database);
+
+    QVector<IndexKey> resolveIndex(const QString &names, const QVector<FieldDef> &fl) const;
+
+    void install(Loaded &L);
+
+    void clear();
+
+    void finishOpen();
+
+    // Re-filters; the first visible row becomes current.
+    void refilter();
+};
+
+} // namespace veldrin
