@@ -69,6 +69,7 @@ private Q_SLOTS:
             QVERIFY(grid->index(r, 1).data().toString().startsWith(QStringLiteral("1頁")));
         }
         QVERIFY(tenRow > 0);
+        QCOMPARE(form.templateGrid()->currentIndex().row(), 0); // listing them moved no row
         QCOMPARE(grid->index(tenRow, 1).data().toString(), QStringLiteral("1頁10筆"));
 
         form.templateGrid()->selectionModel()->setCurrentIndex(grid->index(tenRow, 0), QItemSelectionModel::ClearAndSelect

@@ -40,6 +40,7 @@ QStringList refreshTemplateList(Dm &dm)
     // A user without the editing right sees the list as it stands.
     if (!ds.isOpen() || ds.isReadOnly())
         return added;
+    const int current = ds.recNo();
     const QString folder = templateFolder(dm.DatabaseFolder);
     installShippedTemplates(folder, nullptr, nullptr);
     QStringList listed;
@@ -68,8 +69,11 @@ QStringList refreshTemplateList(Dm &dm)
         added << f.fileName();
         listed << f.fileName();
     }
-    if (!added.isEmpty())
+    if (!added.isEmpty()) {
         dm.SaveChanges(ds);
+        // The user's row stays current; an empty list starts at its first.
+        ds.moveTo(qMax(0, current));
+    }
     return added;
 }
 

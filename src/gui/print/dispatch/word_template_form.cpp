@@ -29,7 +29,7 @@ TemplateGrid makeTemplateGrid(Dm &dm, bool withOrder, QWidget *owner)
     QVector<DatasetModel::Column> columns;
     if (withOrder)
         columns.push_back({QStringLiteral("排列順序"), QString(), 8});
-    columns.push_back({QStringLiteral("報表名稱"), QString(), 40});
+    columns.push_back({QStringLiteral("報表名稱"), QString(), 30});
     columns.push_back({QStringLiteral("報表格式"), QString(), 10});
     if (withOrder)
         columns.push_back({QStringLiteral("是否已更新"), QString(), 8});
