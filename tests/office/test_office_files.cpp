@@ -544,6 +544,7 @@ private Q_SLOTS:
         const QStringList added = refreshTemplateList(dm);
         QCOMPARE(added.size(), 3);
         QCOMPARE(ds.recordCount(), before + 3);
+        QCOMPARE(ds.text(QStringLiteral("報表名稱")), QStringLiteral("舊套表.doc")); // still the user's row
         QVERIFY(ds.find(QStringLiteral("報表名稱"), {QStringLiteral("舊套表.doc")}) >= 0);
         const int row = ds.find(QStringLiteral("報表名稱"), {QStringLiteral("A4標籤1頁10筆.docx")});
         QVERIFY(row >= 0);

@@ -22,6 +22,9 @@ QVariant TextFormModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         if (const auto *form = formOf(index.column()))
             return codedText(*form, QIdentityProxyModel::data(index, Qt::EditRole));
+    // A text, no longer a number to right-align.
+    if (role == Qt::TextAlignmentRole && formOf(index.column()))
+        return int(Qt::AlignCenter);
     return QIdentityProxyModel::data(index, role);
 }
 

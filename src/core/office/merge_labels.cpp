@@ -22,10 +22,9 @@ QString labelsPerPageText(int n)
 
 int labelsPerPageFromText(const QString &text)
 {
+    // Only the choices of the pick list: "1頁5筆" is no template format.
     const QString t = text.trimmed();
-    if (!t.startsWith(QStringLiteral("1頁")) || !t.endsWith(u'筆'))
-        return 0;
-    return t.mid(2, t.size() - 3).toInt();
+    return labelsPerPageChoices().contains(t) ? t.mid(2, t.size() - 3).toInt() : 0;
 }
 
 bool largeLabels(int labelsPerPage)

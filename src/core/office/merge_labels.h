@@ -11,9 +11,9 @@
 namespace veldrin::office {
 
 inline constexpr int ScratchColumns = 254; // A001 … A254
-inline const QStringList &labelsPerPageChoices(); // 1, 2, 3, 4, 8, 10, 12, 24, 36, 33 as "1頁n筆"
+const QStringList &labelsPerPageChoices(); // 1, 2, 3, 4, 8, 10, 12, 24, 36, 33 as "1頁n筆"
 QString labelsPerPageText(int labelsPerPage);     // "1頁10筆"
-int labelsPerPageFromText(const QString &text);   // 0 when it is not one
+int labelsPerPageFromText(const QString &text);   // 0 when it is not one of the choices
 
 // A label of 8 or fewer per page takes 30 columns, a smaller one 7.
 bool largeLabels(int labelsPerPage);

@@ -5,6 +5,8 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database.h"
+#include "core/print/dispatch/dm_print_source.h"
+#include "core/print/dispatch/print_modes.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +37,10 @@ QStringList refreshTemplateList(Dm &dm)
 {
     Dataset &ds = dm.cds信封套表;
     QStringList added;
-    if (!ds.isOpen())
+    // A user without the editing right sees the list as it stands.
+    if (!ds.isOpen() || ds.isReadOnly())
         return added;
+    const int current = ds.recNo();
     const QString folder = templateFolder(dm.DatabaseFolder);
     installShippedTemplates(folder, nullptr, nullptr);
     QStringList listed;
@@ -65,8 +69,11 @@ QStringList refreshTemplateList(Dm &dm)
         added << f.fileName();
         listed << f.fileName();
     }
-    if (!added.isEmpty())
+    if (!added.isEmpty()) {
         dm.SaveChanges(ds);
+        // The user's row stays current; an empty list starts at its first.
+        ds.moveTo(qMax(0, current));
+    }
     return added;
 }
 
@@ -99,6 +106,126 @@ bool loadTemplate(Dm &dm, Prompt &prompt, const QString &source)
     ds.post();
     prompt.confirm(QStringLiteral("載入完成"));
     return true;
+}
+
+namespace {
+
+const QString kName = QStringLiteral("報表名稱");
+const QString kChanged = QStringLiteral("是否已更新");
+
+constexpr QFile::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+
+// A pending edit of the list is posted; a refusal is shown.
+bool postPending(Dataset &ds, Prompt &prompt)
+{
+    if (!ds.isEditing())
+        return true;
+    try {
+        ds.post();
+        return true;
+    } catch (const DatasetError &e) {
+        prompt.error(e.message());
+    }
+    return false;
+}
+
+} // namespace
+
+void appendTemplateRow(Dm &dm)
+{
+    Dataset &ds = dm.cds信封套表;
+    int order = 0;
+    for (int i = 0, n = ds.recordCount(); i < n; ++i)
+        order = qMax(order, ds.valueAt(i, QStringLiteral("排列順序")).toInt());
+    ds.append();
+    ds.setValue(QStringLiteral("報表格式"), 1);
+    ds.setValue(QStringLiteral("排列順序"), order + 1);
+    ds.setValue(kChanged, false);
+}
+
+bool editTemplate(Dm &dm, Prompt &prompt, const std::function<bool(const QString &path)> &open)
+{
+    Dataset &ds = dm.cds信封套表;
+    if (!ds.isOpen() || ds.isEmpty())
+        return false;
+    if (ds.isReadOnly()) {
+        prompt.warn(QStringLiteral("資料為唯讀，無法修改"));
+        return false;
+    }
+    if (!postPending(ds, prompt))
+        return false;
+    const QString name = ds.text(kName).trimmed();
+    const QString path = templatePath(dm.DatabaseFolder, name);
+    if (path.isEmpty()) {
+        prompt.error(kTemplateNameRefused + name);
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        prompt.error(QStringLiteral("找不到套表 %1").arg(name));
+        return false;
+    }
+    if (!QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser)) {
+        prompt.error(QStringLiteral("無法修改套表 %1 的唯讀屬性").arg(name));
+        return false;
+    }
+    // Flagged before it opens: whatever the program does, saving the list
+    // makes the file read-only again.
+    ds.edit();
+    ds.setValue(kChanged, true);
+    ds.post();
+    if (open && !open(path))
+        prompt.error(QStringLiteral("無法開啟套表 %1").arg(name));
+    return true;
+}
+
+bool saveTemplates(Dm &dm, Prompt &prompt)
+{
+    Dataset &ds = dm.cds信封套表;
+    if (!ds.isOpen() || ds.isReadOnly())
+        return false;
+    if (!postPending(ds, prompt) || !dm.SaveChanges(ds))
+        return false;
+    const int current = ds.recNo();
+    for (int i = 0, n = ds.recordCount(); i < n; ++i) {
+        if (!ds.valueAt(i, kChanged).toBool())
+            continue;
+        const QString name = ds.valueAt(i, kName).toString().trimmed();
+        const QString path = templatePath(dm.DatabaseFolder, name);
+        // A refused name names no file of ours; its flag stays for the user to see.
+        if (path.isEmpty())
+            continue;
+        if (QFileInfo(path).isFile() && !QFile::setPermissions(path, kReadOnly)) {
+            prompt.error(QStringLiteral("無法將套表 %1 設為唯讀").arg(name));
+            continue;
+        }
+        ds.moveTo(i);
+        ds.edit();
+        ds.setValue(kChanged, false);
+        ds.post();
+    }
+    if (current >= 0)
+        ds.moveTo(current);
+    return dm.SaveChanges(ds);
+}
+
+std::optional<MergeChoice> chooseMergeTemplate(Dm &dm, Prompt &prompt)
+{
+    Dataset &ds = dm.cds信封套表;
+    if (!ds.isOpen() || ds.isEmpty()) {
+        prompt.warn(QStringLiteral("沒有Word套印的套表。"));
+        return std::nullopt;
+    }
+    if (!postPending(ds, prompt))
+        return std::nullopt;
+    if (ds.hasPendingChanges() && !ds.isReadOnly())
+        dm.SaveChanges(ds);
+    const QString name = ds.text(kName).trimmed();
+    if (!templateNameAllowed(name)) {
+        prompt.error(kTemplateNameRefused + name);
+        return std::nullopt;
+    }
+    print::storePrintMode(dm, print::WordMergeMode);
+    return MergeChoice{name, qMax(1, ds.integer(QStringLiteral("報表格式")))};
 }
 
 std::optional<int> listedLabelsPerPage(const Database &db, const QString &name)

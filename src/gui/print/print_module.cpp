@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QPrinter>
 #include <QUrl>
+#include <utility>
 
 namespace veldrin::gui {
 
@@ -74,11 +75,13 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
 {
     print::PrintDispatch dispatch(m_dp, m_dm.prompt(), m_source);
     dispatch.chooseMode = [this](int mailClass) -> std::optional<int> {
-        if (mailGroupOf(mailClass) == WordMergeGroup)
-            return print::WordMergeMode;
+        m_mergeChoice.reset();
         if (!m_modeDialog)
-            return m_source.settings().mode;
-        return m_modeDialog->choose(mailClass);
+            return mailGroupOf(mailClass) == WordMergeGroup ? print::WordMergeMode : m_source.settings().mode;
+        const std::optional<int> mode = m_modeDialog->choose(mailClass);
+        if (mode && mailGroupOf(mailClass) == WordMergeGroup)
+            m_mergeChoice = m_modeDialog->mergeChoice();
+        return mode;
     };
     dispatch.openSenderForm = openSenderForm;
     dispatch.assignNumbers = assignNumbers;
@@ -92,14 +95,16 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
 
 print::PrintOutcome PrintModule::wordMerge(bool all)
 {
-    // The template of the list's current row; the shipped ones are listed too.
-    office::refreshTemplateList(m_dm);
-    const Dataset &list = m_dm.cds信封套表;
-    if (!list.isOpen() || list.isEmpty()) {
-        m_dm.prompt().warn(QStringLiteral("沒有Word套印的套表。"));
-        return {};
+    // The template the print-mode dialog chose; without the dialog, the
+    // list's current row (the shipped templates are listed too).
+    std::optional<office::MergeChoice> chosen = std::exchange(m_mergeChoice, std::nullopt);
+    if (!chosen) {
+        office::refreshTemplateList(m_dm);
+        chosen = office::chooseMergeTemplate(m_dm, m_dm.prompt());
+        if (!chosen)
+            return {};
     }
-    const office::MergeChoice choice{list.text(QStringLiteral("報表名稱")).trimmed(), qMax(1, list.integer(QStringLiteral("報表格式")))};
+    const office::MergeChoice choice = *chosen;
     office::EnvelopeMerge merge(m_dm.prompt(), m_source, m_dm.DatabaseFolder, m_dm.MailClassName);
     merge.scratch = &m_dp.scratchDatabase();
     merge.openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };

@@ -3,6 +3,7 @@
 // print data module dp with its printer, print dialog and preview, the
 // print-mode dialog, and the print commands the workspace and the menus
 // call. Every print path of the program goes through dp.
+#include "core/office/envelope_merge.h"
 #include "core/print/dispatch/dm_print_source.h"
 #include "core/print/dispatch/print_dispatch.h"
 #include "core/print/engine/tdp.h"
@@ -46,7 +47,8 @@ public:
 
     // 單筆列印 / 全部列印 and their 預覽列印, on the workspace's postings.
     print::PrintOutcome printPostings(bool all, bool preview);
-    // Print mode 10: the envelope merge with the template list's current row.
+    // Print mode 10: the envelope merge with the template the print-mode
+    // dialog chose (the template list's current row without the dialog).
     print::PrintOutcome wordMerge(bool all);
 
     // "列印大宗執據" on the workspace's postings, on the receipt printer.
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<print::PrinterOutput> m_output;
     QPointer<QWidget> m_window;
     TPrnSelectForm *m_modeDialog = nullptr;
+    std::optional<office::MergeChoice> m_mergeChoice;
     print::DmPrintSource m_source;
     // Shared with the data module's folder hooks, which outlive this module.
     std::shared_ptr<PrintModule *> m_self;

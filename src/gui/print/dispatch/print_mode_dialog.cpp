@@ -1,6 +1,14 @@
 #include "print_mode_dialog.h"
 
+#include "word_template_form.h"
+
+#include "gui/common/exception_box.h"
+
+#include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/dataset_model.h"
+#include "core/data/mail_classes.h"
+#include "core/office/template_list.h"
 #include "core/print/dispatch/dm_print_source.h"
 #include "core/print/dispatch/print_modes.h"
 
@@ -12,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace veldrin::gui {
@@ -61,6 +70,32 @@ TPrnSelectForm::TPrnSelectForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(
     right->addWidget(m_size);
     right->addStretch(1);
     body->addLayout(right);
+
+    // The Word-merge classes choose an envelope template instead.
+    m_templates = new QGroupBox(QStringLiteral("Word套印信封格式"));
+    m_templates->setObjectName(QStringLiteral("GroupBoxWord套印"));
+    auto *tv = new QVBoxLayout(m_templates);
+    const TemplateGrid grid = makeTemplateGrid(dm, false, this);
+    m_templateGrid = grid.view;
+    m_templateGrid->setObjectName(QStringLiteral("DBGridWord套印"));
+    m_templateGrid->setMinimumSize(460, 220);
+    tv->addWidget(m_templateGrid, 1);
+    auto *settingsRow = new QHBoxLayout;
+    settingsRow->addStretch(1);
+    m_templateSettings = new QPushButton(QStringLiteral("套表設定…"));
+    m_templateSettings->setObjectName(QStringLiteral("ButtonTemplateSettings"));
+    m_templateSettings->setAutoDefault(false);
+    settingsRow->addWidget(m_templateSettings);
+    tv->addLayout(settingsRow);
+    m_templates->hide();
+    body->addWidget(m_templates, 1);
+    connect(m_templateSettings, &QPushButton::clicked, this, [this, source = grid.source] {
+        TWordPrintPaperSetForm form(m_dm, this);
+        form.exec();
+        // The form may have added, removed or reordered rows.
+        source->setColumns(source->columns());
+        m_templateGrid->setFocus();
+    });
     v->addLayout(body, 1);
 
     auto *buttons = new QDialogButtonBox;
@@ -77,11 +112,31 @@ TPrnSelectForm::TPrnSelectForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(
     connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int) { updateParts(); });
 }
 
+bool TPrnSelectForm::wordMerge() const
+{
+    return mailGroupOf(m_class) == WordMergeGroup;
+}
+
 void TPrnSelectForm::prepare(int mailClass)
 {
     m_class = mailClass;
+    m_choice.reset();
     const print::SenderRecord sender = print::senderRecordOf(m_dm);
     m_sender->setText(sender.companyName);
+    const bool word = wordMerge();
+    m_modes->setVisible(!word);
+    m_partsBox->setVisible(!word);
+    m_size->setVisible(!word);
+    m_templates->setVisible(word);
+    if (word) {
+        // The shipped templates and any copied into the folder are listed.
+        deliverShowingExceptions(m_dm.prompt(), [this] {
+            office::refreshTemplateList(m_dm);
+            return true;
+        });
+        adjustSize();
+        return;
+    }
 
     // The radio items are rebuilt on every opening.
     for (QRadioButton *b : m_modeButtons) {
@@ -121,6 +176,8 @@ void TPrnSelectForm::prepare(int mailClass)
 
 int TPrnSelectForm::selectedMode() const
 {
+    if (wordMerge())
+        return print::WordMergeMode;
     return m_modeGroup->checkedId();
 }
 
@@ -133,6 +190,10 @@ void TPrnSelectForm::updateParts()
 
 bool TPrnSelectForm::accept(int mailClass)
 {
+    if (mailGroupOf(mailClass) == WordMergeGroup) {
+        m_choice = office::chooseMergeTemplate(m_dm, m_dm.prompt());
+        return m_choice.has_value();
+    }
     const int mode = selectedMode();
     if (mode < 0)
         return false;

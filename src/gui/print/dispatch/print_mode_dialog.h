@@ -1,8 +1,11 @@
 #pragma once
 // TPrnSelectForm ("列印"): the print mode of a domestic class (紙張類別),
 // the parts of the blank-paper note (託運單, the sender's A1 to A5) and the
-// note size, which is shown but never editable. Created once at start-up;
-// choose() opens it for a class.
+// note size, which is shown but never editable; for a Word-merge class the
+// envelope templates instead, one of which OK chooses for the merge.
+// Created once at start-up; choose() opens it for a class.
+#include "core/office/envelope_merge.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <array>
@@ -12,7 +15,9 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
+class QTableView;
 class QVBoxLayout;
 
 namespace veldrin {
@@ -37,6 +42,11 @@ public:
     QGroupBox *partsGroup() const { return m_partsBox; }
     QCheckBox *part(int i) const { return m_parts[size_t(i)]; }
     QGroupBox *sizeGroup() const { return m_size; }
+    QGroupBox *templateGroup() const { return m_templates; }
+    QTableView *templateGrid() const { return m_templateGrid; }
+    QPushButton *templateSettingsButton() const { return m_templateSettings; }
+    // The template OK chose for a Word-merge class.
+    std::optional<office::MergeChoice> mergeChoice() const { return m_choice; }
     // Prepares the widgets for a class as choose() does, without showing.
     void prepare(int mailClass);
     // What OK stores; true when it was stored.
@@ -54,7 +64,13 @@ private:
     QGroupBox *m_size = nullptr;
     QList<QRadioButton *> m_sizeButtons;
     QStringList m_partCaptions;
+    QGroupBox *m_templates = nullptr;
+    QTableView *m_templateGrid = nullptr;
+    QPushButton *m_templateSettings = nullptr;
+    std::optional<office::MergeChoice> m_choice;
     int m_class = 0;
+
+    bool wordMerge() const;
 
     void updateParts();
     int selectedMode() const;
