@@ -19,6 +19,11 @@
 #include <optional>
 #include <stdexcept>
 
+namespace veldrin {
+class Database;
+class Dm;
+} // namespace veldrin
+
 namespace veldrin::cli {
 
 using Handler = std::function<int(const QStringList &args)>;
@@ -80,6 +85,19 @@ struct MainDatabase {
     bool server = false;
     QString connection; // server
     QString folder;     // SQLite; for a server the local folder of Zip33.db
+
+    // The main database itself, for a command that works on it directly:
+    // the folder's Veldrin.db or the server (read-only opens the file
+    // read-only and the server session read-only). A command never creates
+    // a database: a missing file or schema is a DbError naming db init.
+    Database open(bool readOnly, int busyTimeoutMs = 5000) const;
+    // The data module on it (Dm::SetUpDatabaseIn or SetUpDatabaseOn; the
+    // local files stay in folder), after the same check.
+    void setUp(Dm &dm) const;
+    // Throws that DbError when there is no database to work on.
+    void requireExisting() const;
+    // The folder made absolute.
+    QString absoluteFolder() const;
 };
 // toCreate: --folder may name a folder not made yet (db init).
 MainDatabase mainDatabase(QStringList &args, bool toCreate = false);

@@ -13,11 +13,22 @@ using namespace veldrin;
 
 namespace {
 
+// Backup and restore copy the files of a database folder: a main database on
+// a server is not among them, and a copy without it must not pass for a backup.
+QString folderOf(QStringList &args)
+{
+    const cli::MainDatabase where = cli::mainDatabase(args);
+    if (where.server)
+        throw cli::UsageError(QStringLiteral("the main database is on a PostgreSQL server: back it up with the server's own "
+                                             "tools (pg_dump); db backup and db restore work on a database folder (--folder DIR)"));
+    return where.absoluteFolder();
+}
+
 int runBackup(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const auto out = cli::takeOption(args, QStringLiteral("--out"));
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const QString folder = folderOf(args);
     cli::takeFlag(args, QStringLiteral("--yes")); // a backup asks nothing
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("unexpected argument: %1").arg(args.first()));
@@ -39,7 +50,7 @@ int runRestore(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const QString folder = folderOf(args);
     if (args.size() != 1)
         return cli::fail(args.isEmpty() ? QStringLiteral("db restore needs ARCHIVE.zip")
                                         : QStringLiteral("unexpected argument: %1").arg(args.at(1)));

@@ -25,7 +25,7 @@ int runExport(const QStringList &arguments)
     if (kind != QLatin1String("l021") && kind != QLatin1String("l058"))
         return cli::fail(QStringLiteral("export: unknown kind %1 (l021 or l058)").arg(kind));
 
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto sender = cli::takeText(args, QStringLiteral("--sender"));
@@ -53,7 +53,7 @@ int runExport(const QStringList &arguments)
     if (!QDir().mkpath(out))
         return cli::fail(QStringLiteral("export: cannot create %1").arg(out));
 
-    Database db = Database::open(QDir(folder).filePath(QStringLiteral("Veldrin.db")), Database::Mode::ReadOnly);
+    Database db = where.open(true);
     const SenderParameters params = readSenderParameters(db);
     const QVector<ExportPosting> postings =
         loadDayPostings(db, date, mailClass, sender.value_or(params.senderId), params.twentyDigit);
@@ -73,7 +73,7 @@ int runExport(const QStringList &arguments)
 
 veldrin::cli::Command exportCommand(
     "export",
-    "export l021|l058 --date YYYY-MM-DD --class K [--sender ID] [--batch N] --out DIR [--folder DIR]",
+    "export l021|l058 --date YYYY-MM-DD --class K [--sender ID] [--batch N] --out DIR [--folder DIR | --connection CONN]",
     runExport);
 
 } // namespace

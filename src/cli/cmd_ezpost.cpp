@@ -47,17 +47,16 @@ void printReport(const QString &report)
         cli::out(line);
 }
 
-// The chosen sender's 特約戶編號: --sender in --folder's Veldrin.db, or the
+// The chosen sender's 特約戶編號: --sender in the main database, or the
 // sender of the sender-parameter record when the database is there.
 std::optional<QString> contractNumber(QStringList &args, QString *error)
 {
-    const bool folderGiven = args.contains(QStringLiteral("--folder"));
-    const QString folder = cli::databaseFolder(args);
+    const bool given = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--connection"));
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto sender = cli::takeText(args, QStringLiteral("--sender"));
-    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (!sender && !folderGiven && !QFileInfo::exists(dbPath))
+    if (!sender && !given && !where.server && !QFileInfo::exists(QDir(where.folder).filePath(QStringLiteral("Veldrin.db"))))
         return QString();
-    Database db = Database::open(dbPath, Database::Mode::ReadOnly);
+    Database db = where.open(true);
     const QString id = sender.value_or(readSenderParameters(db).senderId);
     const SenderInfo s = readSender(db, id);
     if (!s.found) {
@@ -231,7 +230,7 @@ int runEZPost(const QStringList &arguments)
 
 veldrin::cli::Command ezpostCommand(
     "ezpost",
-    "ezpost selftest | check [--user NAME] [--sender ID] | upload --numbers FILE [--user NAME] [--sender ID] [--folder DIR] | "
+    "ezpost selftest | check [--user NAME] [--sender ID] | upload --numbers FILE [--user NAME] [--sender ID] [--folder DIR | --connection CONN] | "
     "configure [--host URL] [--path-prefix P] [--client-id ID] [--client-secret-file FILE] [--ca-file FILE] "
     "[--member ID] [--user NAME]",
     runEZPost);

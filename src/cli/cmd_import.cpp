@@ -23,12 +23,12 @@ namespace {
 
 const char *kImportUsage =
     "import FILE --format NAME --class K [--date YYYY-MM-DD] [--sender ID] [--no-heading] [--sheet N]"
-    " [--dry-run] [--yes] [--folder DIR]\n"
+    " [--dry-run] [--yes] [--folder DIR | --connection CONN]\n"
     "    reads FILE (.csv .txt .xls .xlsx), generates 3+3 postal codes and saves the rows as postings;"
     " rows refused go to stderr with their line;\n"
     "    exit 0 all saved, 1 some rows refused (the rest saved), 2 nothing saved";
-const char *kFormatsUsage = "import formats [--folder DIR]   (one format a line: name, then FIELD=column)";
-const char *kFormatSetUsage = "import format-set NAME --column FIELD=N [--column FIELD=N …] [--folder DIR]"
+const char *kFormatsUsage = "import formats [--folder DIR | --connection CONN]   (one format a line: name, then FIELD=column)";
+const char *kFormatSetUsage = "import format-set NAME --column FIELD=N [--column FIELD=N …] [--folder DIR | --connection CONN]"
                               "   (FIELD as in the format table, e.g. 收件人名稱=0 淨重=3; N from 0 to 50, -1 = not imported)";
 
 void err(const QString &line)
@@ -46,19 +46,11 @@ void listIssues(const QVector<RowIssue> &issues)
     }
 }
 
-// The folder's Veldrin.db must exist; import never creates a database.
-QString requireDatabase(const QString &folder)
+// A data module on the main database with the record rules and every dataset
+// open. Import never creates a database.
+void openDm(Dm &dm, const cli::MainDatabase &where)
 {
-    const QString path = QDir(folder).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path);
-    return {};
-}
-
-// A data module on the folder with the record rules and every dataset open.
-void openDm(Dm &dm, const QString &folder)
-{
-    dm.SetUpDatabaseIn(folder);
+    where.setUp(dm);
     installRecordRules(dm);
     dm.EditRight = 1;
     dm.OpenAll();
@@ -67,7 +59,7 @@ void openDm(Dm &dm, const QString &folder)
 int runImport(const QStringList &all)
 {
     QStringList args = all;
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto formatName = cli::takeText(args, QStringLiteral("--format"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
@@ -102,12 +94,11 @@ int runImport(const QStringList &all)
             return cli::fail(QStringLiteral("import: --sheet must be 1 or more: %1").arg(*sheetText));
         sheet = *s - 1;
     }
-    if (const QString e = requireDatabase(folder); !e.isEmpty())
-        return cli::fail(e);
+    where.requireExisting();
 
     ConsolePrompt prompt(yes);
     Dm dm(prompt);
-    openDm(dm, folder);
+    openDm(dm, where);
     const QString senderNo = sender.value_or(dm.CurrentSenderNo());
     if (dm.cdsSender.find(QStringLiteral("使用單位編號"), {senderNo}, 0) < 0)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(senderNo));
@@ -166,13 +157,11 @@ int runImport(const QStringList &all)
 int runFormats(const QStringList &all)
 {
     QStringList args = all;
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const cli::MainDatabase where = cli::mainDatabase(args);
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("import formats: unexpected argument %1").arg(args.first()));
-    if (const QString e = requireDatabase(folder); !e.isEmpty())
-        return cli::fail(e);
     // read-only: a folder the user may not write to still lists
-    Database db = Database::open(QDir(folder).filePath(kMainDatabaseFile), Database::Mode::ReadOnly);
+    Database db = where.open(true);
     const QStringList have = db.columns(QStringLiteral("資料匯入格式"));
     QSqlQuery q = db.query(QStringLiteral("select * from 資料匯入格式 order by 格式名稱"));
     while (q.next()) {
@@ -195,7 +184,7 @@ int runFormats(const QStringList &all)
 int runFormatSet(const QStringList &all)
 {
     QStringList args = all;
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const cli::MainDatabase where = cli::mainDatabase(args);
     QVector<QPair<QString, int>> columns;
     for (const QString &c : cli::takeRepeated(args, QStringLiteral("--column"))) {
         const qsizetype eq = c.indexOf(u'=');
@@ -212,11 +201,10 @@ int runFormatSet(const QStringList &all)
                                         : QStringLiteral("import format-set: unexpected argument %1").arg(args.at(1)));
     if (columns.isEmpty())
         return cli::fail(QStringLiteral("import format-set: at least one --column FIELD=N"));
-    if (const QString e = requireDatabase(folder); !e.isEmpty())
-        return cli::fail(e);
+    where.requireExisting();
     ConsolePrompt prompt(true);
     Dm dm(prompt);
-    dm.SetUpDatabaseIn(folder);
+    where.setUp(dm);
     installRecordRules(dm);
     dm.EditRight = 1;
     dm.cds資料匯入格式.open(dm.db());

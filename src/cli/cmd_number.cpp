@@ -118,18 +118,8 @@ int draw(QStringList args)
     const cli::MainDatabase where = cli::mainDatabase(args);
     if (!code || !office || !args.isEmpty())
         return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR | --connection CONN]"));
-    Database db;
-    if (where.server) {
-        PgOptions options;
-        options.productFolder = productFolder(false);
-        db = Database::connect(where.connection, options);
-    } else {
-        const QString path = QDir(where.folder).filePath(QStringLiteral("Veldrin.db"));
-        if (!QFileInfo::exists(path))
-            return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
-        // A long busy time-out: another instance may be drawing from the same pool.
-        db = Database::open(path, Database::Mode::ReadWrite, 60000);
-    }
+    // A long busy time-out: another instance may be drawing from the same pool.
+    Database db = where.open(false, 60000);
     // A closed output ends the run with a message instead of the signal.
     std::signal(SIGPIPE, SIG_IGN);
     std::fflush(stdout);

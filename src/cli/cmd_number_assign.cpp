@@ -26,8 +26,8 @@ using namespace veldrin;
 namespace {
 
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
-                           " [--from-rec REC]] [--yes] [--folder DIR]";
-const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR]"
+                           " [--from-rec REC]] [--yes] [--folder DIR | --connection CONN]";
+const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR | --connection CONN]"
                           "  (password on standard input)";
 
 // One line of standard input, without its line end; nullopt at end of input.
@@ -74,7 +74,7 @@ public:
 };
 
 struct Day {
-    QString folder;
+    cli::MainDatabase where;
     QDate date;
     int mailClass = 0;
     std::optional<QString> sender;
@@ -84,7 +84,7 @@ struct Day {
 std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
 {
     Day d;
-    d.folder = QDir(cli::databaseFolder(args)).absolutePath();
+    d.where = cli::mainDatabase(args);
     const auto date = cli::takeOption(args, QStringLiteral("--date"));
     const auto cls = cli::takeOption(args, QStringLiteral("--class"));
     d.sender = cli::takeOption(args, QStringLiteral("--sender"));
@@ -115,10 +115,7 @@ public:
 
     QString open(const Day &day)
     {
-        const QString path = QDir(day.folder).filePath(kMainDatabaseFile);
-        if (!QFileInfo::exists(path))
-            return QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path);
-        dm.SetUpDatabaseIn(day.folder);
+        day.where.setUp(dm);
         dm.EditRight = 1;
         for (Dataset *ds : {&dm.cdsSender, &dm.cdsdefaultSet, &dm.cdsVeldrinNOmag, &dm.cdsPostalClass})
             ds->open(dm.db());

@@ -17,7 +17,7 @@ namespace {
 
 const char *const kUsage =
     "office statement --from YYYY-MM-DD --to YYYY-MM-DD --grouping 0|1|2 [--class K] [--batch N] --out OUT.xlsx "
-    "[--folder DIR] [--yes]\n"
+    "[--folder DIR | --connection CONN] [--yes]\n"
     "    grouping 0 依各寄件人郵資彙計, 1 依各寄件人彙計, 2 全部彙計(含其他郵件種類);\n"
     "    --class K (the mail class) is needed for groupings 0 and 1;\n"
     "    --batch N counts only batch N (needed when 啟動託運總表批次功能 is on).\n"
@@ -36,7 +36,7 @@ int runStatement(const QStringList &arguments)
 {
     QStringList args = arguments;
     cli::takeFlag(args, QStringLiteral("--yes"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto fromText = cli::takeOption(args, QStringLiteral("--from"));
     const auto toText = cli::takeOption(args, QStringLiteral("--to"));
     const auto groupingText = cli::takeOption(args, QStringLiteral("--grouping"));
@@ -75,18 +75,15 @@ int runStatement(const QStringList &arguments)
     if (!outPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         return cli::fail(QStringLiteral("office statement: --out must name an .xlsx file"));
 
-    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (!QFileInfo::exists(dbPath))
-        return cli::fail(QStringLiteral("office statement: no database at %1").arg(dbPath));
     try {
-        Database db = Database::open(dbPath, Database::Mode::ReadOnly);
+        Database db = where.open(true);
         if (office::batchFunctionOn(db) && !batch)
             return cli::fail(QStringLiteral("office statement: 啟動託運總表批次功能 is on: give --batch N"));
         office::StatementInput in =
             office::statementFrame(db, *grouping, office::statementPeriodText(periodKindOf(from, to), from, to));
         in.lines = office::buildPostageSummary(office::periodPostings(db, from, to, *grouping, mailClass), *grouping, batch);
         QString error;
-        const auto totals = office::writePostageStatement(outPath, in, office::existingStatementTemplate(folder), &error);
+        const auto totals = office::writePostageStatement(outPath, in, office::existingStatementTemplate(where.absoluteFolder()), &error);
         if (!totals)
             return cli::fail(error);
         cli::out(QStringLiteral("%1: %2 page(s), %3 line(s), %4 piece(s), NT$%5")

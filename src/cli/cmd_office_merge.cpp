@@ -23,7 +23,7 @@ namespace {
 
 const char *const kUsage =
     "office merge --date YYYY-MM-DD --class K --template NAME [--start-cell N] [--sender ID] --out OUT.docx "
-    "[--folder DIR] [--yes]\n"
+    "[--folder DIR | --connection CONN] [--yes]\n"
     "    merges the day's postings of class K marked 是否列印 into OUT.docx with the template NAME of the\n"
     "    database folder's DOC folder (its labels per page from 信封套表), then clears their marks.";
 
@@ -31,7 +31,8 @@ int runMerge(const QStringList &arguments)
 {
     QStringList args = arguments;
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
+    const QString folder = where.absoluteFolder();
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto templateName = cli::takeOption(args, QStringLiteral("--template"));
@@ -59,11 +60,8 @@ int runMerge(const QStringList &arguments)
     if (!out->endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
         return cli::fail(QStringLiteral("office merge: --out must name a .docx file"));
 
-    const QString dbPath = QDir(folder).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(dbPath))
-        return cli::fail(QStringLiteral("office merge: no database at %1").arg(dbPath));
     try {
-        Database db = Database::open(dbPath, Database::Mode::ReadWrite);
+        Database db = where.open(false);
         // The shipped templates are there for a new folder too.
         QString error;
         if (!office::installShippedTemplates(office::templateFolder(folder), nullptr, &error))

@@ -17,9 +17,9 @@ using namespace veldrin;
 
 namespace {
 
-const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--grade G] [--folder DIR] VALUE"
+const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--grade G] [--folder DIR | --connection CONN] VALUE"
                      " | postage declared-value AMOUNT [--legal-tender]"
-                     " | postage cod AMOUNT --class K [--folder DIR]";
+                     " | postage cod AMOUNT --class K [--folder DIR | --connection CONN]";
 
 // A weight or an amount: a finite number of 0 or more (thousands
 // separators allowed); nothing else.
@@ -44,13 +44,9 @@ std::optional<int> toIndex(const QString &text)
 
 Database tariffDatabase(QStringList &args)
 {
-    if (args.contains(QStringLiteral("--folder"))) {
-        const QString folder = cli::databaseFolder(args);
-        const QString path = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-        if (!QFileInfo::exists(path))
-            throw cli::UsageError(QStringLiteral("no database at %1").arg(path));
-        return Database::open(path, Database::Mode::ReadOnly);
-    }
+    // Without either option the delivered tariffs, not the configured database.
+    if (args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--connection")))
+        return cli::mainDatabase(args).open(true);
     return openDeliveredMemoryDatabase();
 }
 
@@ -98,7 +94,7 @@ int cod(QStringList args)
     const auto cls = cli::takeOption(args, QStringLiteral("--class"));
     const Database db = tariffDatabase(args);
     if (!cls || args.size() != 1)
-        return cli::fail(QStringLiteral("usage: postage cod AMOUNT --class K [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: postage cod AMOUNT --class K [--folder DIR | --connection CONN]"));
     const auto k = toIndex(*cls);
     const auto b = toAmount(args.first());
     if (!k || !b)

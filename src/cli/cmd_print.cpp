@@ -26,7 +26,7 @@ namespace {
 
 const char *const Usage =
     "print --date YYYY-MM-DD --class K --mode M [--sender ID] [--start-cell N] [--all | --rec REC] "
-    "(--pdf OUT.pdf | --printer NAME) [--old-cross-strait-form] [--folder DIR] [--yes]";
+    "(--pdf OUT.pdf | --printer NAME) [--old-cross-strait-form] [--folder DIR | --connection CONN] [--yes]";
 
 int runPrint(const QStringList &arguments)
 {
@@ -34,7 +34,7 @@ int runPrint(const QStringList &arguments)
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const bool all = cli::takeFlag(args, QStringLiteral("--all"));
     const bool oldCrossStrait = cli::takeFlag(args, QStringLiteral("--old-cross-strait-form"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto modeText = cli::takeOption(args, QStringLiteral("--mode"));
@@ -80,9 +80,7 @@ int runPrint(const QStringList &arguments)
         req.sender = sender->trimmed();
     req.crossStraitNewForm = !oldCrossStrait;
 
-    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (folder.isEmpty() || !QFileInfo::exists(dbPath))
-        return cli::fail(QStringLiteral("print: no database in %1").arg(folder.isEmpty() ? QStringLiteral("(none configured)") : folder));
+    where.requireExisting();
 
     // The output: a PDF file, or a printer of the system by name.
     std::unique_ptr<QPrinter> printer;
@@ -98,7 +96,7 @@ int runPrint(const QStringList &arguments)
         output = std::make_unique<print::PrinterOutput>(*printer);
     }
 
-    Database db = Database::open(dbPath, Database::Mode::ReadWrite);
+    Database db = where.open(false);
     const IniFile mainConfig(mainConfigPath());
     ConsolePrompt prompt(yes);
     const print::DayPrintResult r = print::printDayPostings(db, prompt, *output, req, &mainConfig);

@@ -25,7 +25,7 @@ namespace {
 
 const char *const kUsage =
     "print receipt --date YYYY-MM-DD --class K --format F [--batch N] [--numbers FILE] [--sender ID] "
-    "(--pdf OUT.pdf | --printer NAME) [--folder DIR] [--yes]\n"
+    "(--pdf OUT.pdf | --printer NAME) [--folder DIR | --connection CONN] [--yes]\n"
     "    F: 0 15筆, 1 50筆, 2 100筆, 3 40筆(代收貨款), 4 15筆(含條碼), 5 40筆(含條碼)\n"
     "    --numbers FILE lists only the postings whose 託運單編號 is in FILE (one per line);\n"
     "    --batch N lists only batch N (needed when 啟動託運總表批次功能 is on)";
@@ -55,7 +55,7 @@ int runReceipt(const QStringList &arguments)
 {
     QStringList args = arguments;
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
     const auto classText = cli::takeOption(args, QStringLiteral("--class"));
     const auto formatText = cli::takeOption(args, QStringLiteral("--format"));
@@ -93,10 +93,7 @@ int runReceipt(const QStringList &arguments)
             return cli::fail(error);
     }
 
-    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (!QFileInfo::exists(dbPath))
-        return cli::fail(QStringLiteral("print receipt: no database at %1").arg(dbPath));
-    Database db = Database::open(dbPath, Database::Mode::ReadOnly);
+    Database db = where.open(true);
     const print::ReceiptDay day = print::loadReceiptDay(db, date, *mailClass, sender.value_or(QString()));
     if (sender && !day.senderFound)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(*sender));

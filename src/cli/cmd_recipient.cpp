@@ -17,8 +17,8 @@ using namespace veldrin::masterdata;
 
 namespace {
 
-const char *kList = "recipient list [--search TEXT] [--category NAME] [--folder DIR]";
-const char *kImport = "recipient import FILE.csv [--encoding utf8|big5] [--new-categories] [--folder DIR] [--yes]";
+const char *kList = "recipient list [--search TEXT] [--category NAME] [--folder DIR | --connection CONN]";
+const char *kImport = "recipient import FILE.csv [--encoding utf8|big5] [--new-categories] [--folder DIR | --connection CONN] [--yes]";
 
 void requireNoMore(const QStringList &args)
 {
@@ -29,22 +29,14 @@ void requireNoMore(const QStringList &args)
         throw std::runtime_error(("unexpected argument: " + args.first()).toStdString());
 }
 
-QString mainDatabase(QStringList &args)
-{
-    const QString path = QDir(cli::databaseFolder(args)).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(path))
-        throw std::runtime_error(QStringLiteral("找不到資料庫 %1").arg(path).toStdString());
-    return path;
-}
-
 int runList(const QStringList &all)
 {
     QStringList args = all;
-    const QString path = mainDatabase(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto search = cli::takeOption(args, QStringLiteral("--search"));
     const auto category = cli::takeOption(args, QStringLiteral("--category"));
     requireNoMore(args);
-    const Database db = Database::open(path, Database::Mode::ReadOnly);
+    const Database db = where.open(true);
     // The dataset's own filter, as the forms use it.
     Dataset customers;
     customers.setSql(QStringLiteral("select 客戶編號, 客戶名稱, 客戶類別, 郵遞區號5, 地址, 電話, 手機 from 收件人資料"));
@@ -71,7 +63,8 @@ int runList(const QStringList &all)
 int runImport(const QStringList &all)
 {
     QStringList args = all;
-    const QString path = mainDatabase(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
+    where.requireExisting();
     cli::takeFlag(args, QStringLiteral("--yes")); // nothing is asked
     const bool newCategories = cli::takeFlag(args, QStringLiteral("--new-categories"));
     const auto encodingText = cli::takeOption(args, QStringLiteral("--encoding"));
@@ -95,7 +88,7 @@ int runImport(const QStringList &all)
         return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(file, f.errorString()));
     const QByteArray bytes = f.readAll();
     try {
-        const Database db = Database::open(path, Database::Mode::ReadWrite);
+        const Database db = where.open(false);
         const RecipientImportResult r = importRecipients(db, bytes, options);
         for (const QString &c : r.newCategories)
             cli::out(QStringLiteral("new category %1").arg(c));

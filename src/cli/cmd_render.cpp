@@ -1,5 +1,5 @@
 // veldrin-cli render: renders a print job under a report class to a PDF file.
-//   render --class N --pdf OUT.pdf [--sample] [--items FILE.json] [--dpi N] [--folder DIR]
+//   render --class N --pdf OUT.pdf [--sample] [--items FILE.json] [--dpi N] [--folder DIR | --connection CONN]
 #include "cli.h"
 
 #include "core/common/prompt.h"
@@ -26,7 +26,7 @@ int runRender(const QStringList &arguments)
     const auto pdf = cli::takeText(args, QStringLiteral("--pdf"));
     const auto items = cli::takeText(args, QStringLiteral("--items"));
     const auto dpiText = cli::takeOption(args, QStringLiteral("--dpi"));
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("render: unexpected argument %1").arg(args.first()));
     if (!cls || !pdf)
@@ -47,9 +47,10 @@ int runRender(const QStringList &arguments)
     // The stored layouts of the database in the folder, or the delivered
     // ones in memory when there is none. Rendering only reads the database.
     Database db;
-    const QString dbPath = QDir(folder).filePath(QStringLiteral("Veldrin.db"));
-    if (!folder.isEmpty() && QFileInfo::exists(dbPath))
-        db = Database::open(dbPath, Database::Mode::ReadOnly);
+    const bool localThere = !where.server && !where.folder.isEmpty()
+        && QFileInfo::exists(QDir(where.folder).filePath(QStringLiteral("Veldrin.db")));
+    if (where.server || localThere)
+        db = where.open(true);
     else
         db = print::createLayoutDatabase();
 
@@ -86,7 +87,7 @@ int runRender(const QStringList &arguments)
     return 0;
 }
 
-cli::Command cmd("render", "render --class N --pdf OUT.pdf (--sample | --items FILE.json) [--dpi N] [--folder DIR]",
+cli::Command cmd("render", "render --class N --pdf OUT.pdf (--sample | --items FILE.json) [--dpi N] [--folder DIR | --connection CONN]",
                  runRender);
 
 } // namespace

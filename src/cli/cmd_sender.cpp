@@ -18,10 +18,10 @@ using namespace veldrin::masterdata;
 
 namespace {
 
-const char *kList = "sender list [--folder DIR]";
-const char *kShow = "sender show ID [--folder DIR]";
-const char *kSet = "sender set ID --field NAME=VALUE … [--folder DIR] [--yes]";
-const char *kAdd = "sender add [--field NAME=VALUE …] [--folder DIR] [--yes]";
+const char *kList = "sender list [--folder DIR | --connection CONN]";
+const char *kShow = "sender show ID [--folder DIR | --connection CONN]";
+const char *kSet = "sender set ID --field NAME=VALUE … [--folder DIR | --connection CONN] [--yes]";
+const char *kAdd = "sender add [--field NAME=VALUE …] [--folder DIR | --connection CONN] [--yes]";
 
 // Nothing but the options a command takes may remain.
 void requireNoMore(const QStringList &args)
@@ -47,10 +47,7 @@ FieldValues takeFields(QStringList &args)
 
 Database openReadOnly(QStringList &args)
 {
-    const QString path = QDir(cli::databaseFolder(args)).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(path))
-        throw std::runtime_error(QStringLiteral("找不到資料庫 %1").arg(path).toStdString());
-    return Database::open(path, Database::Mode::ReadOnly);
+    return cli::mainDatabase(args).open(true);
 }
 
 int fail(const MasterDataError &e)
@@ -98,7 +95,7 @@ int runShow(const QStringList &all)
 int runSet(const QStringList &all)
 {
     QStringList args = all;
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const FieldValues values = takeFields(args);
     if (args.isEmpty() || args.first().startsWith(QLatin1String("-")))
@@ -113,7 +110,7 @@ int runSet(const QStringList &all)
         for (const auto &[field, value] : values)
             if (const QString p = senderValueProblem(field, value); !p.isEmpty())
                 return cli::fail(p);
-        auto dm = openForCommand(prompt, folder);
+        auto dm = openForCommand(prompt, [&where](Dm &d) { where.setUp(d); });
         setSenderFields(*dm, id, values);
         printWarnings(values);
         cli::out(QStringLiteral("updated %1").arg(id));
@@ -126,7 +123,7 @@ int runSet(const QStringList &all)
 int runAdd(const QStringList &all)
 {
     QStringList args = all;
-    const QString folder = cli::databaseFolder(args);
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const FieldValues values = takeFields(args);
     requireNoMore(args);
@@ -135,7 +132,7 @@ int runAdd(const QStringList &all)
         for (const auto &[field, value] : values)
             if (const QString p = senderValueProblem(field, value); !p.isEmpty())
                 return cli::fail(p);
-        auto dm = openForCommand(prompt, folder);
+        auto dm = openForCommand(prompt, [&where](Dm &d) { where.setUp(d); });
         const QString code = addSender(*dm, values);
         printWarnings(values);
         cli::out(QStringLiteral("added %1").arg(code));

@@ -1,4 +1,4 @@
-// veldrin-cli user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR]
+// veldrin-cli user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR | --connection CONN]
 // Passwords are read from standard input (one line), never from the command
 // line, where other users of the machine could see them.
 #include "cli.h"
@@ -115,16 +115,14 @@ int runUser(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: user list|add NAME --right N|passwd NAME|del NAME [--folder DIR]"));
+        return cli::fail(QStringLiteral("usage: user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]"));
     const QString sub = args.takeFirst();
-    const QString folder = QDir(cli::databaseFolder(args)).absolutePath();
+    const cli::MainDatabase where = cli::mainDatabase(args);
     const auto right = cli::takeOption(args, QStringLiteral("--right"));
-    const QString path = QDir(folder).filePath(kMainDatabaseFile);
-    if (!QFileInfo::exists(path))
-        return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+    where.requireExisting();
 
     try {
-        Database db = Database::open(path, Database::Mode::ReadWrite);
+        Database db = where.open(sub == QLatin1String("list"));
         if (sub == QLatin1String("list")) {
             if (!args.isEmpty())
                 return cli::fail(QStringLiteral("unexpected argument: %1").arg(args.first()));
@@ -177,4 +175,4 @@ int runUser(const QStringList &argsIn)
 
 } // namespace
 
-static cli::Command userCommand("user", "user list|add NAME --right N|passwd NAME|del NAME [--folder DIR]", runUser);
+static cli::Command userCommand("user", "user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]", runUser);

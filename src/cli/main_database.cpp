@@ -3,8 +3,13 @@
 
 #include "core/common/ini_file.h"
 #include "core/common/paths.h"
+#include "core/data/data_module.h"
+#include "core/data/database.h"
+#include "core/data/database_files.h"
 #include "core/data/engine_config.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 namespace veldrin::cli {
 
@@ -28,6 +33,62 @@ MainDatabase mainDatabase(QStringList &args, bool toCreate)
     m.server = c.engine == Engine::PostgreSQL;
     m.connection = c.connection;
     return m;
+}
+
+QString MainDatabase::absoluteFolder() const
+{
+    return QDir(folder).absolutePath();
+}
+
+namespace {
+
+PgOptions serverOptions(bool readOnly)
+{
+    PgOptions options;
+    options.productFolder = productFolder(false);
+    options.readOnly = readOnly;
+    return options;
+}
+
+// A server database that db init has set up holds the posting history.
+void requireSchema(const Database &db)
+{
+    if (!db.tableExists(QStringLiteral("交寄郵件歷史檔")))
+        throw DbError(QStringLiteral("no database on %1 (run: veldrin-cli db init --connection CONN)").arg(db.label()));
+}
+
+} // namespace
+
+void MainDatabase::requireExisting() const
+{
+    if (server) {
+        requireSchema(Database::connect(connection, serverOptions(true)));
+        return;
+    }
+    const QString path = QDir(absoluteFolder()).filePath(kMainDatabaseFile);
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+}
+
+Database MainDatabase::open(bool readOnly, int busyTimeoutMs) const
+{
+    if (server) {
+        Database db = Database::connect(connection, serverOptions(readOnly));
+        requireSchema(db);
+        return db;
+    }
+    requireExisting();
+    return Database::open(QDir(absoluteFolder()).filePath(kMainDatabaseFile),
+                          readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite, busyTimeoutMs);
+}
+
+void MainDatabase::setUp(Dm &dm) const
+{
+    requireExisting();
+    if (server)
+        dm.SetUpDatabaseOn(connection, absoluteFolder());
+    else
+        dm.SetUpDatabaseIn(absoluteFolder());
 }
 
 } // namespace veldrin::cli

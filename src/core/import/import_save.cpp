@@ -226,15 +226,26 @@ SaveResult ImportSession::save()
     try {
         m_prompt.progressStart(QStringLiteral("儲存交寄資料"), total);
         db.transaction([&] {
+            // SQLite: one prepared statement bound directly, the fastest way.
+            // PostgreSQL: through the database's dialect and its cache of
+            // prepared statements, which give names and values the server's form.
+            const bool pg = db.isPostgres();
+            const QString insertSql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                          .arg(kPostings, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            const QString contentsSql = QStringLiteral("INSERT INTO \"內裝物品明細\" (MRec, 名稱, 數量, 重量, 價值, 原產國) "
+                                                       "VALUES (?, ?, ?, ?, ?, ?)");
             QSqlQuery insert(db.handle());
-            if (!insert.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                    .arg(kPostings, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+            if (!pg && !insert.prepare(insertSql))
                 throw DbError(QStringLiteral("資料庫指令錯誤"), insert.lastError().text(), db.path());
             QSqlQuery contents(db.handle());
-            if (contentsRows
-                && !contents.prepare(QStringLiteral("INSERT INTO \"內裝物品明細\" (MRec, 名稱, 數量, 重量, 價值, 原產國) "
-                                                    "VALUES (?, ?, ?, ?, ?, ?)")))
+            if (!pg && contentsRows && !contents.prepare(contentsSql))
                 throw DbError(QStringLiteral("資料庫指令錯誤"), contents.lastError().text(), db.path());
+            const auto run = [&db](const QString &sql, const QVector<QVariant> &bound) {
+                Params values;
+                for (const QVariant &b : bound)
+                    values.emplace_back(QString(), b);
+                db.exec(sql, values);
+            };
 
             QVector<QVariant> v, last(columns.size());
             QVector<bool> bound(columns.size(), false);
@@ -358,7 +369,9 @@ SaveResult ImportSession::save()
                             last[c] = v[c];
                             bound[c] = true;
                         }
-                    if (!insert.exec())
+                    if (pg)
+                        run(insertSql, last); // every column as bound just now
+                    else if (!insert.exec())
                         throw DbError(QStringLiteral("資料庫執行錯誤"), insert.lastError().text(), db.path());
                     ++postingsWritten;
                     if (contentsRows) {
@@ -370,13 +383,17 @@ SaveResult ImportSession::save()
                             const QVariant x = at(f);
                             return x.isNull() ? QVariant() : QVariant(qint64(std::llround(x.toDouble())));
                         };
-                        contents.bindValue(0, insert.lastInsertId());
-                        contents.bindValue(1, text20(fItem));
-                        contents.bindValue(2, number(fQuantity));
-                        contents.bindValue(3, weightValue.isNull() ? QVariant() : QVariant(w));
-                        contents.bindValue(4, number(fValue));
-                        contents.bindValue(5, text20(fOrigin));
-                        if (!contents.exec())
+                        const QVector<QVariant> item{pg ? QVariant(db.lastInsertId()) : insert.lastInsertId(),
+                                                     text20(fItem),
+                                                     number(fQuantity),
+                                                     weightValue.isNull() ? QVariant() : QVariant(w),
+                                                     number(fValue),
+                                                     text20(fOrigin)};
+                        for (int c = 0; !pg && c < item.size(); ++c)
+                            contents.bindValue(c, item[c]);
+                        if (pg)
+                            run(contentsSql, item);
+                        else if (!contents.exec())
                             throw DbError(QStringLiteral("資料庫執行錯誤"), contents.lastError().text(), db.path());
                         ++contentsWritten;
                     }

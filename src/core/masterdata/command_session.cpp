@@ -18,8 +18,13 @@ std::unique_ptr<Dm> openForCommand(Prompt &prompt, const QString &databaseFolder
     const QString path = QDir(folder).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(path))
         throw MasterDataError(QStringLiteral("找不到資料庫 %1（可先執行 veldrin-cli db init --folder DIR）").arg(path));
+    return openForCommand(prompt, [&folder](Dm &dm) { dm.SetUpDatabaseIn(folder); });
+}
+
+std::unique_ptr<Dm> openForCommand(Prompt &prompt, const std::function<void(Dm &)> &setUp)
+{
     auto dm = std::make_unique<Dm>(prompt);
-    dm->SetUpDatabaseIn(folder);
+    setUp(*dm);
     installRecordRules(*dm);
     installMasterDataRules(*dm);
     dm->EditRight = 2;

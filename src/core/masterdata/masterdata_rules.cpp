@@ -43,8 +43,9 @@ bool valueTaken(Dm &dm, const Dataset &ds, const KeyRule &rule, const QString &v
             return true;
     if (!dm.db().isOpen() || !dm.db().tableExists(rule.table))
         return false;
+    // lower() on both sides: ASCII case folded alike by both engines (SQLite's nocase folds ASCII only).
     return dm.db()
-               .scalar(QStringLiteral("select count(*) from \"%1\" where \"%2\" = :v collate nocase").arg(rule.table, rule.field),
+               .scalar(QStringLiteral("select count(*) from \"%1\" where lower(\"%2\") = lower(:v)").arg(rule.table, rule.field),
                        {{QStringLiteral("v"), value}})
                .toInt()
         > 0;

@@ -35,7 +35,6 @@ QVector<SummaryPosting> periodPostings(const Database &db, const QDate &from, co
     // The order LoadPostings lists them in: as entered.
     sql += QStringLiteral(" order by Rec");
     QSqlQuery q = db.query(sql, params);
-    q.setForwardOnly(true);
     QVector<SummaryPosting> out;
     while (q.next()) {
         SummaryPosting p;

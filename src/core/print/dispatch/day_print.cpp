@@ -3,7 +3,9 @@
 #include "db_print_source.h"
 #include "print_modes.h"
 
+#include "core/common/paths.h"
 #include "core/data/database.h"
+#include "core/data/engine_config.h"
 #include "core/data/mail_classes.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
@@ -43,7 +45,9 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
     }
 
     Tdp tdp(prompt);
-    tdp.OpenLayouts(Database::open(db.path(), Database::Mode::ReadOnly));
+    // The layouts through a connection of their own that only reads.
+    tdp.OpenLayouts(db.isPostgres() ? connectServerDatabase(db.path(), productFolder(false), true)
+                                    : Database::open(db.path(), Database::Mode::ReadOnly));
     tdp.setOutput(&output);
     tdp.NewPostalEMSType = source.settings().newPostalEMSType; // the 國際快捷 paper
     PrintDispatch dispatch(tdp, prompt, source);

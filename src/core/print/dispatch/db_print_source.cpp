@@ -89,7 +89,6 @@ void DatabasePrintSource::load()
     if (mailGroupOf(m_class) == 1)
         contents = readContentRows(m_db, filter, params);
     QSqlQuery q = m_db.query(QStringLiteral("select %1 from 交寄郵件歷史檔 where %2 order by Rec").arg(quoted.join(u','), filter), params);
-    q.setForwardOnly(true);
     const PostingReader reader([&](const QString &n) { return int(columns.indexOf(n)); });
     const int base = int(postingColumns().size());
     const NumberContext context{m_class, mailGroupOf(m_class), m_settings.twentyDigits};
@@ -148,13 +147,14 @@ bool DatabasePrintSource::clearMarks(const std::vector<int> &indices)
             constexpr size_t Chunk = 500;
             for (size_t from = 0; from < indices.size(); from += Chunk) {
                 const size_t to = qMin(indices.size(), from + Chunk);
-                Params params;
+                // The mark as a bound truth value: a BOOLEAN column on a server takes no 0.
+                Params params{{QString(), false}};
                 QStringList marks;
                 for (size_t k = from; k < to; ++k) {
                     params.emplace_back(QString(), m_postings[size_t(indices[k])].rec);
                     marks << QStringLiteral("?");
                 }
-                m_db.exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = 0 where Rec in (%1)").arg(marks.join(u',')), params);
+                m_db.exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = ? where Rec in (%1)").arg(marks.join(u',')), params);
             }
         });
     } catch (const DbError &e) {

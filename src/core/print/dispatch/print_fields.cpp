@@ -150,7 +150,6 @@ std::map<int, std::vector<ContentRow>> readContentRows(const Database &db, const
                                           "where MRec in (select Rec from 交寄郵件歷史檔 where %1) order by MRec, Rec")
                                .arg(postingFilter),
                            params);
-    q.setForwardOnly(true);
     while (q.next()) {
         const ContentRow r = readContentRow([&](const char *field) {
             static const char *const names[] = {"MRec", "名稱", "數量", "重量", "價值", "原產國", "稅則號數"};
