@@ -145,6 +145,10 @@ private Q_SLOTS:
             {{"print", "receipt", "--date", day, "--class", "0", "--format", "0", "--pdf", "%O/receipt.pdf"}, {}, 0,
              "2 row(s) listed"},
             {{"render", "--class", "35", "--sample", "--pdf", "%O/sample.pdf"}, {}, 0, "1 page(s)"},
+            // The next day's postings go to a Word merge (which, like print, clears their marks).
+            {{"import", "%H/o.csv", "--format", "商店", "--class", "0", "--date", "2024-03-08", "--sender", "A01"}, {}, 0, "saved=2"},
+            {{"office", "merge", "--date", "2024-03-08", "--class", "0", "--sender", "A01", "--template", "A4標籤1頁2筆.docx", "--out",
+              "%O/labels.docx"}, {}, 0, "1 page(s), 2 posting(s)"},
             {{"user", "add", "clerk", "--right", "1"}, "pw-clerk\n", 0, "added clerk"},
             {{"user", "list"}, {}, 0, "clerk\t1"},
             {{"number", "clear", "--date", day, "--class", "0", "--sender", "A01", "--user", "clerk"}, "wrong\n", 1, ""},
