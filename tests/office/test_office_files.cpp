@@ -151,6 +151,8 @@ private Q_SLOTS:
         QCOMPARE(text, QString(QChar(0xCD)) + QChar(44) + QChar(66) + QChar(114) + QChar(0xCE));
         QCOMPARE(barcodeTextDigits(text), std::optional<QString>(QStringLiteral("1234")));
         QVERIFY(mergeBarcodeText(QStringLiteral("12A4")).isEmpty());
+        // A posting not numbered yet gets no barcode, not a frame with nothing in it.
+        QVERIFY(mergeBarcodeText(QString()).isEmpty());
         QString wrongCheck = text;
         wrongCheck[3] = QChar(115);
         QVERIFY(!barcodeTextDigits(wrongCheck));
