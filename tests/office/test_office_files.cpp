@@ -398,6 +398,30 @@ private Q_SLOTS:
         QCOMPARE(media, barcodes);
     }
 
+    // A sheet started at a later place, or not filled to its end: the
+    // places without a posting print nothing, not even their captions.
+    void placesWithoutPostingStayBlank_data()
+    {
+        QTest::addColumn<int>("perPage");
+        QTest::newRow("1頁2筆") << 2;
+        QTest::newRow("1頁10筆") << 10;
+    }
+    void placesWithoutPostingStayBlank()
+    {
+        QFETCH(int, perPage);
+        const QString tpl = shipped(perPage);
+        qint64 counter = 0;
+        MergePages rows(perPage, &counter);
+        rows.write(perPage / 2, posting(7), testSender(), QStringLiteral("掛號包裹"), false);
+        const QString out = m_dir.filePath(QStringLiteral("one%1.docx").arg(perPage));
+        QString error;
+        QVERIFY2(mergeDocx(tpl, rows.rows(), out, &error), qPrintable(error));
+        const DocxText d = readDocx(out);
+        QVERIFY2(!d.text.startsWith(QStringLiteral("XML ERROR")), qPrintable(d.text));
+        QVERIFY(d.text.contains(QStringLiteral("收件人7　收")));
+        QCOMPARE(d.text.count(QStringLiteral("　收")), 1);
+    }
+
     void barcodePictureScans()
     {
         const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
