@@ -214,7 +214,6 @@ void Dm::SetUpDatabaseOn(const QString &connection, const QString &localFolder)
     prepareDatabaseFolder(false);
     connectMain(databasePath());
 }
-}
 
 void Dm::ReconnectDatabase()
 {
