@@ -151,6 +151,8 @@ private Q_SLOTS:
         QCOMPARE(text, QString(QChar(0xCD)) + QChar(44) + QChar(66) + QChar(114) + QChar(0xCE));
         QCOMPARE(barcodeTextDigits(text), std::optional<QString>(QStringLiteral("1234")));
         QVERIFY(mergeBarcodeText(QStringLiteral("12A4")).isEmpty());
+        // A posting not numbered yet gets no barcode, not a frame with nothing in it.
+        QVERIFY(mergeBarcodeText(QString()).isEmpty());
         QString wrongCheck = text;
         wrongCheck[3] = QChar(115);
         QVERIFY(!barcodeTextDigits(wrongCheck));
@@ -394,6 +396,30 @@ private Q_SLOTS:
                 QVERIFY(!QImage::fromData(p.second, "PNG").isNull());
             }
         QCOMPARE(media, barcodes);
+    }
+
+    // A sheet started at a later place, or not filled to its end: the
+    // places without a posting print nothing, not even their captions.
+    void placesWithoutPostingStayBlank_data()
+    {
+        QTest::addColumn<int>("perPage");
+        QTest::newRow("1頁2筆") << 2;
+        QTest::newRow("1頁10筆") << 10;
+    }
+    void placesWithoutPostingStayBlank()
+    {
+        QFETCH(int, perPage);
+        const QString tpl = shipped(perPage);
+        qint64 counter = 0;
+        MergePages rows(perPage, &counter);
+        rows.write(perPage / 2, posting(7), testSender(), QStringLiteral("掛號包裹"), false);
+        const QString out = m_dir.filePath(QStringLiteral("one%1.docx").arg(perPage));
+        QString error;
+        QVERIFY2(mergeDocx(tpl, rows.rows(), out, &error), qPrintable(error));
+        const DocxText d = readDocx(out);
+        QVERIFY2(!d.text.startsWith(QStringLiteral("XML ERROR")), qPrintable(d.text));
+        QVERIFY(d.text.contains(QStringLiteral("收件人7　收")));
+        QCOMPARE(d.text.count(QStringLiteral("　收")), 1);
     }
 
     void barcodePictureScans()

@@ -5,6 +5,7 @@
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/print/engine/stored_layouts.h"
+#include "sql_dialect.h"
 #include "upgrade.h"
 
 #include "core/shell/users.h"
@@ -20,23 +21,8 @@ namespace veldrin {
 
 void executeScript(const Database &db, const QString &script)
 {
-    QString current;
-    const auto flush = [&] {
-        if (!current.trimmed().isEmpty())
-            db.exec(current);
-        current.clear();
-    };
-    for (const QString &line : script.split(u'\n')) {
-        const QString t = line.trimmed();
-        if (t == QLatin1String(";")) {
-            flush();
-            continue;
-        }
-        if (t.startsWith(QLatin1String("--")))
-            continue;
-        current += line + u'\n';
-    }
-    flush();
+    for (const QString &statement : sqldialect::scriptStatements(script))
+        db.exec(statement);
 }
 
 int loadCsvIntoTable(const Database &db, const QString &table, const QByteArray &csv)

@@ -334,12 +334,13 @@ QString canonicalName(const QString &name)
     return names().value(folded(name), name);
 }
 
-void learnNames(const QString &script)
+QStringList scriptStatements(const QString &script)
 {
+    QStringList out;
     QString current;
     const auto flush = [&] {
-        if (isDdl(current))
-            postgresDdl(current);
+        if (!current.trimmed().isEmpty())
+            out << current;
         current.clear();
     };
     for (const QString &line : script.split(u'\n')) {
@@ -353,6 +354,14 @@ void learnNames(const QString &script)
         current += line + u'\n';
     }
     flush();
+    return out;
+}
+
+void learnNames(const QString &script)
+{
+    for (const QString &statement : scriptStatements(script))
+        if (isDdl(statement))
+            postgresDdl(statement);
 }
 
 } // namespace veldrin::sqldialect

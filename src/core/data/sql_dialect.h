@@ -37,6 +37,9 @@ QString schemaType(const QString &postgresType);
 // name itself. Names come from every CREATE TABLE and ALTER TABLE run
 // through postgresDdl and from the delivered schema.
 QString canonicalName(const QString &name);
+// The statements of a schema script: cut at lines holding only ";",
+// comment lines ("--") left out, empty statements skipped.
+QStringList scriptStatements(const QString &script);
 // Learns the names a script of schema statements declares, without running it.
 void learnNames(const QString &script);
 

@@ -30,6 +30,14 @@ struct Edit {
     QString field;   // merge field name
     QString runProps; // <w:rPr>…</w:rPr> of the field's text, raw
     QString text;     // PageBreak: the replacement
+    int cell = -1;    // Field: the table cell it stands in (innermost)
+};
+
+// A table cell's content, after its properties: a label cell whose fields
+// are all empty in a copy is left blank there, so a label sheet's used
+// places (before the start cell) and unused ones get no captions printed.
+struct Cell {
+    qsizetype start = 0, end = 0; // within the body text
 };
 
 struct ParsedDocument {
@@ -37,6 +45,7 @@ struct ParsedDocument {
     QString body;     // the body's content without its closing sectPr
     QString suffix;   // the body's sectPr, </w:body> and the rest
     QVector<Edit> edits;
+    QVector<Cell> cells;
     bool pageBreakBefore = false; // an edit puts the copy's first paragraph on a new page
 };
 
@@ -62,6 +71,9 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
     qsizetype bodyStart = -1, bodyEnd = -1, sectStart = -1;
     QVector<QString> stack;
     QVector<Edit> fields;
+    QVector<Cell> cells;
+    QVector<int> openCells; // indices into cells, innermost last
+    const auto currentCell = [&] { return openCells.isEmpty() ? -1 : openCells.back(); };
 
     // Run, paragraph and field state.
     qsizetype runStart = -1, rprStart = -1;
@@ -114,6 +126,12 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
             }
             if (name == QLatin1String("p"))
                 ++paragraph;
+            if (name == QLatin1String("tc")) {
+                openCells.push_back(int(cells.size()));
+                cells.push_back({off, off});
+            } else if (name == QLatin1String("tcPr") && parent == QLatin1String("tc") && !openCells.isEmpty()) {
+                cells[openCells.back()].start = -1; // set at its end
+            }
             if (inFirstP && name == QLatin1String("pPr") && parent == QLatin1String("p") && stack.size() == 4) {
                 pprStart = tagStart(xml, off);
                 pprTagEnd = off;
@@ -146,6 +164,11 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
                 continue;
             if (name == QLatin1String("body") && bodyEnd < 0) {
                 bodyEnd = tagStart(xml, off);
+            } else if (name == QLatin1String("tcPr") && !openCells.isEmpty() && cells[openCells.back()].start == -1) {
+                cells[openCells.back()].start = off;
+            } else if (name == QLatin1String("tc") && !openCells.isEmpty()) {
+                cells[openCells.back()].end = tagStart(xml, off);
+                openCells.pop_back();
             } else if (name == QLatin1String("rPr") && rprStart >= 0 && stack.size() >= 1 && stack.back() == QLatin1String("r")) {
                 runProps = xml.mid(rprStart, off - rprStart);
                 rprStart = -1;
@@ -161,13 +184,13 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
             } else if (name == QLatin1String("fldSimple") && simple.active) {
                 simple.active = false;
                 if (const auto field = mergeFieldName(simple.instr))
-                    fields.push_back({simple.start, off, Edit::Field, *field, simple.runProps, {}});
+                    fields.push_back({simple.start, off, Edit::Field, *field, simple.runProps, {}, currentCell()});
             } else if (name == QLatin1String("r") && complex.ended) {
                 complex.ended = false;
                 // A field spread over paragraphs is left to the word processor.
                 if (complex.start >= 0 && complex.paragraph == paragraph)
                     if (const auto field = mergeFieldName(complex.instr))
-                        fields.push_back({complex.start, off, Edit::Field, *field, complex.runProps, {}});
+                        fields.push_back({complex.start, off, Edit::Field, *field, complex.runProps, {}, currentCell()});
                 complex = {};
             }
         } else if (t == QXmlStreamReader::Characters && complexDepth == 1 && !stack.isEmpty()
@@ -195,6 +218,14 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
         e.start -= bodyStart;
         e.end -= bodyStart;
         doc.edits << e;
+    }
+    for (Cell c : cells) {
+        // Cells outside the body, or not closed, are never blanked.
+        if (c.start < bodyStart || c.end < c.start || c.end > contentEnd)
+            c = {-1, -1};
+        else
+            c = {c.start - bodyStart, c.end - bodyStart};
+        doc.cells << c;
     }
     // Every copy after the first starts on a new page: its first paragraph
     // breaks the page, or a page-break paragraph goes in front of it.
@@ -398,7 +429,30 @@ std::optional<DocxMergeResult> mergeDocx(const QString &templatePath, const QVec
         qsizetype at = 0;
         if (i > 0 && !parsed->pageBreakBefore)
             copy += QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+        const auto valueOf = [&row](const Edit &e) {
+            const int index = scratchIndex(e.field);
+            return index < 0 ? QString() : row.columns.value(index);
+        };
+        // Cells with fields, all of them empty in this copy.
+        QVector<bool> blank(parsed->cells.size(), false);
+        for (const Edit &e : parsed->edits)
+            if (e.kind == Edit::Field && e.cell >= 0 && parsed->cells[e.cell].start >= 0)
+                blank[e.cell] = true;
+        for (const Edit &e : parsed->edits)
+            if (e.kind == Edit::Field && e.cell >= 0 && !valueOf(e).isEmpty())
+                blank[e.cell] = false;
         for (const Edit &e : parsed->edits) {
+            if (e.start < at)
+                continue; // inside a cell left blank
+            if (e.kind == Edit::Field && e.cell >= 0 && blank[e.cell]) {
+                const Cell &c = parsed->cells[e.cell];
+                copy += QStringView(parsed->body).mid(at, c.start - at);
+                copy += QStringLiteral("<w:p/>");
+                at = c.end;
+                result.fields += int(std::count_if(parsed->edits.begin(), parsed->edits.end(),
+                                                   [&](const Edit &f) { return f.kind == Edit::Field && f.cell == e.cell; }));
+                continue;
+            }
             copy += QStringView(parsed->body).mid(at, e.start - at);
             at = e.end;
             if (e.kind == Edit::PageBreak) {
@@ -406,8 +460,7 @@ std::optional<DocxMergeResult> mergeDocx(const QString &templatePath, const QVec
                 continue;
             }
             ++result.fields;
-            const int index = scratchIndex(e.field);
-            const QString value = index < 0 ? QString() : row.columns.value(index);
+            const QString value = valueOf(e);
             int modules = 0;
             if (const auto digits = barcodeTextDigits(value)) {
                 if (const auto rel = pictures.add(*digits, &modules)) {

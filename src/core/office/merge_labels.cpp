@@ -44,6 +44,8 @@ QString scratchColumn(int column)
 
 QString mergeBarcodeText(const QString &number)
 {
+    if (number.isEmpty())
+        return {};
     QString out(QChar(0x00CD));
     int sum = 105;
     int k = 0;

@@ -42,7 +42,7 @@ struct MergeSender {
 
 // The barcode text of a consignment number for a Code 128 barcode font in
 // code set C: "Í", one character per digit pair (value + 32), the check
-// character, "Î". Empty when a pair is not a number.
+// character, "Î". Empty without a number or when a pair is not a number.
 QString mergeBarcodeText(const QString &consignmentNumber);
 // The digits a barcode text stands for (the reverse of mergeBarcodeText);
 // nullopt when the text is not one (wrong frame or check character).
