@@ -57,3 +57,13 @@ inline QString freshPgDatabase(const QString &server)
         connVar = ::veldrin::test::freshPgDatabase(server_);                              \
         QVERIFY2(!connVar.isEmpty(), "the PostgreSQL test server does not answer");       \
     }
+
+// For suites that run on either engine: in the PostgreSQL run (VELDRIN_PG_TEST
+// set) without a server, skips the test instead of running it on SQLite again.
+#define VELDRIN_SKIP_WITHOUT_PG_SERVER()                                                  \
+    do {                                                                                  \
+        QString why_;                                                                     \
+        if (!qEnvironmentVariableIsEmpty("VELDRIN_PG_TEST")                              \
+            && ::veldrin::test::pgTestServer(&why_).isEmpty())                            \
+            QSKIP(qPrintable(why_));                                                      \
+    } while (false)

@@ -23,7 +23,7 @@ const QString kSerial = QStringLiteral("郵件編號");
 // The pool's 起號 now (the next serial it would give).
 qint64 poolStart(Fixture &f)
 {
-    return f.dm->db().scalar(QStringLiteral("select 起號 from 託運單號管理 order by rowid limit 1")).toLongLong();
+    return f.dm->db().scalar(QStringLiteral("select 起號 from 託運單號管理 order by Rec limit 1")).toLongLong();
 }
 
 // How far serial b is after serial a (six digits wrap round).
@@ -56,6 +56,8 @@ void addNumbered(Fixture &f, const QString &name, const QString &serial)
 class TestNumberAssignment : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void domesticNumbersOnlyEmptyRowsInListOrder()
     {
         Fixture f(0);

@@ -51,6 +51,8 @@ QStringList piecesOf(Fixture &f, const QString &name)
 class TestAddPostings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void byNumber_data()
     {
         QTest::addColumn<QString>("number");
@@ -262,6 +264,8 @@ VELDRIN_TEST(TestAddPostings)
 class TestDeletePostings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void deletingOnePieceRenumbersTheRest()
     {
         Fixture f(0);

@@ -46,8 +46,11 @@ QStringList stored(Fixture &f, const QString &field)
 {
     QStringList out;
     QSqlQuery q = f.dm->db().query(QStringLiteral("select \"%1\" from 交寄郵件歷史檔 order by Rec").arg(field));
-    while (q.next())
-        out << q.value(0).toString();
+    while (q.next()) {
+        // a flag reads 1/0 whichever engine stores it
+        const QVariant v = q.value(0);
+        out << (v.typeId() == QMetaType::Bool ? QString::number(int(v.toBool())) : v.toString());
+    }
     return out;
 }
 
@@ -120,6 +123,8 @@ QMap<QString, Cell> readSheet(const QString &path)
 class TestRecordOperations : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void copyDown_data()
     {
         QTest::addColumn<QString>("field");
@@ -303,9 +308,13 @@ private Q_SLOTS:
         ops.changePostingDate();
         QCOMPARE(f.prompt.shown[0].caption, QStringLiteral("請輸入交寄日期  "));
         QCOMPARE(f.prompt.shown[0].text, QStringLiteral("【日期格式】--->西元年/月/日"));
-        QCOMPARE(f.dm->db().scalar(QStringLiteral("select substr(交寄日期, 1, 10) from 交寄郵件歷史檔 where 客戶名稱 = '丙'")).toString(),
+        // the day part, whether the engine gives back a date or a text
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 交寄日期 from 交寄郵件歷史檔 where 客戶名稱 = '丙'")).toString().left(10),
                  stored);
-        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 交寄日期 like '2024-03-05%'")).toInt(),
+        QCOMPARE(f.dm->db()
+                     .scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 交寄日期 >= :d and 交寄日期 < :next"),
+                             {{QStringLiteral("d"), QDate(2024, 3, 5)}, {QStringLiteral("next"), QDate(2024, 3, 6)}})
+                     .toInt(),
                  stored == QStringLiteral("2024-03-05") ? 5 : 4);
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), 5);
     }

@@ -1,13 +1,16 @@
 #pragma once
 // A data module over a fresh database folder with one sender (A01, posting
 // office 100999 unless told otherwise), the record rules installed, the
-// edit right given and a mail class chosen.
+// edit right given and a mail class chosen. Under `ctest -L postgres`
+// (VELDRIN_PG_TEST set) the main database is a fresh one on the test
+// server instead; the local files stay in the folder.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
 #include "core/data/record_rules.h"
 #include "support/database_template.h"
+#include "support/pg_test_server.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +29,12 @@ struct Fixture {
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
         test::copyDatabaseTemplate(dir.filePath(QStringLiteral("db")));
-        dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        QString why;
+        const QString server = test::pgTestServer(&why);
+        if (server.isEmpty())
+            dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        else
+            dm->SetUpDatabaseOn(test::freshPgDatabase(server), dir.filePath(QStringLiteral("db")));
         dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', :o)"),
                       {{QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)}});
         installRecordRules(*dm);
