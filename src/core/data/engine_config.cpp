@@ -92,4 +92,15 @@ Database connectServerDatabase(const QString &connection, const QString &product
     return db;
 }
 
+Database anotherConnection(const Database &db, const QString &productFolder, bool readOnly)
+{
+    if (db.isPostgres()) {
+        PgOptions options;
+        options.productFolder = productFolder;
+        options.readOnly = readOnly;
+        return Database::connect(db.path(), options);
+    }
+    return Database::open(db.path(), readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite);
+}
+
 } // namespace veldrin

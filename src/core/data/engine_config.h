@@ -29,6 +29,10 @@ bool parseEngineName(const QString &text, Engine *engine);
 // workstations starting at once set it up once (an advisory lock).
 Database connectServerDatabase(const QString &connection, const QString &productFolder, bool readOnly = false);
 
+// A connection of its own to the database `db` is on: the same file, or
+// the same server (its password found through productFolder as before).
+Database anotherConnection(const Database &db, const QString &productFolder, bool readOnly);
+
 // Makes an open PostgreSQL database ready, as above. Returns true when the
 // schema was created now.
 bool prepareServerDatabase(const Database &db);

@@ -8,6 +8,7 @@
 #include "core/common/config_keys.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/engine_config.h"
 #include "core/data/mail_classes.h"
 #include "core/office/envelope_merge.h"
 #include "core/office/template_list.h"
@@ -56,7 +57,8 @@ PrintModule::~PrintModule()
 void PrintModule::openLayouts()
 {
     try {
-        m_dp.OpenLayouts(m_dm.DatabaseFolder);
+        // Its own connection to the main database, wherever that is (a file or a server).
+        m_dp.OpenLayouts(m_dm.DatabaseFolder, anotherConnection(m_dm.db(), m_dm.ProductFolder, false));
     } catch (const DbError &e) {
         // Printing then reports "報表種類有誤"; the rest of the program works.
         m_dm.prompt().error(e.message());

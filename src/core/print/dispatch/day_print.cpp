@@ -46,8 +46,7 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
 
     Tdp tdp(prompt);
     // The layouts through a connection of their own that only reads.
-    tdp.OpenLayouts(db.isPostgres() ? connectServerDatabase(db.path(), productFolder(false), true)
-                                    : Database::open(db.path(), Database::Mode::ReadOnly));
+    tdp.OpenLayouts(anotherConnection(db, productFolder(false), true));
     tdp.setOutput(&output);
     tdp.NewPostalEMSType = source.settings().newPostalEMSType; // the 國際快捷 paper
     PrintDispatch dispatch(tdp, prompt, source);

@@ -106,8 +106,12 @@ Tdp::~Tdp() = default;
 
 void Tdp::OpenLayouts(const QString &databaseFolder)
 {
+    OpenLayouts(databaseFolder, Database::open(QDir(databaseFolder).filePath(QStringLiteral("Veldrin.db"))));
+}
+
+void Tdp::OpenLayouts(const QString &databaseFolder, Database main)
+{
     const QDir dir(databaseFolder);
-    Database main = Database::open(dir.filePath(QStringLiteral("Veldrin.db")));
     Database scratch;
     const QString scratchPath = dir.filePath(QStringLiteral("報表暫存檔.db"));
     if (QFileInfo::exists(scratchPath))

@@ -46,6 +46,8 @@ public:
     // Opens Veldrin.db (layout and report-class tables) and, when present,
     // 報表暫存檔.db in the database folder. Throws DbError.
     void OpenLayouts(const QString &databaseFolder);
+    // The layouts through `main` (a file or a server), the scratch file of the folder.
+    void OpenLayouts(const QString &databaseFolder, Database main);
     // Uses connections opened elsewhere (tests, veldrin-cli); `scratch` may be closed.
     void OpenLayouts(Database main, Database scratch = {});
     void CloseLayouts();
