@@ -1,8 +1,11 @@
 #pragma once
 // A small database for the dataset tests: recipients with an AutoNumber key
-// and a unique code, postings, number pools with a text key.
+// and a unique code, postings, number pools with a text key. Under
+// `ctest -L postgres` (VELDRIN_PG_TEST set) it is a fresh database on the
+// test server instead of an SQLite file.
 #include "core/data/database.h"
 #include "core/data/dataset.h"
+#include "support/pg_test_server.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,7 +18,12 @@ struct DatasetFixture {
 
     DatasetFixture()
     {
-        db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")), Database::Mode::Create);
+        QString why;
+        const QString server = pgTestServer(&why);
+        if (server.isEmpty())
+            db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")), Database::Mode::Create);
+        else
+            db = Database::connect(freshPgDatabase(server));
         const QStringList ddl = {
             QStringLiteral("CREATE TABLE 收件人資料 (Rec INTEGER PRIMARY KEY AUTOINCREMENT, 客戶編號 TEXT(15), "
                            "客戶名稱 TEXT(100), 客戶類別 TEXT(10), 電話 TEXT(16), 地址 TEXT(255))"),

@@ -28,6 +28,8 @@ using test::DmFixture;
 class TestDataModule : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void firstStartWritesTheDefaultPathAndCreatesTheDatabases()
     {
         QTemporaryDir home;

@@ -23,6 +23,8 @@ QStringList recipientsInDb(const Database &db)
 class TestDatasetApply : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void changesAreAppliedByKeyWithAutoNumbersFetched()
     {
         DatasetFixture fx;
@@ -95,14 +97,18 @@ private Q_SLOTS:
         QCOMPARE(keyOnScroll.toInt(), 1);
         QVERIFY(!ds.hasPendingChanges());
         QCOMPARE(fx.db.scalar(QStringLiteral("select 交寄日期 from 交寄郵件歷史檔")).toString(), QStringLiteral("2024-03-05"));
-        QCOMPARE(fx.db.scalar(QStringLiteral("select typeof(是否列印) || ':' || 是否列印 from 交寄郵件歷史檔")).toString(),
-                 QStringLiteral("integer:1"));
+        // stored as the engine's truth value: 1 in SQLite, true in a boolean column
+        if (fx.db.isPostgres())
+            QCOMPARE(fx.db.scalar(QStringLiteral("select 是否列印 from 交寄郵件歷史檔")), QVariant(true));
+        else
+            QCOMPARE(fx.db.scalar(QStringLiteral("select typeof(是否列印) || ':' || 是否列印 from 交寄郵件歷史檔")).toString(),
+                     QStringLiteral("integer:1"));
     }
 
     void updateOfARowWhoseKeyChanged()
     {
         DatasetFixture fx;
-        fx.db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 郵件代號, 起號, 可用) values ('G1', '78', 100, 1), ('G2', '58', 200, 1)"));
+        fx.db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 郵件代號, 起號, 可用) values ('G1', '78', 100, true), ('G2', '58', 200, true)"));
         Dataset ds(QStringLiteral("cdsVeldrinNOmag"));
         ds.setTable(QStringLiteral("託運單號管理"), QStringLiteral("Rec"));
         ds.open(fx.db);
@@ -117,8 +123,8 @@ private Q_SLOTS:
         ds.post();
         ds.remove();
         ds.applyUpdates(fx.db);
-        QCOMPARE(fx.db.scalar(QStringLiteral("select group_concat(Rec || '=' || 起號) from 託運單號管理")).toString(),
-                 QStringLiteral("G9=101"));
+        QCOMPARE(fx.db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
+        QCOMPARE(fx.db.scalar(QStringLiteral("select Rec || '=' || 起號 from 託運單號管理")).toString(), QStringLiteral("G9=101"));
     }
 
     void onlyChangedFieldsAreWritten()
@@ -173,8 +179,11 @@ private Q_SLOTS:
             ds.setValue(QStringLiteral("客戶編號"), QStringLiteral("A0004"));
             ds.post();
             ds.applyUpdates(fx.db);
-            QCOMPARE(recipientsInDb(fx.db), (QStringList{"2|A0002|改名", "3|A0003|Ann Lee", "4|A0004|"}));
-            QCOMPARE(ds.integer(QStringLiteral("Rec")), 4);
+            // PostgreSQL's identity spends the number of the insert that was
+            // rolled back (an AutoNumber is never used twice, gaps are allowed)
+            const int key = fx.db.isPostgres() ? 5 : 4;
+            QCOMPARE(recipientsInDb(fx.db), (QStringList{"2|A0002|改名", "3|A0003|Ann Lee", QStringLiteral("%1|A0004|").arg(key)}));
+            QCOMPARE(ds.integer(QStringLiteral("Rec")), key);
         } else {
             QCOMPARE(before.size(), 3);
             ds.cancelUpdates();
@@ -189,9 +198,9 @@ private Q_SLOTS:
     {
         DatasetFixture fx;
         fx.db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (郵件種類大, 重量, 交寄日期, 是否列印, 內裝物品Memo, 特別提款權) "
-                                  "values (3, 2.5, '2024-03-05', 1, '書', 7), "
-                                  "(null, null, '2024-03-06T10:11:12', 0, null, null)"));
-        fx.db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 配發日期, 可用) values ('G', '2024-03-05T08:09:10', 1)"));
+                                  "values (3, 2.5, '2024-03-05', true, '書', 7), "
+                                  "(null, null, '2024-03-06T10:11:12', false, null, null)"));
+        fx.db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 配發日期, 可用) values ('G', '2024-03-05T08:09:10', true)"));
         Dataset ds;
         ds.setTable(QStringLiteral("交寄郵件歷史檔"), QStringLiteral("Rec"));
         ds.setSql(QStringLiteral("select *, 重量 * 2 as 加倍 from 交寄郵件歷史檔 order by Rec"));
@@ -234,7 +243,10 @@ private Q_SLOTS:
         pools.setValue(QStringLiteral("配發日期"), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
         pools.post();
         pools.applyUpdates(fx.db);
-        QCOMPARE(fx.db.scalar(QStringLiteral("select 配發日期 from 託運單號管理")).toString(), QStringLiteral("2025-01-02T03:04:05"));
+        if (fx.db.isPostgres())
+            QCOMPARE(fx.db.scalar(QStringLiteral("select 配發日期 from 託運單號管理")), QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))));
+        else
+            QCOMPARE(fx.db.scalar(QStringLiteral("select 配發日期 from 託運單號管理")).toString(), QStringLiteral("2025-01-02T03:04:05"));
     }
 
     void openErrors()

@@ -69,6 +69,8 @@ void fillMemory(Dataset &ds, const QStringList &rowNames)
 class TestDatasetEditing : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void eventsFireInClientDatasetOrder()
     {
         DatasetFixture fx;

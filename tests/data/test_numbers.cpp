@@ -84,6 +84,8 @@ struct NumbersFixture : test::DmFixture {
 class TestMailNumbers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void checkDigit_data()
     {
         QTest::addColumn<QString>("text");
@@ -523,6 +525,8 @@ VELDRIN_TEST(TestNumberPools)
 class TestNumberPoolsOnDm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void selectCreateAndDraw()
     {
         NumbersFixture f;
@@ -564,6 +568,8 @@ VELDRIN_TEST(TestNumberPoolsOnDm)
 class TestNumberPoolForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void addEditDeleteAndSaveOnClose()
     {
         NumbersFixture f;

@@ -427,6 +427,8 @@ VELDRIN_TEST(TestPostage)
 class TestPostageOnDm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void feesAreStoredOnTheCurrentPosting()
     {
         DmFixture f;
@@ -516,6 +518,8 @@ VELDRIN_TEST(TestPostageOnDm)
 class TestConsignmentDefaultsForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void pagesFiltersAndPerClassFields()
     {
         DmFixture f;
