@@ -734,4 +734,13 @@ void Dataset::Impl::refilter()
     moved(before, bp == cur ? -2 : bp);
 }
 
+void Dataset::Impl::jumpTo(int pos)
+{
+    const Bookmark before = currentId();
+    const int beforePos = cur;
+    cur = pos;
+    bof = eof = false;
+    moved(before, beforePos);
+}
+
 } // namespace veldrin

@@ -119,6 +119,8 @@ struct Dataset::Impl {
     void fire(const std::function<void(Dataset &)> &hook);
     // After a move: tell the model, and run afterScroll when the row changed.
     void moved(Bookmark beforeId, int beforePos);
+    // Makes row `pos` of the view current, with the signals of a move.
+    void jumpTo(int pos);
     // A move by the cursor commands: leaves any edit, lets step place the
     // cursor and its ends, and reports the move.
     template <class Step>

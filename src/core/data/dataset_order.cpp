@@ -126,11 +126,7 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, int opti
     const int p = find(fields, values, options);
     if (p < 0)
         return false;
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = p;
-    d->bof = d->eof = false;
-    d->moved(before, bp);
+    d->jumpTo(p);
     return true;
 }
 
@@ -155,11 +151,7 @@ bool Dataset::gotoBookmark(Bookmark b)
     const int p = d->positionOf(r);
     if (p < 0)
         return false;
-    const Bookmark before = d->currentId();
-    const int bp = d->cur;
-    d->cur = p;
-    d->bof = d->eof = false;
-    d->moved(before, bp);
+    d->jumpTo(p);
     return true;
 }
 
