@@ -170,6 +170,18 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, ds.applyUpdates(fx.db));
         // nothing written, nothing forgotten
         QCOMPARE(recipientsInDb(fx.db), expectedDb);
+        if (fault == QLatin1String("gone")) {
+            // The change to the row another program deleted is refused and
+            // the row leaves the list, so it cannot block every later save;
+            // the other changes stay pending and then save.
+            QCOMPARE(ds.pendingCount(), 2);
+            QCOMPARE(ds.recordCount(), 2);
+            QVERIFY(!ds.locate(QStringLiteral("客戶編號"), {QStringLiteral("A0002")}));
+            ds.applyUpdates(fx.db); // refused before the insert: no number spent
+            QCOMPARE(recipientsInDb(fx.db), (QStringList{"3|A0003|Ann Lee", "4|A0009|"}));
+            QCOMPARE(before.size(), 3);
+            return;
+        }
         QCOMPARE(ds.pendingCount(), 3);
         QVERIFY(ds.isNull(QStringLiteral("Rec")));
         QCOMPARE(ds.recordCount(), 3);

@@ -32,6 +32,8 @@ double fee(Fixture &f)
 class TestTypedFees : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void typing_data()
     {
         QTest::addColumn<int>("klass");
@@ -180,6 +182,8 @@ VELDRIN_TEST(TestTypedFees)
 class TestFeeChoices : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void parcelRangeAndMethod()
     {
         Fixture f(0);

@@ -76,6 +76,8 @@ QString cell(Fixture &f, int row, const QString &field)
 class TestGridEditing : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void tabMovesAlongTheRowOnly()
     {
         Fixture f(0);

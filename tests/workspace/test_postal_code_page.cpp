@@ -13,6 +13,8 @@ using wstest::Fixture;
 class TestPostalCodePage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void batchKeepsAnExistingCodeAndMarksTheRest()
     {
         Fixture f(0);

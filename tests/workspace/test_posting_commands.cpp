@@ -360,6 +360,8 @@ VELDRIN_TEST(TestDeletePostings)
 class TestWriteRecipients : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void selectedPostingsByName()
     {
         Fixture f(0);
@@ -420,6 +422,8 @@ VELDRIN_TEST(TestWriteRecipients)
 class TestRecipientSearch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void typedTextIsSearchedAsItStands_data()
     {
         QTest::addColumn<int>("field");

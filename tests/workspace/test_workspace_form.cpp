@@ -40,6 +40,8 @@ QAbstractButton *radio(TChillForm &form, const QString &group, int id)
 class TestWorkspaceForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void domesticClass()
     {
         Fixture f(0);

@@ -132,6 +132,8 @@ VELDRIN_TEST(TestGridColumns)
 class TestWorkspaceFrame : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void classBoxListsFlaggedClassesAndTheCurrentOne()
     {
         Fixture f(2);

@@ -119,6 +119,8 @@ QStringList problems(QWidget *area, QWidget *window)
 class TestWorkspaceLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void everyClass_data()
     {
         QTest::addColumn<int>("klass");

@@ -37,6 +37,8 @@ using wstest::Fixture;
 class TestWorkspaceRecordsForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void buttonsThatWorkAndButtonsThatWait()
     {
         Fixture f(0);

@@ -78,8 +78,11 @@ void Dataset::applyUpdates(const Database &db)
     // until the save ends, and compared with the values first read. Any
     // difference (other than to the very value this save writes) refuses
     // the whole save; changes to other columns are kept.
+    // A row another workstation deleted is refused the same way: the
+    // change is not stored again as a new row.
     struct Conflict {
         Row *row;
+        bool gone;
     };
     QVector<QPair<Row *, qint64>> fetched;
     try {
@@ -112,14 +115,13 @@ void Dataset::applyUpdates(const Database &db)
                     QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table, cond) + db.forUpdate(),
                     keyParams);
                 if (!now.next())
-                    throw DbError(QStringLiteral("找不到要更新的資料（可能已被其他程式刪除）：%1").arg(d->table),
-                                  QStringLiteral("row not found"), db.path());
+                    throw Conflict{r, true};
                 for (int j = 0; j < changed.size(); ++j) {
                     const int i = changed[j];
                     // a value already stored as this save writes it overwrites nothing
                     const QVariant stored = fieldvalue::fromStored(d->fields[i].type, now.value(j));
                     if (!sameValue(stored, r->original[i]) && !sameValue(stored, r->values[i]))
-                        throw Conflict{r};
+                        throw Conflict{r, false};
                 }
                 now.finish();
             }
@@ -127,8 +129,7 @@ void Dataset::applyUpdates(const Database &db)
                 p.push_back(kp);
             const int n = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), cond), p);
             if (n == 0)
-                throw DbError(QStringLiteral("找不到要更新的資料（可能已被其他程式刪除或修改）：%1").arg(d->table),
-                              QStringLiteral("row not found"), db.path());
+                throw Conflict{r, true};
         }
         for (Row *r : ins) {
             Params p;
@@ -152,9 +153,13 @@ void Dataset::applyUpdates(const Database &db)
         }
     });
     } catch (const Conflict &c) {
-        // Nothing was written. The row shows what is stored now; the other
-        // changes stay pending.
+        // Nothing was written. The row shows what is stored now (a deleted
+        // one leaves the list); the other changes stay pending.
         d->reloadRow(c.row, db);
+        if (c.gone)
+            throw ConflictError(QStringLiteral("這筆資料在您讀取之後已被其他工作站刪除，您的修改沒有儲存；"
+                                               "它已從清單中移除。（%1）")
+                                    .arg(d->table));
         throw ConflictError(QStringLiteral("這筆資料在您讀取之後已被其他工作站修改，您的修改沒有儲存；"
                                            "已重新讀取最新的資料，請確認後再修改。（%1）")
                                 .arg(d->table));
