@@ -13,8 +13,8 @@
 #include "support/database_template.h"
 #include "support/pg_test_server.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -23,17 +23,83 @@ namespace wstest {
 
 using namespace veldrin;
 
-// A fresh server database with the schema and delivered data: a copy of one
-// built once per run (building the schema on the server takes a second).
-inline QString freshWorkspaceDatabase(const QString &server)
-{
-    static QString built; // its name
-    static QAtomicInt counter;
-    const QString prefix = QStringLiteral("w%1_").arg(QCoreApplication::applicationPid());
-    if (built.isEmpty()) {
+// Server databases for the fixtures. One is built with the schema and
+// delivered data per run, with a copy of that data in a schema of its own;
+// a fixture takes a free database emptied and filled again from that copy
+// (a tenth of the time a new database takes), or a new copy of the built
+// one when none is free or one cannot be reset.
+class ServerDatabases {
+public:
+    static ServerDatabases &instance()
+    {
+        static ServerDatabases pool;
+        return pool;
+    }
+
+    QString take(const QString &server)
+    {
+        if (m_built.isEmpty() && !build(server))
+            return {};
+        while (!m_free.isEmpty()) {
+            const QString name = m_free.takeLast();
+            if (reset(server + QStringLiteral(" dbname=") + name))
+                return server + QStringLiteral(" dbname=") + name;
+        }
+        const QString name = QStringLiteral("w%1_%2").arg(QCoreApplication::applicationPid()).arg(m_count++);
+        if (!run(server, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, m_built)))
+            return {};
+        return server + QStringLiteral(" dbname=") + name;
+    }
+
+    // Back once nobody uses it any more.
+    void give(const QString &connection) { m_free << connection.section(QStringLiteral("dbname="), -1); }
+
+    ~ServerDatabases()
+    {
+        for (PGconn *c : std::as_const(m_open))
+            PQfinish(c);
+    }
+
+private:
+    // Each database's reset runs on a connection kept open for it (a new
+    // connection costs more than the reset); idle, it holds no locks.
+    bool reset(const QString &connection)
+    {
+        PGconn *&c = m_open[connection];
+        if (!c || PQstatus(c) != CONNECTION_OK) {
+            PQfinish(c);
+            c = PQconnectdb(connection.toUtf8().constData());
+        }
+        PGresult *r = PQexec(c, m_reset.toUtf8().constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok)
+            qWarning("%s", PQresultErrorMessage(r));
+        PQclear(r);
+        return ok;
+    }
+
+    static bool run(const QString &connection, const QString &sql, QString *out = nullptr)
+    {
+        PGconn *c = PQconnectdb(connection.toUtf8().constData());
+        bool ok = PQstatus(c) == CONNECTION_OK;
+        if (ok) {
+            PGresult *r = PQexec(c, sql.toUtf8().constData());
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (ok && out && PQntuples(r) > 0)
+                *out = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            if (!ok)
+                qWarning("%s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+        PQfinish(c);
+        return ok;
+    }
+
+    bool build(const QString &server)
+    {
         const QString conn = test::freshPgDatabase(server);
         if (conn.isEmpty())
-            return {};
+            return false;
         {
             QTemporaryDir d;
             ScriptedPrompt p;
@@ -41,27 +107,48 @@ inline QString freshWorkspaceDatabase(const QString &server)
             test::copyDatabaseTemplate(d.filePath(QStringLiteral("db")));
             dm.SetUpDatabaseOn(conn, d.filePath(QStringLiteral("db")));
         } // a database is copied only while nobody is connected to it
-        built = conn.section(QStringLiteral("dbname="), -1);
+        // The reset: every table emptied and filled from the copy, the
+        // identities set where they stood; refused (so the database is left
+        // aside) when a test changed the tables' columns.
+        QString reset;
+        const QString shape = QStringLiteral("select count(*) || ':' || sum(hashtext(table_name || '.' || column_name)) "
+                                             "from information_schema.columns where table_schema = 'public'");
+        QString columns;
+        if (!run(conn, shape, &columns))
+            return false;
+        // (built by concatenation: format()'s %1$I is no place for QString::arg)
+        const QString script = QStringLiteral("select 'DO $$ BEGIN IF (' || $q$") + shape + QStringLiteral("$q$ || ') <> ''")
+            + columns + QStringLiteral("'' THEN RAISE EXCEPTION ''columns changed''; END IF; END $$;'"
+            " || ' SET lock_timeout = ''5s''; TRUNCATE ' || string_agg(format('public.%I', tablename), ', ') || ' RESTART IDENTITY; '"
+            " || string_agg(format('INSERT INTO public.%1$I SELECT * FROM pristine.%1$I;', tablename), ' ')"
+            " || coalesce((select string_agg(format(' SELECT setval(%L, %s);', schemaname || '.' || quote_ident(sequencename), last_value), '')"
+            "              from pg_sequences where schemaname = 'public' and last_value is not null), '')"
+            " from pg_tables where schemaname = 'public'");
+        if (!run(conn, script, &reset))
+            return false;
+        const QString copy = QStringLiteral(
+            "select 'CREATE SCHEMA pristine; ' || string_agg(format('CREATE TABLE pristine.%1$I AS TABLE public.%1$I;', tablename), ' ')"
+            " from pg_tables where schemaname = 'public'");
+        QString makeCopy;
+        if (!run(conn, copy, &makeCopy) || !run(conn, makeCopy))
+            return false;
+        m_reset = reset;
+        m_built = conn.section(QStringLiteral("dbname="), -1);
+        return true;
     }
-    const QString name = prefix + QString::number(counter.fetchAndAddRelaxed(1));
-    PGconn *c = PQconnectdb(server.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult *r = PQexec(c, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, built).toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok)
-            qWarning("%s", PQresultErrorMessage(r));
-        PQclear(r);
-    }
-    PQfinish(c);
-    return ok ? server + QStringLiteral(" dbname=") + name : QString();
-}
+
+    QString m_built, m_reset;
+    QStringList m_free;
+    QHash<QString, PGconn *> m_open;
+    int m_count = 0;
+};
 
 struct Fixture {
     QTemporaryDir dir;
     ScriptedPrompt prompt;
     std::unique_ptr<Dm> dm;
     QString connection; // the server database; empty on SQLite
+    bool owner = false;  // gives it back at the end
 
     explicit Fixture(int mailClass = 0, const QString &office = QStringLiteral("100999"))
     {
@@ -72,7 +159,8 @@ struct Fixture {
         if (server.isEmpty()) {
             dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
         } else {
-            connection = freshWorkspaceDatabase(server);
+            connection = ServerDatabases::instance().take(server);
+            owner = true;
             if (connection.isEmpty())
                 throw DbError(QStringLiteral("the PostgreSQL test server does not answer"));
             dm->SetUpDatabaseOn(connection, dir.filePath(QStringLiteral("db")));
@@ -81,6 +169,15 @@ struct Fixture {
                       {{QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)}});
         openWorkspace(mailClass);
     }
+
+    ~Fixture()
+    {
+        dm.reset();
+        if (owner)
+            ServerDatabases::instance().give(connection);
+    }
+    Fixture(const Fixture &) = delete;
+    Fixture &operator=(const Fixture &) = delete;
 
     // A second workstation on the database of another fixture, showing the
     // same day and class.
