@@ -38,6 +38,7 @@ int runMigrate(const QStringList &argsIn)
         pg.productFolder = productFolder(false);
         const Database target = Database::connect(*to, pg);
         ConsolePrompt prompt;
+        prompt.showProgress(true); // per table on stderr; the counts go to stdout below
         MigrateOptions options;
         options.force = force;
         const MigrateResult r = migrateToServer(source, target, options, &prompt);

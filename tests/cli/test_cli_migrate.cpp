@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +160,14 @@ private Q_SLOTS:
         for (const char *row : {"交寄郵件歷史檔\t3", "寄件人資料\t2", "託運單號管理\t1", "託運單號配發主檔\t1", "zip3\t371"})
             QVERIFY2(out.contains(QString::fromUtf8(row)), qPrintable(r.out));
         QVERIFY2(out.last().startsWith(QStringLiteral("copied ")), qPrintable(r.out));
+        // stdout holds the schema line, a count per table and the total, nothing else
+        static const QRegularExpression countLine(QStringLiteral("^[^\t]+\t\\d+$"));
+        for (qsizetype i = 1; i + 1 < out.size(); ++i)
+            QVERIFY2(countLine.match(out[i]).hasMatch(), qPrintable(out[i]));
+        // the progress, a line per table, goes to stderr
+        QVERIFY2(r.err.contains(QStringLiteral("搬移資料到伺服器：交寄郵件歷史檔（3 筆）")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("搬移資料到伺服器：zip3（371 筆）")), qPrintable(r.err));
+        QCOMPARE(lines(r.err).filter(QStringLiteral("搬移資料到伺服器：")).size(), out.size() - 2);
         QVERIFY(!out.join(u'\n').contains(QStringLiteral("zip33"), Qt::CaseInsensitive));
         QVERIFY(!out.contains(QStringLiteral("資料庫版本")));
 
@@ -214,6 +223,55 @@ private Q_SLOTS:
             target.exec(QStringLiteral("insert into 託運單號配發主檔 (郵件種類) values ('71')"));
             QCOMPARE(target.lastInsertId(), 13);
         }
+    }
+
+    // The progress names each table as its copy starts and, within a big
+    // table, how many of its rows are copied.
+    void progressPerTableAndByRows()
+    {
+        VELDRIN_NEED_PG(conn);
+        QTemporaryDir dir;
+        fillFolder(dir.path());
+        const int postings = 2500;
+        {
+            const Database db = Database::open(QDir(dir.path()).filePath(kMainDatabaseFile));
+            db.transaction([&] {
+                for (int rec = 1000; rec < 1000 + postings - 3; ++rec)
+                    addPosting(db, rec, QStringLiteral("N%1").arg(rec), rec % 3 == 0);
+            });
+        }
+        const Database source = openMigrationSource(dir.path());
+        const Database target = Database::connect(conn);
+        ScriptedPrompt prompt;
+        const MigrateResult r = migrateToServer(source, target, {}, &prompt);
+        QVERIFY(!prompt.progressOpen);
+        QCOMPARE(prompt.shown.size(), size_t(1));
+        QCOMPARE(prompt.shown.front().caption, QStringLiteral("搬移資料到伺服器"));
+
+        // each table's first text in the order copied; only the big one has more
+        QStringList starts;
+        QStringList postingRows;
+        for (const QString &t : prompt.progressTexts) {
+            if (t.contains(QStringLiteral("筆）")))
+                starts << t;
+            else
+                postingRows << t;
+        }
+        QStringList expected;
+        for (const MigratedTable &t : r.tables)
+            expected << QStringLiteral("%1（%2 筆）").arg(t.table).arg(t.rows);
+        QCOMPARE(starts, expected);
+        QCOMPARE(prompt.progressTexts.size(), r.tables.size() + 2);
+        // every 1000 rows of the 2500 postings
+        static const QRegularExpression rowsText(QStringLiteral("^交寄郵件歷史檔：(\\d+) / 2500 筆$"));
+        QCOMPARE(postingRows.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRegularExpressionMatch m = rowsText.match(postingRows[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(postingRows[i]));
+            QVERIFY(m.captured(1).toInt() >= 1000 * (i + 1) && m.captured(1).toInt() < 1000 * (i + 2));
+        }
+        const qsizetype at = prompt.progressTexts.indexOf(QStringLiteral("交寄郵件歷史檔（2500 筆）"));
+        QCOMPARE(prompt.progressTexts.mid(at + 1, 2), postingRows);
     }
 
     // Cancelling the progress, and a text longer than the server's column:

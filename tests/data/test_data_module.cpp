@@ -23,6 +23,12 @@ void addPosting(const Database &db, const QString &date, int cls, const QString 
 
 using test::DmFixture;
 
+// The PostgreSQL run (`ctest -L postgres`).
+bool onServer()
+{
+    return !qEnvironmentVariableIsEmpty("VELDRIN_PG_TEST");
+}
+
 } // namespace
 
 class TestDataModule : public QObject {
@@ -32,6 +38,9 @@ private Q_SLOTS:
 
     void firstStartWritesTheDefaultPathAndCreatesTheDatabases()
     {
+        // (a first start on a server: TestPostgres)
+        if (onServer())
+            QSKIP("about the Veldrin.db file a first start creates: SQLite only");
         QTemporaryDir home;
         ScriptedPrompt prompt;
         Dm dm(prompt, home.filePath(QStringLiteral("Tessaly/Veldrin103")));
@@ -147,6 +156,8 @@ private Q_SLOTS:
 
     void reconnectClosesEverythingAndUsesTheNewFile()
     {
+        if (onServer())
+            QSKIP("about moving to another folder's Veldrin.db: SQLite only");
         QTemporaryDir home;
         ScriptedPrompt prompt;
         Dm dm(prompt, home.path());

@@ -35,6 +35,77 @@ Database createVeldrinDb(const QTemporaryDir &dir)
     return db;
 }
 
+// Under `ctest -L postgres`: one database with the current schema on the
+// test server for the whole class (a database each would cost more than
+// the tests); each test empties the number tables.
+QString poolServerDatabase(const QString &server)
+{
+    static QString connection;
+    if (connection.isEmpty()) {
+        const QString fresh = test::freshPgDatabase(server);
+        if (fresh.isEmpty())
+            throw DbError(QStringLiteral("the PostgreSQL test server does not answer"));
+        executeScript(Database::connect(fresh), QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql"))));
+        connection = fresh;
+    }
+    return connection;
+}
+
+// The number tables of one test: a Veldrin.db of its own, or the class's
+// database on the test server with the number tables emptied.
+struct PoolDb {
+    QTemporaryDir dir;
+    QString connection; // the server's; empty on SQLite
+    Database db;
+
+    PoolDb()
+    {
+        QString why;
+        const QString server = test::pgTestServer(&why);
+        if (server.isEmpty()) {
+            db = createVeldrinDb(dir);
+            return;
+        }
+        connection = poolServerDatabase(server);
+        db = Database::connect(connection);
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse ON 託運單號管理"));
+        db.exec(QStringLiteral("delete from 託運單號管理"));
+        db.exec(QStringLiteral("delete from 託運單號配發主檔"));
+    }
+
+    // Another connection to the same database, as a second program has.
+    Database other() const
+    {
+        return connection.isEmpty() ? Database::open(dir.filePath(QStringLiteral("Veldrin.db"))) : Database::connect(connection);
+    }
+
+    // veldrin-cli with args on this database.
+    void startCli(QProcess &p, QStringList args) const
+    {
+        if (connection.isEmpty()) {
+            args << QStringLiteral("--folder") << dir.path();
+        } else {
+            args << QStringLiteral("--connection") << connection;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("APPDATA"), dir.filePath(QStringLiteral("home")));
+            p.setProcessEnvironment(env);
+        }
+        p.start(QStringLiteral(VELDRIN_CLI), args);
+    }
+
+    // Refuses every new pool row from now on.
+    void refuseInserts() const
+    {
+        if (connection.isEmpty()) {
+            db.exec(QStringLiteral("create trigger refuse before insert on 託運單號管理 begin select raise(abort, 'refused'); end"));
+            return;
+        }
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 託運單號管理 FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+};
+
 void addPool(const Database &db, const QString &rec, const QString &code, const QString &office, qint64 start,
              qint64 end, qint64 cycles, qint64 cycleIndex, bool usable = true)
 {
@@ -255,10 +326,12 @@ class TestNumberPools : public QObject {
     QString office = QStringLiteral("100999");
 
 private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
     void reserveAndCreate()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         // first reservation: count + random start; later ones go on from the master
         ReservedRange r = reservePoolRange(db, code, office, 0, scripted({4, 123456}));
         QCOMPARE(r.start, 1 + 123456);
@@ -284,8 +357,8 @@ private Q_SLOTS:
 
     void newPoolAvoidsDigitsInUse()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         for (int d : {0, 1, 2, 3, 5, 6, 7, 8})
             addPool(db, QStringLiteral("P%1").arg(d), code, office, 1, 0, 10 + d, 99, false);
         QCOMPARE(createPool(db, code, office, scripted({0, 7})).cycles, 4);
@@ -296,8 +369,8 @@ private Q_SLOTS:
 
     void drawsCreateAPoolWhenNoneIsUsable()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         addPool(db, QStringLiteral("OFF"), code, office, 1, 100, 0, 5, false);
         addPool(db, QStringLiteral("OTHER"), code, QStringLiteral("100998"), 1, 100, 0, 5);
         const DrawnSerial a = nextPoolNumber(db, code, office, scripted({4, 41}));
@@ -312,8 +385,8 @@ private Q_SLOTS:
 
     void officeWithLeadingZeroIsMatchedAsText()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         addPool(db, QStringLiteral("Z"), code, QStringLiteral("012345"), 77, 100, 0, 5);
         QCOMPARE(nextPoolNumber(db, code, QStringLiteral("012345")).serial, QStringLiteral("000077"));
         QVERIFY(!selectPool(db, code, QStringLiteral("12345")));
@@ -337,8 +410,8 @@ private Q_SLOTS:
         QFETCH(qint64, cycleIndex);
         QFETCH(qint64, master);
         QFETCH(bool, restarts);
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         addPool(db, QStringLiteral("A"), code, office, 500, 500, 3, cycleIndex);
         addPool(db, QStringLiteral("B"), code, office, 700000, 700010, 5, 5);
         if (master >= 0)
@@ -367,8 +440,8 @@ private Q_SLOTS:
 
     void serialsAcrossARestartAreDistinct()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         addPool(db, QStringLiteral("A"), code, office, 1, 100, 0, 3);
         setMaster(db, code, office, 1);
         QSet<QString> seen;
@@ -387,8 +460,8 @@ private Q_SLOTS:
     // would hand out the first use's numbers again. It must end there.
     void poolEndsBeforeAManagementDigitComesRoundAgain()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         const PoolRow p = createPool(db, code, office, scripted({4, 1000}));
         QCOMPARE(p.cycles, 4);
         db.exec(QStringLiteral("update 託運單號管理 set 迄號 = 起號 + 4"));
@@ -414,18 +487,18 @@ private Q_SLOTS:
     // while creating a pool leaves both tables as they were.
     void committedBeforeUseAndRolledBackOnFailure()
     {
-        QTemporaryDir dir;
-        Database db = createVeldrinDb(dir);
+        PoolDb f;
+        const Database &db = f.db;
         addPool(db, QStringLiteral("A"), code, office, 10, 20, 0, 5);
         const DrawnSerial s = nextPoolNumber(db, code, office);
         {
-            Database other = Database::open(dir.filePath(QStringLiteral("Veldrin.db")));
+            Database other = f.other();
             QCOMPARE(poolValue(other, QStringLiteral("A"), QStringLiteral("起號")), 11);
         }
         QCOMPARE(s.serial, QStringLiteral("000010"));
 
-        db.exec(QStringLiteral("update 託運單號管理 set 可用 = 0"));
-        db.exec(QStringLiteral("create trigger refuse before insert on 託運單號管理 begin select raise(abort, 'refused'); end"));
+        db.exec(QStringLiteral("update 託運單號管理 set 可用 = false"));
+        f.refuseInserts();
         QVERIFY_THROWS_EXCEPTION(DbError, nextPoolNumber(db, code, office));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號配發主檔")).toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
@@ -442,19 +515,19 @@ private Q_SLOTS:
     void twoProcessesNeverShareASerial()
     {
         QFETCH(bool, finish);
-        QTemporaryDir dir;
-        {
-            Database db = createVeldrinDb(dir);
-            addPool(db, QStringLiteral("A"), code, office, 1, 6000, 0, finish ? 1 : 5);
-            addPool(db, QStringLiteral("B"), code, office, 500001, 600000, 7, 7);
-            setMaster(db, code, office, 1);
-        }
+        PoolDb f;
+        // Draws per process; on the server each is a few round trips, so
+        // fewer there (the two still draw side by side through the restart).
+        const int n = f.connection.isEmpty() ? 5000 : 300;
+        const int pastEnd = n * 2 - (n + n / 5); // drawn after pool A's first use
+        addPool(f.db, QStringLiteral("A"), code, office, 1, n + n / 5, 0, finish ? 1 : 5);
+        addPool(f.db, QStringLiteral("B"), code, office, 500001, 600000, 7, 7);
+        setMaster(f.db, code, office, 1);
         const QStringList args{QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), code,
-                               QStringLiteral("--office"), office, QStringLiteral("--count"), QStringLiteral("5000"),
-                               QStringLiteral("--folder"), dir.path()};
+                               QStringLiteral("--office"), office, QStringLiteral("--count"), QString::number(n)};
         QProcess p1, p2;
-        p1.start(QStringLiteral(VELDRIN_CLI), args);
-        p2.start(QStringLiteral(VELDRIN_CLI), args);
+        f.startCli(p1, args);
+        f.startCli(p2, args);
         QVERIFY(p1.waitForFinished(300000));
         QVERIFY(p2.waitForFinished(300000));
         QVERIFY2(p1.exitCode() == 0, p1.readAllStandardError().constData());
@@ -462,21 +535,21 @@ private Q_SLOTS:
 
         QStringList lines = QString::fromUtf8(p1.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QStringList second = QString::fromUtf8(p2.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 5000);
-        QCOMPARE(second.size(), 5000);
+        QCOMPARE(lines.size(), n);
+        QCOMPARE(second.size(), n);
         lines += second;
-        QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), 10000);
+        QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), n * 2);
 
-        Database db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")));
+        const Database &db = f.db;
         QCOMPARE(poolValue(db, QStringLiteral("A"), QStringLiteral("循環次數")), 1);
         if (finish) {
             QCOMPARE(poolValue(db, QStringLiteral("A"), QStringLiteral("可用")), 0);
-            QCOMPARE(poolValue(db, QStringLiteral("B"), QStringLiteral("起號")), 500001 + 4000);
-            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" 7$"))).size(), 4000);
+            QCOMPARE(poolValue(db, QStringLiteral("B"), QStringLiteral("起號")), 500001 + pastEnd);
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" 7$"))).size(), pastEnd);
         } else {
             QCOMPARE(poolValue(db, QStringLiteral("A"), QStringLiteral("可用")), 1);
-            QCOMPARE(poolValue(db, QStringLiteral("A"), QStringLiteral("起號")), 4001);
-            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" 1$"))).size(), 4000);
+            QCOMPARE(poolValue(db, QStringLiteral("A"), QStringLiteral("起號")), pastEnd + 1);
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" 1$"))).size(), pastEnd);
         }
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 2);
     }
@@ -485,15 +558,11 @@ private Q_SLOTS:
     // pool by more than the line being written, and holds no half line.
     void killedDrawLeavesWholeLinesAndNoGap()
     {
-        QTemporaryDir dir;
-        {
-            Database db = createVeldrinDb(dir);
-            addPool(db, QStringLiteral("A"), code, office, 100, 999999, 0, 5);
-        }
+        PoolDb f;
+        addPool(f.db, QStringLiteral("A"), code, office, 100, 999999, 0, 5);
         QProcess p;
-        p.start(QStringLiteral(VELDRIN_CLI), {QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), code,
-                                              QStringLiteral("--office"), office, QStringLiteral("--count"), QStringLiteral("200000"),
-                                              QStringLiteral("--folder"), dir.path()});
+        f.startCli(p, {QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), code, QStringLiteral("--office"),
+                       office, QStringLiteral("--count"), QStringLiteral("200000")});
         QVERIFY(p.waitForStarted());
         QByteArray out;
         // A buffered list arrives only in blocks of some kilobytes, long after
@@ -513,8 +582,7 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), QByteArray("000100 0"));
         QCOMPARE(lines.last(), QStringLiteral("%1 0").arg(99 + lines.size(), 6, 10, QLatin1Char('0')).toLatin1());
 
-        Database db = Database::open(dir.filePath(QStringLiteral("Veldrin.db")));
-        const qint64 drawn = poolValue(db, QStringLiteral("A"), QStringLiteral("起號")) - 100;
+        const qint64 drawn = poolValue(f.db, QStringLiteral("A"), QStringLiteral("起號")) - 100;
         QVERIFY2(drawn - lines.size() >= 0 && drawn - lines.size() <= 1,
                  qPrintable(QStringLiteral("%1 drawn, %2 printed").arg(drawn).arg(lines.size())));
     }

@@ -16,6 +16,7 @@
 #include "core/data/upgrade.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -266,6 +267,44 @@ private Q_SLOTS:
         first.applyUpdates(a);
         QCOMPARE(b.scalar(QStringLiteral("select 數量 from 衝突測試")).toInt(), 7);
         QCOMPARE(b.scalar(QStringLiteral("select 名稱 from 衝突測試")).toString(), QStringLiteral("乙"));
+    }
+
+    // A statement that fails inside a transaction stays prepared until the
+    // transaction has been rolled back: the server refuses to free it while
+    // the transaction is abandoned (Qt warns "Unable to free statement").
+    // Afterwards the same statement runs as before.
+    void failedStatementIsFreedAfterTheRollback()
+    {
+        VELDRIN_NEED_PG(conn);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
+        const Database db = Database::connect(conn);
+        db.exec(QString::fromUtf8(kConflictTable));
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX 衝突測試_名稱 ON 衝突測試 (名稱)"));
+        const QString insert = QStringLiteral("insert into 衝突測試 (名稱, 數量) values (:n, 1)");
+        int stored = 0;
+        for (const bool kept : {true, false}) { // exec's statement prepared once, or query's own
+            const auto add = [&](const QString &name) {
+                if (kept)
+                    db.exec(insert, {{QStringLiteral("n"), name}});
+                else
+                    db.query(insert, {{QStringLiteral("n"), name}});
+            };
+            const QString tag = kept ? QStringLiteral("kept") : QStringLiteral("own");
+            add(tag);
+            ++stored;
+            // the whole transaction rolled back
+            QVERIFY_THROWS_EXCEPTION(DbError, db.transaction([&] { add(tag); }));
+            // a savepoint rolled back, the transaction goes on and commits
+            db.transaction([&] {
+                QVERIFY_THROWS_EXCEPTION(DbError, db.transaction([&] { add(tag); }));
+                add(tag + QStringLiteral(" 2"));
+            });
+            ++stored;
+            QVERIFY(!db.inTransaction());
+            add(tag + QStringLiteral(" 3"));
+            ++stored;
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 衝突測試")).toInt(), stored);
     }
 
     // 4 processes × 2,500 draws from one pool: 10,000 distinct serials.

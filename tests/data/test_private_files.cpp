@@ -9,10 +9,12 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
+#include "support/pg_test_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,22 +38,60 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Under `ctest -L postgres` the main database is on the test server (one
+// for the class: these tests are about the local files) and only the local
+// files are in the folder; otherwise empty.
+QString serverDatabase()
+{
+    QString why;
+    const QString server = test::pgTestServer(&why);
+    if (server.isEmpty())
+        return {};
+    static const QString connection = test::freshPgDatabase(server);
+    if (connection.isEmpty())
+        throw DbError(QStringLiteral("the PostgreSQL test server does not answer"));
+    return connection;
+}
+
+// Sets dm up on folder: the main database there, or on the server.
+void setUp(Dm &dm, const QString &folder)
+{
+    const QString server = serverDatabase();
+    if (server.isEmpty())
+        dm.SetUpDatabaseIn(folder);
+    else
+        dm.SetUpDatabaseOn(server, folder);
+}
+
 } // namespace
 
 class TestPrivateFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // With the main database on a server the local files are looked after
+    // alike: the new ones and the leftovers of a build.
+    void init()
+    {
+        VELDRIN_SKIP_WITHOUT_PG_SERVER();
+        static const QHash<QByteArray, const char *> sqliteOnly{
+            {"existingFilesAreTightenedAtStart", "about the modes of an SQLite installation's files: SQLite only"},
+            {"aBuildInProgressIsLeftAlone", "no database involved: in the SQLite run"}};
+        if (!qEnvironmentVariableIsEmpty("VELDRIN_PG_TEST") && sqliteOnly.contains(QTest::currentTestFunction()))
+            QSKIP(sqliteOnly.value(QTest::currentTestFunction()));
+    }
+
     void newFilesAreTheOwnersOnly()
     {
         QTemporaryDir dir;
         const QString product = dir.filePath(QStringLiteral("Product"));
         ScriptedPrompt prompt;
         Dm dm(prompt, product);
-        dm.SetUpDatabaseIn(product + QStringLiteral("/DB"));
+        setUp(dm, product + QStringLiteral("/DB"));
         dm.MainConfig.writeString(QStringLiteral("路徑"), QStringLiteral("匯入檔案路徑"), QStringLiteral("x"));
         QCOMPARE(modeOf(product + QStringLiteral("/DB")), 0700);
+        const bool server = dm.db().isPostgres();
         for (const QString &name : {kMainDatabaseFile, kZipDatabaseFile, kScratchDatabaseFile})
-            QCOMPARE(modeOf(product + QStringLiteral("/DB/") + name), 0600);
+            QCOMPARE(modeOf(product + QStringLiteral("/DB/") + name), server && name == kMainDatabaseFile ? -1 : 0600);
         QCOMPARE(modeOf(product + QStringLiteral("/Config.ini")), 0600);
     }
 
@@ -93,7 +133,7 @@ private Q_SLOTS:
         {
             ScriptedPrompt prompt;
             Dm dm(prompt, product);
-            dm.SetUpDatabaseIn(db);
+            setUp(dm, db);
         }
         const QStringList leftovers{QStringLiteral("Veldrin.db.building"), QStringLiteral("Veldrin.db.building-wal"),
                                     QStringLiteral("Zip33.db.aB3dE9.tmp"), QStringLiteral("Zip33.db.aB3dE9.tmp-journal"),
@@ -104,7 +144,7 @@ private Q_SLOTS:
 
         ScriptedPrompt prompt;
         Dm dm(prompt, product);
-        dm.SetUpDatabaseIn(db);
+        setUp(dm, db);
         for (const QString &name : leftovers)
             QVERIFY2(!QFileInfo::exists(QDir(db).filePath(name)), qPrintable(name));
         QVERIFY(QFileInfo::exists(QDir(db).filePath(QStringLiteral("notes.tmp"))));

@@ -4,8 +4,10 @@
 #include "core/common/resources.h"
 #include "core/data/database_files.h"
 #include "core/data/upgrade.h"
+#include "support/pg_test_server.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -23,9 +25,56 @@ QString readFixture(const QString &name)
     return QString::fromUtf8(f.readAll());
 }
 
+// The PostgreSQL run (`ctest -L postgres`).
+bool onServer()
+{
+    return !qEnvironmentVariableIsEmpty("VELDRIN_PG_TEST");
+}
+
+// An empty database for an upgrade: an SQLite file in dir, or under
+// `ctest -L postgres` a fresh database on the test server.
+Database emptyDatabase(const QTemporaryDir &dir, const QString &name)
+{
+    QString why;
+    const QString server = test::pgTestServer(&why);
+    if (server.isEmpty())
+        return Database::open(dir.filePath(name), Database::Mode::Create);
+    const QString connection = test::freshPgDatabase(server);
+    if (connection.isEmpty())
+        throw DbError(QStringLiteral("the PostgreSQL test server does not answer"));
+    return Database::connect(connection);
+}
+
+// dump() of a server database: tables by name, their columns, rows sorted.
+QString dumpServer(const Database &db)
+{
+    QStringList out;
+    QStringList tables = db.tables();
+    tables.sort();
+    for (const QString &table : tables) {
+        QStringList cols;
+        for (const Database::Column &c : db.tableInfo(table))
+            cols << c.name + u':' + c.declared;
+        out << table + u'(' + cols.join(u',') + u')';
+        QSqlQuery q = db.query(QStringLiteral("select * from \"%1\"").arg(table));
+        QStringList rows;
+        while (q.next()) {
+            QStringList vals;
+            for (int i = 0; i < q.record().count(); ++i)
+                vals << q.value(i).toString();
+            rows << table + u':' + vals.join(u'|');
+        }
+        rows.sort();
+        out += rows;
+    }
+    return out.join(u'\n');
+}
+
 // Every table with its columns (name:type) and all rows, as one text.
 QString dump(const Database &db)
 {
+    if (db.isPostgres())
+        return dumpServer(db);
     QStringList out;
     QSqlQuery t = db.query(QStringLiteral("select name, sql from sqlite_master where name not like 'sqlite_%' order by name"));
     QStringList tables;
@@ -60,6 +109,18 @@ class TestUpgrade : public QObject {
 private Q_SLOTS:
     void initTestCase() { initResources(); }
 
+    // The old installation and the failed step run on both engines.
+    void init()
+    {
+        VELDRIN_SKIP_WITHOUT_PG_SERVER();
+        static const QHash<QByteArray, const char *> sqliteOnly{
+            {"runningTheUpgradeTwiceChangesNothing", "SQLite only (a second upgrade on a server: TestPostgres)"},
+            {"aFileThatIsNotADatabaseIsNeitherOpenedNorReplaced", "about a Veldrin.db file that is no database: SQLite only"},
+            {"deliveredDataIsLoaded", "the delivered data in an SQLite memory database (on a server: TestPostgres)"}};
+        if (onServer() && sqliteOnly.contains(QTest::currentTestFunction()))
+            QSKIP(sqliteOnly.value(QTest::currentTestFunction()));
+    }
+
     void runningTheUpgradeTwiceChangesNothing()
     {
         QTemporaryDir dir;
@@ -80,7 +141,7 @@ private Q_SLOTS:
         Database fresh = Database::open(dir.filePath(QStringLiteral("fresh.db")), Database::Mode::Create);
         populateMainDatabase(fresh);
 
-        Database old = Database::open(dir.filePath(QStringLiteral("old.db")), Database::Mode::Create);
+        Database old = emptyDatabase(dir, QStringLiteral("old.db"));
         executeScript(old, readFixture(QStringLiteral("old_veldrin.sql")));
         QVERIFY(!old.tableExists(QStringLiteral("內裝物品明細")));
         ScriptedPrompt prompt;
@@ -113,7 +174,7 @@ private Q_SLOTS:
     void aFailedStepIsReportedAndTheOthersStillRun()
     {
         QTemporaryDir dir;
-        Database db = Database::open(dir.filePath(QStringLiteral("broken.db")), Database::Mode::Create);
+        Database db = emptyDatabase(dir, QStringLiteral("broken.db"));
         executeScript(db, readFixture(QStringLiteral("old_veldrin.sql")));
         db.exec(QStringLiteral("drop table 寄件人資料"));
         ScriptedPrompt prompt;

@@ -1,6 +1,10 @@
 #include "prompt.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace veldrin {
 
@@ -146,9 +150,11 @@ void ScriptedPrompt::progressStart(const QString &caption, int)
     progressOpen = true;
 }
 
-bool ScriptedPrompt::progressStep(int, const QString &)
+bool ScriptedPrompt::progressStep(int, const QString &text)
 {
     ++progressSteps;
+    if (!text.isEmpty() && (progressTexts.isEmpty() || progressTexts.last() != text))
+        progressTexts << text;
     return cancelProgressAt < 0 || progressSteps < cancelProgressAt;
 }
 
@@ -190,6 +196,10 @@ bool ConsolePrompt::defaultAssumeYes()
 
 Answer ConsolePrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon)
 {
+    if (m_lineOpen) { // a message starts below the progress line
+        std::fputc('\n', stderr);
+        m_lineOpen = false;
+    }
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
     switch (buttons) {
     case Buttons::Ok:
@@ -211,6 +221,46 @@ std::optional<QString> ConsolePrompt::input(const QString &, const QString &, co
 std::optional<int> ConsolePrompt::choose(const QString &, const QString &, const QStringList &, int current)
 {
     return current;
+}
+
+void ConsolePrompt::progressStart(const QString &caption, int maximum)
+{
+    if (!m_showProgress)
+        return;
+    m_terminal = isatty(fileno(stderr));
+    m_caption = caption;
+    m_maximum = maximum;
+    m_lastText.clear();
+    m_lastWritten = 0;
+}
+
+bool ConsolePrompt::progressStep(int value, const QString &text)
+{
+    if (!m_showProgress)
+        return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // On a terminal a few times a second is enough; elsewhere each new text is one line.
+    if (m_terminal ? now - m_lastWritten < 200 : text == m_lastText)
+        return true;
+    m_lastText = text;
+    m_lastWritten = now;
+    const int percent = m_maximum > 0 ? int(qint64(std::clamp(value, 0, m_maximum)) * 100 / m_maximum) : 0;
+    const QByteArray line = QStringLiteral("%1：%2 (%3%)").arg(m_caption, text).arg(percent).toUtf8();
+    if (m_terminal) {
+        std::fprintf(stderr, "\r%s\033[K", line.constData());
+        m_lineOpen = true;
+    } else {
+        std::fprintf(stderr, "%s\n", line.constData());
+    }
+    std::fflush(stderr);
+    return true;
+}
+
+void ConsolePrompt::progressFinish()
+{
+    if (m_lineOpen)
+        std::fputc('\n', stderr);
+    m_lineOpen = false;
 }
 
 } // namespace veldrin

@@ -78,6 +78,7 @@ public:
     int unscripted = 0;           // questions answered by the fallback
     int progressSteps = 0;
     bool progressOpen = false;
+    QStringList progressTexts;    // the steps' texts, each time it changed
     int cancelProgressAt = -1;    // progressStep returns false from this step on
     bool acceptInputDefaults = false; // unscripted input returns its initial text
 
@@ -97,10 +98,14 @@ private:
 };
 
 // For veldrin-cli: messages go to stderr; questions take their default
-// (confirmations are answered by `assumeYes`), progress is silent.
+// (confirmations are answered by `assumeYes`). Progress is silent unless
+// turned on with showProgress: then it goes to stderr, on a terminal as one
+// line rewritten in place, otherwise as a line each time the step's text
+// changes (the caller decides how often that is).
 class ConsolePrompt : public Prompt {
 public:
     explicit ConsolePrompt(bool assumeYes = defaultAssumeYes()) : m_assumeYes(assumeYes) {}
+    void showProgress(bool on) { m_showProgress = on; }
     // The process-wide default (veldrin-cli's --yes).
     static void setDefaultAssumeYes(bool yes);
     static bool defaultAssumeYes();
@@ -115,12 +120,19 @@ public:
         return suggestedPath;
     }
     std::optional<QString> folder(const QString &, const QString &dir) override { return dir; }
-    void progressStart(const QString &, int) override {}
-    bool progressStep(int, const QString & = {}) override { return true; }
-    void progressFinish() override {}
+    void progressStart(const QString &caption, int maximum) override;
+    bool progressStep(int value, const QString &text = {}) override;
+    void progressFinish() override;
 
 private:
     bool m_assumeYes;
+    bool m_showProgress = false;
+    bool m_terminal = false;
+    bool m_lineOpen = false; // a terminal line written in place
+    QString m_caption;
+    int m_maximum = 0;
+    QString m_lastText;
+    qint64 m_lastWritten = 0; // ms since the epoch
 };
 
 } // namespace veldrin

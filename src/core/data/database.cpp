@@ -84,6 +84,23 @@ struct Database::Conn {
     // PostgreSQL: statements run again and again (inserts of a long load,
     // the number draw) are prepared once per connection.
     QHash<QString, QSqlQuery> statements;
+    // Prepared statements let go of inside a transaction that a failure
+    // abandoned: freeing one there is refused by the server, so they are
+    // freed once the transaction has ended.
+    std::vector<QSqlQuery> retired;
+
+    void retire(QSqlQuery q)
+    {
+        if (engine == Engine::PostgreSQL && depth > 0)
+            retired.push_back(std::move(q));
+    }
+    void dropStatements()
+    {
+        if (engine == Engine::PostgreSQL && failedDepth > 0)
+            for (QSqlQuery &q : statements)
+                retired.push_back(std::move(q));
+        statements.clear();
+    }
 };
 
 Database::Database() = default;
@@ -308,6 +325,7 @@ void Database::close()
 {
     if (!d)
         return;
+    d->retired.clear();
     d->statements.clear(); // before the connection they belong to goes
     {
         QSqlDatabase h = QSqlDatabase::database(d->name, false);
@@ -350,7 +368,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
     if (sqldialect::isDdl(sql)) {
         d->info.clear();
         if (pg) {
-            d->statements.clear();
+            d->dropStatements();
             text = sqldialect::postgresDdl(sql);
         }
     }
@@ -387,7 +405,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
         auto it = d->statements.find(rewritten);
         if (it == d->statements.end()) {
             if (d->statements.size() >= kStatementCacheSize)
-                d->statements.clear();
+                d->dropStatements();
             QSqlQuery q(handle());
             q.setForwardOnly(!pg); // QPSQL streams a forward-only result and loses it at the next statement
             if (!q.prepare(rewritten))
@@ -399,6 +417,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
             q.bindValue(i, values[i]);
         if (!q.exec()) {
             const QString engine = q.lastError().text();
+            d->retire(std::move(q));
             d->statements.erase(it);
             throw error(QStringLiteral("資料庫執行錯誤"), engine);
         }
@@ -410,8 +429,11 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
         throw error(QStringLiteral("資料庫指令錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw error(QStringLiteral("資料庫執行錯誤"), q.lastError().text());
+    if (!q.exec()) {
+        const QString engine = q.lastError().text();
+        d->retire(std::move(q));
+        throw error(QStringLiteral("資料庫執行錯誤"), engine);
+    }
     return q;
 }
 
@@ -622,6 +644,7 @@ void Database::commit() const
         }
         exec(QStringLiteral("COMMIT"));
         d->depth = 0;
+        d->retired.clear();
     } else {
         exec(QStringLiteral("RELEASE veldrin_%1").arg(d->depth - 1));
         --d->depth;
@@ -637,11 +660,14 @@ void Database::rollback() const
             d->depth = 0;
             d->failedDepth = 0;
             exec(QStringLiteral("ROLLBACK"));
+            d->retired.clear();
         } else {
             --d->depth;
             exec(QStringLiteral("ROLLBACK TO veldrin_%1").arg(d->depth));
             if (d->failedDepth > d->depth)
                 d->failedDepth = 0; // the savepoint undid the failure
+            if (d->failedDepth == 0)
+                d->retired.clear();
             exec(QStringLiteral("RELEASE veldrin_%1").arg(d->depth));
         }
     } catch (const DbError &) {

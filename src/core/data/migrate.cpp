@@ -209,6 +209,12 @@ QStringList tablesHoldingData(const Database &target)
     return out;
 }
 
+// The copy's progress: the whole copy by rows, its text naming the table
+// at hand and, within a big table, how far it is (every tenth of it, at
+// least kRowsBetweenReports rows apart), so that a console shows a line per
+// table and a few per big one.
+constexpr qint64 kRowsBetweenReports = 1000;
+
 class Progress {
 public:
     Progress(Prompt *prompt, qint64 total) : m_prompt(prompt), m_total(std::max<qint64>(total, 1))
@@ -221,17 +227,37 @@ public:
         if (m_prompt)
             m_prompt->progressFinish();
     }
-    void advance(qint64 rows, const QString &table)
+    void startTable(const QString &table, qint64 rows)
+    {
+        m_table = table;
+        m_rows = rows;
+        m_tableDone = 0;
+        m_every = std::max(kRowsBetweenReports, (rows + 9) / 10);
+        m_text = QStringLiteral("%1（%2 筆）").arg(table).arg(rows);
+        step();
+    }
+    void advance(qint64 rows)
     {
         m_done += rows;
-        if (m_prompt && !m_prompt->progressStep(int(m_done * 1000 / m_total), table))
-            throw MigrateRefused(MigrateRefused::Reason::Cancelled, QStringLiteral("已取消搬移，伺服器上的資料沒有變更"));
+        const qint64 before = m_tableDone;
+        m_tableDone += rows;
+        if (m_rows > m_every && m_tableDone / m_every != before / m_every)
+            m_text = QStringLiteral("%1：%2 / %3 筆").arg(m_table).arg(m_tableDone).arg(m_rows);
+        step();
     }
 
 private:
+    void step()
+    {
+        if (m_prompt && !m_prompt->progressStep(int(m_done * 1000 / m_total), m_text))
+            throw MigrateRefused(MigrateRefused::Reason::Cancelled, QStringLiteral("已取消搬移，伺服器上的資料沒有變更"));
+    }
+
     Prompt *m_prompt;
     qint64 m_total;
     qint64 m_done = 0;
+    QString m_table, m_text;
+    qint64 m_rows = 0, m_tableDone = 0, m_every = kRowsBetweenReports;
 };
 
 void copyTable(const Database &source, const Database &target, const TablePlan &p, Progress &progress)
@@ -268,7 +294,7 @@ void copyTable(const Database &source, const Database &target, const TablePlan &
                               .arg(p.source, e.engineText().isEmpty() ? e.message() : e.engineText()),
                           e.engineText(), target.path());
         }
-        progress.advance(inBatch, p.source);
+        progress.advance(inBatch);
         batch.clear();
         inBatch = 0;
     };
@@ -346,6 +372,7 @@ MigrateResult migrateToServer(const Database &source, const Database &target, co
                 target.exec(QStringLiteral("delete from %1").arg(quoted(p.target)));
             Progress progress(prompt, total);
             for (const TablePlan &p : plans) {
+                progress.startTable(p.source, p.rows);
                 copyTable(source, target, p, progress);
                 const qint64 copied = rowCount(target, p.target);
                 if (copied != p.rows)
