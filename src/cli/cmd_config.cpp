@@ -4,6 +4,8 @@
 
 #include "core/common/config_registry.h"
 #include "core/common/paths.h"
+#include "core/data/engine_config.h"
+#include "core/data/pg_connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,23 @@ const KeyInfo *knownKey(const QString &section, const QString &key, QString *err
     return k && !k->secret ? k : nullptr;
 }
 
+// The engine's name and the server's connection are checked as the start-up
+// reads them, so a typing error shows now and not at the next login.
+bool engineValueAccepted(const KeyInfo &k, const QString &value, QString *error)
+{
+    const auto is = [&](const TextKey &t) { return k.section == QString::fromUtf16(t.section) && k.key == QString::fromUtf16(t.key); };
+    if (is(DatabaseEngine)) {
+        Engine engine;
+        if (!parseEngineName(value, &engine)) {
+            *error = QStringLiteral("%1/%2: write SQLite or PostgreSQL").arg(k.section, k.key);
+            return false;
+        }
+    } else if (is(DatabaseConnection) && !value.trimmed().isEmpty()) {
+        return pg::parse(value, nullptr, error);
+    }
+    return true;
+}
+
 int runGet(const QStringList &arguments)
 {
     QStringList args = arguments;
@@ -83,6 +102,8 @@ int runSet(const QStringList &arguments)
         return cli::fail(QStringLiteral("config set: %1").arg(error));
     const std::optional<QString> value = valueToStore(*k, args.at(2), &error);
     if (!value)
+        return cli::fail(QStringLiteral("config set: %1").arg(error));
+    if (!engineValueAccepted(*k, *value, &error))
         return cli::fail(QStringLiteral("config set: %1").arg(error));
     const QString path = fileFor(*k, user, &error);
     if (path.isEmpty())

@@ -101,6 +101,22 @@ private Q_SLOTS:
         QCOMPARE(r.out.trimmed(), QStringLiteral("30"));
     }
 
+    // The engine is chosen by name, so a workstation can be moved onto the
+    // office's server from the command line.
+    void chooseTheServerEngine()
+    {
+        Env env;
+        test::CliRun r = env.run({QStringLiteral("set"), QStringLiteral("資料庫"), QStringLiteral("引擎"), QStringLiteral("PostgreSQL")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = env.run({QStringLiteral("set"), QStringLiteral("資料庫"), QStringLiteral("連線"),
+                     QStringLiteral("host=db.office port=5432 dbname=veldrin user=clerk")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const IniFile ini(env.product() + QStringLiteral("/Config.ini"));
+        QCOMPARE(ini.readString(QStringLiteral("資料庫"), QStringLiteral("引擎")), QStringLiteral("PostgreSQL"));
+        QCOMPARE(ini.readString(QStringLiteral("資料庫"), QStringLiteral("連線")),
+                 QStringLiteral("host=db.office port=5432 dbname=veldrin user=clerk"));
+    }
+
     // Refusals: a message on stderr, a non-zero exit and nothing written.
     void refusals_data()
     {
@@ -116,6 +132,11 @@ private Q_SLOTS:
         QTest::newRow("trailing junk") << QStringList{"get", "代收貨價", "入款方式", "extra"} << "unexpected argument extra";
         QTest::newRow("missing value") << QStringList{"set", "代收貨價", "入款方式"} << "usage: config set";
         QTest::newRow("unknown subcommand") << QStringList{"put", "a", "b"} << "unknown config command: put";
+        QTest::newRow("unknown engine") << QStringList{"set", "資料庫", "引擎", "MySQL"} << "write SQLite or PostgreSQL";
+        QTest::newRow("password in the connection")
+            << QStringList{"set", "資料庫", "連線", "host=db password=secret"} << "不能含有密碼";
+        QTest::newRow("connection libpq cannot read") << QStringList{"set", "資料庫", "連線", "host='db"} << "連線字串有誤";
+        QTest::newRow("server port") << QStringList{"set", "資料庫", "連接埠", "70000"} << "must be 1 to 65535";
     }
     void refusals()
     {

@@ -487,6 +487,41 @@ private Q_SLOTS:
         QVERIFY(search.confirmSelectAll());
         QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("您確定要全選嗎？"));
     }
+
+    // Recipients another workstation added after the list was read are
+    // found by the next search; a recipient being edited keeps its edit.
+    void searchFindsRecipientsAddedElsewhere()
+    {
+        Fixture f(0);
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
+        RecipientSearch search(*f.dm, f.prompt);
+        search.setField(RecipientSearch::Name);
+        const auto addedElsewhere = [&](const QString &number, const QString &name) {
+            f.dm->db().exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱, 國名) values (:n, :name, '台灣')"),
+                            {{QStringLiteral("n"), number}, {QStringLiteral("name"), name}});
+        };
+        addedElsewhere(QStringLiteral("B0001"), QStringLiteral("王大同"));
+        search.search(QStringLiteral("王"));
+        QCOMPARE(f.dm->cdsCustomer.recordCount(), 2);
+
+        addedElsewhere(QStringLiteral("B0002"), QStringLiteral("李四"));
+        search.setField(RecipientSearch::Category);
+        search.chooseCategory(QStringLiteral("全部"));
+        QCOMPARE(f.dm->cdsCustomer.recordCount(), 3);
+
+        // A recipient being edited here is not thrown away by a search.
+        Dataset &c = f.dm->cdsCustomer;
+        QVERIFY(c.locate(QStringLiteral("客戶編號"), {QStringLiteral("A0001")}));
+        c.edit();
+        c.setValue(QStringLiteral("電話"), QStringLiteral("02-5555"));
+        addedElsewhere(QStringLiteral("B0003"), QStringLiteral("王五"));
+        search.setField(RecipientSearch::Name);
+        search.search(QStringLiteral("王"));
+        QCOMPARE(c.value(QStringLiteral("電話")).toString(), QStringLiteral("02-5555"));
+        c.post();
+        search.search(QStringLiteral("王"));
+        QCOMPARE(c.recordCount(), 3);
+    }
 };
 VELDRIN_TEST(TestRecipientSearch)
 

@@ -6,6 +6,7 @@
 #include "gui/workspace/postings_grid.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -40,6 +41,30 @@ QAbstractButton *radio(TChillForm &form, const QString &group, int id)
 class TestWorkspaceForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Esc ends a cell's edit; pressed again it does not close the workspace.
+    void escapeDoesNotCloseTheDay()
+    {
+        Fixture f(0);
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.commands().addSelected({f.dm->cdsCustomer.bookmark()});
+        QTableView *grid = form.postingsGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(form.postingsModel()->index(0, ColWeight));
+        grid->edit(grid->currentIndex());
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.postingsModel()->rowCount(), 1);
+        form.close(); // the close button still closes it
+        QVERIFY(!form.isVisible());
+    }
+
     void domesticClass()
     {
         Fixture f(0);

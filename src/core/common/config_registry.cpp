@@ -44,6 +44,13 @@ std::vector<KeyInfo> buildKeys()
     const KeyFile M = KeyFile::Main, U = KeyFile::User;
     return {
         info(DatabasePath, M, "資料庫檔案的完整路徑"),
+        info(DatabaseEngine, M, "主資料庫的引擎：SQLite 或 PostgreSQL"),
+        info(DatabaseConnection, M, "PostgreSQL 連線（libpq 連線字串，不含密碼）"),
+        info(DatabaseService, M, "PostgreSQL 服務名稱（pg_service.conf）"),
+        info(DatabaseHost, M, "PostgreSQL 主機"),
+        number(DatabasePort, M, {1, 65535}, "PostgreSQL 連接埠"),
+        info(DatabaseName, M, "PostgreSQL 資料庫名稱"),
+        info(DatabaseUser, M, "PostgreSQL 使用者"),
         info(ImportPath, M, "上次匯入的資料夾或檔案"),
         info(ImportFormatName, M, "上次使用的匯入格式名稱"),
         info(BackupPath, M, "備份檔的資料夾"),

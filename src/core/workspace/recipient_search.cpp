@@ -10,6 +10,15 @@ namespace veldrin::workspace {
 namespace {
 const QString kSection = QStringLiteral("查詢");
 const QString kKey = QStringLiteral("查詢欄位");
+
+// Another workstation (or the command line) may have added recipients since
+// the list was read: every search reads it again, unless this one holds
+// changes of its own.
+void reread(Dataset &ds)
+{
+    if (ds.isOpen() && !ds.isEditing() && !ds.hasPendingChanges())
+        ds.refresh();
+}
 } // namespace
 
 RecipientSearch::RecipientSearch(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
@@ -41,18 +50,20 @@ void RecipientSearch::search(const QString &text)
     Dataset &ds = m_dm.cdsCustomer;
     if (m_field == Category)
         return;
+    reread(ds);
     m_dm.ApplyFilter(ds, columns[m_field] + QStringLiteral(" like ") + Dataset::likeContains(text));
 }
 
 void RecipientSearch::chooseCategory(const QString &text)
 {
     Dataset &ds = m_dm.cdsCustomer;
+    if (text.isEmpty())
+        return;
+    reread(ds);
     if (text == QStringLiteral("全部")) {
         ds.setFiltered(false);
         return;
     }
-    if (text.isEmpty())
-        return;
     const Dataset &classes = m_dm.cdsCustomerClass;
     if (!classes.isOpen() || classes.find(QStringLiteral("客戶類別"), {text}) < 0)
         return; // no such category: the filter stays as it was

@@ -23,6 +23,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -572,6 +573,18 @@ void TChillForm::updateSums()
     }
     m_savedSeen = false;
     m_changeSeen = false;
+}
+
+void TChillForm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc ends a cell's edit inside the grid; one pressed once more (or
+    // anywhere else) must not close the day's work behind the clerk's back.
+    // The window closes by its close button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TChillForm::done(int result)
