@@ -1,12 +1,15 @@
 #pragma once
 // A data module over a fresh database folder for the import tests: the
 // record rules installed, sender A01 in 臺北市中正區 (postal code 10045,
-// office 100999), a class chosen, and helpers to write order files.
+// office 100999), a class chosen, and helpers to write order files. Under
+// `ctest -L postgres` (VELDRIN_PG_TEST set) the main database is a fresh one
+// on the test server; the local files stay in the folder.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/record_rules.h"
 #include "core/import/import_session.h"
 #include "support/database_template.h"
+#include "support/pg_main_database.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -33,7 +36,12 @@ struct Fixture {
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
         test::copyDatabaseTemplate(folder);
-        dm->SetUpDatabaseIn(folder);
+        QString why;
+        const QString server = test::pgTestServer(&why);
+        if (server.isEmpty())
+            dm->SetUpDatabaseIn(folder);
+        else
+            dm->SetUpDatabaseOn(test::freshPgMainDatabase(server), folder);
         dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號, 郵遞區號) values ('A01', '寄件公司', '100999', :z)"),
                       {{QStringLiteral("z"), senderZip}});
         installRecordRules(*dm);

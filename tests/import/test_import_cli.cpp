@@ -6,6 +6,7 @@
 
 #include "cli/cli_run.h"
 #include "import/import_fixture.h"
+#include "support/cli_main_database.h"
 
 #include "core/address/zip_samples.h"
 #include "core/common/resources.h"
@@ -21,22 +22,22 @@ using veldrin::test::CliRun;
 
 namespace {
 
+// A database folder, or a database on the test server under `ctest -L postgres`.
 struct Env {
     QTemporaryDir home;
-    QString folder = home.filePath(QStringLiteral("DB"));
+    test::CliMainDatabase main{home.filePath(QStringLiteral("DB")), home.path()};
 
     Env()
     {
-        test::copyDatabaseTemplate(folder);
         Database d = db();
         d.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號, 郵遞區號) values ('A01', '寄件公司', '100999', '10045')"));
     }
     CliRun run(QStringList args) const
     {
-        args << QStringLiteral("--folder") << folder;
+        args << main.args();
         return test::runCli(args, {{QStringLiteral("APPDATA"), home.path()}}, {}, 120000);
     }
-    Database db() const { return Database::open(QDir(folder).filePath(kMainDatabaseFile)); }
+    Database db() const { return main.open(); }
     int postings() const { return db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔")).toInt(); }
     QString write(const QString &name, const QByteArray &bytes) const
     {
@@ -217,8 +218,12 @@ private Q_SLOTS:
         CliRun r = env.run(QStringList{QStringLiteral("import"), path} + kImport);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.trimmed(), QStringLiteral("read=3 rows=3 merged=0 refused=0 saved=3 postings=3 contents=0"));
-        QCOMPARE(env.db().scalar(QStringLiteral("select group_concat(銷貨單編號 || ':' || 手機 || ':' || 重量, ' ') from 交寄郵件歷史檔")).toString(),
-                 QStringLiteral("240305001:0912000001:0.5 240305002:0912000002:1.0 240305003:0912000003:1.5"));
+        if (env.main.onServer()) // a double as text has no ".0" there
+            QCOMPARE(env.db().scalar(QStringLiteral("select string_agg(銷貨單編號 || ':' || 手機 || ':' || 重量, ' ' order by Rec) from 交寄郵件歷史檔")).toString(),
+                     QStringLiteral("240305001:0912000001:0.5 240305002:0912000002:1 240305003:0912000003:1.5"));
+        else
+            QCOMPARE(env.db().scalar(QStringLiteral("select group_concat(銷貨單編號 || ':' || 手機 || ':' || 重量, ' ') from 交寄郵件歷史檔")).toString(),
+                     QStringLiteral("240305001:0912000001:0.5 240305002:0912000002:1.0 240305003:0912000003:1.5"));
 
         const QStringList day = {QStringLiteral("--date"), QStringLiteral("2024-03-05"), QStringLiteral("--class"), QStringLiteral("0")};
         r = env.run(QStringList{QStringLiteral("number"), QStringLiteral("assign")} + day);
@@ -230,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 4);
-        QSqlQuery q = env.db().query(QStringLiteral("select 郵件編號 from 交寄郵件歷史檔 order by Rec"));
+        const Database d = env.db(); // the query needs its connection open
+        QSqlQuery q = d.query(QStringLiteral("select 郵件編號 from 交寄郵件歷史檔 order by Rec"));
         for (int i = 0; q.next(); ++i) {
             const QRegularExpression line(QStringLiteral("^00%1,%2\\d{6}78").arg(i + 1).arg(q.value(0).toString()));
             QVERIFY2(line.match(QString::fromLatin1(lines[i])).hasMatch(), lines[i].constData());

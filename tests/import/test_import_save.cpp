@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY2(notes.contains(QStringLiteral("8 庚 重量不能超過 20公斤!")), qPrintable(notes.join(u'\n')));
         // the class defaults and the sender
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 種類代號 = '78' and 使用單位編號 = 'A01' "
-                                                  "and 原寄局郵務局號 = '100999' and 交寄日期 = '2024-03-05' and 是否列印 = 1 and 批號 = 0"))
+                                                  "and 原寄局郵務局號 = '100999' and 交寄日期 = '2024-03-05' and 是否列印 = true and 批號 = 0"))
                      .toInt(),
                  8);
         // the day's list shows them once read again; saving again adds nothing
@@ -303,8 +303,15 @@ private Q_SLOTS:
     void failedSaveLeavesNothingAndCanBeRepeated()
     {
         importtest::Fixture f(8);
-        f.dm->db().exec(QStringLiteral("create trigger boom before insert on 內裝物品明細 when new.名稱 = '炸' "
-                                       "begin select raise(abort, 'disk full'); end"));
+        const bool server = f.dm->db().isPostgres();
+        if (server)
+            QVERIFY(test::pgExecRaw(f.dm->db().path(),
+                                    QStringLiteral("create function boom() returns trigger language plpgsql as $$ begin "
+                                                   "if new.名稱 = '炸' then raise exception 'disk full'; end if; return new; end $$; "
+                                                   "create trigger boom before insert on 內裝物品明細 for each row execute function boom()")));
+        else
+            f.dm->db().exec(QStringLiteral("create trigger boom before insert on 內裝物品明細 when new.名稱 = '炸' "
+                                           "begin select raise(abort, 'disk full'); end"));
         auto s = converted(f, "名,址,品\nA,x,茶\nB,y,書\nC,z,炸\n",
                            {{QStringLiteral("收件人名稱"), 0}, {QStringLiteral("地址"), 1}, {QStringLiteral("品名"), 2}});
         const SaveResult failed = s->save();
@@ -316,7 +323,10 @@ private Q_SLOTS:
         QVERIFY(!f.dm->cdsPostalStory.hasPendingChanges());
         QCOMPARE(f.dm->cds資料匯入暫存檔.recordCount(), 3);
 
-        f.dm->db().exec(QStringLiteral("drop trigger boom"));
+        if (server)
+            QVERIFY(test::pgExecRaw(f.dm->db().path(), QStringLiteral("drop trigger boom on 內裝物品明細")));
+        else
+            f.dm->db().exec(QStringLiteral("drop trigger boom"));
         const SaveResult retried = s->save();
         QVERIFY(retried.saved);
         QCOMPARE(f.postings(), 3);

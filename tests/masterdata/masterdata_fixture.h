@@ -1,11 +1,14 @@
 #pragma once
 // A data module over a fresh database folder (no sender yet), the record
 // rules and the master-data rules installed, opened with the given right.
+// Under `ctest -L postgres` (VELDRIN_PG_TEST set) the main database is a
+// fresh one on the test server; the local files stay in the folder.
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/record_rules.h"
 #include "core/masterdata/masterdata_rules.h"
 #include "support/database_template.h"
+#include "support/pg_main_database.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -24,7 +27,12 @@ struct Fixture {
         const QString db = dir.filePath(QStringLiteral("db"));
         test::copyDatabaseTemplate(db);
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
-        dm->SetUpDatabaseIn(db);
+        QString why;
+        const QString server = test::pgTestServer(&why);
+        if (server.isEmpty())
+            dm->SetUpDatabaseIn(db);
+        else
+            dm->SetUpDatabaseOn(test::freshPgMainDatabase(server), db);
         installRecordRules(*dm);
         masterdata::installMasterDataRules(*dm);
         dm->EditRight = editRight;

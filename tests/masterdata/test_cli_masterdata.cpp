@@ -2,6 +2,7 @@
 
 #include "cli/cli_run.h"
 #include "masterdata/masterdata_fixture.h"
+#include "support/cli_main_database.h"
 
 #include "core/masterdata/recipient_import.h"
 #include "core/masterdata/senders.h"
@@ -17,24 +18,20 @@ using namespace veldrin::masterdata;
 
 namespace {
 
+// A database folder, or a database on the test server under `ctest -L postgres`.
 struct Folder {
     QTemporaryDir home;
-    QString db() const { return home.filePath(QStringLiteral("DB")); }
-
-    Folder()
-    {
-        test::copyDatabaseTemplate(db());
-    }
+    test::CliMainDatabase db{home.filePath(QStringLiteral("DB")), home.filePath(QStringLiteral("app"))};
 
     test::CliRun run(QStringList args) const
     {
-        args << QStringLiteral("--folder") << db();
+        args << db.args();
         return test::runCli(args, {{QStringLiteral("APPDATA"), home.filePath(QStringLiteral("app"))}});
     }
 
     QString query(const QString &sql) const
     {
-        const Database d = Database::open(QDir(db()).filePath(QStringLiteral("Veldrin.db")), Database::Mode::ReadOnly);
+        const Database d = db.open(true);
         QStringList rows;
         QSqlQuery q = d.query(sql);
         while (q.next()) {

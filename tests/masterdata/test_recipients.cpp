@@ -139,7 +139,7 @@ private Q_SLOTS:
             f.dm->db().transaction([&] { storeCategoryNames(f.dm->db()); });
             const auto category = [&](const char *code) {
                 return f.dm->db()
-                    .scalar(QStringLiteral("select 客戶類別 || '/' || coalesce(ClassNO, '') from 收件人資料 where 客戶編號 = :c"),
+                    .scalar(QStringLiteral("select 客戶類別 || '/' || coalesce(cast(ClassNO as text), '') from 收件人資料 where 客戶編號 = :c"),
                             {{QStringLiteral("c"), QString::fromUtf8(code)}})
                     .toString();
             };

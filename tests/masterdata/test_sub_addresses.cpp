@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         mdtest::Fixture f(1);
         f.dm->db().exec(QStringLiteral("insert into 子客戶地址資料 (父客戶編號, 客戶名稱, 地址) values ('B0001', '別人', 'x'), "
-                                       "('A0001'' or ''1''=''1', '怪', 'y')"));
+                                       "('A0001'' or 1=1--', '怪', 'y')"));
         f.dm->cdsSubCustomer.refresh();
         addPosting(*f.dm, QStringLiteral("A0001"), QStringLiteral("王小明"), QStringLiteral("台北"));
         PostingAddressEditor editor(*f.dm, f.prompt);

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(!window.classButton(2)->isVisibleTo(window.centralWidget()));
         QVERIFY(window.classButton(1)->isVisibleTo(window.centralWidget()));
         QCOMPARE(f.dm->PrintPostage, !postageBefore);
-        QCOMPARE(f.count(QStringLiteral("select count(*) from 使用單位 where F3 = 0")), 1);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 使用單位 where F3 = false")), 1);
     }
 
     void senderInUseAndDefaultsForm()

@@ -19,12 +19,12 @@ inline void addPrintRows(const Database &db, int count, int mailClass = 0)
 {
     db.transaction([&] {
         db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 郵遞區號, 公司地址, 電話, 原寄局名, 原寄局號, A1, A2, A3, A4) "
-                               "values ('A01', '晨光文具行', '10699', '臺北市大安區復興南路一段1號', '02-2700-1234', '台北郵局', '100999', 1, 1, 0, 0)"));
+                               "values ('A01', '晨光文具行', '10699', '臺北市大安區復興南路一段1號', '02-2700-1234', '台北郵局', '100999', true, true, false, false)"));
         for (int i = 0; i < count + 2; ++i) {
             const int cls = i == count + 1 ? (mailClass == 1 ? 0 : 1) : mailClass;
             db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (郵件編號, 原寄局郵務局號, 種類代號, 郵遞區號, 地址, 客戶名稱, 電話, 件數編號, "
                                    "交寄日期, 郵件種類大, 郵件種類小, 使用單位編號, 是否列印, 資費計算方式, 重量, 資費) "
-                                   "values (:s, '100999', '78', :z, :a, :n, '02-2311-0000', '1/1', :d, :k, 0, 'A01', 1, 1, 1.5, 80)"),
+                                   "values (:s, '100999', '78', :z, :a, :n, '02-2311-0000', '1/1', :d, :k, 0, 'A01', true, 1, 1.5, 80)"),
                     {{QStringLiteral("s"), QStringLiteral("%1").arg(100 + i, 6, 10, QLatin1Char('0'))},
                      {QStringLiteral("z"), QStringLiteral("100%1").arg(i % 100, 2, 10, QLatin1Char('0'))},
                      {QStringLiteral("a"), QStringLiteral("臺北市中正區忠孝西路一段%1號").arg(i + 1)},
@@ -48,7 +48,7 @@ inline QString makePrintDatabase(const QString &folder, int count, int mailClass
 
 inline int markedCount(const Database &db, int mailClass = 0)
 {
-    return db.scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 是否列印 = 1 and 交寄日期 = :d and 郵件種類大 = :k"),
+    return db.scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 是否列印 = true and 交寄日期 = :d and 郵件種類大 = :k"),
                      {{QStringLiteral("d"), kPrintDay.toString(Qt::ISODate)}, {QStringLiteral("k"), mailClass}})
         .toInt();
 }

@@ -16,6 +16,7 @@
 #include "gui/print/print_wiring.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "print_fixtures.h"
+#include "support/pg_main_database.h"
 #include "workspace/workspace_fixture.h"
 
 #include <QAction>
@@ -49,8 +50,8 @@ QString run(const QString &program, const QStringList &args)
 // 2024-05-07 (serials 000101 …, batch = index % 2), 20-digit numbers on.
 void fillDatabase(const Database &db, int mailClass, int n, bool batchFunction = false)
 {
-    db.exec(QStringLiteral("update 使用單位 set 啟動二十碼郵件編號 = 1, 啟動託運總表批次功能 = :b where 使用單位編號 = 'A01'"),
-            {{QStringLiteral("b"), batchFunction ? 1 : 0}});
+    db.exec(QStringLiteral("update 使用單位 set 啟動二十碼郵件編號 = true, 啟動託運總表批次功能 = :b where 使用單位編號 = 'A01'"),
+            {{QStringLiteral("b"), batchFunction}});
     db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 電話, 公司地址, 特約戶編號) "
                            "values ('A01', '甲商行', '02-2345-6789', '臺北市中正區重慶南路一段1號', 'K0001')"));
     for (int i = 0; i < n; ++i)
@@ -72,10 +73,19 @@ struct Workspace {
     Tdp tdp{prompt};
     FakeOutput output;
     QString folder = home.filePath(QStringLiteral("DB"));
+    QString connection; // under `ctest -L postgres`: the main database on the test server
 
     explicit Workspace(int mailClass = 0, int n = 5, bool batchFunction = false)
     {
-        dm.SetUpDatabaseIn(folder);
+        QString why;
+        const QString server = test::pgTestServer(&why);
+        if (server.isEmpty()) {
+            dm.SetUpDatabaseIn(folder);
+        } else {
+            folder = dm.ProductFolder + QStringLiteral("/DB"); // where the CLI looks for the local files
+            connection = test::freshPgMainDatabase(server);
+            dm.SetUpDatabaseOn(connection, folder);
+        }
         dm.EditRight = 1;
         fillDatabase(dm.db(), mailClass, n, batchFunction);
         dm.OpenAll();
@@ -87,6 +97,13 @@ struct Workspace {
         dm.LoadPostings(0);
         tdp.OpenLayouts(layoutDatabase());
         tdp.setOutput(&output);
+    }
+
+    // veldrin-cli on this database.
+    test::CliRun cli(QStringList args) const
+    {
+        args << (connection.isEmpty() ? QStringList{QStringLiteral("--folder"), folder} : QStringList{QStringLiteral("--connection"), connection});
+        return test::runCli(args, {{QStringLiteral("APPDATA"), home.path()}});
     }
 
     // Numbers of the rows the job lists (the texts read back without spaces).
@@ -330,10 +347,9 @@ private Q_SLOTS:
         QCOMPARE(day.sender.name, QStringLiteral("甲商行"));
 
         const QString pdf = w.home.filePath(QStringLiteral("receipt.pdf"));
-        const test::CliRun r = test::runCli({QStringLiteral("print"), QStringLiteral("receipt"), QStringLiteral("--date"),
-                                             QStringLiteral("2024-05-07"), QStringLiteral("--class"), QStringLiteral("0"),
-                                             QStringLiteral("--format"), QStringLiteral("4"), QStringLiteral("--pdf"), pdf,
-                                             QStringLiteral("--folder"), w.folder});
+        const test::CliRun r = w.cli({QStringLiteral("print"), QStringLiteral("receipt"), QStringLiteral("--date"),
+                                      QStringLiteral("2024-05-07"), QStringLiteral("--class"), QStringLiteral("0"),
+                                      QStringLiteral("--format"), QStringLiteral("4"), QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("2 page(s), report class 8, 18 row(s)")), qPrintable(r.out));
 
@@ -401,8 +417,7 @@ private Q_SLOTS:
         Workspace &w = *m_cli;
         const QString pdf = w.home.filePath(QStringLiteral("r.pdf"));
         args.replaceInStrings(QStringLiteral("OUT"), pdf);
-        const test::CliRun r = test::runCli(QStringList{QStringLiteral("print"), QStringLiteral("receipt")} + args
-                                            + QStringList{QStringLiteral("--folder"), w.folder});
+        const test::CliRun r = w.cli(QStringList{QStringLiteral("print"), QStringLiteral("receipt")} + args);
         QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -418,13 +433,12 @@ private Q_SLOTS:
         const QString pdf = w.home.filePath(QStringLiteral("r.pdf"));
         const QStringList base = {QStringLiteral("print"), QStringLiteral("receipt"), QStringLiteral("--date"),
                                   QStringLiteral("2024-05-07"), QStringLiteral("--class"), QStringLiteral("3"),
-                                  QStringLiteral("--format"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf,
-                                  QStringLiteral("--folder"), w.folder};
-        test::CliRun r = test::runCli(base);
+                                  QStringLiteral("--format"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf};
+        test::CliRun r = w.cli(base);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("--batch")), qPrintable(r.err));
 
-        r = test::runCli(base + QStringList{QStringLiteral("--batch"), QStringLiteral("0")});
+        r = w.cli(base + QStringList{QStringLiteral("--batch"), QStringLiteral("0")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("2 row(s)")), qPrintable(r.out));
 
@@ -434,7 +448,7 @@ private Q_SLOTS:
         f.write("\xEF\xBB\xBF");
         f.write((rows[3].number + QStringLiteral(" \r\n\r\n")).toUtf8());
         f.close();
-        r = test::runCli(base + QStringList{QStringLiteral("--numbers"), list});
+        r = w.cli(base + QStringList{QStringLiteral("--numbers"), list});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("1 row(s)")), qPrintable(r.out));
 

@@ -7,6 +7,7 @@
 
 #include "core/common/config_keys.h"
 #include "core/data/data_module.h"
+#include "core/data/engine_config.h"
 #include "core/data/record_rules.h"
 #include "core/print/dispatch/dm_print_source.h"
 #include "core/print/dispatch/postage_summary.h"
@@ -46,7 +47,7 @@ struct DmBench {
         dm.MailClassIndex = 0;
         dm.PostingDate = kPrintDay;
         dm.LoadPostings(0);
-        dp.OpenLayouts(Database::open(dm.databasePath(), Database::Mode::ReadOnly));
+        dp.OpenLayouts(anotherConnection(dm.db(), dm.ProductFolder, true)); // a file or the server
     }
     int datasetMarks() const
     {
