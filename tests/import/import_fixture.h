@@ -36,12 +36,7 @@ struct Fixture {
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
         test::copyDatabaseTemplate(folder);
-        QString why;
-        const QString server = test::pgTestServer(&why);
-        if (server.isEmpty())
-            dm->SetUpDatabaseIn(folder);
-        else
-            dm->SetUpDatabaseOn(test::freshPgMainDatabase(server), folder);
+        test::setUpMainDatabase(*dm, folder);
         dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號, 郵遞區號) values ('A01', '寄件公司', '100999', :z)"),
                       {{QStringLiteral("z"), senderZip}});
         installRecordRules(*dm);

@@ -27,12 +27,7 @@ struct Fixture {
         const QString db = dir.filePath(QStringLiteral("db"));
         test::copyDatabaseTemplate(db);
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
-        QString why;
-        const QString server = test::pgTestServer(&why);
-        if (server.isEmpty())
-            dm->SetUpDatabaseIn(db);
-        else
-            dm->SetUpDatabaseOn(test::freshPgMainDatabase(server), db);
+        test::setUpMainDatabase(*dm, db);
         installRecordRules(*dm);
         masterdata::installMasterDataRules(*dm);
         dm->EditRight = editRight;

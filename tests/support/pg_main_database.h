@@ -3,6 +3,7 @@
 // rows already in it. The first call of a process builds them once in a
 // database of its own; every call then copies that one (CREATE DATABASE …
 // TEMPLATE), which takes a fraction of building the schema row by row.
+#include "core/data/data_module.h"
 #include "core/data/engine_config.h"
 #include "support/pg_test_server.h"
 
@@ -30,6 +31,19 @@ inline QString freshPgMainDatabase(const QString &server)
     }
     PQfinish(c);
     return ok ? server + QStringLiteral(" dbname=") + name : QString();
+}
+
+// The main database of a fixture's data module: the folder's Veldrin.db,
+// or under `ctest -L postgres` a fresh copy on the test server (the local
+// files stay in the folder).
+inline void setUpMainDatabase(Dm &dm, const QString &folder)
+{
+    QString why;
+    const QString server = pgTestServer(&why);
+    if (server.isEmpty())
+        dm.SetUpDatabaseIn(folder);
+    else
+        dm.SetUpDatabaseOn(freshPgMainDatabase(server), folder);
 }
 
 // Runs `sql` on the server as written (no rewriting by the database layer):
