@@ -492,8 +492,8 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("您確定要全選嗎？"));
     }
 
-    // Recipients another workstation added after the list was read are
-    // found by the next search; a recipient being edited keeps its edit.
+    // Recipients and categories another workstation added after the lists
+    // were read are found by the next search; a recipient being edited keeps its edit.
     void searchFindsRecipientsAddedElsewhere()
     {
         Fixture f(0);
@@ -509,7 +509,9 @@ private Q_SLOTS:
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 2);
 
         addedElsewhere(QStringLiteral("B0002"), QStringLiteral("李四"));
+        f.dm->db().exec(QStringLiteral("insert into 收件人類別 (客戶類別) values ('批發')"));
         search.setField(RecipientSearch::Category);
+        QVERIFY(f.dm->cdsCustomerClass.find(QStringLiteral("客戶類別"), {QStringLiteral("批發")}) >= 0);
         search.chooseCategory(QStringLiteral("全部"));
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 3);
 

@@ -41,6 +41,8 @@ void RecipientSearch::setField(int index)
         return;
     m_field = index;
     m_dm.userConfig().writeInteger(kSection, kKey, index);
+    if (m_field == Category)
+        reread(m_dm.cdsCustomerClass); // categories another workstation added
 }
 
 void RecipientSearch::search(const QString &text)

@@ -23,7 +23,8 @@ public:
     // Reads the remembered search field (UserConfig [查詢] 查詢欄位).
     void load();
     int field() const { return m_field; }
-    // Chooses and remembers the search field.
+    // Chooses and remembers the search field; choosing 客戶類別 reads the
+    // categories again (the form then refills its box).
     void setField(int index);
     // The category box replaces the text edit while the field is 客戶類別.
     bool categoryBoxShown() const { return m_field == Category; }

@@ -98,7 +98,9 @@ QWidget *TChillForm::buildTodayPage()
     lv->addWidget(m_recipients, 1);
 
     connect(m_searchField, &QComboBox::activated, this, [this](int i) {
-        m_search.setField(i);
+        guard([this, i] { m_search.setField(i); });
+        if (m_search.categoryBoxShown())
+            refreshCategories();
         m_searchInput->setCurrentIndex(m_search.categoryBoxShown() ? 1 : 0);
     });
     auto runSearch = [this] { guard([this] { m_search.search(m_searchText->text()); }); };
