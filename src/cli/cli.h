@@ -96,6 +96,9 @@ struct MainDatabase {
     void setUp(Dm &dm) const;
     // Throws that DbError when there is no database to work on.
     void requireExisting() const;
+    // Whether there may be one, without connecting: a server, or a folder
+    // holding Veldrin.db.
+    bool present() const;
     // The folder made absolute.
     QString absoluteFolder() const;
 };

@@ -65,9 +65,7 @@ int initFolder(const QString &folder)
 // The schema on the server, then the workstation's local files.
 int initServer(const QString &connection, const QString &folder)
 {
-    PgOptions options;
-    options.productFolder = productFolder(false);
-    const Database db = Database::connect(connection, options);
+    const Database db = connectServer(connection, productFolder(false));
     for (const QString &line : createMissingDatabaseFiles(folder, false))
         cli::out(line);
     tightenDatabaseFiles(folder);
@@ -133,11 +131,8 @@ int checkFolder(const QString &folder)
 
 int checkServer(const QString &connection, const QString &folder)
 {
-    PgOptions options;
-    options.productFolder = productFolder(false);
-    options.readOnly = true;
     QStringList problems;
-    const Database db = Database::connect(connection, options);
+    const Database db = connectServer(connection, productFolder(false), true);
     const int version = schemaVersion(db), current = currentSchemaVersion();
     cli::out(QStringLiteral("schema version\t%1").arg(version));
     if (version != current)

@@ -3,6 +3,7 @@
 
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
+#include "core/data/engine_config.h"
 #include "core/data/migrate.h"
 
 #include <QDir>
@@ -34,9 +35,7 @@ int runMigrate(const QStringList &argsIn)
     try {
         // The folder first: a refusal there leaves the server untouched.
         const Database source = openMigrationSource(folder);
-        PgOptions pg;
-        pg.productFolder = productFolder(false);
-        const Database target = Database::connect(*to, pg);
+        const Database target = connectServer(*to, productFolder(false));
         ConsolePrompt prompt;
         prompt.showProgress(true); // per table on stderr; the counts go to stdout below
         MigrateOptions options;

@@ -54,7 +54,7 @@ std::optional<QString> contractNumber(QStringList &args, QString *error)
     const bool given = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--connection"));
     const cli::MainDatabase where = cli::mainDatabase(args);
     const auto sender = cli::takeText(args, QStringLiteral("--sender"));
-    if (!sender && !given && !where.server && !QFileInfo::exists(QDir(where.folder).filePath(QStringLiteral("Veldrin.db"))))
+    if (!sender && !given && !where.present())
         return QString();
     Database db = where.open(true);
     const QString id = sender.value_or(readSenderParameters(db).senderId);

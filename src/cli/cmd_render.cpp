@@ -9,9 +9,7 @@
 #include "core/print/engine/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
 using namespace veldrin;
@@ -47,9 +45,7 @@ int runRender(const QStringList &arguments)
     // The stored layouts of the database in the folder, or the delivered
     // ones in memory when there is none. Rendering only reads the database.
     Database db;
-    const bool localThere = !where.server && !where.folder.isEmpty()
-        && QFileInfo::exists(QDir(where.folder).filePath(QStringLiteral("Veldrin.db")));
-    if (where.server || localThere)
+    if (where.present())
         db = where.open(true);
     else
         db = print::createLayoutDatabase();

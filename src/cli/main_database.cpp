@@ -42,14 +42,6 @@ QString MainDatabase::absoluteFolder() const
 
 namespace {
 
-PgOptions serverOptions(bool readOnly)
-{
-    PgOptions options;
-    options.productFolder = productFolder(false);
-    options.readOnly = readOnly;
-    return options;
-}
-
 // A server database that db init has set up holds the posting history.
 void requireSchema(const Database &db)
 {
@@ -59,10 +51,15 @@ void requireSchema(const Database &db)
 
 } // namespace
 
+bool MainDatabase::present() const
+{
+    return server || (!folder.isEmpty() && QFileInfo::exists(QDir(absoluteFolder()).filePath(kMainDatabaseFile)));
+}
+
 void MainDatabase::requireExisting() const
 {
     if (server) {
-        requireSchema(Database::connect(connection, serverOptions(true)));
+        requireSchema(connectServer(connection, productFolder(false), true));
         return;
     }
     const QString path = QDir(absoluteFolder()).filePath(kMainDatabaseFile);
@@ -73,7 +70,7 @@ void MainDatabase::requireExisting() const
 Database MainDatabase::open(bool readOnly, int busyTimeoutMs) const
 {
     if (server) {
-        Database db = Database::connect(connection, serverOptions(readOnly));
+        Database db = connectServer(connection, productFolder(false), readOnly);
         requireSchema(db);
         return db;
     }

@@ -81,12 +81,17 @@ bool prepareServerDatabase(const Database &db)
     return created;
 }
 
-Database connectServerDatabase(const QString &connection, const QString &productFolder, bool readOnly)
+Database connectServer(const QString &connection, const QString &productFolder, bool readOnly)
 {
     PgOptions options;
     options.productFolder = productFolder;
     options.readOnly = readOnly;
-    Database db = Database::connect(connection, options);
+    return Database::connect(connection, options);
+}
+
+Database connectServerDatabase(const QString &connection, const QString &productFolder, bool readOnly)
+{
+    Database db = connectServer(connection, productFolder, readOnly);
     if (!readOnly)
         prepareServerDatabase(db);
     return db;
@@ -94,12 +99,8 @@ Database connectServerDatabase(const QString &connection, const QString &product
 
 Database anotherConnection(const Database &db, const QString &productFolder, bool readOnly)
 {
-    if (db.isPostgres()) {
-        PgOptions options;
-        options.productFolder = productFolder;
-        options.readOnly = readOnly;
-        return Database::connect(db.path(), options);
-    }
+    if (db.isPostgres())
+        return connectServer(db.path(), productFolder, readOnly);
     return Database::open(db.path(), readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite);
 }
 

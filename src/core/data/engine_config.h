@@ -24,6 +24,10 @@ EngineChoice readEngineChoice(const IniFile &mainConfig);
 // "SQLite" / "PostgreSQL" (any case; "postgres", "pg" too); false when unknown.
 bool parseEngineName(const QString &text, Engine *engine);
 
+// A session on the server as it stands, its password found through
+// productFolder (libpq's own file, or the program's 0600 one there).
+Database connectServer(const QString &connection, const QString &productFolder, bool readOnly = false);
+
 // Connects to the server and makes it ready: the schema, delivered rows and
 // built-in users on an empty database, then the upgrade steps. Several
 // workstations starting at once set it up once (an advisory lock).
