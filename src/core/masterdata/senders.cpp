@@ -36,6 +36,28 @@ const SenderField *senderField(const QString &field)
     return nullptr;
 }
 
+const QStringList &senderPartFields()
+{
+    static const QStringList fields{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4"),
+                                    QStringLiteral("A5")};
+    return fields;
+}
+
+bool isSenderPartField(const QString &field)
+{
+    return senderPartFields().contains(field);
+}
+
+std::optional<bool> senderPartValue(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QStringLiteral("是"))
+        return true;
+    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") || t == QStringLiteral("否"))
+        return false;
+    return std::nullopt;
+}
+
 // ---- payment method
 
 QStringList codPaymentNames()
@@ -97,6 +119,9 @@ QString storedSenderValue(const QString &field, const QString &value)
 
 QString senderValueProblem(const QString &field, const QString &typed)
 {
+    if (isSenderPartField(field))
+        return senderPartValue(typed) ? QString()
+                                      : QStringLiteral("%1只能設定為 1（列印這一聯）或 0（不列印）：%2").arg(field, typed);
     const QString value = storedSenderValue(field, typed);
     const SenderField *f = senderField(field);
     if (!f)
@@ -127,6 +152,14 @@ QStringList senderValueWarnings(const FieldValues &values)
 }
 
 namespace {
+
+QVariant storedVariant(const QString &field, const QString &value)
+{
+    if (isSenderPartField(field))
+        return QVariant(*senderPartValue(value));
+    const QString v = storedSenderValue(field, value);
+    return v.isEmpty() ? QVariant() : QVariant(v);
+}
 
 void checkAll(const FieldValues &values, bool codeAllowed)
 {
@@ -179,10 +212,8 @@ QString addSender(Dm &dm, const FieldValues &values)
     Dataset &s = dm.cdsSender;
     s.setFiltered(false);
     s.append();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     const QString code = s.text(QStringLiteral("使用單位編號"));
     postAndWrite(dm);
     return code;
@@ -197,10 +228,8 @@ void setSenderFields(Dm &dm, const QString &code, const FieldValues &values)
     if (!s.locate(QStringLiteral("使用單位編號"), {code}, 0))
         throw MasterDataError(QStringLiteral("找不到寄件人：%1").arg(code));
     s.edit();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     postAndWrite(dm);
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +43,14 @@ struct SenderField {
 // Every field of the sender form in its order (使用單位編號 first).
 const QVector<SenderField> &senderFields();
 const SenderField *senderField(const QString &field);
+
+// The parts switches A1 … A5 (which parts of the blank-paper note print),
+// set in the print-mode dialog and by veldrin-cli sender add/set: 1 prints
+// the part, 0 does not.
+const QStringList &senderPartFields();
+bool isSenderPartField(const QString &field);
+// "1", "0" (also true/false, yes/no, 是/否); nullopt for anything else.
+std::optional<bool> senderPartValue(const QString &text);
 
 // ---- cash-on-delivery payment method (MainConfig [代收貨價] 入款方式)
 enum class CodPayment { None = 0, Remittance = 1, Giro = 2 };
