@@ -284,6 +284,7 @@ bool layOutReceipt(Tdp &tdp, Prompt &prompt, ReceiptInput &in)
     tdp.ClearJob();
     tdp.CurrentPage = 0;
     tdp.PageCount = 0;
+    tdp.JobName = receiptFormatNames().value(in.format);
     if (cod)
         tdp.Picture = postmarkCircle();
     const QString title = titleOf(in, in.rows[size_t(listed.front())]);
