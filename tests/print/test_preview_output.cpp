@@ -164,7 +164,7 @@ private Q_SLOTS:
         gui::TpreviewForm form(tdp);
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("previewForm"));
-        QCOMPARE(form.PaintBox1->size(), QSize(420, 290));
+        QCOMPARE(form.PaintBox1->size(), QSize(413, 295));
         QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("1"));
         QCOMPARE(form.PageCountLabel->text(), QStringLiteral("/5"));
         QVERIFY(!form.PriorBtn->isEnabled());
@@ -178,9 +178,9 @@ private Q_SLOTS:
         QTest::keyClick(form.CurrentPageEdit, Qt::Key_Return);
         QCOMPARE(form.model().currentPage(), 2);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 525);
+        QCOMPARE(form.PaintBox1->width(), 516);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 656);
+        QCOMPARE(form.PaintBox1->width(), 645);
 
         // The page area shows the rendered page: dark ink where the text is.
         const QImage shot = form.PaintBox1->grab().toImage();

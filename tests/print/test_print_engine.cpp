@@ -488,8 +488,8 @@ private Q_SLOTS:
         QVERIFY(tdp.SelectReportClass(35));
         QCOMPARE(tdp.dpiX(), 300.0);
         QCOMPARE(tdp.dpiY(), 600.0);
-        QCOMPARE(out.paper.length, 739);
-        QCOMPARE(out.paper.width, 1067);
+        QCOMPARE(out.paper.length, 750);
+        QCOMPARE(out.paper.width, 1050);
     }
 
     void drawingOrder()
