@@ -71,11 +71,6 @@ void blankPart(Tdp &dp, const LayoutRecord &r, int part)
     }
     const ClassStamp st = classStamp(p.mailClass);
     right(dp, (st.first + st.second), 4.4, 1.78, 12, st.color);
-    right(dp, p.pieceNumber, 4.4, 3.95, 14);
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), 4.4, 3.7, 12, 1);
-    centred(dp, s.officeName, 5.8, 3.0, 10);
-    centred(dp, serialText(p), 5.8, 3.2, 10);
 
     // Contents, weight, declared value and postage in the boxes on the right.
     const QStringList cl = cellLines(p.contents, 9);
@@ -83,12 +78,19 @@ void blankPart(Tdp &dp, const LayoutRecord &r, int part)
         centred(dp, cl.value(0), 6.15, 1.05, 10);
     else
         lines(dp, cl, 5.4, 0.98, 0.16, 8, 0, 2);
-    centred(dp, weightOrSize(p), 6.15, 1.45, 10);
     if (p.declaredValue != 0)
         centred(dp, amount(p.declaredValue) + QStringLiteral(" 元"), 6.15, 1.85, 10);
-    centred(dp, postageText(p, o), 6.15, 2.25, 11);
-    text(dp, deliveryTimeLabel(p.deliveryTime), 4.65, 2.6, 10, 1);
-    text(dp, postingDateText(p, o), 5.4, 2.6, 10);
+    DetailsPlaces d;
+    d.piece = {4.4, 3.95, 14, QStringLiteral("右")};
+    d.enclosed = {4.4, 3.7, 12, QStringLiteral("右")};
+    d.office = {5.8, 3.0, 10, QStringLiteral("中")};
+    d.serial = {5.8, 3.2, 10, QStringLiteral("中")};
+    d.measure = {6.15, 1.45, 10, QStringLiteral("中")};
+    d.postage = {6.15, 2.25, 11, QStringLiteral("中")};
+    d.postageCaption.clear();
+    d.time = {4.65, 2.6, 10};
+    d.date = {5.4, 2.6, 10};
+    detailsBlock(r, d, plainDetails(dp));
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, 6.95, 4.25, 8);
 }
@@ -137,18 +139,20 @@ int fivePartNote(Tdp &dp, const LayoutRecord &r, int)
         dp.AddBarcode(p.consignmentNumber, 4.45, 0.35, 0.35, fittingModule(p.consignmentNumber, 2.9, 0.016), 0);
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 4.5, 0.74, 11);
     }
-    centred(dp, s.officeName, 7.6, 0.5, 10);
-    centred(dp, serialText(p), 7.6, 0.7, 10);
-    right(dp, p.pieceNumber, 8.8, 0.95, 13);
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), 8.8, 1.15, 11, 1);
     text(dp, cellLines(p.contents, 14).value(0), 5.0, 1.3, 10);
-    text(dp, weightOrSize(p), 5.0, 1.65, 10);
     if (p.declaredValue != 0)
         text(dp, QStringLiteral("報值 ") + amount(p.declaredValue) + QStringLiteral(" 元"), 6.3, 1.65, 10);
-    text(dp, postageText(p, o), 5.0, 2.2, 11);
-    text(dp, deliveryTimeLabel(p.deliveryTime), 6.3, 2.2, 10, 1);
-    text(dp, postingDateText(p, o), 7.2, 2.2, 10);
+    DetailsPlaces d;
+    d.office = {7.6, 0.5, 10, QStringLiteral("中")};
+    d.serial = {7.6, 0.7, 10, QStringLiteral("中")};
+    d.piece = {8.8, 0.95, 13, QStringLiteral("右")};
+    d.enclosed = {8.8, 1.15, 11, QStringLiteral("右")};
+    d.measure = {5.0, 1.65, 10};
+    d.postage = {5.0, 2.2, 11};
+    d.postageCaption.clear();
+    d.time = {6.3, 2.2, 10};
+    d.date = {7.2, 2.2, 10};
+    detailsBlock(r, d, plainDetails(dp));
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, 8.8, 4.15, 8);
     return 1;
