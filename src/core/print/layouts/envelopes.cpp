@@ -52,11 +52,14 @@ double verticalLines(Tdp &dp, const QString &text, double x, double y, double st
     return f.lines.isEmpty() ? 0 : scaled * f.lines.first().size();
 }
 
-// The recipient's name down a column with "收" after it.
+// The recipient's name down a column of `cells` with "收" after it.
 void verticalName(Tdp &dp, const QString &name, double x, double y, double pitch, int size, int cells, int minSize)
 {
-    const double length = verticalLines(dp, name, x, y, 0, pitch, size, cells, 1, minSize);
-    vertical(dp, QStringLiteral("收"), x, y + length + pitch, pitch, size - 4);
+    const FittedLines f = FitAddressToCells(upright(name), cells, size, 1, minSize);
+    const double scaled = pitch * f.size / size;
+    const QString column = f.lines.value(0);
+    vertical(dp, column, x, y, scaled, f.size);
+    vertical(dp, QStringLiteral("收"), x, y + scaled * (column.size() + 1), scaled, qMax(f.size - 4, 9));
 }
 } // namespace
 
@@ -80,7 +83,8 @@ int mediumVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
 
     // Recipient address and name in columns from the right.
     verticalLines(dp, p.address, 4.6, 1.6, 0.32, 0.3, 16, 18, 2, 11);
-    verticalName(dp, p.name, 3.4, 2.3, 0.4, 24, 10, 14);
+    // The name and "收" end above the stored "(收件人)".
+    verticalName(dp, p.name, 3.4, 2.3, 0.4, 24, 7, 10);
     vertical(dp, upright(p.phone), 2.9, 2.3, 0.14, 9);
     vertical(dp, upright(p.mobile), 2.72, 2.3, 0.14, 9);
 
@@ -106,7 +110,9 @@ int mediumVerticalEnvelope(Tdp &dp, const LayoutRecord &r, int)
     // Sender at the bottom left: columns beside the stored "(寄件人)", its
     // postal code and phones on lines under them.
     verticalLines(dp, s.address, 2.3, 6.0, 0.18, 0.13, 9, 12, 2, 7);
-    verticalLines(dp, s.companyName, 1.82, 6.0, 0, 0.17, 11, 9, 1, 7);
+    // The name in one column, smaller when long; a very long one takes two.
+    const bool oneColumn = FitAddressToCells(upright(s.companyName), 10, 11, 1, 8).lines.size() <= 1;
+    verticalLines(dp, s.companyName, 1.82, 6.0, 0.18, 0.17, 11, 10, oneColumn ? 1 : 2, oneColumn ? 8 : 11);
     digitsAcross(dp, s.zip, 0.3, 7.8, 0.16, 0.05, 10);
     text(dp, QStringLiteral("電話：") + senderPhones(s), 0.3, 7.98, 8);
     if (!s.contractNumber.isEmpty())

@@ -191,9 +191,8 @@ int dotMatrixStrip(Tdp &dp, const LayoutRecord &r, int cell)
     right(dp, QString::number(p.position), 3.6, dy + 0.1, 9);
     const FittedLines al = FitToSample(p.address, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹"), 13, 3, 10);
     lines(dp, al.lines, 0.3, dy + 0.45, 0.22, al.size, 0, 3);
-    QStringList nl;
-    WrapToSample11(nl, p.name);
-    lines(dp, nl, 0.3, dy + 1.05, 0.26, 16, 0, 1);
+    // One line of name, before the sender's column at 4.0.
+    fitted(dp, p.name, 0.3, dy + 1.05, 3.5, 16, 11);
     const QString ph = phones(p);
     text(dp, ph, 0.3, dy + 1.33, ph.size() > 20 ? 9 : 11);
 
@@ -264,15 +263,19 @@ int thermalLabel(Tdp &dp, const LayoutRecord &r, int)
     lines(dp, wrap13(p.name), 0.2, 0.8, 0.2, 13, 0, 1);
     text(dp, phones(p), 0.6, 1.2, 10);
 
+    // A twenty-digit number narrows the bars so that office and serial fit
+    // right of their quiet zone.
+    const double module = fittingModule(p.consignmentNumber, 2.05, 0.016);
     if (!p.consignmentNumber.isEmpty()) {
-        dp.AddBarcode(p.consignmentNumber, 0.4, 1.55, 0.4, 0.016, 0);
+        dp.AddBarcode(p.consignmentNumber, 0.4, 1.55, 0.4, module, 0);
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.4, 1.97, 11);
     }
+    const double clear = 0.4 + barcodeLength(p.consignmentNumber, module) + (QuietModules + 2) * module;
     DetailsPlaces d;
     d.piece = {3.3, 0.08, 12, QStringLiteral("右")};
     d.enclosed = {4.0, 1.2, 10, QStringLiteral("右")};
-    d.office = {3.55, 1.55, 9, QStringLiteral("中")};
-    d.serial = {3.55, 1.7, 9, QStringLiteral("中")};
+    d.office = {4.05, 1.55, 9, QStringLiteral("右")};
+    d.serial = {4.05, 1.7, fittingSize(serialText(p), 4.05 - clear, 9, 7), QStringLiteral("右")};
     d.measure = {3.05, 1.86, 8};
     d.postage = {3.05, 1.99, 8};
     d.postageCaption = QStringLiteral("郵資 ");
