@@ -391,6 +391,9 @@ private Q_SLOTS:
         QTest::newRow("2x2 sheet") << 12 << 1 << 4;
         QTest::newRow("standard vertical envelope") << 13 << 3 << 2;
         QTest::newRow("standard horizontal envelope") << 14 << 5 << 2;
+        QTest::newRow("cash on delivery, five-part") << 1 << 2 << 2;
+        QTest::newRow("cash on delivery, detail form") << 8 << 2 << 2;
+        QTest::newRow("cash on delivery, blank A4") << 9 << 2 << 2;
     }
     void nothingRunsTogether()
     {
@@ -403,8 +406,10 @@ private Q_SLOTS:
         dp.ClearJob();
         const std::optional<LayoutEntry> e = LayoutTable::standard().find(mode, mailClass);
         QVERIFY(e && e->layout);
-        const SenderRecord s = longSender();
-        const PrintSettings o = sampleSettings();
+        SenderRecord s = longSender();
+        s.giroAccount = QStringLiteral("12345678");
+        PrintSettings o = sampleSettings();
+        o.codPayIn = 2;
         const bool vertical = mode == 4 || mode == 13;
         const auto shown = [vertical](const QString &t) { return vertical ? ToVerticalText(t) : t; };
         for (int i = 0; i < postings; ++i) {

@@ -5,9 +5,11 @@
 #include "core/common/resources.h"
 #include "core/print/engine/paper.h"
 #include "core/print/engine/stored_layouts.h"
+#include "core/print/engine/tdp.h"
 #include "print_fixtures.h"
 
 #include <QDir>
+#include <QLineF>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -109,6 +111,51 @@ private Q_SLOTS:
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) between 3.32 and 6.64")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) > 7")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportString"), 7, QStringLiteral("字串 = '代收貨款郵件詳情單'")) == 2);
+    }
+
+    // The blank-paper detail form: the tear line above the 收據 runs between
+    // the payment frame and the receipt's own box, crossing no rule, and the
+    // 收據 box has its top border.
+    void tearLineBetweenThePaymentBoxes()
+    {
+        Database db = createLayoutDatabase();
+        struct Segment {
+            QLineF l;
+            int style;
+        };
+        std::vector<Segment> segments;
+        for (const LineItem &l : readLayoutLines(db, 7)) {
+            const int n = qMax(1, l.repeat);
+            for (int i = 0; i < n; ++i) {
+                const bool down = l.x1 != l.x2;
+                const double dx = down ? 0 : i * l.gap, dy = down ? i * l.gap : 0;
+                segments.push_back({QLineF(l.x1 + dx, l.y1 + dy, l.x2 + dx, l.y2 + dy), l.style});
+            }
+        }
+        const StringItem *receipt = nullptr;
+        const std::vector<StringItem> strings = readLayoutStrings(db, 7);
+        for (const StringItem &t : strings)
+            if (t.text == QStringLiteral("收據"))
+                receipt = &t;
+        QVERIFY(receipt);
+        std::vector<double> tears;
+        for (const Segment &s : segments)
+            if (s.style == 1 && s.l.dy() == 0 && s.l.dx() > 7 && s.l.y1() > 7.3)
+                tears.push_back(s.l.y1());
+        QCOMPARE(tears.size(), size_t(1));
+        const double tear = tears.front();
+        QVERIFY(tear < receipt->y);
+        bool top = false;
+        for (const Segment &s : segments) {
+            if (s.style != 0)
+                continue;
+            const double y1 = qMin(s.l.y1(), s.l.y2()), y2 = qMax(s.l.y1(), s.l.y2());
+            QVERIFY2(!(s.l.dx() == 0 && y1 < tear && y2 > tear),
+                     qPrintable(QStringLiteral("a rule at x %1 from %2 to %3 crosses the tear line").arg(s.l.x1()).arg(y1).arg(y2)));
+            top = top || (s.l.dy() == 0 && s.l.y1() > tear && s.l.y1() < receipt->y && qMin(s.l.x1(), s.l.x2()) <= receipt->x
+                          && qMax(s.l.x1(), s.l.x2()) > 7.5);
+        }
+        QVERIFY2(top, "the 收據 box has no top border");
     }
 
     void seedingTwiceAddsNothing()
