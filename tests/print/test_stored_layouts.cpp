@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLineF>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -96,17 +97,40 @@ private Q_SLOTS:
 
     // Pre-printed cash-on-delivery and customs forms carry their own print:
     // a stored row would print over it on every form. The blank-paper
-    // detail form carries the frames of both sections and the payment part.
+    // detail form carries the frames of both sections and the payment part;
+    // the label sheets on blank stock carry boxes in every label.
     void preprintedFormsCarryNothing()
     {
         Database db = createLayoutDatabase();
         const auto rows = [&](const QString &table, int cls, const QString &where = QStringLiteral("1")) {
             return db.scalar(QStringLiteral("select count(*) from %1 where Class = :c and %2").arg(table, where), {{QStringLiteral("c"), cls}}).toInt();
         };
-        for (int cls : {25, 26, 27, 28, 29, 30, 31, 43}) {
+        for (int cls : {25, 26, 27, 28, 29, 30, 43}) {
             QCOMPARE(rows(QStringLiteral("x_ReportString"), cls), 0);
             QCOMPARE(rows(QStringLiteral("x_ReportLine"), cls), 0);
         }
+        const double a4 = 2100 / 254.0;
+        const struct {
+            int cls;
+            std::vector<QRectF> labels;
+        } sheets[] = {
+            {31, {{0, 0, 9.5, 11 / 3.0}, {0, 11 / 3.0, 9.5, 11 / 3.0}, {0, 22 / 3.0, 9.5, 11 / 3.0}}},
+            {44, {{a4 - 4.1, 0, 4.1, 3.88}, {a4 - 4.1, 3.88, 4.1, 3.88}, {a4 - 4.1, 7.76, 4.1, 3.88},
+                  {a4 - 8.2, 0, 4.1, 3.88}, {a4 - 8.2, 3.88, 4.1, 3.88}, {a4 - 8.2, 7.76, 4.1, 3.88}}},
+            {45, {{a4 - 4.08, 0, 4.08, 5.885}, {a4 - 4.08, 5.885, 4.08, 5.885}, {a4 - 8.16, 0, 4.08, 5.885},
+                  {a4 - 8.16, 5.885, 4.08, 5.885}}},
+        };
+        for (const auto &sheet : sheets)
+            for (const QRectF &label : sheet.labels)
+                QVERIFY2(rows(QStringLiteral("x_ReportLine"), sheet.cls,
+                              QStringLiteral("min(StartX, EndX) >= %1 and max(StartX, EndX) <= %2 and min(StartY, EndY) >= %3 "
+                                             "and max(StartY, EndY) <= %4")
+                                  .arg(label.left() - 0.01)
+                                  .arg(label.right() + 0.01)
+                                  .arg(label.top() - 0.01)
+                                  .arg(label.bottom() + 0.01))
+                             >= 4,
+                         qPrintable(QStringLiteral("class %1, label at %2, %3").arg(sheet.cls).arg(label.left()).arg(label.top())));
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("max(StartY, EndY) < 3.32")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) between 3.32 and 6.64")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) > 7")) > 0);
