@@ -112,7 +112,6 @@ void MainWindow::buildButtons(QWidget *area)
         connect(b, &QPushButton::clicked, this, [this, i] { classButtonClicked(i); });
         m_buttons[size_t(i)] = b;
     }
-    m_buttons[kWordMergeButton]->hide();
     m_highlighted = m_buttons[1];
 }
 
@@ -149,11 +148,10 @@ void MainWindow::buildMenus()
     add(basic, MenuCommand::Products, QStringLiteral("&9.內裝物品"));
     add(basic, MenuCommand::MailSettings, QStringLiteral("&A.收寄局E-Mail設定"));
     add(basic, MenuCommand::EZPostSettings, QStringLiteral("&B.郵寄便(EZPost)上傳設定"));
-    QAction *wordSeparator = basic->addSeparator();
+    // The Word templates are kept here; the merge itself runs from the
+    // Word-merge class button ("13.Word套印" in 系統參數設定).
+    basic->addSeparator();
     add(basic, MenuCommand::WordEnvelopeSettings, QStringLiteral("&Z.Word套印信封格式設定"));
-    // Hidden as designed, and hidden again at form creation.
-    m_actions[MenuCommand::WordEnvelopeSettings]->setVisible(false);
-    wordSeparator->setVisible(false);
 
     const auto addTop = [this](MenuCommand command, const QString &text) {
         QAction *a = menuBar()->addAction(text);
@@ -186,8 +184,9 @@ void MainWindow::buildMenus()
 
 void MainWindow::layOutClassButtons()
 {
-    const auto places = layoutClassButtons(classSwitches(m_dm.cdsdefaultSet), kDesignedTopOfFirst);
-    for (int i = 0; i < kSwitchedButtons; ++i) {
+    const auto places = layoutAllClassButtons(classSwitches(m_dm.cdsdefaultSet), wordMergeSwitch(m_dm.cdsdefaultSet),
+                                              kDesignedTopOfFirst, kWordMergeTop);
+    for (int i = 0; i < kClassButtonCount; ++i) {
         QPushButton *b = m_buttons[size_t(i)];
         b->setVisible(places[size_t(i)].visible);
         if (places[size_t(i)].visible)
