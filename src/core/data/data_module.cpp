@@ -197,6 +197,9 @@ void Dm::prepareDatabaseFolder(bool withMain)
                               QString(), path);
         } else if (state.kind == Kind::NotDatabase) {
             throw DbError(state.message, QString(), path);
+        } else if (state.kind == Kind::Usable) {
+            // before anything is created beside a database of a newer program
+            requireKnownSchemaVersion(Database::open(path, Database::Mode::ReadOnly));
         }
     }
     createMissingDatabaseFiles(DatabaseFolder, withMain);

@@ -19,6 +19,19 @@
 
 namespace veldrin {
 
+bool databaseFileOf(const QString &fileName, DatabaseFile *file)
+{
+    const std::pair<const QString &, DatabaseFile> known[] = {
+        {kMainDatabaseFile, DatabaseFile::Main}, {kZipDatabaseFile, DatabaseFile::Zip}, {kScratchDatabaseFile, DatabaseFile::Scratch}};
+    for (const auto &[name, kind] : known) {
+        if (fileName == name) {
+            *file = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 void executeScript(const Database &db, const QString &script)
 {
     for (const QString &statement : sqldialect::scriptStatements(script))
@@ -181,6 +194,23 @@ QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
         done << QStringLiteral("created %1").arg(zip);
     }
     return done;
+}
+
+Database openReferenceDatabase(DatabaseFile file)
+{
+    Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
+    switch (file) {
+    case DatabaseFile::Main:
+        populateMainDatabase(db);
+        break;
+    case DatabaseFile::Zip:
+        address::createZipSchema(db);
+        break;
+    case DatabaseFile::Scratch:
+        executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
+        break;
+    }
+    return db;
 }
 
 Database openDeliveredMemoryDatabase()

@@ -6,6 +6,7 @@
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/database_check.h"
 #include "core/data/database_files.h"
 
 #include <QDir>
@@ -62,6 +63,7 @@ bool DatabaseLocationSession::apply()
             for (const QString &table : {QStringLiteral("密碼檔"), QStringLiteral("交寄郵件歷史檔")})
                 if (!db.tableExists(table))
                     throw DbError(QStringLiteral("%1 不是本系統的資料庫").arg(QDir::toNativeSeparators(main)));
+            requireKnownSchemaVersion(db);
         } catch (const DbError &e) {
             prompt.error(QStringLiteral("無法使用這個資料庫：%1").arg(e.message()));
             return false;
