@@ -174,14 +174,15 @@ void Dm::SetUpDatabaseIn(const QString &folder)
     connectMain(databasePath());
 }
 
-// Before the database is opened: leftovers of an interrupted build go, a
-// 0-byte or half-created Veldrin.db is reported as such (and built anew
-// when it holds no data and the user agrees), missing files are created,
-// and the files are made private to their owner. Without withMain the main
+// Before the database is opened: leftovers of an interrupted build, backup
+// or restore go, a 0-byte or half-created Veldrin.db is reported as such
+// (and built anew when it holds no data and the user agrees), missing files
+// are created, and the files are made private to their owner. Without withMain the main
 // database is on a server and only the local files are looked after.
 void Dm::prepareDatabaseFolder(bool withMain)
 {
     removeStaleBuildFiles(DatabaseFolder);
+    removeStaleWorkFolders(DatabaseFolder);
     if (withMain) {
         const QString path = databasePath();
         const MainDatabaseState state = inspectMainDatabase(path);

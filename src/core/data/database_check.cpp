@@ -128,10 +128,12 @@ void requireKnownSchemaVersion(const Database &db)
         throw DbError(newerSchemaMessage(db.label(), version), QStringLiteral("schema version %1").arg(version), db.path());
 }
 
-QStringList checkDatabase(const Database &db, DatabaseFile kind)
+QStringList integrityProblems(const Database &db, bool *unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     QStringList problems;
-    const QString file = db.isPostgres() ? db.label() : QFileInfo(db.path()).fileName();
+    const QString file = QFileInfo(db.path()).fileName();
     if (!db.isPostgres()) {
         try {
             QSqlQuery q = db.query(QStringLiteral("PRAGMA integrity_check(20)"));
@@ -142,7 +144,9 @@ QStringList checkDatabase(const Database &db, DatabaseFile kind)
             }
         } catch (const DbError &e) {
             problems << QStringLiteral("%1 完整性檢查失敗：%2").arg(file, e.engineText().isEmpty() ? e.message() : e.engineText());
-            return problems; // the other checks read the same damaged pages
+            if (unreadable)
+                *unreadable = true;
+            return problems;
         }
         try {
             QSqlQuery q = db.query(QStringLiteral("PRAGMA foreign_key_check"));
@@ -153,6 +157,28 @@ QStringList checkDatabase(const Database &db, DatabaseFile kind)
             problems << QStringLiteral("%1 外鍵檢查失敗：%2").arg(file, e.engineText());
         }
     }
+    return problems;
+}
+
+QStringList missingRequiredTables(const Database &db)
+{
+    QSet<QString> present;
+    for (const QString &t : db.tables())
+        present.insert(t.toLower());
+    QStringList missing;
+    for (const QString &t : requiredMainTables())
+        if (!present.contains(t.toLower()))
+            missing << t;
+    return missing;
+}
+
+QStringList checkDatabase(const Database &db, DatabaseFile kind)
+{
+    const QString file = db.isPostgres() ? db.label() : QFileInfo(db.path()).fileName();
+    bool unreadable = false;
+    QStringList problems = integrityProblems(db, &unreadable);
+    if (unreadable)
+        return problems; // the other checks read the same damaged pages
     const bool main = kind == DatabaseFile::Main;
     const int version = main ? schemaVersion(db) : 0, current = currentSchemaVersion();
     if (main && version > current) {
@@ -165,13 +191,7 @@ QStringList checkDatabase(const Database &db, DatabaseFile kind)
         problems << QStringLiteral("%1：%2").arg(file, f);
     if (main && version < current) {
         // The upgrade adds what a database of an older installation lacks, but not these.
-        QSet<QString> present;
-        for (const QString &t : db.tables())
-            present.insert(t.toLower());
-        QStringList missing;
-        for (const QString &t : requiredMainTables())
-            if (!present.contains(t.toLower()))
-                missing << t;
+        const QStringList missing = missingRequiredTables(db);
         if (!missing.isEmpty())
             problems << QStringLiteral("%1 缺少資料表：%2").arg(file, missing.join(QStringLiteral("、")));
         problems << QStringLiteral("%1 的結構版本 %2 舊於本程式的 %3（啟動程式或執行 db init 即可升級）")

@@ -38,6 +38,16 @@ bool removeIfRebuildable(const QString &path, const MainDatabaseState &state);
 // The schema version the upgrade of this program leaves.
 int currentSchemaVersion();
 
+// The required tables a main database lacks.
+QStringList missingRequiredTables(const Database &db);
+
+// SQLite's integrity and foreign-key checks (nothing on a server); one line
+// per problem. *unreadable: the check itself failed on damaged pages.
+QStringList integrityProblems(const Database &db, bool *unreadable = nullptr);
+
+// "<file> 的結構版本 N 新於本程式的 M…", for the refusals below.
+QString newerSchemaMessage(const QString &where, int version);
+
 // A main database whose schema version is newer than this program's is
 // neither used nor changed (a newer program may have given its tables other
 // meanings): DbError naming both versions.
