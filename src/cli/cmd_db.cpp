@@ -36,6 +36,8 @@ void report(const Database &d)
 
 int initFolder(const QString &folder)
 {
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
+        return cli::fail(why);
     for (const QString &name : removeStaleBuildFiles(folder))
         message(QStringLiteral("removed the leftover %1 of an interrupted build").arg(name));
     const QString path = QDir(folder).filePath(kMainDatabaseFile);

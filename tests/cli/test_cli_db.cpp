@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Run = veldrin::test::CliRun;
@@ -184,6 +187,47 @@ private Q_SLOTS:
         QCOMPARE(bytes(), before);
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Zip33.db"))); // db init made nothing beside it
         QCOMPARE(veldrin::Database::open(path, veldrin::Database::Mode::ReadOnly).scalar(QStringLiteral("PRAGMA user_version")).toInt(), 99);
+    }
+
+    // Config.ini naming a folder that cannot hold the databases: db init
+    // says why and makes nothing (the system folders: TestDatabaseFolder).
+    void initRefusesAFolderNotTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file") << "file" << "不是資料夾";
+        QTest::newRow("shared temporary folder") << "shared" << "多人共用的暫存資料夾";
+        QTest::newRow("another user's folder") << "other" << "屬於使用者";
+    }
+    void initRefusesAFolderNotTheUsersOwn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        if (kind == QLatin1String("other") && ::geteuid() != 0)
+            QSKIP("a folder of another user can be made by root only");
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("資料"));
+        if (kind == QLatin1String("file")) {
+            QFile f(folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            if (kind == QLatin1String("shared"))
+                QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+            else
+                QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        const QString config = home.filePath(QStringLiteral("Tessaly/Veldrin103"));
+        QVERIFY(QDir().mkpath(config));
+        QFile ini(config + QStringLiteral("/Config.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[路徑]\nVeldrin.accdb路徑=%1/Veldrin.db\n").arg(folder).toUtf8());
+        ini.close();
+        const Run r = cli({QStringLiteral("db"), QStringLiteral("init")}, home.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(folder + QStringLiteral(" ")) && r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/Veldrin.db")));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/Zip33.db")));
     }
 
     // A 0-byte or half-made Veldrin.db is named as such; db init builds it

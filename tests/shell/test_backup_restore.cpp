@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -897,8 +898,67 @@ private Q_SLOTS:
     }
 };
 
+// The start of the desktop on what Config.ini names: a database of a newer
+// program, or a folder that cannot hold the databases, ends with the reason
+// before the login, and nothing is made or changed.
+class TestUnusableDatabaseAtStart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void endsBeforeTheLogin_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("newer schema version") << "newer" << "結構版本 99 新於本程式";
+        QTest::newRow("a file") << "file" << "不是資料夾";
+        QTest::newRow("shared temporary folder") << "shared" << "多人共用的暫存資料夾";
+    }
+    void endsBeforeTheLogin()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        qputenv("APPDATA", home.path().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("APPDATA"); });
+        const QString product = home.filePath(QStringLiteral("Tessaly/Veldrin103"));
+        QString folder = home.filePath(QStringLiteral("資料"));
+        QByteArray before;
+        if (kind == QLatin1String("newer")) {
+            createMissingDatabaseFiles(folder);
+            Database::open(folder + QStringLiteral("/Veldrin.db")).exec(QStringLiteral("PRAGMA user_version = 99"));
+            before = readFile(folder + QStringLiteral("/Veldrin.db"));
+        } else if (kind == QLatin1String("file")) {
+            writeFile(folder, "not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        }
+        QDir().mkpath(product);
+        {
+            IniFile ini(product + QStringLiteral("/Config.ini"));
+            config::DatabasePath.write(ini, folder + QStringLiteral("/Veldrin.db"));
+        }
+
+        ScriptedPrompt prompt;
+        bool loginShown = false;
+        gui::StartupSteps steps;
+        steps.login = [&](Dm &) { loginShown = true; };
+        steps.runMainWindow = [](Dm &) { return 0; };
+        QCOMPARE(gui::startUp(prompt, steps), 1);
+        QVERIFY(!loginShown);
+        QVERIFY2(prompt.lastMessage().contains(message), qPrintable(prompt.lastMessage()));
+        QCOMPARE(prompt.shown.back().caption, QStringLiteral("錯誤"));
+        if (kind == QLatin1String("newer")) {
+            QCOMPARE(readFile(folder + QStringLiteral("/Veldrin.db")), before);
+            QCOMPARE(Database::open(folder + QStringLiteral("/Veldrin.db"), Database::Mode::ReadOnly).scalar(QStringLiteral("PRAGMA user_version")).toInt(), 99);
+        } else {
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Veldrin.db")));
+        }
+    }
+};
+
 VELDRIN_TEST(TestBackupRestore)
 VELDRIN_TEST(TestKilledRuns)
+VELDRIN_TEST(TestUnusableDatabaseAtStart)
 VELDRIN_TEST(TestDatabaseLocation)
 VELDRIN_TEST(TestMissingDatabaseAtStart)
 

@@ -181,6 +181,9 @@ void Dm::SetUpDatabaseIn(const QString &folder)
 // database is on a server and only the local files are looked after.
 void Dm::prepareDatabaseFolder(bool withMain)
 {
+    // Config.ini may name any path: nothing is made or removed in /, /dev or another user's folder.
+    if (const QString why = databaseFolderProblem(DatabaseFolder); !why.isEmpty())
+        throw DbError(why, QString(), DatabaseFolder);
     removeStaleBuildFiles(DatabaseFolder);
     removeStaleWorkFolders(DatabaseFolder);
     if (withMain) {

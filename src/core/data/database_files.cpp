@@ -2,6 +2,7 @@
 
 #include "core/address/zip_database.h"
 #include "core/common/csv.h"
+#include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/print/engine/stored_layouts.h"
@@ -171,6 +172,8 @@ void copyDeliveredZipDatabase(const QString &target)
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
 {
     QStringList done;
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
+        throw DbError(why, QString(), folder);
     if (!createOwnerOnlyFolder(folder))
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);

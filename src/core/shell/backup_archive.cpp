@@ -1,5 +1,6 @@
 #include "backup_archive.h"
 
+#include "core/common/paths.h"
 #include "core/common/prompt.h"
 #include "core/common/private_files.h"
 #include "core/data/database.h"
@@ -586,6 +587,8 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
     const QString dbFolder = QDir::cleanPath(QDir(databaseFolderIn).absolutePath());
     if (!QFileInfo(dbFolder).isDir())
         throw BackupError(QStringLiteral("找不到資料庫資料夾：%1").arg(dbFolder));
+    if (const QString why = databaseFolderProblem(dbFolder); !why.isEmpty())
+        throw BackupError(why);
     ZipReader zip(zipPath);
     const std::vector<ArchiveEntry> entries = readEntries(zip.get());
 

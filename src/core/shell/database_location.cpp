@@ -47,6 +47,10 @@ bool DatabaseLocationSession::apply()
         }
         folder = given.absolutePath();
     }
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty()) {
+        prompt.error(why);
+        return false;
+    }
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(main)) {
         if (!prompt.confirm(QStringLiteral("%1 找不到資料庫，要在這個資料夾建立新的資料庫嗎?").arg(QDir::toNativeSeparators(folder))))
