@@ -5,6 +5,7 @@
 
 #include "core/common/resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -125,7 +126,8 @@ void requireKnownSchemaVersion(const Database &db)
 {
     const int version = schemaVersion(db);
     if (version > currentSchemaVersion())
-        throw DbError(newerSchemaMessage(db.label(), version), QStringLiteral("schema version %1").arg(version), db.path());
+        throw DbError(newerSchemaMessage(db.isPostgres() ? db.label() : QDir::toNativeSeparators(db.path()), version),
+                      QStringLiteral("schema version %1").arg(version), db.path());
 }
 
 QStringList integrityProblems(const Database &db, bool *unreadable)
