@@ -49,6 +49,17 @@ Database emptyDatabase(const QTemporaryDir &dir, const QString &name)
     return Database::connect(connection);
 }
 
+// A database as the program builds it, on the engine of the run.
+Database builtDatabase(const QTemporaryDir &dir, const QString &name)
+{
+    Database db = emptyDatabase(dir, name);
+    if (db.isPostgres())
+        prepareServerDatabase(db);
+    else
+        populateMainDatabase(db);
+    return db;
+}
+
 // dump() of a server database: tables by name, their columns, rows sorted.
 QString dumpServer(const Database &db)
 {
@@ -183,11 +194,7 @@ private Q_SLOTS:
     void plantedObjectsAreNamed()
     {
         QTemporaryDir dir;
-        Database db = emptyDatabase(dir, QStringLiteral("planted.db"));
-        if (db.isPostgres())
-            prepareServerDatabase(db);
-        else
-            populateMainDatabase(db);
+        Database db = builtDatabase(dir, QStringLiteral("planted.db"));
         QVERIFY(upgradeDatabase(db, nullptr).ok());
         {
             const SchemaDifferences d = compareSchema(db, DatabaseFile::Main);
@@ -239,11 +246,7 @@ private Q_SLOTS:
     void aNewerDatabaseIsRefusedAndNotStampedDown()
     {
         QTemporaryDir dir;
-        Database db = emptyDatabase(dir, QStringLiteral("newer.db"));
-        if (db.isPostgres())
-            prepareServerDatabase(db);
-        else
-            populateMainDatabase(db);
+        Database db = builtDatabase(dir, QStringLiteral("newer.db"));
         db.setUserVersion(99);
         const QString before = dump(db);
         try {
