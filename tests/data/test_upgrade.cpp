@@ -196,6 +196,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Database db = builtDatabase(dir, QStringLiteral("planted.db"));
         QVERIFY(upgradeDatabase(db, nullptr).ok());
+        // What a server's administrator installs in the schema is the server's own.
+        if (db.isPostgres())
+            QVERIFY(!db.handle().exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")).lastError().isValid());
         {
             const SchemaDifferences d = compareSchema(db, DatabaseFile::Main);
             QVERIFY2(d.foreign.isEmpty() && d.missing.isEmpty(), qPrintable((d.foreign + d.missing).join(u'\n')));

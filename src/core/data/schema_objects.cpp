@@ -236,10 +236,13 @@ Shape sqliteShape(const Database &db)
     return s;
 }
 
-// The catalogue of the schema the session works in.
+// The catalogue of the schema the session works in. What an extension the
+// server's administrator installed there brings along is the server's, not planted.
 Shape serverShape(const Database &db)
 {
     Shape s;
+    const QString notOfAnExtension = QStringLiteral(
+        "not exists (select 1 from pg_depend e where e.classid = 'pg_class'::regclass and e.objid = c.oid and e.deptype = 'e')");
     const auto name = [&](const QVariant &v) { return db.canonicalName(v.toString()); };
     {
         QSqlQuery q = db.query(QStringLiteral(
@@ -248,8 +251,8 @@ Shape serverShape(const Database &db)
             "exists (select 1 from pg_index i where i.indrelid = c.oid and i.indisprimary and a.attnum = any (i.indkey)) "
             "from pg_class c join pg_attribute a on a.attrelid = c.oid "
             "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-            "where c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') "
-            "and a.attnum > 0 and not a.attisdropped order by c.relname, a.attnum"));
+            "where c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and a.attnum > 0 "
+            "and not a.attisdropped and ") + notOfAnExtension + QStringLiteral(" order by c.relname, a.attnum"));
         while (q.next()) {
             const QString table = name(q.value(0));
             TableShape &t = s.tables[key(table)];
@@ -274,7 +277,7 @@ Shape serverShape(const Database &db)
             " left join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.att), "
             "exists (select 1 from pg_constraint con where con.conindid = i.indexrelid), i.indisprimary "
             "from pg_index i join pg_class ic on ic.oid = i.indexrelid join pg_class c on c.oid = i.indrelid "
-            "where c.relnamespace = current_schema()::regnamespace"));
+            "where c.relnamespace = current_schema()::regnamespace and ") + notOfAnExtension);
         while (q.next()) {
             if (q.value(6).toBool() || q.value(5).toBool())
                 continue; // the primary key is compared by its columns; other constraints are reported below
@@ -291,7 +294,8 @@ Shape serverShape(const Database &db)
         QSqlQuery q = db.query(QStringLiteral(
             "select c.relname, c.relkind from pg_class c where c.relnamespace = current_schema()::regnamespace "
             "and c.relkind not in ('r', 'p', 'i', 'I', 't') and not (c.relkind = 'S' and exists ("
-            "select 1 from pg_depend d where d.classid = 'pg_class'::regclass and d.objid = c.oid and d.deptype in ('a', 'i')))"));
+            "select 1 from pg_depend d where d.classid = 'pg_class'::regclass and d.objid = c.oid and d.deptype in ('a', 'i'))) and ")
+            + notOfAnExtension);
         while (q.next()) {
             const QString kind = q.value(1).toString();
             const QString what = kind == QLatin1String("v")   ? QStringLiteral("檢視表")
