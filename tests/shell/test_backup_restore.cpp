@@ -655,6 +655,35 @@ private Q_SLOTS:
         QVERIFY(dm.cdsCustomer.isOpen());
     }
 
+    // A folder everyone may add to is refused before the question whether to
+    // make databases there, a database of a newer program before it is used.
+    void unusableFoldersAreRefusedBeforeAnyChange()
+    {
+        ShellFixture f(1);
+        Dm &dm = *f.dm;
+        const QString shared = f.dir.filePath(QStringLiteral("共用"));
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString current = dm.DatabaseFolder;
+        DatabaseLocationSession s(dm);
+        s.setFolder(shared);
+        f.prompt.shown.clear();
+        QVERIFY(!s.apply());
+        QCOMPARE(f.prompt.messages().size(), 1);
+        QVERIFY2(f.prompt.lastMessage().contains(QStringLiteral("多人共用的暫存資料夾")), qPrintable(f.prompt.lastMessage()));
+        QVERIFY(QDir(shared).isEmpty());
+        QCOMPARE(dm.DatabaseFolder, current);
+
+        const QString newer = f.dir.filePath(QStringLiteral("新版"));
+        createMissingDatabaseFiles(newer);
+        Database::open(newer + QStringLiteral("/Veldrin.db")).exec(QStringLiteral("PRAGMA user_version = 99"));
+        s.setFolder(newer);
+        QVERIFY(!s.apply());
+        QVERIFY2(f.prompt.lastMessage().contains(QStringLiteral("結構版本 99 新於本程式")), qPrintable(f.prompt.lastMessage()));
+        QCOMPARE(dm.DatabaseFolder, current);
+        QVERIFY(config::DatabasePath.read(dm.MainConfig).isEmpty());
+    }
+
     void unusableDatabaseKeepsTheCurrentOne()
     {
         ShellFixture f(1);
