@@ -264,11 +264,6 @@ private Q_SLOTS:
         QTest::newRow("table in 報表暫存檔.db") << QStringLiteral("sql:報表暫存檔.db") << QStringLiteral("報表暫存檔.db：資料表 多的 不是本程式建立的")
                                                << QStringLiteral("CREATE TABLE 多的 (x)");
         // Entries a restore does not take, and sizes it does not unpack.
-        QTest::newRow("Config.ini") << QStringLiteral("extra:Config.ini") << QStringLiteral("Config.ini（不是本系統的資料庫檔案") << QString();
-        QTest::newRow("script") << QStringLiteral("extra:還原後執行.sh") << QStringLiteral("還原後執行.sh（不是本系統的資料庫檔案") << QString();
-        QTest::newRow("file in a sub-folder") << QStringLiteral("extra:DOC/範本.docx") << QStringLiteral("DOC/範本.docx（在子資料夾中")
-                                              << QString();
-        QTest::newRow("folder") << QStringLiteral("extra:DOC/") << QStringLiteral("DOC/（是資料夾") << QString();
         QTest::newRow("name given twice") << QStringLiteral("twice") << QStringLiteral("兩個名為 Veldrin.db 的項目") << QString();
         QTest::newRow("4 GB of zeros") << QStringLiteral("bomb") << QStringLiteral("報表暫存檔.db 解壓後有 3814 MB，超過還原的上限 256 MB")
                                        << QString();
@@ -310,8 +305,6 @@ private Q_SLOTS:
             items << ZipItem{QStringLiteral("Veldrin.db"), file == QLatin1String("Veldrin.db") ? copyOf(file, sql) : main};
             if (file != QLatin1String("Veldrin.db"))
                 items << ZipItem{file, copyOf(file, sql)};
-        } else if (kind.startsWith(QLatin1String("extra:"))) {
-            items << ZipItem{QStringLiteral("Veldrin.db"), main} << ZipItem{kind.mid(6), "[資料庫]\n"};
         } else if (kind == QLatin1String("twice")) {
             written = test::writeRawZip(archive, {test::storedEntry(QStringLiteral("Veldrin.db"), main),
                                                   test::storedEntry(QStringLiteral("Veldrin.db"), copyOf(QStringLiteral("Veldrin.db"),
@@ -359,6 +352,39 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(absolute));
         QVERIFY(!QFileInfo::exists(QFileInfo(dm.DatabaseFolder).path() + QStringLiteral("/x")));
         QCOMPARE(postingNames(dm.cdsPostalStory), QStringLiteral("損壞,損壞"));
+    }
+
+    // Backups of older versions held the whole folder (templates, the
+    // manual); an archive may hold a Config.ini or a script. A restore
+    // takes the databases and nothing else, and says what it left out.
+    void otherFilesOfAnArchiveAreNotRestored()
+    {
+        Backed f(false);
+        Dm &dm = *f.dm;
+        const QString copy = f.dir.filePath(QStringLiteral("copy.db"));
+        Database::open(dm.databasePath(), Database::Mode::ReadOnly).exec(QStringLiteral("VACUUM INTO ?"), {{QString(), copy}});
+        dm.db().exec(QStringLiteral("update 交寄郵件歷史檔 set 客戶名稱 = '之後'"));
+        const QStringList others = {QStringLiteral("Config.ini"), QStringLiteral("還原後執行.sh"), QStringLiteral("DOC/範本.docx")};
+        QList<ZipItem> items{{QStringLiteral("Veldrin.db"), readFile(copy)}, {QStringLiteral("DOC/"), {}}};
+        for (const QString &name : others)
+            items << ZipItem{name, "[資料庫]\n"};
+        const QString archive = f.dir.filePath(QStringLiteral("older.zip"));
+        QVERIFY(test::writeZip(archive, items));
+
+        BackupSession s(dm);
+        s.setRestoreArchive(archive);
+        f.prompt.answer(Answer::Ok);
+        QVERIFY(s.restore());
+        QCOMPARE(s.lastRestore().skipped, others);
+        QVERIFY(askedToConfirm(f.prompt));
+        QVERIFY2(f.prompt.lastMessage().contains(QStringLiteral("沒有還原：Config.ini、還原後執行.sh、DOC/範本.docx")),
+                 qPrintable(f.prompt.lastMessage()));
+        QCOMPARE(postingNames(dm.cdsPostalStory), QStringLiteral("損壞,損壞"));
+        for (const QString &name : others) {
+            QVERIFY2(!QFileInfo::exists(dm.DatabaseFolder + u'/' + name), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(s.lastRestore().safetyCopy + u'/' + name), qPrintable(name));
+        }
+        QVERIFY(!QFileInfo::exists(dm.DatabaseFolder + QStringLiteral("/DOC")));
     }
 
     // An archive of an older installation is restored upgraded, and checked

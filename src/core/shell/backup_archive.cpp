@@ -38,7 +38,7 @@ const QString kSafetyPrefix = QStringLiteral("還原前備份_");
 const QStringList kSidecars = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 // What an archive holds and a restore takes: the three databases, nothing else.
 const QStringList kDatabaseFiles = {kMainDatabaseFile, kZipDatabaseFile, kScratchDatabaseFile};
-const QString kOnlyDatabases = QStringLiteral("備份檔只能含有 Veldrin.db、Zip33.db、報表暫存檔.db");
+const QString kOnlyDatabases = QStringLiteral("只還原 Veldrin.db、Zip33.db、報表暫存檔.db");
 
 // The largest file a restore unpacks: far above what years of postings make
 // (100,000 postings take some tens of megabytes; Zip33.db is about 12 MB),
@@ -185,7 +185,10 @@ QString nameProblem(QString &name, bool *directory)
     throw BackupError(QStringLiteral("備份檔含有不能還原的項目：%1（%2），沒有還原任何資料。").arg(raw, why));
 }
 
-std::vector<ArchiveEntry> readEntries(zip_t *za)
+// The databases the archive holds. Other plain files and folders (the
+// templates, the manual and copies that backups of older versions held, a
+// Config.ini) are never unpacked: their names go to `skipped`.
+std::vector<ArchiveEntry> readEntries(zip_t *za, QStringList *skipped = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     std::vector<ArchiveEntry> entries;
@@ -213,13 +216,12 @@ std::vector<ArchiveEntry> readEntries(zip_t *za)
             if (type == S_IFDIR)
                 e.directory = true;
         }
-        if (e.directory)
-            refuseEntry(raw, QStringLiteral("是資料夾；%1").arg(kOnlyDatabases));
-        if (e.name.contains(u'/'))
-            refuseEntry(raw, QStringLiteral("在子資料夾中；%1").arg(kOnlyDatabases));
         DatabaseFile kind = DatabaseFile::Main;
-        if (!databaseFileOf(e.name, &kind))
-            refuseEntry(raw, QStringLiteral("不是本系統的資料庫檔案；%1").arg(kOnlyDatabases));
+        if (e.directory || e.name.contains(u'/') || !databaseFileOf(e.name, &kind)) {
+            if (skipped && !e.directory)
+                skipped->append(e.name);
+            continue;
+        }
         if (files.contains(e.name))
             refuseEntry(raw, QStringLiteral("名稱重複"));
         zip_stat_t st;
@@ -590,9 +592,9 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
     if (const QString why = databaseFolderProblem(dbFolder); !why.isEmpty())
         throw BackupError(why);
     ZipReader zip(zipPath);
-    const std::vector<ArchiveEntry> entries = readEntries(zip.get());
-
     RestoreResult result;
+    const std::vector<ArchiveEntry> entries = readEntries(zip.get(), &result.skipped);
+
     qint64 total = 0;
     QSet<QString> names;
     for (const ArchiveEntry &e : entries) {
@@ -650,6 +652,8 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
         text += QStringLiteral("將被取代：%1\n").arg(result.replaced.join(QStringLiteral("、")));
     if (!result.added.isEmpty())
         text += QStringLiteral("將新增：%1\n").arg(result.added.join(QStringLiteral("、")));
+    if (!result.skipped.isEmpty())
+        text += QStringLiteral("不會還原（%1）：%2\n").arg(kOnlyDatabases, result.skipped.join(QStringLiteral("、")));
     text += QStringLiteral("被取代的檔案會移到 %1 保留。").arg(QDir::toNativeSeparators(safety));
     if (!prompt.confirm(text))
         return {};

@@ -53,12 +53,13 @@ struct ArchiveEntry {
     quint64 index = 0;
 };
 
-// Reads the archive's directory and refuses (BackupError naming the entry)
-// anything but the three databases at its top (folders, Config.ini,
-// scripts…), an absolute path, a ".." part, a link or other special file, an
-// encrypted entry, a name given twice, an entry larger than a restore
-// unpacks (2 GB for Veldrin.db, 256 MB for the others), and an archive
-// without Veldrin.db.
+// Reads the archive's directory: the three databases at its top. Refuses
+// (BackupError naming the entry) an absolute path, a ".." part, a link or
+// other special file, an encrypted entry, a name given twice, an entry
+// larger than a restore unpacks (2 GB for Veldrin.db, 256 MB for the
+// others), and an archive without Veldrin.db. Other files and folders
+// (what backups of older versions held besides the databases, Config.ini,
+// scripts) are left out: a restore never unpacks them.
 std::vector<ArchiveEntry> checkArchive(const QString &zipPath);
 
 // The stages a restore passes, in this order.
@@ -80,6 +81,7 @@ struct RestoreResult {
     bool restored = false; // false: the user did not confirm; nothing changed
     QStringList replaced;  // names that existed and were replaced
     QStringList added;     // names that did not exist before
+    QStringList skipped;   // files of the archive that are not restored (not databases)
     QString safetyCopy;    // folder holding the replaced files
 };
 
