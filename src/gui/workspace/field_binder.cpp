@@ -97,11 +97,73 @@ void FieldBinder::bindLine(QLineEdit *edit, const QString &field)
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
         if (!m_refreshing && edit->isModified()) {
-            writeText(field, edit->text(), true);
+            writeText(field, edit->text(), m_postOnLeave);
             edit->setModified(false);
         }
         edit->setText(fieldText(field));
     });
+}
+
+void FieldBinder::runEntered(const Binding &b, const QString &text)
+{
+    QWidget *w = b.widget;
+    const bool accepted = !m_editable || b.entered(text);
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setModified(false);
+        e->setText(fieldText(b.field));
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m_refreshing = true;
+        m->setPlainText(fieldText(b.field));
+        m->document()->setModified(false);
+        m_refreshing = false;
+    }
+    if (!accepted && w)
+        QTimer::singleShot(0, w, [w] { w->setFocus(); });
+}
+
+void FieldBinder::bindEntered(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered)
+{
+    m_bindings.push_back({Kind::Line, field, edit, nullptr, std::move(onEntered)});
+    const size_t at = m_bindings.size() - 1;
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, at] {
+        if (m_refreshing || !edit->isModified())
+            return;
+        runEntered(m_bindings[at], edit->text());
+    });
+}
+
+void FieldBinder::bindEntered(QPlainTextEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered)
+{
+    m_bindings.push_back({Kind::Memo, field, edit, nullptr, std::move(onEntered)});
+    const size_t at = m_bindings.size() - 1;
+    class FocusOut : public QObject {
+    public:
+        FocusOut(FieldBinder *b, QPlainTextEdit *e, size_t at) : QObject(e), m_b(b), m_e(e), m_at(at) {}
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::FocusOut && m_e->document()->isModified() && !m_b->m_refreshing)
+                m_b->runEntered(m_b->m_bindings[m_at], m_e->toPlainText());
+            return false;
+        }
+
+    private:
+        FieldBinder *m_b;
+        QPlainTextEdit *m_e;
+        size_t m_at;
+    };
+    edit->installEventFilter(new FocusOut(this, edit, at));
+}
+
+void FieldBinder::finishEntry()
+{
+    for (const Binding &b : m_bindings) {
+        if (!b.entered || !b.widget || !b.widget->hasFocus())
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); e && e->isModified())
+            runEntered(b, e->text());
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget.data()); m && m->document()->isModified())
+            runEntered(b, m->toPlainText());
+    }
 }
 
 void FieldBinder::bindReadOnly(QLineEdit *edit, const QString &field)
@@ -159,7 +221,7 @@ void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
         bool eventFilter(QObject *, QEvent *ev) override
         {
             if (ev->type() == QEvent::FocusOut && m_e->document()->isModified()) {
-                m_b->writeText(m_f, m_e->toPlainText(), true);
+                m_b->writeText(m_f, m_e->toPlainText(), m_b->m_postOnLeave);
                 m_e->document()->setModified(false);
             }
             return false;
