@@ -348,8 +348,12 @@ private Q_SLOTS:
         QVERIFY(ops.resend());
         QCOMPARE(f.prompt.unscripted, 0);
         QCOMPARE(f.storedPostings(), 6);
-        QCOMPARE(p.recordCount(), 6); // another day's row stays listed until the next reload
-        const QVariant rec = p.value(QStringLiteral("Rec"));
+        // Another day's row is not listed with this day's: the list shows the
+        // posting it was sent again from.
+        QCOMPARE(p.recordCount(), 5);
+        QCOMPARE(p.text(QStringLiteral("客戶名稱")), QStringLiteral("丙"));
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("已新增 2024/03/06 交寄的資料，不在 2024/03/05 的交寄資料中"));
+        const QVariant rec = f.dm->db().scalar(QStringLiteral("select max(Rec) from 交寄郵件歷史檔"));
         QSqlQuery q = f.dm->db().query(
             QStringLiteral("select 客戶名稱, 地址, 手機, 備註, 交寄日期, 郵件編號, 銷貨單編號, 件數編號, 郵件種類大, 原寄局郵務局號, "
                            "使用單位編號 from 交寄郵件歷史檔 where Rec = :r"),
@@ -366,7 +370,9 @@ private Q_SLOTS:
         QCOMPARE(q.value(8).toInt(), 0);
         QCOMPARE(q.value(9).toString(), QStringLiteral("100999"));
         QCOMPARE(q.value(10).toString(), QStringLiteral("A01"));
-        QVERIFY(p.number(QStringLiteral("資費")) != 120);
+        QVERIFY(f.dm->db().scalar(QStringLiteral("select 資費 from 交寄郵件歷史檔 where Rec = :r"), {{QStringLiteral("r"), rec}})
+                    .toDouble()
+                != 120);
     }
 
     void changePostingDate_data()
@@ -396,7 +402,11 @@ private Q_SLOTS:
                              {{QStringLiteral("d"), QDate(2024, 3, 5)}, {QStringLiteral("next"), QDate(2024, 3, 6)}})
                      .toInt(),
                  stored == QStringLiteral("2024-03-05") ? 5 : 4);
-        QCOMPARE(f.dm->cdsPostalStory.recordCount(), 5);
+        // A posting moved to another day leaves the day's list at once.
+        QCOMPARE(f.dm->cdsPostalStory.recordCount(), stored == QStringLiteral("2024-03-05") ? 5 : 4);
+        QCOMPARE(f.column(QStringLiteral("客戶名稱")).contains(QStringLiteral("丙")), stored == QStringLiteral("2024-03-05"));
+        if (stored != QStringLiteral("2024-03-05"))
+            QCOMPARE(f.prompt.lastMessage(), QStringLiteral("「丙」已改為 2024/04/01 交寄，已移出 2024/03/05 的交寄資料"));
     }
 
     void addContentsItem()

@@ -182,6 +182,7 @@ bool RecordOperations::resend()
     QList<std::pair<QString, QVariant>> values;
     for (const QString &f : copied)
         values.append({f, p.value(f)});
+    const QVariant source = p.value(kRec);
     const QVariant batch = p.value(QStringLiteral("批號"));
     const QVariant kind = p.value(QStringLiteral("郵件種類大"));
     const QVariant subKind = p.value(QStringLiteral("郵件種類小"));
@@ -196,7 +197,16 @@ bool RecordOperations::resend()
     if (!subKind.isNull() && !subKind.toString().isEmpty())
         p.setValue(QStringLiteral("郵件種類小"), subKind);
     p.post();
-    m_dm.TrySaveChanges(p);
+    if (!m_dm.SaveChanges(p))
+        return false;
+    if (*date != m_dm.PostingDate && leaveTheDay()) {
+        // Back on the posting it was sent again from.
+        if (!source.isNull())
+            p.locate(kRec, {source}, 0);
+        m_prompt.info(QStringLiteral("已新增 %1 交寄的資料，不在 %2 的交寄資料中")
+                          .arg(date->toString(QStringLiteral("yyyy/MM/dd")),
+                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+    }
     return true;
 }
 
@@ -310,10 +320,36 @@ bool RecordOperations::changePostingDate()
     const auto date = askDate(p.date(kDate));
     if (!date)
         return false;
+    return movePosting(*date);
+}
+
+bool RecordOperations::movePosting(const QDate &date)
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    if (!p.isOpen() || p.isEmpty() || !date.isValid())
+        return false;
+    postOpenEdit(p);
+    const QString name = p.text(QStringLiteral("客戶名稱"));
     p.edit();
-    p.setValue(kDate, *date);
+    p.setValue(kDate, date);
     p.post();
-    m_dm.TrySaveChanges(p);
+    if (!m_dm.SaveChanges(p))
+        return false;
+    if (date != m_dm.PostingDate && leaveTheDay())
+        m_prompt.info(QStringLiteral("「%1」已改為 %2 交寄，已移出 %3 的交寄資料")
+                          .arg(name, date.toString(QStringLiteral("yyyy/MM/dd")),
+                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+    return true;
+}
+
+bool RecordOperations::leaveTheDay()
+{
+    // The list is read again: a row of another day is no longer in it, so
+    // no command of this day numbers, prints or hands it over.
+    Dataset &p = m_dm.cdsPostalStory;
+    if (p.hasPendingChanges())
+        return false;
+    p.refresh();
     return true;
 }
 

@@ -53,8 +53,9 @@ public:
     RecordOperations(Dm &dm, Prompt &prompt);
 
     // 重寄: asks the posting date and appends a copy of the current posting
-    // for that day (fees, weight, numbers and piece number of a fresh row).
-    // False when nothing was added.
+    // for that day (fees, weight, numbers and piece number of a fresh row);
+    // a copy for another day is not listed with this one. False when nothing
+    // was added.
     bool resend();
 
     // The postal-code lookup 重抄 of 地址 uses; without one the code is cleared.
@@ -72,7 +73,11 @@ public:
     int copyOrderOrRemark(const QString &field);
 
     // 修改交寄日期 of the current posting. False when nothing was changed.
+    // A posting moved to another day than the list's leaves the list at
+    // once (重寄 to another day does not show there either).
     bool changePostingDate();
+    // The same with the date given (also a date typed into the grid).
+    bool movePosting(const QDate &date);
 
     // The add button beside the product list: "名稱×數量" (without "×數量"
     // when the quantity is 0) appended as a new line of 內裝物品Memo.
@@ -91,6 +96,7 @@ private:
 
     std::optional<QDate> askDate(const QDate &initial);
     int copyDownEntered(const QString &field, const QString &value);
+    bool leaveTheDay();
 };
 
 } // namespace veldrin::workspace

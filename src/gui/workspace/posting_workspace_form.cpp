@@ -509,9 +509,15 @@ void TChillForm::setColumnWidths()
     }
 }
 
-void TChillForm::bindAddressCells(DatasetModel *model)
+void TChillForm::bindPostingCells(DatasetModel *model)
 {
     model->entryHook = [this](const QString &field, const QVariant &value) -> std::optional<bool> {
+        if (field == QStringLiteral("交寄日期")) {
+            // A posting moved to another day leaves the day's list, as by 修改交寄日期.
+            bool moved = false;
+            guard([&] { moved = m_records.movePosting(value.toDate()); });
+            return moved;
+        }
         if (field != QStringLiteral("地址") && field != QStringLiteral("郵遞區號"))
             return std::nullopt;
         bool accepted = false;

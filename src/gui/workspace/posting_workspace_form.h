@@ -198,8 +198,9 @@ private:
     QString currentGridField() const;
     void afterRowCommand();
     // The address and postal-code cells of a grid over the postings go
-    // through the field entry, and a row without a full code is coloured.
-    void bindAddressCells(DatasetModel *model);
+    // through the field entry, a date typed there moves the posting as
+    // 修改交寄日期 does, and a row without a full code is coloured.
+    void bindPostingCells(DatasetModel *model);
 };
 
 // Shows the one workspace window of the program modally over parent.
