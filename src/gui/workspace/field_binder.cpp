@@ -257,14 +257,17 @@ void FieldBinder::bindRadio(QButtonGroup *group, const QString &field, std::func
     });
 }
 
-void FieldBinder::bindCheck(QCheckBox *box, const QString &field)
+void FieldBinder::bindCheck(QCheckBox *box, const QString &field, std::function<void(bool)> onClicked)
 {
     m_bindings.push_back({Kind::Check, field, box});
-    connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
+    connect(box, &QCheckBox::clicked, this, [this, field, onClicked](bool on) {
         if (m_refreshing)
             return;
         Dataset *ds = m_dataset;
-        if (ds && ds->isOpen() && ds->recordCount() > 0 && !ds->isReadOnly() && m_editable) {
+        if (onClicked) {
+            if (m_editable)
+                onClicked(on);
+        } else if (ds && ds->isOpen() && ds->recordCount() > 0 && !ds->isReadOnly() && m_editable) {
             ds->setValue(field, on);
             ds->post();
         }

@@ -53,7 +53,9 @@ public:
     // Buttons of the group carry the field's values as their ids. A click
     // writes the value, or goes to onChosen when one is given.
     void bindRadio(QButtonGroup *group, const QString &field, std::function<void(int)> onChosen = {});
-    void bindCheck(QCheckBox *box, const QString &field);
+    // A click writes the field and posts, or goes to onClicked when one is
+    // given (the box shows the field's value again afterwards).
+    void bindCheck(QCheckBox *box, const QString &field, std::function<void(bool)> onClicked = {});
 
     // Called after every refresh of the widgets (show and hide by the row).
     std::function<void()> afterRefresh;
