@@ -67,7 +67,7 @@ private Q_SLOTS:
         f.prompt.answer(Answer::Cancel);
         QVERIFY(!params.setTwentyDigitNumbers(true, f.prompt));
         const QString asked = f.prompt.lastMessage();
-        QVERIFY2(asked.contains(QStringLiteral("2024/03/05 掛號包裹 王小明：72990710299978 → 72990710299978806009")), qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("2024/03/05 掛號包裹 王小明\n　　72990710299978 → 72990710299978806009")), qPrintable(asked));
         QVERIFY(asked.contains(QStringLiteral("另有 1 筆已配號尚未列印")));
         QVERIFY(!asked.contains(QStringLiteral("昨天")) && !asked.contains(QStringLiteral("代收")));
         QVERIFY(!d.boolean(QStringLiteral("啟動二十碼郵件編號")));

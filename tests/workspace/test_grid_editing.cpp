@@ -304,8 +304,8 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QCOMPARE(cell(f, 1, QStringLiteral("郵遞區號")), QStringLiteral("110"));
         QVERIFY(form.postingsModel()->index(1, ColName).data(Qt::BackgroundRole).isValid());
-        QVERIFY(form.statusBar()->currentMessage().contains(QStringLiteral("3 碼郵遞區號 110")));
         QCoreApplication::processEvents();
+        QVERIFY(form.statusBar()->currentMessage().contains(QStringLiteral("3 碼郵遞區號 110")));
         QVERIFY(form.statusCounts()->text().contains(QStringLiteral("郵遞區號待確認 1 筆")));
 
         // A full code typed into the cell clears the flag; a wrong one is refused.

@@ -185,7 +185,7 @@ bool SystemParameters::setTwentyDigitNumbers(bool on, Prompt &prompt)
             continue;
         }
         if (printed.size() < 20)
-            printed << QStringLiteral("%1 %2 %3：%4 → %5")
+            printed << QStringLiteral("%1 %2 %3\n　　%4 → %5")
                            .arg(c.date.toString(QStringLiteral("yyyy/MM/dd")),
                                 c.mailClass >= 0 && c.mailClass < BuiltInMailClassCount
                                     ? MailClassNames[size_t(c.mailClass)].toString()

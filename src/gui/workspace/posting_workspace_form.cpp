@@ -96,7 +96,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_statusCounts->setObjectName(QStringLiteral("StatusCounts"));
     m_status->addPermanentWidget(m_statusCounts);
     layout->addWidget(m_status);
-    m_fields.notice = [this](const QString &note) { m_status->showMessage(note, 20000); };
+    m_fields.notice = [this](const QString &note) {
+        m_note = note;
+        scheduleSums();
+    };
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         guard([this, index] {
@@ -598,13 +601,19 @@ void TChillForm::updateSums()
     // Every save of the postings is told; a change that stays unsaved (the
     // save failed, or the row is still being edited) is told as well.
     const Dataset &ds = m_dm.cdsPostalStory;
+    // What the last address left as its code is told with it.
+    const QString note = m_note.isEmpty() ? QString() : QStringLiteral("　") + m_note;
     if (m_savedSeen && !ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), 15000);
+        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))) + note,
+                              note.isEmpty() ? 15000 : 30000);
     } else if (m_changeSeen && ds.isOpen() && !ds.isEditing() && ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("尚有未儲存的異動"));
+        m_status->showMessage(QStringLiteral("尚有未儲存的異動") + note);
+    } else if (!note.isEmpty()) {
+        m_status->showMessage(m_note, 30000);
     }
     m_savedSeen = false;
     m_changeSeen = false;
+    m_note.clear();
 }
 
 void TChillForm::keyPressEvent(QKeyEvent *event)

@@ -127,6 +127,7 @@ private:
     bool m_sumsPending = false;
     bool m_changeSeen = false; // a posting changed since the status bar last said so
     bool m_savedSeen = false;  // the postings were saved since then
+    QString m_note;            // what the last address entry left as its code
 
     // header
     QLineEdit *m_senderNo = nullptr;
