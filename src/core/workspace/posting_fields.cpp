@@ -11,6 +11,7 @@
 #include "core/data/record_rules.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QSet>
 #include <cmath>
@@ -25,17 +26,13 @@ const QString kClass = QStringLiteral("郵件種類大");
 
 bool isInternational(int k)
 {
-    return k >= InternationalParcel && k <= InternationalEPacket;
+    return isInternationalClass(k);
 }
 
 bool digitsOnly(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
 }
 
 // The class a posting belongs to: its own 郵件種類大, else the workspace's.

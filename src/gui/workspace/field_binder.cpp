@@ -14,6 +14,27 @@
 
 namespace veldrin::gui {
 
+namespace {
+// Runs `left` each time the widget loses the focus.
+void whenLeft(QWidget *w, std::function<void()> left)
+{
+    class FocusOut : public QObject {
+    public:
+        FocusOut(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::FocusOut)
+                m_fn();
+            return false;
+        }
+
+    private:
+        std::function<void()> m_fn;
+    };
+    w->installEventFilter(new FocusOut(w, std::move(left)));
+}
+} // namespace
+
 FieldBinder::FieldBinder(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::reset, this, &FieldBinder::refresh);
@@ -136,22 +157,10 @@ void FieldBinder::bindEntered(QPlainTextEdit *edit, const QString &field, std::f
 {
     m_bindings.push_back({Kind::Memo, field, edit, nullptr, std::move(onEntered)});
     const size_t at = m_bindings.size() - 1;
-    class FocusOut : public QObject {
-    public:
-        FocusOut(FieldBinder *b, QPlainTextEdit *e, size_t at) : QObject(e), m_b(b), m_e(e), m_at(at) {}
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            if (ev->type() == QEvent::FocusOut && m_e->document()->isModified() && !m_b->m_refreshing)
-                m_b->runEntered(m_b->m_bindings[m_at], m_e->toPlainText());
-            return false;
-        }
-
-    private:
-        FieldBinder *m_b;
-        QPlainTextEdit *m_e;
-        size_t m_at;
-    };
-    edit->installEventFilter(new FocusOut(this, edit, at));
+    whenLeft(edit, [this, edit, at] {
+        if (edit->document()->isModified() && !m_refreshing)
+            runEntered(m_bindings[at], edit->toPlainText());
+    });
 }
 
 void FieldBinder::finishEntry()
@@ -215,24 +224,12 @@ void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
 {
     m_bindings.push_back({Kind::Memo, field, edit});
     // Written when the focus leaves the memo.
-    class FocusOut : public QObject {
-    public:
-        FocusOut(FieldBinder *b, QPlainTextEdit *e, QString f) : QObject(e), m_b(b), m_e(e), m_f(std::move(f)) {}
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            if (ev->type() == QEvent::FocusOut && m_e->document()->isModified()) {
-                m_b->writeText(m_f, m_e->toPlainText(), m_b->m_postOnLeave);
-                m_e->document()->setModified(false);
-            }
-            return false;
+    whenLeft(edit, [this, edit, field] {
+        if (edit->document()->isModified()) {
+            writeText(field, edit->toPlainText(), m_postOnLeave);
+            edit->document()->setModified(false);
         }
-
-    private:
-        FieldBinder *m_b;
-        QPlainTextEdit *m_e;
-        QString m_f;
-    };
-    edit->installEventFilter(new FocusOut(this, edit, field));
+    });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
         if (!m_refreshing && edit->document()->isModified())
             writeText(field, edit->toPlainText(), false);
