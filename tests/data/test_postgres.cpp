@@ -339,6 +339,42 @@ private Q_SLOTS:
         const Database db = Database::connect(conn);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
     }
+
+    // 8 processes start drawing a code no pool exists for yet: one of them
+    // creates the pool, the others wait for it (they used to deadlock on the
+    // table lock, 40P01), and every serial is drawn once.
+    void parallelFirstDrawsOfANewPool()
+    {
+        VELDRIN_NEED_PG(conn);
+        {
+            const Database db = connectServerDatabase(conn, QString());
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 0);
+        }
+        const int processes = 8, draws = 100;
+        const QStringList args{QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), QStringLiteral("58"),
+                               QStringLiteral("--office"), QStringLiteral("100001"), QStringLiteral("--count"),
+                               QString::number(draws), QStringLiteral("--connection"), conn};
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APPDATA"), home.path());
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int i = 0; i < processes; ++i) {
+            procs.push_back(std::make_unique<QProcess>());
+            procs.back()->setProcessEnvironment(env);
+            procs.back()->start(QStringLiteral(VELDRIN_CLI), args);
+        }
+        QStringList all;
+        for (auto &p : procs) {
+            QVERIFY(p->waitForFinished(300000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            all += QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        }
+        QCOMPARE(all.size(), processes * draws);
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), processes * draws);
+        const Database db = Database::connect(conn);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號配發主檔")).toInt(), 1);
+    }
 };
 VELDRIN_TEST(TestPostgres)
 

@@ -74,6 +74,11 @@ std::vector<UpgradeStep> buildSteps()
     // Passwords an older installation kept in the clear are hashed at once,
     // not left readable in the file until each user's next login.
     s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
+    // Every number written is looked for among the stored ones first (no
+    // number twice): with many postings that needs an index.
+    s.push_back({19, QStringLiteral("郵件編號索引"), [](const Database &db) {
+                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_郵件編號 ON 交寄郵件歷史檔 (郵件編號)"));
+                 }});
     return s;
 }
 
