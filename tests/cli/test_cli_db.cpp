@@ -13,9 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,14 +58,8 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APPDATA"), home.path());
-        std::vector<std::unique_ptr<QProcess>> procs;
-        for (int i = 0; i < 4; ++i) {
-            procs.push_back(std::make_unique<QProcess>());
-            procs.back()->setProcessEnvironment(env);
-            procs.back()->start(QStringLiteral(VELDRIN_CLI), {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder});
-        }
+        const auto procs = veldrin::test::startCliAtOnce(
+            4, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
         QString out;
         for (auto &p : procs) {
             QVERIFY(p->waitForFinished(120000));
