@@ -52,6 +52,26 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("使用單位\t1")));
     }
 
+    // Programs started at once on a new folder: one builds each file, the
+    // others wait for it and use what it built.
+    void parallelFirstStartsWaitForEachOther()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("DB"));
+        const auto procs = veldrin::test::startCliAtOnce(
+            4, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
+        QString out;
+        for (auto &p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            out += QString::fromUtf8(p->readAllStandardOutput());
+        }
+        for (const char *file : {"Veldrin.db", "Zip33.db", "報表暫存檔.db"})
+            QCOMPARE(out.count(QStringLiteral("created %1/%2\n").arg(folder, QString::fromUtf8(file))), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+        QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
+    }
+
     void defaultFolderHonoursAppData()
     {
         QTemporaryDir home;
