@@ -11,7 +11,8 @@
 // "--help" or "-h" anywhere prints the usage of the most specific entry on
 // stdout and exits 0 without running anything.
 // "--yes" anywhere confirms every question (see assumeYes).
-// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
+// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success;
+// a result that could not be written to stdout is a failure.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,12 @@ struct Command {
 int fail(const QString &message);
 // Writes a line (UTF-8) to stdout.
 void out(const QString &line);
+// Writes bytes as they are to stdout.
+void outBytes(const QByteArray &bytes);
+// Flushes stdout at the end of a command: when anything written there was
+// lost (a full disk, /dev/full), says so with the system's reason and turns
+// a success into exit status 2. Returns the status to exit with.
+int finishOutput(int code);
 
 // A refused command line; main prints it like cli::fail and exits 2.
 class UsageError : public std::runtime_error {

@@ -8,6 +8,7 @@
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
 #include "core/common/csv.h"
+#include "core/common/output_file.h"
 #include "core/common/resources.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ int threadsFor(size_t addresses)
 
 void writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    cli::outBytes(bytes);
 }
 
 QString rule(const address::Rall1Row &r)
@@ -251,24 +252,26 @@ int accuracy(QStringList args)
     const auto samples = address::makeSampleAddresses(scopes, count, seed);
     if (write) {
         // the addresses alone, one a line, for timing batch look-ups
-        QFile f(*write);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.errorString()));
-        for (const auto &s : samples)
-            f.write((s.text + u'\n').toUtf8());
+        OutputFile f(*write);
+        bool ok = f.open();
+        for (size_t i = 0; ok && i < samples.size(); ++i)
+            ok = f.write((samples[i].text + u'\n').toUtf8()) >= 0;
+        if (!ok || !f.commit())
+            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.failure()));
     }
     address::LookUpZIP33xe4 zip(dir.path());
     std::vector<QString> codes;
     const address::AccuracyReport report = address::measureAccuracy(zip, scopes, samples, &codes);
     if (codesFile) {
         // expected, found and the forms, tab-separated, one address a line
-        QFile f(*codesFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*codesFile, f.errorString()));
-        for (size_t i = 0; i < samples.size(); ++i) {
+        OutputFile f(*codesFile);
+        bool ok = f.open();
+        for (size_t i = 0; ok && i < samples.size(); ++i) {
             const auto &s = samples[i];
-            f.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(s.expected, codes[i], s.forms.join(u'|'), s.text).toUtf8());
+            ok = f.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(s.expected, codes[i], s.forms.join(u'|'), s.text).toUtf8()) >= 0;
         }
+        if (!ok || !f.commit())
+            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*codesFile, f.failure()));
     }
     cli::out(report.text());
     return 0;

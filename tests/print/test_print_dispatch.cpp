@@ -252,24 +252,28 @@ private Q_SLOTS:
         }
     }
 
-    // Marks are cleared only when the job reached the printer or the file.
+    // Marks are cleared only when the whole job reached the printer or the file.
     void marksClearedOnlyWhenPrinted_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("printed");
-        QTest::newRow("printed") << QStringLiteral("print") << true;
-        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false;
-        QTest::newRow("preview closed") << QStringLiteral("preview") << false;
-        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true;
-        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false;
-        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false;
-        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false;
-        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false;
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("printed") << QStringLiteral("print") << true << true;
+        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false << false;
+        QTest::newRow("some pages only") << QStringLiteral("range") << true << false;
+        QTest::newRow("output failed") << QStringLiteral("fail") << false << false;
+        QTest::newRow("preview closed") << QStringLiteral("preview") << false << false;
+        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true << true;
+        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false << false;
+        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false << false;
+        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false << false;
+        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false << false;
     }
     void marksClearedOnlyWhenPrinted()
     {
         QFETCH(QString, how);
         QFETCH(bool, printed);
+        QFETCH(bool, cleared);
         Bench b(4);
         b.mode = 6;
         b.source.rows[1].marked = false;
@@ -280,6 +284,10 @@ private Q_SLOTS:
             b.prompt.answerText(QStringLiteral("1"));
         if (how == QLatin1String("cancel"))
             b.dp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        if (how == QLatin1String("range"))
+            b.dp.PrintDialog = [](int pages) { return std::optional<PageRange>(PageRange{2, pages}); };
+        if (how == QLatin1String("fail"))
+            b.out.failWith = QStringLiteral("No space left on device");
         if (how == QLatin1String("stop layout"))
             b.prompt.cancelProgressAt = 3;
         if (how == QLatin1String("stop output"))
@@ -292,7 +300,9 @@ private Q_SLOTS:
             };
         const PrintOutcome o = b.dispatch->printAll(preview);
         QCOMPARE(o.printed, printed);
-        if (printed) {
+        if (how == QLatin1String("fail"))
+            QCOMPARE(b.prompt.lastMessage(), QStringLiteral("列印失敗：No space left on device"));
+        if (cleared) {
             QCOMPARE(b.source.cleared, (std::vector<int>{0, 2, 3}));
             QCOMPARE(b.source.markedCount(), 0);
         } else {

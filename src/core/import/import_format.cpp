@@ -1,12 +1,12 @@
 #include "import_format.h"
 
+#include "core/common/output_file.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace veldrin::import {
@@ -317,19 +317,7 @@ bool setFormatColumns(Dm &dm, const QString &name, const QVector<QPair<QString, 
 
 bool exportFormatTo(const ImportFormat &format, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(formatText(format).toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeOutputFile(path, formatText(format).toUtf8(), error);
 }
 
 bool exportFormat(Dm &dm, Prompt &prompt, const QString &folder)

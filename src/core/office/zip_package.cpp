@@ -1,7 +1,8 @@
 #include "zip_package.h"
 
+#include "core/common/output_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -105,9 +106,9 @@ bool writePackage(const QString &path, const Package &parts, QString *error)
     zip_source_free(src);
     if (bytes.isEmpty())
         return failed(QStringLiteral("無法完成壓縮檔"));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return failed(QStringLiteral("無法儲存 %1：%2").arg(path, out.errorString()));
+    QString why;
+    if (!writeOutputFile(path, bytes, &why))
+        return failed(QStringLiteral("無法儲存 %1：%2").arg(path, why));
     return true;
 }
 

@@ -329,7 +329,8 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
     if (!printed)
         return outcome;
     outcome.printed = true;
-    if (entry.clearsMark && !laidOut.empty())
+    // Pages left out in the print dialog: those postings still need printing.
+    if (entry.clearsMark && !laidOut.empty() && m_dp.printedWholeJob())
         m_source.clearMarks(laidOut);
     return outcome;
 }

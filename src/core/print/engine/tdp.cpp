@@ -436,6 +436,8 @@ bool Tdp::printPages(int from, int to)
     m_job.progress = OutputProgress;
     const bool ok = m_output->output(m_job, from, to);
     m_job.progress = nullptr;
+    if (ok && from <= 1 && to >= m_job.pageCount())
+        m_wholeJobPrinted = true;
     // Told once more when the output is over, whatever its outcome.
     if (OutputProgress) {
         const int pages = qMax(0, to - from + 1);
@@ -458,6 +460,7 @@ bool Tdp::PrintReport(int reportClass)
             return false;
         range = *chosen;
     }
+    m_wholeJobPrinted = false;
     if (!prepareJob(reportClass))
         return false;
     if (Preview) {

@@ -155,6 +155,10 @@ public:
     // of the same prepared job (the layout does not run again). False when
     // cancelled or failed.
     bool printFromPreview();
+    // Whether the last PrintReport put every page of its job out in one
+    // output (not only a page range chosen in the print dialog): only then
+    // are the postings' print marks cleared.
+    bool printedWholeJob() const { return m_wholeJobPrinted; }
     const PrintJob &job() const { return m_job; }
 
     // Draws page `page` of the current items, with the selected class, on any canvas.
@@ -180,6 +184,7 @@ private:
     int m_jobSerial = 0;
     bool m_classInJob = false; // the selected class was read since the last ClearJob
     bool m_printedFromPreview = false;
+    bool m_wholeJobPrinted = false;
 
     StringItem newString(const QString &text, double x, double y) const;
     RenderSettings renderSettings() const;
