@@ -3,6 +3,7 @@
 // never from the command line, and is never printed.
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database.h"
@@ -110,10 +111,10 @@ int upload(QStringList &args)
         return cli::fail(QStringLiteral("ezpost upload: unexpected argument %1").arg(args.first()));
     if (!numbersFile)
         return cli::fail(QStringLiteral("ezpost upload: --numbers FILE is required"));
-    QFile f(*numbersFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*numbersFile, f.errorString()));
-    QByteArray data = f.readAll();
+    QByteArray data;
+    QString readError;
+    if (!readInputFile(*numbersFile, kMaxListInput, &data, &readError))
+        return cli::fail(readError);
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;
@@ -176,10 +177,11 @@ int configure(QStringList &args)
         if (clientId)
             s.ClientId = trimText(*clientId);
         if (secretFile) {
-            QFile f(*secretFile);
-            if (!f.open(QIODevice::ReadOnly))
-                return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*secretFile, f.errorString()));
-            s.ClientSecret = trimText(QString::fromUtf8(f.readAll()));
+            QByteArray secret;
+            QString readError;
+            if (!readInputFile(*secretFile, 64 * 1024, &secret, &readError))
+                return cli::fail(readError);
+            s.ClientSecret = trimText(QString::fromUtf8(secret));
         }
         if (caFile) {
             s.CaFile = caFile->isEmpty() ? QString() : QFileInfo(*caFile).absoluteFilePath();

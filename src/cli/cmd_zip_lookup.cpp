@@ -8,6 +8,7 @@
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
 #include "core/common/csv.h"
+#include "core/common/input_file.h"
 #include "core/common/output_file.h"
 #include "core/common/resources.h"
 
@@ -104,11 +105,11 @@ int explainOne(address::LookUpZIP33xe4 &zip, const QString &text)
 
 QByteArray readInput(const QString &file)
 {
-    QFile f;
-    const bool ok = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
-    if (!ok)
-        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()).toStdString());
-    return f.readAll();
+    QByteArray data;
+    QString error;
+    if (!readInputFile(file, kMaxBatchInput, &data, &error))
+        throw std::runtime_error(error.toStdString());
+    return data;
 }
 
 // Lines of a text file: CR LF, LF and CR alone all end a line; a final
@@ -239,10 +240,9 @@ int accuracy(QStringList args)
             "usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]"));
     QByteArray csv;
     if (table) {
-        QFile f(*table);
-        if (!f.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("cannot read %1: %2").arg(*table, f.errorString()));
-        csv = f.readAll();
+        QString error;
+        if (!readInputFile(*table, kMaxDocumentInput, &csv, &error))
+            return cli::fail(error);
     } else {
         csv = dataFile(address::deliveredScopeTable());
     }

@@ -1,6 +1,8 @@
 // Hostile files around the commands, one table per family: outputs that
-// are not regular files, a standard output that cannot be written.
+// are not regular files, a standard output that cannot be written, inputs
+// without end (/dev/zero), folders and ZIP bombs.
 #include "support/test_main.h"
+#include "support/zip_builder.h"
 
 #include "cli/cli_run.h"
 #include "print/print_db_fixture.h"
@@ -200,6 +202,101 @@ private Q_SLOTS:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("cannot write standard output: ") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
                  qPrintable(r.err));
+    }
+
+    // Inputs that would fill the memory or are no file: refused with a
+    // message naming the file and why, before anything is written.
+    void inputsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args"); // "IN" stands for the input, "DIR" for a folder
+        QTest::addColumn<QString>("input");    // "zero", "folder", "missing" or a file made in the work folder
+        QTest::addColumn<QString>("message");
+        const QString mb16 = QStringLiteral("超過 16 MB，未讀取");
+        const QString mb64 = QStringLiteral("超過 64 MB，未讀取");
+        const QString bomb = QStringLiteral("可能是惡意的壓縮檔");
+        QTest::newRow("render --items /dev/zero")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--class"), QStringLiteral("41"), QStringLiteral("--pdf"),
+                           QStringLiteral("OUT"), QStringLiteral("--items"), QStringLiteral("IN")}
+            << "zero" << mb64;
+        QTest::newRow("render --items folder")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--class"), QStringLiteral("41"), QStringLiteral("--pdf"),
+                           QStringLiteral("OUT"), QStringLiteral("--items"), QStringLiteral("IN")}
+            << "folder" << QStringLiteral("是資料夾，不是檔案");
+        QTest::newRow("print receipt --numbers /dev/zero")
+            << QStringList{QStringLiteral("print"), QStringLiteral("receipt"), QStringLiteral("--date"), day(), QStringLiteral("--class"),
+                           QStringLiteral("0"), QStringLiteral("--format"), QStringLiteral("0"), QStringLiteral("--numbers"),
+                           QStringLiteral("IN"), QStringLiteral("--pdf"), QStringLiteral("OUT"), QStringLiteral("--folder"), QStringLiteral("DIR")}
+            << "zero" << mb16;
+        QTest::newRow("ezpost upload --numbers missing")
+            << QStringList{QStringLiteral("ezpost"), QStringLiteral("upload"), QStringLiteral("--numbers"), QStringLiteral("IN")}
+            << "missing" << QStringLiteral("找不到檔案：");
+        QTest::newRow("recipient import /dev/zero")
+            << QStringList{QStringLiteral("recipient"), QStringLiteral("import"), QStringLiteral("IN"), QStringLiteral("--folder"), QStringLiteral("DIR")}
+            << "zero" << mb64;
+        QTest::newRow("zip import-scopes /dev/zero")
+            << QStringList{QStringLiteral("zip"), QStringLiteral("import-scopes"), QStringLiteral("IN"), QStringLiteral("--folder"), QStringLiteral("DIR")}
+            << "zero" << mb64;
+        const QStringList import{QStringLiteral("import"), QStringLiteral("IN"), QStringLiteral("--format"), QStringLiteral("T"),
+                                 QStringLiteral("--class"), QStringLiteral("0"), QStringLiteral("--folder"), QStringLiteral("DIR")};
+        QTest::newRow("import a FIFO") << import << "fifo.csv" << QStringLiteral("不是一般檔案");
+        QTest::newRow("import a ZIP bomb") << import << "bomb.xlsx" << bomb;
+        QTest::newRow("import two entries of one name") << import << "twice.xlsx" << QStringLiteral("有兩個同名的 xl/workbook.xml");
+        QTest::newRow("office merge, a template that lies about its size")
+            << QStringList{QStringLiteral("office"), QStringLiteral("merge"), QStringLiteral("--date"), day(), QStringLiteral("--class"),
+                           QStringLiteral("0"), QStringLiteral("--template"), QStringLiteral("A4標籤1頁2筆.docx"), QStringLiteral("--yes"),
+                           QStringLiteral("--out"), QStringLiteral("OUT.docx"), QStringLiteral("--folder"), QStringLiteral("DIR")}
+            << "template" << bomb;
+    }
+    void inputsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        Env env;
+        QString in = env.work.filePath(input);
+        const QList<test::ZipItem> book{{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                        {QStringLiteral("xl/workbook.xml"), "<workbook/>"}};
+        if (input == QLatin1String("zero"))
+            in = QStringLiteral("/dev/zero");
+        else if (input == QLatin1String("folder"))
+            in = env.outs;
+        else if (input == QLatin1String("bomb.xlsx"))
+            // declares 150 MiB: refused before a byte is unpacked
+            QVERIFY(test::writeZipBomb(in, book, QStringLiteral("xl/worksheets/sheet1.xml"), 1024, 150u << 20));
+        else if (input == QLatin1String("fifo.csv"))
+            QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+        else if (input == QLatin1String("twice.xlsx")) {
+            // libzip adds no second entry of a name: the name is changed in the file afterwards.
+            QVERIFY(test::writeZip(in, book + QList<test::ZipItem>{{QStringLiteral("xl/workbook.xm2"), "<workbook/>"}}));
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray all = f.readAll();
+            all.replace("xl/workbook.xm2", "xl/workbook.xml");
+            f.seek(0);
+            f.write(all);
+        }
+        else if (input == QLatin1String("template")) {
+            const QString doc = QDir(env.folder).filePath(QStringLiteral("DOC"));
+            QVERIFY(QDir().mkpath(doc));
+            in = QDir(doc).filePath(QStringLiteral("A4標籤1頁2筆.docx"));
+            // declares 4000 bytes and unpacks to more than the cap
+            QVERIFY(test::writeZipBomb(in, {}, QStringLiteral("word/document.xml"), 129u << 20, 4000));
+        }
+        if (args.first() == QLatin1String("import"))
+            QCOMPARE(env.run({QStringLiteral("import"), QStringLiteral("format-set"), QStringLiteral("T"), QStringLiteral("--column"),
+                              QStringLiteral("收件人名稱=0")})
+                         .code,
+                     0);
+        const QString out = QDir(env.outs).filePath(args.contains(QStringLiteral("OUT.docx")) ? QStringLiteral("out.docx") : QStringLiteral("out.pdf"));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^IN$")), in);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^OUT(\\.docx)?$")), out);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), env.folder);
+        const test::CliRun r = env.run(args, false);
+        QVERIFY2(r.code != 0, qPrintable(r.out));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QFileInfo(in).fileName()), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(print::testing::markedCount(env.db), 3);
     }
 };
 VELDRIN_TEST(TestCliHostileFiles)

@@ -1,5 +1,6 @@
 #include "import_format.h"
 
+#include "core/common/input_file.h"
 #include "core/common/output_file.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -346,16 +347,13 @@ bool exportFormat(Dm &dm, Prompt &prompt, const QString &folder)
 
 bool importFormatFrom(Dm &dm, Prompt &prompt, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompt.error(QStringLiteral("開啟檔案發生問題\n%1").arg(file.errorString()));
+    QByteArray bytes;
+    QString readError;
+    if (!readInputFile(path, kMaxFormatFile, &bytes, &readError)) {
+        const bool tooLarge = readError == inputTooLarge(path, kMaxFormatFile);
+        prompt.error(tooLarge ? QStringLiteral("檔案不是匯入格式檔") : QStringLiteral("開啟檔案發生問題\n%1").arg(readError));
         return false;
     }
-    if (file.size() > kMaxFormatFile) {
-        prompt.error(QStringLiteral("檔案不是匯入格式檔"));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError()) { // saved by a Windows editor in the ANSI code page
