@@ -3,6 +3,7 @@
 #include "core/common/resources.h"
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ Command::Command(const char *word, const char *sub, const char *usage, Handler h
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(message));
+    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(terminalSafe(message)));
     return 2;
 }
 
@@ -65,7 +66,8 @@ void outBytes(const QByteArray &bytes)
 
 void out(const QString &line)
 {
-    outBytes(line.toUtf8() + '\n');
+    // Stored text may still hold escape sequences from before they were refused.
+    outBytes(terminalSafe(line).toUtf8() + '\n');
 }
 
 int finishOutput(int code)

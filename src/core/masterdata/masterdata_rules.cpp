@@ -3,6 +3,7 @@
 #include "categories.h"
 
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
 #include <memory>
@@ -71,6 +72,28 @@ void installKeyRule(Dm &dm, Dataset &ds, const KeyRule &rule)
     });
 }
 
+// The text fields of a sender or recipient row must be showable (the
+// command line and the recipient import check the same). A recipient's
+// texts may run over several lines, a sender's not. Only new or changed
+// values are checked: rows stored before keep working.
+void installShowableTextRule(Dm &dm, Dataset &ds, bool lineBreaks)
+{
+    chain(ds.beforePost, [&dm, lineBreaks](Dataset &row) {
+        for (const FieldDef &f : row.fields()) {
+            const bool memo = f.type == FieldType::Memo;
+            if ((f.type != FieldType::Text && !memo) || f.calculated || row.isNull(f.name))
+                continue;
+            const QString value = row.text(f.name);
+            if (row.state() == Dataset::State::Edit && row.oldValue(f.name).toString() == value)
+                continue;
+            if (const QString p = unshowableTextProblem(f.name, value, memo || lineBreaks); !p.isEmpty()) {
+                dm.prompt().error(p + QStringLiteral("，請刪除後再儲存"));
+                throw Abort();
+            }
+        }
+    });
+}
+
 // A category renamed: once the new name is stored, recipients of the old
 // name get the new one, in the database and in the recipients' dataset.
 void installCategoryRename(Dm &dm)
@@ -123,6 +146,8 @@ void installMasterDataRules(Dm &dm)
                    {QStringLiteral("收件人類別"), QStringLiteral("客戶類別"), QStringLiteral("請輸入客戶類別名稱"),
                     QStringLiteral("客戶類別【%1】已經存在")});
     installCategoryRename(dm);
+    installShowableTextRule(dm, dm.cdsSender, false);
+    installShowableTextRule(dm, dm.cdsCustomer, true);
 }
 
 } // namespace veldrin::masterdata

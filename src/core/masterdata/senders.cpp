@@ -1,6 +1,7 @@
 #include "senders.h"
 
 #include "core/common/config_keys.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
 namespace veldrin::masterdata {
@@ -101,6 +102,8 @@ QString senderValueProblem(const QString &field, const QString &typed)
     const SenderField *f = senderField(field);
     if (!f)
         return QStringLiteral("寄件人資料沒有可設定的欄位「%1」").arg(field);
+    if (const QString p = unshowableTextProblem(field, value); !p.isEmpty())
+        return p;
     const auto check = checkOfField(field);
     if (check) {
         if (const QString refusal = refusalOf(*check, value); !refusal.isEmpty())
