@@ -118,10 +118,14 @@ int upload(QStringList &args)
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;
+    QVector<int> lines; // the file's line of each number
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &line : QString::fromUtf8(data).split(lineEnd))
-        if (!trimText(line).isEmpty())
-            numbers << trimText(line);
+    const QStringList fileLines = QString::fromUtf8(data).split(lineEnd);
+    for (qsizetype i = 0; i < fileLines.size(); ++i)
+        if (!trimText(fileLines.at(i)).isEmpty()) {
+            numbers << trimText(fileLines.at(i));
+            lines << int(i + 1);
+        }
 
     const IniFile &userConfig = user.config();
     const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
@@ -130,7 +134,8 @@ int upload(QStringList &args)
         return cli::fail(b.message);
     const NumberCheck c = ValidateMailNumbers(numbers);
     if (!c.ok)
-        return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：") + c.reason);
+        return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：")
+                         + (c.index >= 0 ? QStringLiteral("%1 第 %2 行：%3").arg(*numbersFile).arg(lines.at(c.index)).arg(c.problem) : c.reason));
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);
