@@ -81,6 +81,11 @@ QString databaseFolder(QStringList &args);
 // The same for the one command that creates the folder (db init): DIR need not exist yet.
 QString databaseFolderToCreate(QStringList &args);
 
+// A password from standard input: one line of UTF-8 (other bytes are a
+// UserError); on a terminal the typing is hidden and it is asked twice.
+// nullopt when standard input is at its end.
+std::optional<QString> readPassword();
+
 // True when "--yes" was given: every question is answered with OK/Yes.
 // main removes it from the arguments, and ConsolePrompt answers accordingly.
 bool assumeYes();
