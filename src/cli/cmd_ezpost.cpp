@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 using namespace veldrin;
 using namespace veldrin::transmit;
@@ -196,11 +197,31 @@ int configure(QStringList &args)
                     return cli::fail(check.error);
             }
         }
-        QString problem = checkEZPostHost(s.Host);
-        if (problem.isEmpty())
-            problem = checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID"));
-        if (problem.isEmpty())
-            problem = checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET"));
+        // What this command line gives is checked first, then what the
+        // stored settings still lack: a bad --client-id is named as such,
+        // not as the host that was never set.
+        struct Part {
+            bool given;
+            QString missing; // empty: the value may be empty
+            std::function<QString()> check;
+        };
+        const Part parts[] = {
+            {host.has_value(), s.Host.isEmpty() ? QStringLiteral("主機尚未設定，請一併給 --host https://…") : QString(),
+             [&] { return checkEZPostHost(s.Host); }},
+            {prefix.has_value(), QString(), [&] { return checkEZPostPathPrefix(s.PathPrefix); }},
+            {clientId.has_value(), s.ClientId.isEmpty() ? QStringLiteral("CLIENT_ID 尚未設定，請一併給 --client-id ID") : QString(),
+             [&] { return checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID")); }},
+            {secretFile.has_value(),
+             s.ClientSecret.isEmpty() ? QStringLiteral("CLIENT_SECRET 尚未設定，請一併給 --client-secret-file FILE") : QString(),
+             [&] { return checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET")); }},
+        };
+        QString problem;
+        for (const Part &p : parts)
+            if (problem.isEmpty() && p.given)
+                problem = p.check();
+        for (const Part &p : parts)
+            if (problem.isEmpty() && !p.given)
+                problem = p.missing.isEmpty() ? p.check() : p.missing;
         if (!problem.isEmpty())
             return cli::fail(problem);
         QString error;

@@ -266,14 +266,8 @@ private Q_SLOTS:
         else if (input == QLatin1String("fifo.csv"))
             QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
         else if (input == QLatin1String("twice.xlsx")) {
-            // libzip adds no second entry of a name: the name is changed in the file afterwards.
             QVERIFY(test::writeZip(in, book + QList<test::ZipItem>{{QStringLiteral("xl/workbook.xm2"), "<workbook/>"}}));
-            QFile f(in);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QByteArray all = f.readAll();
-            all.replace("xl/workbook.xm2", "xl/workbook.xml");
-            f.seek(0);
-            f.write(all);
+            QVERIFY(test::renameEntries(in, "xl/workbook.xm2", "xl/workbook.xml"));
         }
         else if (input == QLatin1String("template")) {
             const QString doc = QDir(env.folder).filePath(QStringLiteral("DOC"));

@@ -312,6 +312,31 @@ private Q_SLOTS:
         QVERIFY(!b.prompt.progressOpen);
     }
 
+    // A text that runs off the paper refuses the job, naming the posting it
+    // belongs to and the text's beginning, not only the page; every mark stays.
+    void textOffThePaperNamesThePosting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("5.中型直式信封") << 4;
+        QTest::newRow("11.標準直式信封") << 13;
+    }
+    void textOffThePaperNamesThePosting()
+    {
+        QFETCH(int, mode);
+        Bench b(3);
+        b.mode = mode;
+        b.source.rows[1].phone = QString(200, u'8');
+        b.prompt.answer(Answer::Ok); // the sender, where asked
+        b.prompt.answerText(QStringLiteral("1"));
+        const PrintOutcome o = b.dispatch->printAll(false);
+        QVERIFY(!o.printed);
+        const QString m = b.prompt.lastMessage();
+        QVERIFY2(m.startsWith(QStringLiteral("無法列印：收件人「收件人2」（託運單編號 12345110099978），第 2 頁：文字「８８８")), qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("文字「")) && m.contains(QStringLiteral("超出紙張")), qPrintable(m));
+        QVERIFY(b.out.ranges.empty());
+        QCOMPARE(b.source.markedCount(), 3);
+    }
+
     // Modes 0, 1, 6 and 7 name the sender; mode 6 asks after the record
     // check for one posting, mode 7 before it.
     void senderConfirmation_data()

@@ -230,6 +230,7 @@ private Q_SLOTS:
         QTest::newRow("main database damaged") << QStringLiteral("garbage") << QStringLiteral("Veldrin.db 無法開啟");
         QTest::newRow("another program's database") << QStringLiteral("foreign") << QStringLiteral("不是本系統的資料庫");
         QTest::newRow("main database truncated") << QStringLiteral("truncated") << QStringLiteral("沒有還原任何資料");
+        QTest::newRow("two entries of one name") << QStringLiteral("twice") << QStringLiteral("備份檔中有兩個同名的檔案");
     }
 
     void unsafeArchivesAreRefusedWithNothingChanged()
@@ -264,11 +265,15 @@ private Q_SLOTS:
                 items << ZipItem{absolute, "evil"};
             else if (kind == QLatin1String("symlink"))
                 items << ZipItem{QStringLiteral("link"), outside.toUtf8(), S_IFLNK | 0777};
+            else if (kind == QLatin1String("twice"))
+                items << ZipItem{QStringLiteral("Veldrin.dx"), main}; // renamed to Veldrin.db below
             else
                 items << ZipItem{kind, "evil"};
         }
         const QString archive = f.dir.filePath(QStringLiteral("hostile.zip"));
         QVERIFY(test::writeZip(archive, items));
+        if (kind == QLatin1String("twice"))
+            QVERIFY(test::renameEntries(archive, "Veldrin.dx", "Veldrin.db"));
 
         const FolderState before = FolderState::of(dm);
         BackupSession s(dm);

@@ -118,6 +118,21 @@ inline bool writeZipBomb(const QString &path, const QList<ZipItem> &items, const
     return f.write(all) == all.size();
 }
 
+// Renames entries in the written archive, in both headers, to a name of the
+// same length: the way to two entries of one name, which libzip does not write.
+inline bool renameEntries(const QString &path, const QByteArray &from, const QByteArray &to)
+{
+    if (from.size() != to.size())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray all = f.readAll();
+    all.replace(from, to);
+    f.seek(0);
+    return f.write(all) == all.size();
+}
+
 inline QStringList zipNames(const QString &path)
 {
     QStringList names;

@@ -188,6 +188,31 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(QDir(env.product()).filePath(QStringLiteral("%2E.%2Fx/Config.ini"))));
     }
 
+    // The refusal names what this command line got wrong first, then what
+    // the settings still lack; nothing is stored.
+    void configureNamesWhatIsWrong_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad client id alone") << QStringList{"--client-id", "not-a-uuid"}
+                                             << QStringLiteral("CLIENT_ID 必須是 36 字元");
+        QTest::newRow("good client id alone") << QStringList{"--client-id", kClientId} << QStringLiteral("主機尚未設定，請一併給 --host");
+        QTest::newRow("host and id, no secret") << QStringList{"--host", "https://ezpost.example", "--client-id", kClientId}
+                                                << QStringLiteral("CLIENT_SECRET 尚未設定，請一併給 --client-secret-file");
+        QTest::newRow("bad prefix") << QStringList{"--host", "https://ezpost.example", "--path-prefix", "a b"}
+                                    << QStringLiteral("路徑前綴必須以 / 開頭");
+    }
+    void configureNamesWhatIsWrong()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        CliEnv env;
+        const CliRun r = env.run(QStringList{"ezpost", "configure"} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(QDir(env.product()).filePath(QStringLiteral("EZPost.ini"))));
+    }
+
     // Nothing is sent; the message names the file's line (blank lines counted).
     void uploadRefusesBadNumbers_data()
     {

@@ -101,6 +101,9 @@ public:
             throw BackupError(QStringLiteral("找不到備份檔：%1").arg(path));
         int error = 0;
         m_zip = zip_open(encoded(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        // libzip's words for two entries of one name are "File already exists".
+        if (!m_zip && error == ZIP_ER_EXISTS)
+            throw BackupError(QStringLiteral("備份檔中有兩個同名的檔案，無法判斷要還原哪一個：%1").arg(path));
         if (!m_zip)
             throw BackupError(QStringLiteral("備份檔無法讀取（%1）：%2").arg(zipOpenError(error), path));
     }

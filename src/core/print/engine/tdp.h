@@ -147,8 +147,14 @@ public:
     // whole job with a message, before any page is drawn.
     bool prepareJob(int reportClass);
     // Why the current items and the selected class's layout cannot be
-    // printed on its paper; empty when they can.
+    // printed on its paper; empty when they can. An item is named by the
+    // owner that was current when it was added (see beginOwner), else by
+    // its page.
     QString jobProblem() const;
+    // Items added from now on (until the next call or ClearJob) belong to
+    // `owner`, e.g. "第 3 筆（收件人 王小明）": the layouts of several postings
+    // share pages, and a text running off the paper is named by its posting.
+    void beginOwner(const QString &owner);
     // Sends pages from…to of the prepared job to the output, clamped to the job.
     bool printPages(int from, int to);
     // The print command of the preview: print dialog, then the chosen pages
@@ -185,6 +191,11 @@ private:
     bool m_classInJob = false; // the selected class was read since the last ClearJob
     bool m_printedFromPreview = false;
     bool m_wholeJobPrinted = false;
+    struct Owner {
+        size_t strings = 0, lines = 0, barcodes = 0, pictures = 0; // items before it began
+        QString name;
+    };
+    std::vector<Owner> m_owners;
 
     StringItem newString(const QString &text, double x, double y) const;
     RenderSettings renderSettings() const;
