@@ -254,27 +254,27 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Env env;
         QString in = env.work.filePath(input);
-        const QList<test::ZipItem> book{{QStringLiteral("[Content_Types].xml"), "<Types/>"},
-                                        {QStringLiteral("xl/workbook.xml"), "<workbook/>"}};
+        const QList<test::RawZipEntry> book{test::storedEntry(QStringLiteral("[Content_Types].xml"), "<Types/>"),
+                                            test::storedEntry(QStringLiteral("xl/workbook.xml"), "<workbook/>")};
         if (input == QLatin1String("zero"))
             in = QStringLiteral("/dev/zero");
         else if (input == QLatin1String("folder"))
             in = env.outs;
         else if (input == QLatin1String("bomb.xlsx"))
             // declares 150 MiB: refused before a byte is unpacked
-            QVERIFY(test::writeZipBomb(in, book, QStringLiteral("xl/worksheets/sheet1.xml"), 1024, 150u << 20));
+            QVERIFY(test::writeRawZip(in, book + QList{test::zeroBombEntry(QStringLiteral("xl/worksheets/sheet1.xml"), {}, 150u << 20)}));
         else if (input == QLatin1String("fifo.csv"))
             QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
-        else if (input == QLatin1String("twice.xlsx")) {
-            QVERIFY(test::writeZip(in, book + QList<test::ZipItem>{{QStringLiteral("xl/workbook.xm2"), "<workbook/>"}}));
-            QVERIFY(test::renameEntries(in, "xl/workbook.xm2", "xl/workbook.xml"));
-        }
+        else if (input == QLatin1String("twice.xlsx"))
+            QVERIFY(test::writeRawZip(in, book + QList{test::storedEntry(QStringLiteral("xl/workbook.xml"), "<workbook/>")}));
         else if (input == QLatin1String("template")) {
             const QString doc = QDir(env.folder).filePath(QStringLiteral("DOC"));
             QVERIFY(QDir().mkpath(doc));
             in = QDir(doc).filePath(QStringLiteral("A4標籤1頁2筆.docx"));
             // declares 4000 bytes and unpacks to more than the cap
-            QVERIFY(test::writeZipBomb(in, {}, QStringLiteral("word/document.xml"), 129u << 20, 4000));
+            test::RawZipEntry lying = test::zeroBombEntry(QStringLiteral("word/document.xml"), {}, 129u << 20);
+            lying.size = 4000;
+            QVERIFY(test::writeRawZip(in, {lying}));
         }
         if (args.first() == QLatin1String("import"))
             QCOMPARE(env.run({QStringLiteral("import"), QStringLiteral("format-set"), QStringLiteral("T"), QStringLiteral("--column"),

@@ -1,19 +1,18 @@
 #pragma once
 // Builds ZIP archives entry by entry for the backup and restore tests,
 // hostile ones included (names with "..", absolute names, link entries,
-// entries that unpack to far more than the archive's size),
-// and reads back what an archive holds.
+// names given twice, entries that unpack to gigabytes), and reads back what
+// an archive holds.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
-#include <cstring>
 #include <list>
 
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace veldrin::test {
 
@@ -46,91 +45,116 @@ inline bool writeZip(const QString &path, const QList<ZipItem> &items)
     return zip_close(za) == 0;
 }
 
-// A ZIP bomb: besides `items`, an entry `name` of `size` zero bytes,
-// compressed without ever holding them in memory (a few hundred KiB of
-// file for 150 MiB). With lyingSize > 0 the archive declares that many
-// bytes instead (fewer or more), in both of its headers.
-inline bool writeZipBomb(const QString &path, const QList<ZipItem> &items, const QString &name, quint64 size,
-                         quint32 lyingSize = 0)
+// An entry written byte by byte, as no ZIP library would: its sizes may lie,
+// its name may repeat another's.
+struct RawZipEntry {
+    QString name;
+    QByteArray stored;       // the bytes as they lie in the archive
+    bool deflated = false;   // method 8 (else 0, stored)
+    quint32 crc = 0;
+    quint32 size = 0;        // the uncompressed size the headers declare
+};
+
+inline RawZipEntry storedEntry(const QString &name, const QByteArray &data)
 {
-    struct Zeros {
-        zip_uint64_t size = 0, done = 0;
-    };
-    static const auto callback = [](void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
-        auto *z = static_cast<Zeros *>(state);
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            z->done = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const zip_uint64_t n = std::min(len, z->size - z->done);
-            std::memset(data, 0, size_t(n));
-            z->done += n;
-            return zip_int64_t(n);
-        }
-        case ZIP_SOURCE_STAT: {
-            auto *st = static_cast<zip_stat_t *>(data);
-            zip_stat_init(st);
-            st->size = z->size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_FREE:
-            delete z;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: // CLOSE, ERROR
-            return 0;
-        }
-    };
-    if (!writeZip(path, items))
-        return false;
-    int error = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &error); // an empty archive is no file
-    if (!za)
-        return false;
-    zip_source_t *src = zip_source_function(za, callback, new Zeros{size, 0});
-    if (!src || zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0 || zip_close(za) != 0) {
-        zip_discard(za);
-        return false;
-    }
-    if (!lyingSize)
-        return true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray all = f.readAll();
-    const QByteArray wanted = name.toUtf8();
-    const auto put32 = [&](qsizetype at, quint32 v) {
-        for (int k = 0; k < 4; ++k)
-            all[at + k] = char((v >> (8 * k)) & 0xFF);
-    };
-    const auto u16 = [&](qsizetype at) { return int(quint8(all[at])) | int(quint8(all[at + 1])) << 8; };
-    for (qsizetype at = all.indexOf("PK\x03\x04"); at >= 0; at = all.indexOf("PK\x03\x04", at + 4))
-        if (all.mid(at + 30, u16(at + 26)) == wanted)
-            put32(at + 22, lyingSize); // local header: uncompressed size
-    for (qsizetype at = all.indexOf("PK\x01\x02"); at >= 0; at = all.indexOf("PK\x01\x02", at + 4))
-        if (all.mid(at + 46, u16(at + 28)) == wanted)
-            put32(at + 24, lyingSize); // central directory: uncompressed size
-    f.seek(0);
-    return f.write(all) == all.size();
+    return {name, data, false, quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))),
+            quint32(data.size())};
 }
 
-// Renames entries in the written archive, in both headers, to a name of the
-// same length: the way to two entries of one name, which libzip does not write.
-inline bool renameEntries(const QString &path, const QByteArray &from, const QByteArray &to)
+// `head` followed by `zeros` zero bytes, deflated: a few megabytes that
+// unpack to gigabytes. The zeros go in blocks of 1 MiB, each compressed
+// once and repeated (after a full flush a block does not depend on what came
+// before); the CRC is combined, never computed over the whole.
+inline RawZipEntry zeroBombEntry(const QString &name, const QByteArray &head, quint64 zeros)
 {
-    if (from.size() != to.size())
-        return false;
+    constexpr uInt block = 1 << 20;
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    const auto put = [&](const QByteArray &in, int flush) {
+        QByteArray piece;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        char buffer[1 << 16];
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            piece.append(buffer, int(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        return piece;
+    };
+    out += put(head, Z_FULL_FLUSH);
+    const QByteArray zeroBlock(block, '\0');
+    const QByteArray first = put(zeroBlock, Z_FULL_FLUSH);
+    const QByteArray repeated = put(zeroBlock, Z_FULL_FLUSH);
+    const quint64 blocks = zeros / block;
+    out += first;
+    for (quint64 i = 1; i < blocks; ++i)
+        out += repeated;
+    out += put(QByteArray(int(zeros % block), '\0'), Z_FINISH);
+    deflateEnd(&z);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(head.constData()), uInt(head.size()));
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef *>(zeroBlock.constData()), block);
+    for (quint64 i = 0; i < blocks; ++i)
+        crc = crc32_combine(crc, blockCrc, block);
+    const QByteArray rest(int(zeros % block), '\0');
+    crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef *>(rest.constData()), uInt(rest.size())), z_off_t(rest.size()));
+    return {name, out, true, quint32(crc), quint32(quint64(head.size()) + zeros)};
+}
+
+inline bool writeRawZip(const QString &path, const QList<RawZipEntry> &entries)
+{
+    QByteArray zip, directory;
+    const auto u16 = [](QByteArray &b, quint32 v) {
+        b.append(char(v & 0xff));
+        b.append(char((v >> 8) & 0xff));
+    };
+    const auto u32 = [&](QByteArray &b, quint32 v) {
+        u16(b, v & 0xffff);
+        u16(b, v >> 16);
+    };
+    for (const RawZipEntry &e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        const auto header = [&](QByteArray &b, bool central, quint32 offset) {
+            u32(b, central ? 0x02014b50 : 0x04034b50);
+            if (central)
+                u16(b, 0x0314); // made on Unix
+            u16(b, 20);
+            u16(b, 0x0800); // UTF-8 name
+            u16(b, e.deflated ? 8 : 0);
+            u16(b, 0);
+            u16(b, 0x21);
+            u32(b, e.crc);
+            u32(b, quint32(e.stored.size()));
+            u32(b, e.size);
+            u16(b, quint32(name.size()));
+            u16(b, 0);
+            if (central) {
+                u16(b, 0);
+                u16(b, 0);
+                u16(b, 0);
+                u32(b, quint32(S_IFREG | 0600) << 16);
+                u32(b, offset);
+            }
+            b += name;
+        };
+        header(directory, true, quint32(zip.size()));
+        header(zip, false, 0);
+        zip += e.stored;
+    }
+    const quint32 at = quint32(zip.size());
+    zip += directory;
+    u32(zip, 0x06054b50);
+    u16(zip, 0);
+    u16(zip, 0);
+    u16(zip, quint32(entries.size()));
+    u16(zip, quint32(entries.size()));
+    u32(zip, quint32(directory.size()));
+    u32(zip, at);
+    u16(zip, 0);
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray all = f.readAll();
-    all.replace(from, to);
-    f.seek(0);
-    return f.write(all) == all.size();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(zip) == zip.size();
 }
 
 inline QStringList zipNames(const QString &path)
