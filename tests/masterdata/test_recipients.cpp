@@ -229,7 +229,8 @@ private Q_SLOTS:
         QTest::newRow("recipient, override") << false << "備註" << QStringLiteral("\u202E注意") << QStringLiteral("備註含有無法顯示的字元（U+202E）");
         QTest::newRow("recipient, two lines") << false << "地址" << QStringLiteral("台北市\n重慶南路") << QString();
         QTest::newRow("sender, replacement") << true << "公司名稱" << QStringLiteral("晨光\uFFFD") << QStringLiteral("公司名稱含有無法顯示的字元（U+FFFD）");
-        QTest::newRow("sender, line break") << true << "公司地址" << QStringLiteral("台北市\n重慶南路") << QStringLiteral("公司地址含有無法顯示的字元（U+000A）");
+        QTest::newRow("sender, line break in a one-line field") << true << "電話" << QStringLiteral("02\n1234") << QStringLiteral("電話含有無法顯示的字元（U+000A）");
+        QTest::newRow("sender, address over two lines") << true << "公司地址" << QStringLiteral("台北市\n重慶南路") << QString();
         QTest::newRow("sender, plain") << true << "公司名稱" << QStringLiteral("晨光文具行") << QString();
     }
     void unshowableTextRefusedWhenPosted()

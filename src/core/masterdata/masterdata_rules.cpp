@@ -1,11 +1,13 @@
 #include "masterdata_rules.h"
 
 #include "categories.h"
+#include "senders.h"
 
 #include "core/common/prompt.h"
 #include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
+#include <functional>
 #include <memory>
 
 namespace veldrin::masterdata {
@@ -74,9 +76,9 @@ void installKeyRule(Dm &dm, Dataset &ds, const KeyRule &rule)
 
 // The text fields of a sender or recipient row must be showable (the
 // command line and the recipient import check the same). A recipient's
-// texts may run over several lines, a sender's not. Only new or changed
-// values are checked: rows stored before keep working.
-void installShowableTextRule(Dm &dm, Dataset &ds, bool lineBreaks)
+// texts may run over several lines, of a sender's only those its form edits
+// so. Only new or changed values are checked: rows stored before keep working.
+void installShowableTextRule(Dm &dm, Dataset &ds, const std::function<bool(const QString &)> &lineBreaks)
 {
     chain(ds.beforePost, [&dm, lineBreaks](Dataset &row) {
         for (const FieldDef &f : row.fields()) {
@@ -86,7 +88,7 @@ void installShowableTextRule(Dm &dm, Dataset &ds, bool lineBreaks)
             const QString value = row.text(f.name);
             if (row.state() == Dataset::State::Edit && row.oldValue(f.name).toString() == value)
                 continue;
-            if (const QString p = unshowableTextProblem(f.name, value, memo || lineBreaks); !p.isEmpty()) {
+            if (const QString p = unshowableTextProblem(f.name, value, memo || lineBreaks(f.name)); !p.isEmpty()) {
                 dm.prompt().error(p + QStringLiteral("，請刪除後再儲存"));
                 throw Abort();
             }
@@ -146,8 +148,8 @@ void installMasterDataRules(Dm &dm)
                    {QStringLiteral("收件人類別"), QStringLiteral("客戶類別"), QStringLiteral("請輸入客戶類別名稱"),
                     QStringLiteral("客戶類別【%1】已經存在")});
     installCategoryRename(dm);
-    installShowableTextRule(dm, dm.cdsSender, false);
-    installShowableTextRule(dm, dm.cdsCustomer, true);
+    installShowableTextRule(dm, dm.cdsSender, senderFieldTakesLineBreaks);
+    installShowableTextRule(dm, dm.cdsCustomer, [](const QString &) { return true; });
 }
 
 } // namespace veldrin::masterdata
