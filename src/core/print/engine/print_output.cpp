@@ -2,10 +2,11 @@
 
 #include "pdf_page_box.h"
 
+#include "core/common/output_file.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <mutex>
 
 #ifdef __GLIBC__
@@ -35,9 +36,9 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
     m_error.clear();
     m_stopped = false;
     m_sheets = 0;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+    OutputFile file(m_fileName);
+    if (!file.open()) {
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         return false;
     }
     // The page's exact size, which the writer rounds to whole points.
@@ -54,7 +55,7 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
         QPainter painter;
         if (!painter.begin(&writer)) {
             m_error = QStringLiteral("cannot start the PDF document");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         const int first = qMax(1, from), last = qMin(to, job.pageCount());
@@ -72,18 +73,18 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
     }
     boxes.close();
     if (!boxes.ok() && !m_stopped) {
-        m_error = file.errorString();
-        file.cancelWriting();
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
+        file.cancel();
         m_sheets = 0;
         return false;
     }
     if (m_stopped) {
-        file.cancelWriting();
+        file.cancel();
         m_sheets = 0;
         return false;
     }
     if (!file.commit()) {
-        m_error = file.errorString();
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         m_sheets = 0;
         return false;
     }
