@@ -247,6 +247,18 @@ private Q_SLOTS:
             check(lines, [&](const QString &l) { return printedWidth(l, w.size) <= limit + 0.01; },
                   QStringLiteral("sample %1").arg(w.size));
         }
+        // The pixel wraps of the international and cross-strait forms.
+        const struct {
+            void (*wrap)(QStringList &, const QString &, double);
+            int size;
+            int limit;
+        } pixels[] = {{WrapToPixels2, 9, 630}, {WrapToPixels4, 14, 620}, {WrapToPixels6, 12, 550}};
+        for (const auto &w : pixels) {
+            QStringList lines;
+            w.wrap(lines, address, WrapReferenceDpi);
+            check(lines, [&](const QString &l) { return printedWidth(l, w.size) <= w.limit + 0.01; },
+                  QStringLiteral("%1 pixels").arg(w.limit));
+        }
         for (int cells : {12, 14, 18, 20}) {
             QStringList lines;
             SplitAddressByCells(lines, address, cells);

@@ -424,6 +424,9 @@ void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule)
                 }
             }
         }
+        // A Chinese address keeps a number with its unit (號, 樓之3 …).
+        if (line.isEmpty() && !isLatinText(r.left(fit)))
+            cut = breakAtOrBefore(r, numberGroups(r), cut);
         if (line.isEmpty())
             line = r.left(cut);
         while (line.endsWith(u' '))

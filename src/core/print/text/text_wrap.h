@@ -62,7 +62,8 @@ FittedLines FitAddressToCells(const QString &text, int cells, int size, int maxL
 
 // Breaks at a width in device pixels of a 600-dpi printer: a break inside a
 // run of letters appends "-", spaces at a break are dropped, runs of digits
-// (with `keepWords` also runs of letters and digits) stay on one line.
+// (with `keepWords` also runs of letters and digits) stay on one line, and
+// Chinese text keeps a number with its unit as the address splitters do.
 // Text of single-byte words (a foreign address in Latin letters) breaks at
 // the last space that fits, and a word is split with "-" only when it alone
 // is wider than a line. `dpi` is the resolution the limits are counted in.
