@@ -51,9 +51,6 @@ void put(Tdp &tdp, const QString &text, double x, double y, int size, const QStr
 QString weightText(const ReceiptRow &row, int mailClassIndex);
 // Printed width of a text in inches (細明體, the splitters' measure).
 double widthOf(const QString &text, int size);
-// The module, at most `module`, of a code set C barcode starting at x whose
-// bars and a quiet zone of 10 modules end before `end`.
-double barcodeModule(const QString &data, double x, double end, double module);
 // A whole or decimal number as the database holds it (1500, 1.5).
 QString numberText(double v);
 // The longest start of text that prints within `inches` at `size` points.

@@ -3,6 +3,8 @@
 // format's report class (data/layouts/class_8, 9, 10, 12, 42).
 #include "receipt_draw.h"
 
+#include "domestic_common.h"
+
 #include "core/data/mail_classes.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/text/text_wrap.h"
@@ -67,7 +69,7 @@ void rows15(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPl
         // weight; the bars narrow so that their quiet zone ends before the
         // name's column.
         put(tdp, number, 0.35, b + 0.04, 9);
-        tdp.AddBarcode(row.number.trimmed(), 0.35, b + 0.19, 0.3, barcodeModule(row.number.trimmed(), 0.35, 2.45, 0.014), 0);
+        tdp.AddBarcode(row.number.trimmed(), 0.35, b + 0.19, 0.3, domestic::moduleBefore(row.number.trimmed(), 0.35, 2.45, 0.014), 0);
         put(tdp, row.pieces, 5.4, b + 0.36, 10);
         put(tdp, cutToWidth(oneLine(row.contents), 10, 2.85), 2.5, b + 0.36, 10);
     } else {
@@ -189,7 +191,7 @@ void rows40Barcode(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, cons
     // Row numbers run on across pages; they stand on the number's line, so
     // that the bars keep their quiet zone.
     put(tdp, QString::number(at.page * g.perPage - (g.perPage - 1) + at.onPage), x + 0.25, b + 0.3, 7, kRight);
-    tdp.AddBarcode(row.number.trimmed(), x + 0.35, b, 0.3, barcodeModule(row.number.trimmed(), 0.35, 2.48, 0.014), 0);
+    tdp.AddBarcode(row.number.trimmed(), x + 0.35, b, 0.3, domestic::moduleBefore(row.number.trimmed(), 0.35, 2.48, 0.014), 0);
     put(tdp, number, x + 0.35, b + 0.3, 7);
     const double width = 1.25;
     put(tdp, cutToWidth(nameWithId(row), 7, width), x + 2.5, b, 7);
@@ -320,13 +322,6 @@ QString weightText(const ReceiptRow &row, int mailClassIndex)
 double widthOf(const QString &text, int size)
 {
     return text.isEmpty() ? 0 : printedWidth(text, size) / WrapReferenceDpi;
-}
-
-double barcodeModule(const QString &data, double x, double end, double module)
-{
-    // Code set C: start, a symbol per two digits, check (11 modules each), stop (13).
-    const int modules = 11 * (2 + int(data.size() + 1) / 2) + 13;
-    return qMin(module, (end - x - 0.01) / (modules + 10));
 }
 
 QString numberText(double v)

@@ -109,18 +109,27 @@ double printedWidth(const QString &text, int points)
     return Measure(points).width(text);
 }
 
+namespace {
+// The units of the next line of n cells: up to the unit that brings the sum
+// to 2n half-width units or more, or until one unit would remain.
+int cellPrefix(const QString &text, int n)
+{
+    int sum = 0;
+    int i = 0;
+    while (true) {
+        sum += isHalfWidth(text.at(i)) ? 1 : 2;
+        ++i;
+        if (sum >= 2 * n || i >= text.size() - 1)
+            return i;
+    }
+}
+} // namespace
+
 void SplitByCells(QStringList &list, QString text, int n)
 {
     n = qMax(1, n);
     while (text.size() > n) {
-        int sum = 0;
-        int i = 0;
-        while (true) {
-            sum += isHalfWidth(text.at(i)) ? 1 : 2;
-            ++i;
-            if (sum >= 2 * n || i >= text.size() - 1)
-                break;
-        }
+        const int i = cellPrefix(text, n);
         list << text.left(i);
         text.remove(0, i);
     }
@@ -253,15 +262,7 @@ void SplitAddressByCells(QStringList &list, QString text, int n)
 {
     n = qMax(1, n);
     while (text.size() > n) {
-        int sum = 0;
-        int i = 0;
-        while (true) {
-            sum += isHalfWidth(text.at(i)) ? 1 : 2;
-            ++i;
-            if (sum >= 2 * n || i >= text.size() - 1)
-                break;
-        }
-        const int cut = breakAtOrBefore(text, numberGroups(text), i);
+        const int cut = breakAtOrBefore(text, numberGroups(text), cellPrefix(text, n));
         list << text.left(cut);
         text.remove(0, cut);
     }
