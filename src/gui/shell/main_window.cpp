@@ -223,6 +223,15 @@ void MainWindow::setFormOpener(MenuCommand command, FormOpener opener)
     }
 }
 
+QStringList deliveredManualPaths(const QString &programFolder)
+{
+    const QDir bin(programFolder);
+    // The documentation folder as seen from the programs' folder, fixed at
+    // build time, so a moved installation (or the package's prefix) still finds it.
+    return {bin.filePath(kManualFile),
+            QDir::cleanPath(bin.filePath(QStringLiteral(VELDRIN_DOC_FROM_BIN "/") + kManualFile))};
+}
+
 QStringList MainWindow::manualCandidates() const
 {
     // The manual delivered with the program, then one put in the database
@@ -233,7 +242,7 @@ QStringList MainWindow::manualCandidates() const
             paths << QDir(folder).filePath(kManualFile);
         return paths;
     }
-    paths << QDir(QCoreApplication::applicationDirPath()).filePath(kManualFile);
+    paths << deliveredManualPaths(QCoreApplication::applicationDirPath());
     paths << QDir(m_dm.DatabaseFolder).filePath(kManualFile);
     return paths;
 }
