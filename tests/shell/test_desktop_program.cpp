@@ -5,6 +5,7 @@
 
 #include "gui/shell/application.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -67,11 +69,13 @@ private Q_SLOTS:
         const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         if (!QFile::exists(dir + QStringLiteral("/qtbase_zh_TW.qm")))
             QSKIP("Qt's translations (qt6-translations-l10n) are not installed");
-        QTranslator *qt = installQtTranslations(*qApp);
-        QVERIFY(qt);
-        const auto removed = qScopeGuard([qt] {
-            QCoreApplication::removeTranslator(qt);
-            delete qt;
+        const QList<QTranslator *> translators = installQtTranslations(*qApp);
+        QCOMPARE(translators.size(), 2);
+        const auto removed = qScopeGuard([translators] {
+            for (QTranslator *t : translators) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
         });
 
         QPrinter printer;
@@ -92,6 +96,9 @@ private Q_SLOTS:
         const auto *box = files.findChild<QDialogButtonBox *>();
         QVERIFY(box);
         QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        // The type column: folders too, which the catalogue does not name.
+        QTemporaryDir folder;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folder.path())), QStringLiteral("資料夾"));
     }
 
     void iconHasEverySize()

@@ -64,17 +64,44 @@ std::optional<int> answerCommandLine(int argc, char **argv)
     return std::nullopt;
 }
 
-QTranslator *installQtTranslations(QCoreApplication &app)
+namespace {
+
+// Texts of the file dialog's type column that Qt 6 moved to a context the
+// Chinese catalogue (Qt 6.4) does not have yet.
+class FileTypeTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        static const char *const texts[][2] = {{"Folder", "資料夾"}, {"Drive", "磁碟機"}, {"Unknown", "未知"}};
+        if (std::strcmp(context, "QAbstractFileIconProvider") == 0)
+            for (const auto &text : texts)
+                if (std::strcmp(source, text[0]) == 0)
+                    return QString::fromUtf8(text[1]);
+        return {};
+    }
+};
+
+} // namespace
+
+QList<QTranslator *> installQtTranslations(QCoreApplication &app)
 {
     // The program speaks Traditional Chinese whatever the locale, and so
     // must Qt's own dialogs (print, file, button boxes, context menus).
     auto *qt = new QTranslator(&app);
-    if (!qt->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || !QCoreApplication::installTranslator(qt)) {
+    if (!qt->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete qt;
-        return nullptr;
+        return {};
     }
-    return qt;
+    QList<QTranslator *> installed;
+    for (QTranslator *t : {qt, static_cast<QTranslator *>(new FileTypeTexts(&app))}) {
+        if (QCoreApplication::installTranslator(t))
+            installed << t;
+        else
+            delete t;
+    }
+    return installed;
 }
 
 QIcon programIcon()

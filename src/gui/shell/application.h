@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <functional>
 #include <optional>
 
@@ -21,9 +22,9 @@ int runApplication(int argc, char **argv);
 // the exit status when one of them was asked for, nullopt to start.
 std::optional<int> answerCommandLine(int argc, char **argv);
 // Loads Qt's own Traditional Chinese texts (qtbase_zh_TW from Qt's
-// translations folder; Debian's qt6-translations-l10n) into app; nullptr
-// without them.
-QTranslator *installQtTranslations(QCoreApplication &app);
+// translations folder; Debian's qt6-translations-l10n) into app, with the
+// few it lacks; the translators installed, none without the catalogue.
+QList<QTranslator *> installQtTranslations(QCoreApplication &app);
 // The program's icon, every size of the installed artwork.
 QIcon programIcon();
 
