@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 using namespace veldrin;
 using namespace veldrin::transmit;
 
@@ -130,6 +132,10 @@ int upload(QStringList &args)
     const NumberCheck c = ValidateMailNumbers(numbers);
     if (!c.ok)
         return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：") + c.reason);
+    // Said, not refused: the desktop asks the same before it uploads.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("上傳至郵寄便【%1】").arg(ezpostHostDescription(b.config.Host))));
+    if (b.config.ContractNo.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("注意：特約戶編號空白（寄件人資料沒有特約戶編號），郵局可能無法受理這批郵件。")));
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);

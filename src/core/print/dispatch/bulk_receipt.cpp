@@ -220,7 +220,11 @@ bool BulkReceipt::runOnce()
     if (transmit && receiptNeedsTransmission(m_dm.MailClassIndex)) {
         sent = transmit();
         if (sent.attempted && !sent.succeeded) {
-            prompt.error(QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。"));
+            // A check or a setting stopped it before anything left: say so,
+            // the post office has not received a part of the list.
+            prompt.error(sent.sent ? QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。")
+                                   : QStringLiteral("郵件號碼沒有上傳到郵寄便(EZPost)（沒有送出任何資料），本次不列印執據。"
+                                                    "\r\n請依上傳時的訊息修正後重新上傳；不使用郵寄便時，請改用「轉存L021」或「轉存L058」後再列印執據。"));
             return false;
         }
     }
