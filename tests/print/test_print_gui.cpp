@@ -184,10 +184,24 @@ private Q_SLOTS:
         const QString path = out.filePath(QStringLiteral("郵費單.xlsx"));
         b.f.prompt.answerText(path);
         QString opened;
-        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o, [&](const QString &p) { opened = p; }), 5);
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o,
+                                   [&](const QString &p) {
+                                       opened = p;
+                                       return true;
+                                   }),
+                 5);
         QCOMPARE(opened, path);
         QVERIFY(QFile::exists(path));
         QCOMPARE(b.f.dm->cdsPostalStory.recordCount(), 4); // the workspace's day again
+        // What was written where, also when the desktop opens it.
+        const QString done = b.f.prompt.lastMessage();
+        QVERIFY2(done.startsWith(QStringLiteral("郵資彙計報表已儲存：\n") + path + QStringLiteral("\n共 1 頁，")), qPrintable(done));
+        QVERIFY(!done.contains(QStringLiteral("沒有可以開啟")));
+        // Without a program for it the clerk is told so, with the path.
+        b.f.prompt.answerText(path);
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o, [](const QString &) { return false; }), 5);
+        QVERIFY(b.f.prompt.lastMessage().startsWith(QStringLiteral("郵資彙計報表已儲存：\n") + path));
+        QVERIFY(b.f.prompt.lastMessage().endsWith(QStringLiteral("這台電腦沒有可以開啟 .xlsx 的程式，請把檔案複製到有試算表程式的電腦開啟。")));
     }
 };
 VELDRIN_TEST(TestPrintOnDataModule)

@@ -381,9 +381,18 @@ private Q_SLOTS:
         fx.prompt.answerText(path);
         QVERIFY(s.exportL021());
         QCOMPARE(s.exportedFiles, QStringList(path));
+        // What was written where.
+        QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("L021 已儲存 1 個檔案，共 2 筆郵件號碼：\n") + path);
+        QCOMPARE(fx.prompt.shown.back().caption, QStringLiteral("訊息"));
+        const size_t shown = fx.prompt.shown.size();
         fx.prompt.cancel();
         s.exportL058();
         QCOMPARE(s.exportedFiles, QStringList(path)); // L058 is not on the list
+        QCOMPARE(fx.prompt.shown.size(), shown + 1);  // the save dialog, no confirmation
+        const QString l058 = out.filePath(QStringLiteral("day.csv"));
+        fx.prompt.answerText(l058);
+        s.exportL058();
+        QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("L058 已儲存 1 個檔案，共 2 筆郵件號碼：\n") + l058);
         s.close();
         QCOMPARE(IniFile(fx.ini.path()).readString(QStringLiteral("Mail"), QStringLiteral("InitialDir")), out.path());
     }

@@ -152,14 +152,19 @@ ExportOutcome MailOutSession::runL021()
 
 bool MailOutSession::exportL021()
 {
-    return runL021().started;
+    const ExportOutcome out = runL021();
+    if (const QString done = exportConfirmation(QStringLiteral("L021"), out); !done.isEmpty())
+        m_in.prompt->info(done);
+    return out.started;
 }
 
 void MailOutSession::exportL058()
 {
     ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
                       m_in.batchFunction, m_in.askBatch, initialDir};
-    ExportL058(ctx);
+    const ExportOutcome out = ExportL058(ctx);
+    if (const QString done = exportConfirmation(QStringLiteral("L058"), out); !done.isEmpty())
+        m_in.prompt->info(done);
 }
 
 void MailOutSession::sendTestMail()
