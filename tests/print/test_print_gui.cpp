@@ -15,11 +15,22 @@
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/printer/printer_choice.h"
+#include "core/print/printer/printer_output.h"
 #include "gui/print/dispatch/print_mode_dialog.h"
+#include "gui/print/preview/print_hooks.h"
 #include "gui/print/print_module.h"
 #include "gui/workspace/print_buttons.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -316,5 +327,87 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPrintDialogs)
+
+// The real print dialog of the desktop: a job going to a PDF file is
+// proposed a file of its own, and a file that exists is not written over unasked.
+class TestPrintHooks : public QObject {
+    Q_OBJECT
+    template <class T>
+    static T *shown()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+                return t;
+        return nullptr;
+    }
+    // Runs `step` once the dialog is up (from outside its event loop's handler).
+    static void whenShown(const std::function<void(QPrintDialog *)> &step)
+    {
+        QTimer::singleShot(50, [step] {
+            if (QPrintDialog *d = shown<QPrintDialog>())
+                step(d);
+            else
+                whenShown(step);
+        });
+    }
+    static void press(QDialogButtonBox::StandardButton which, QPrintDialog *d)
+    {
+        QTimer::singleShot(0, d->findChild<QDialogButtonBox *>()->button(which), &QPushButton::click);
+    }
+
+private Q_SLOTS:
+    void newNamePerJobAndNoSilentOverwrite()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        QPrinter printer;
+        printer.setOutputFileName(dir.filePath(QStringLiteral("earlier.pdf")));
+        const auto output = gui::installPrintHooks(tdp, printer, nullptr);
+        tdp.JobFileName = QStringLiteral("掛號包裹_20240105_套印五聯單.pdf");
+        {
+            QFile earlier(dir.filePath(tdp.JobFileName));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("%PDF-1.4\n");
+        }
+
+        // The job's own name, numbered because it is taken, in the folder used last.
+        QString title, proposed;
+        whenShown([&](QPrintDialog *d) {
+            title = d->windowTitle();
+            proposed = printer.outputFileName();
+            press(QDialogButtonBox::Ok, d);
+        });
+        QVERIFY(tdp.PrintDialog(3).has_value());
+        QCOMPARE(title, QStringLiteral("選擇印表機與列印範圍"));
+        QCOMPARE(proposed, dir.filePath(QStringLiteral("掛號包裹_20240105_套印五聯單_2.pdf")));
+        QCOMPARE(printer.outputFileName(), proposed);
+
+        // The clerk types the earlier file's name: asked first; "No" keeps the dialog open.
+        bool asked = false;
+        whenShown([&](QPrintDialog *d) {
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            if (!name) { // the dialog is not the one expected: leave it
+                press(QDialogButtonBox::Cancel, d);
+                return;
+            }
+            name->setText(dir.filePath(tdp.JobFileName));
+            QTimer::singleShot(100, [&, d] {
+                if (auto *box = shown<QMessageBox>()) {
+                    asked = true;
+                    box->button(QMessageBox::No)->click();
+                }
+                QTimer::singleShot(50, [d] { press(QDialogButtonBox::Cancel, d); });
+            });
+            press(QDialogButtonBox::Ok, d);
+        });
+        QVERIFY(!tdp.PrintDialog(3).has_value());
+        QVERIFY(asked);
+        QFile earlier(dir.filePath(tdp.JobFileName));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("%PDF-1.4\n"));
+    }
+};
+VELDRIN_TEST(TestPrintHooks)
 
 #include "test_print_gui.moc"

@@ -9,6 +9,7 @@
 #include "core/data/mail_numbers.h"
 #include "core/print/engine/emblem.h"
 #include "core/print/engine/tdp.h"
+#include "job_file_name.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -265,6 +266,7 @@ bool BulkReceipt::runOnce()
         return false;
     // Receipts print directly, never through the preview.
     m_tdp.Preview = false;
+    m_tdp.JobFileName = jobFileName(in.mailClassName, in.date, receiptFormatNames().value(in.format).remove(u' '));
     return m_tdp.PrintReport(receiptReportClass(in.format));
 }
 

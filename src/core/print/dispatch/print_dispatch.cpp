@@ -1,5 +1,6 @@
 #include "print_dispatch.h"
 
+#include "job_file_name.h"
 #include "print_modes.h"
 
 #include "core/common/prompt.h"
@@ -157,6 +158,14 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
             m_prompt.warn(why, kCaution);
         return {};
     }
+
+    // The job's own file name: its class, its day and the layout.
+    int first = all ? -1 : m_source.current();
+    for (int i = 0, n = m_source.count(); first < 0 && i < n; ++i)
+        if (m_source.isMarked(i))
+            first = i;
+    m_jobFileName = jobFileName(mailClassText(cls), first >= 0 ? m_source.posting(first).postingDate : QDate(),
+                                modeCaption(cls, *chosen));
 
     SenderRecord sender = m_source.sender();
     PrintSettings settings = m_source.settings();
@@ -322,6 +331,7 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
         }
         return m_prompt.progressStep(done + 1, QStringLiteral("第 %1 / %2 頁").arg(done + 1).arg(total));
     };
+    m_dp.JobFileName = m_jobFileName;
     const bool printed = m_dp.PrintReport(entry.reportClass);
     if (progress)
         m_prompt.progressFinish();

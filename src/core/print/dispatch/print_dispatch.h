@@ -65,6 +65,8 @@ private:
     PrintSource &m_source;
     const LayoutTable &m_layouts;
 
+    QString m_jobFileName;
+
     PrintOutcome run(bool all, bool preview);
     std::optional<int> mode(int mailClass);
     bool confirmSender(const SenderRecord &sender);

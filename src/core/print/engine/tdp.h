@@ -128,6 +128,9 @@ public:
     // The print dialog: page range preset to 1…pageCount; nullopt = cancelled.
     // Unset, every page is printed.
     std::function<std::optional<PageRange>(int pageCount)> PrintDialog;
+    // The file name the print dialog proposes when the job goes to a PDF
+    // file (job_file_name.h); set by the print commands for each job.
+    QString JobFileName;
     // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
     // Told before each page is written (done pages, pages in all); false

@@ -52,7 +52,7 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     : QDialog(parent), m_tdp(tdp), m_model(tdp.job().pageCount(), tdp.job().paper())
 {
     setObjectName(QStringLiteral("previewForm"));
-    setWindowTitle(QStringLiteral("previewForm"));
+    setWindowTitle(QStringLiteral("預覽列印"));
     setModal(true);
 
     auto *toolbar = new QWidget(this);
@@ -66,8 +66,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
         bar->addWidget(b);
         return b;
     };
-    FirstBtn = button("FirstBtn", QStringLiteral("|◀"), QStringLiteral("First"));
-    PriorBtn = button("PriorBtn", QStringLiteral("◀"), QStringLiteral("Previous"));
+    FirstBtn = button("FirstBtn", QStringLiteral("|◀"), QStringLiteral("第一頁"));
+    PriorBtn = button("PriorBtn", QStringLiteral("◀"), QStringLiteral("上一頁"));
     CurrentPageEdit = new QLineEdit(toolbar);
     CurrentPageEdit->setObjectName(QStringLiteral("CurrentPageEdit"));
     CurrentPageEdit->setAlignment(Qt::AlignRight);
@@ -77,8 +77,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     PageCountLabel->setObjectName(QStringLiteral("PageCountLabel"));
     PageCountLabel->setStyleSheet(QStringLiteral("color: blue"));
     bar->addWidget(PageCountLabel);
-    NextBtn = button("NextBtn", QStringLiteral("▶"), QStringLiteral("Next"));
-    LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("Last"));
+    NextBtn = button("NextBtn", QStringLiteral("▶"), QStringLiteral("下一頁"));
+    LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("最後一頁"));
     bar->addSpacing(20);
     btPrint = button("btPrint", QStringLiteral("列印"), QString());
     Button1 = button("Button1", QStringLiteral("放大"), QString());
