@@ -441,7 +441,11 @@ private Q_SLOTS:
         QTest::newRow("parcel 7") << 0 << 7 << 7 << -1;
         QTest::newRow("parcel 11") << 0 << 11 << 8 << -1;
         QTest::newRow("parcel 14") << 0 << 14 << 11 << -1;
+        // 普掛函件 prints neither on blank paper nor on the five-part note:
+        // those stored modes preselect the first paper it has a form for.
         QTest::newRow("letter 0") << 3 << 0 << 0 << -1;
+        QTest::newRow("letter 1") << 3 << 1 << 0 << -1;
+        QTest::newRow("letter 11") << 3 << 11 << 6 << -1;
     }
     void initialSelection()
     {
@@ -452,7 +456,29 @@ private Q_SLOTS:
         std::optional<int> s;
         QCOMPARE(initialModeItem(mailClass, stored, &s), item);
         QCOMPARE(s.value_or(-1), store);
-        QCOMPARE(modeItems(mailClass).at(item).mode, store >= 0 ? store : stored);
+        const int shown = offeredModeItems(mailClass).at(item).mode;
+        QCOMPARE(shown, store >= 0 ? store : modeRefusal(mailClass, stored).isEmpty() ? stored : 2);
+    }
+
+    // Only the papers a class prints on are offered; the others say why not.
+    void offeredPerClass()
+    {
+        const auto modes = [](int mailClass) {
+            QVector<int> m;
+            for (const ModeItem &i : offeredModeItems(mailClass))
+                m << i.mode;
+            return m;
+        };
+        const QVector<int> labels{2, 3, 4, 5, 6, 7, 11, 12, 13, 14};
+        for (int k : {0, 1})
+            QCOMPARE(modes(k), (QVector<int>{0, 1} + labels));
+        for (int k = 3; k <= 6; ++k)
+            QCOMPARE(modes(k), labels);
+        QCOMPARE(modes(2), (QVector<int>{1, 8, 9}));
+        QCOMPARE(modeRefusal(3, 0), QStringLiteral("您選擇的郵件種類不支援空白紙列印!"));
+        QCOMPARE(modeRefusal(5, 1), QStringLiteral("「套印五聯單」沒有限掛函件的表單，本次未列印。"));
+        QCOMPARE(modeRefusal(0, 10), QStringLiteral("「模式 10」沒有掛號包裹的表單，請選擇其他紙張。"));
+        QVERIFY(modeRefusal(0, 0).isEmpty());
     }
 
     void partCaptionsPerClass()

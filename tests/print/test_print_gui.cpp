@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -256,6 +257,27 @@ private Q_SLOTS:
         form.prepare(4);
         QCOMPARE(form.part(1)->text(), QStringLiteral("匯款聯【第二聯】"));
         QVERIFY(!form.part(4)->isHidden());
+        // 普掛小包 has no blank-paper or five-part form: neither is offered,
+        // and the stored mode 1 preselects the first paper it prints on.
+        QCOMPARE(form.modeButtons().size(), 10);
+        QCOMPARE(form.modeButtons().first()->text(), QStringLiteral("3.大宗自黏式(98-00-02-12)"));
+        QVERIFY(form.modeButtons().first()->isChecked());
+        for (const QRadioButton *b : form.modeButtons())
+            QVERIFY(!b->text().contains(QStringLiteral("空白紙")) && !b->text().contains(QStringLiteral("五聯單")));
+
+        // Nothing chosen: refused with a word, the dialog stays, nothing stored.
+        QRadioButton *first = form.modeButtons().first();
+        first->group()->setExclusive(false);
+        first->setChecked(false);
+        QVERIFY(!form.accept(4));
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("請選擇紙張類別。"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 1);
+
+        // The real dialog: OK with what it preselected closes it with that mode.
+        QVERIFY(storePrintMode(*f.dm, 0));
+        QTimer::singleShot(0, &form, [&form] { form.findChild<QPushButton *>(QStringLiteral("BitBtnOK"))->click(); });
+        QCOMPARE(form.choose(3), std::optional<int>(2));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 2);
     }
 
     // Backup and restore close the print module's connections with the data
