@@ -300,6 +300,27 @@ private Q_SLOTS:
                                    "Anna|10115|德國|0.8|書|1|0.8|150|臺灣"}));
     }
 
+    // A contents text longer than its 20 characters is stored cut, and the
+    // row says so (once, whatever its pieces).
+    void longContentsTextsAreNoted()
+    {
+        importtest::Fixture f(7);
+        const QByteArray csv = "名,址,品,產,件\n"
+                               "John,1 Main St,Handmade ceramic tea cup set glazed,Republic of China (Taiwan),2\n"
+                               "Anna,Hauptstr. 1,Tea,Taiwan,\n";
+        auto s = converted(f, csv,
+                           {{QStringLiteral("收件人名稱"), 0}, {QStringLiteral("地址"), 1}, {QStringLiteral("品名"), 2},
+                            {QStringLiteral("原產地"), 3}, {QStringLiteral("件數"), 4}});
+        const SaveResult r = s->save();
+        QVERIFY2(r.saved, qPrintable(r.error));
+        QStringList notes;
+        for (const RowIssue &i : r.notes)
+            notes << QStringLiteral("%1 %2：%3").arg(i.line).arg(i.name, i.reason);
+        QCOMPARE(notes, (QStringList{"2 John：品名超過 20 個字，只存入「Handmade ceramic tea」",
+                                     "2 John：原產地超過 20 個字，只存入「Republic of China (T」"}));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 內裝物品明細 where 名稱 = 'Handmade ceramic tea'")).toInt(), 2);
+    }
+
     void failedSaveLeavesNothingAndCanBeRepeated()
     {
         importtest::Fixture f(8);

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -143,6 +144,53 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("兩岸小包"));
         QVERIFY(grid->isColumnHidden(ColCountry));
         QVERIFY(grid->isColumnHidden(ColInsured));
+        form.close();
+    }
+
+    // 新增明細 puts the cursor in the new row's name: what the clerk types
+    // goes there. A text column takes at most its 20 characters while it
+    // is typed, and the note under the grid says so.
+    void contentsRowsTakeTheTyping()
+    {
+        Fixture f(8);
+        f.addPosting(QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QApplication::processEvents();
+        QAbstractButton *add = nullptr;
+        for (QAbstractButton *b : form.editPanels()->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("新增明細"))
+                add = b;
+        QVERIFY(add);
+        auto *note = qobject_cast<QLabel *>(form.editPanels()->control(QStringLiteral("Label內裝物品字數")));
+        QVERIFY(note && note->isVisible());
+        const QString usual = note->text();
+        QCOMPARE(usual, QStringLiteral("名稱、原產國、稅則號數各最多 20 個字。"));
+
+        QTest::mouseClick(add, Qt::LeftButton);
+        Dataset &rows = f.dm->cdsContent;
+        QCOMPARE(rows.recordCount(), 1);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY2(editor, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        QTest::keyClicks(editor, QStringLiteral("Tea cups"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits and closes queued
+        QCOMPARE(rows.text(QStringLiteral("名稱")), QStringLiteral("Tea cups"));
+
+        // A second row, a name longer than the field: the 21st character is refused and said.
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(rows.recordCount(), 2);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("Handmade ceramic tea cup set glazed"));
+        QCOMPARE(editor->text(), QStringLiteral("Handmade ceramic tea"));
+        QCOMPARE(note->text(), QStringLiteral("「名稱」最多 20 個字，已達上限：再打的字不會存入。"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(rows.text(QStringLiteral("名稱")), QStringLiteral("Handmade ceramic tea"));
+        QCOMPARE(note->text(), usual);
         form.close();
     }
 
