@@ -147,6 +147,56 @@ private Q_SLOTS:
         form.close();
     }
 
+    // 代收貨款郵件 lists letters in grams and parcels in kilograms: each
+    // weight cell carries its unit, the box above names the current row's.
+    void codWeightsShowTheirUnit()
+    {
+        Fixture f(2);
+        f.addPosting(QStringLiteral("信件"));
+        f.addPosting(QStringLiteral("包裹"));
+        Dataset &p = f.dm->cdsPostalStory;
+        const std::pair<int, double> rows[] = {{0, 150}, {3, 1.5}};
+        for (int i = 0; i < 2; ++i) {
+            p.moveTo(i);
+            p.edit();
+            p.setValue(QStringLiteral("郵件種類小"), rows[i].first);
+            p.setValue(QStringLiteral("重量"), rows[i].second);
+            p.post();
+        }
+        TChillForm form(*f.dm);
+        form.show();
+        QCOMPARE(header(form, ColWeight), QStringLiteral("重量"));
+        const QAbstractItemModel *m = form.postingsModel();
+        QCOMPARE(m->index(0, ColWeight).data().toString(), QStringLiteral("150 公克"));
+        QCOMPARE(m->index(1, ColWeight).data().toString(), QStringLiteral("1.5 公斤"));
+        QCOMPARE(m->index(1, ColWeight).data(Qt::EditRole).toDouble(), 1.5); // typed as a number
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("DBEdit26"));
+        QLabel *unit = nullptr;
+        for (QLabel *l : form.findChildren<QLabel *>())
+            if (l->buddy() == box)
+                unit = l;
+        QVERIFY(unit);
+        p.moveTo(0);
+        QCOMPARE(unit->text(), QStringLiteral("重量(公克)："));
+        p.moveTo(1);
+        QCOMPARE(unit->text(), QStringLiteral("重量(公斤)："));
+
+        // Typed over as the number alone.
+        QTableView *grid = form.postingsGrid();
+        const QModelIndex letter = m->index(0, ColWeight);
+        grid->setCurrentIndex(letter);
+        grid->edit(letter);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("150"));
+        editor->setText(QStringLiteral("200"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(p.valueAt(0, QStringLiteral("重量")).toDouble(), 200.0);
+        QCOMPARE(m->index(0, ColWeight).data().toString(), QStringLiteral("200 公克"));
+        form.close();
+    }
+
     // 新增明細 puts the cursor in the new row's name: what the clerk types
     // goes there. A text column takes at most its 20 characters while it
     // is typed, and the note under the grid says so.
