@@ -210,6 +210,8 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         const int index = m_source.current();
         if (mailGroupOf(cls) == InternationalGroup && !numbersFor(false, index))
             return {};
+        if (!acceptNotices(entry, settings, {index}))
+            return {};
         const Posting p = m_source.posting(index);
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(index);
@@ -222,6 +224,12 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
     if (!numbersFor(true, -1))
         return {};
     const int n = m_source.count();
+    std::vector<int> marked;
+    for (int i = 0; i < n; ++i)
+        if (m_source.isMarked(i))
+            marked.push_back(i);
+    if (!acceptNotices(entry, settings, marked))
+        return {};
     m_prompt.progressStart(QStringLiteral("列印中"), n);
     for (int i = 0; i < n; ++i) {
         if (!m_prompt.progressStep(i + 1)) {
@@ -241,6 +249,24 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         return {};
     }
     return finish(entry, laidOut);
+}
+
+bool PrintDispatch::acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices)
+{
+    if (!entry.notice)
+        return true;
+    QStringList lines;
+    for (int i : indices)
+        if (const QString line = entry.notice(m_source.posting(i), settings); !line.isEmpty())
+            lines << line;
+    if (lines.isEmpty())
+        return true;
+    constexpr int shown = 15;
+    QString text = QStringLiteral("下列郵件的內裝物品比表單的明細欄多，無法逐項印出：\n") + lines.mid(0, shown).join(u'\n');
+    if (lines.size() > shown)
+        text += QStringLiteral("\n…另有 %1 筆").arg(lines.size() - shown);
+    text += QStringLiteral("\n\n表單上的數量、重量、價值仍是全部內裝物品的合計。要繼續列印嗎？");
+    return m_prompt.box(text, kCaution, Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }
 
 PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
