@@ -26,7 +26,9 @@ using namespace veldrin;
 namespace {
 
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
-                           " [--from-rec REC]] [--yes] [--folder DIR | --connection CONN]";
+                           " [--from-rec REC] [--renumber]] [--yes] [--folder DIR | --connection CONN]\n"
+                           "    international: postings numbered already keep their number (the serials go to the next ones"
+                           " without); --renumber gives them the new numbers instead";
 const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR | --connection CONN]"
                           "  (password on standard input)";
 
@@ -163,14 +165,15 @@ int runAssign(const QStringList &all)
     const auto serial = cli::takeOption(args, QStringLiteral("--serial"));
     const auto count = cli::takeOption(args, QStringLiteral("--count"));
     const auto fromRec = cli::takeOption(args, QStringLiteral("--from-rec"));
+    const bool renumber = cli::takeFlag(args, QStringLiteral("--renumber"));
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("number assign: unexpected argument %1").arg(args.first()));
     const bool international = day->mailClass >= InternationalParcel && day->mailClass <= InternationalEPacket;
     if (international && (!serial || !count))
         return cli::fail(QStringLiteral("number assign: an international class needs --serial NNNNNNNN and --count N"));
-    if (!international && (serial || count || fromRec))
-        return cli::fail(QStringLiteral("number assign: --serial, --count and --from-rec are for the international classes 7–11"));
+    if (!international && (serial || count || fromRec || renumber))
+        return cli::fail(QStringLiteral("number assign: --serial, --count, --from-rec and --renumber are for the international classes 7–11"));
     std::optional<qint64> rec;
     if (fromRec) {
         bool ok = false;
@@ -191,6 +194,7 @@ int runAssign(const QStringList &all)
             return cli::fail(QStringLiteral("no posting with Rec %1 on that day, class and sender").arg(*rec));
         if (!rec)
             dm.cdsPostalStory.first();
+        numbers.replaceNumbered = renumber;
         result = numbers.assignInternational(*serial, *count);
     } else {
         result = numbers.assignFromPools();
