@@ -428,7 +428,17 @@ SaveResult ImportSession::save()
     result.postings = postingsWritten;
     result.contents = contentsWritten;
     result.notes += notes;
-    m_prompt.info(QStringLiteral("資料已正確儲存!"));
+    // The closing word counts what of the file did not become postings, and why.
+    QString done = QStringLiteral("資料已正確儲存!");
+    if (const QVector<RowIssue> dropped = droppedRows(); !dropped.isEmpty()) {
+        done += QStringLiteral("\n已匯入 %1 筆，共 %2 件郵件；未匯入 %3 筆：").arg(rowsSaved).arg(postingsWritten).arg(dropped.size());
+        constexpr int listed = 15;
+        for (int i = 0; i < dropped.size() && i < listed; ++i)
+            done += u'\n' + issueLine(dropped[i]);
+        if (dropped.size() > listed)
+            done += QStringLiteral("\n…另有 %1 筆").arg(dropped.size() - listed);
+    }
+    m_prompt.info(done);
     return result;
 }
 
