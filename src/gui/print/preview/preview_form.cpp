@@ -2,11 +2,13 @@
 
 #include "core/print/engine/tdp.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -104,7 +106,10 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     layout->addWidget(m_scroll, 1);
     setAutoFillBackground(true);
     setPalette(pal);
-    resize(900, 760);
+    // Within the screen, a title bar and a task bar (1366×768 leaves 688).
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(qMin(900, area.width()), qMin(760, area.height() - 80));
 
     connect(FirstBtn, &QPushButton::clicked, this, [this] { m_model.first(); showPage(); });
     connect(PriorBtn, &QPushButton::clicked, this, [this] { m_model.prior(); showPage(); });

@@ -35,6 +35,7 @@ std::unique_ptr<print::PrinterOutput> installPrintHooks(print::Tdp &tdp, QPrinte
         }
         QPrintDialog dialog(&printer, owner.data());
         dialog.setWindowTitle(QStringLiteral("選擇印表機與列印範圍"));
+        dialog.setMinimumWidth(640); // the proposed file name in view
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dialog.setMinMax(1, qMax(1, pageCount));
         printer.setFromTo(1, qMax(1, pageCount));
