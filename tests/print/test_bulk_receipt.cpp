@@ -249,6 +249,35 @@ private Q_SLOTS:
         QVERIFY(w.output.ranges.empty());
     }
 
+    // An upload stopped before it sent anything, then the L021 files
+    // written: the receipt prints, with the files; after a request that
+    // reached the network it does not.
+    void filesAfterAnUploadThatSentNothing_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing sent") << false;
+        QTest::newRow("sent") << true;
+    }
+    void filesAfterAnUploadThatSentNothing()
+    {
+        QFETCH(bool, sent);
+        Workspace w;
+        w.prompt.answerChoice(0);
+        BulkReceipt receipt(w.dm, w.tdp);
+        receipt.transmit = [&, sent] {
+            TransmissionOutcome o;
+            o.attempted = true;
+            o.sent = sent;
+            o.exportedFiles = {QDir(w.home.path()).filePath(QStringLiteral("PTMailNO_20240507_01_0005.txt"))};
+            return o;
+        };
+        QCOMPARE(receipt.run(), !sent);
+        if (!sent)
+            QVERIFY(w.shows(QStringLiteral("PTMailNO_20240507_01_0005.txt")));
+        else
+            QVERIFY(w.output.ranges.empty());
+    }
+
     // After a successful upload only the uploaded numbers are listed, with
     // the upload's batch text, and the L021 files of the export by name.
     void successfulUploadLimitsTheRows()

@@ -220,7 +220,10 @@ bool BulkReceipt::runOnce()
     TransmissionOutcome sent;
     if (transmit && receiptNeedsTransmission(m_dm.MailClassIndex)) {
         sent = transmit();
-        if (sent.attempted && !sent.succeeded) {
+        // An upload that sent nothing does not stand in the way of L021
+        // files written afterwards: the numbers went out that way.
+        const bool handedOverAsFiles = !sent.sent && !sent.exportedFiles.isEmpty();
+        if (sent.attempted && !sent.succeeded && !handedOverAsFiles) {
             // A check or a setting stopped it before anything left: say so,
             // the post office has not received a part of the list.
             prompt.error(sent.sent ? QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。")
