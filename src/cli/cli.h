@@ -12,6 +12,7 @@
 // stdout and exits 0 without running anything.
 // "--yes" anywhere confirms every question (see assumeYes).
 // Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,6 +63,19 @@ std::optional<int> toInt(const QString &text);
 // "--name N" as a whole number in [min, max]; nullopt when absent; a bad
 // value is a UsageError naming the option and the range.
 std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 min, qint64 max);
+
+// Exactly `count` ASCII digits (blanks around them allowed), kept as text
+// so that leading zeros stay: a kind code (2), an office number (6). Full-width
+// digits, signs, letters and any other length give nullopt.
+std::optional<QString> toDigits(const QString &text, int count);
+// "--name DIGITS" as toDigits; nullopt when absent; anything else is a
+// UsageError naming the option and what it takes (what: "a kind code").
+std::optional<QString> takeDigits(QStringList &args, const QString &name, int count, const QString &what);
+
+// A date typed on the command line: YYYY-MM-DD in ASCII digits naming a
+// real day, nothing before or after (no time, no other separators);
+// nullopt otherwise.
+std::optional<QDate> toDate(const QString &text);
 
 // Refuses whatever argument is left over (an unknown option, a second
 // operand): UsageError "unexpected argument: …".

@@ -86,7 +86,7 @@ int runImport(const QStringList &all)
                              .arg(*classText));
     QDate date = QDate::currentDate();
     if (dateText) {
-        date = QDate::fromString(*dateText, Qt::ISODate);
+        date = cli::toDate(*dateText).value_or(QDate());
         if (!date.isValid())
             return cli::fail(QStringLiteral("import: --date must be YYYY-MM-DD: %1").arg(*dateText));
     }

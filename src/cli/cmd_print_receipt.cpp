@@ -70,7 +70,7 @@ int runReceipt(const QStringList &arguments)
         return cli::fail(QStringLiteral("print receipt: --date, --class and --format are required"));
     if (bool(pdf) == bool(printerName))
         return cli::fail(QStringLiteral("print receipt: give either --pdf OUT.pdf or --printer NAME"));
-    const QDate date = QDate::fromString(*dateText, Qt::ISODate);
+    const QDate date = cli::toDate(*dateText).value_or(QDate());
     if (!date.isValid())
         return cli::fail(QStringLiteral("print receipt: --date must be YYYY-MM-DD: %1").arg(*dateText));
     const std::optional<int> mailClass = cli::toInt(*classText);

@@ -135,6 +135,40 @@ std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 m
     return v;
 }
 
+std::optional<QString> toDigits(const QString &text, int count)
+{
+    const QString t = text.trimmed();
+    if (t.size() != count)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return t;
+}
+
+std::optional<QString> takeDigits(QStringList &args, const QString &name, int count, const QString &what)
+{
+    const auto text = takeOption(args, name);
+    if (!text)
+        return std::nullopt;
+    const auto v = toDigits(*text, count);
+    if (!v)
+        throw UsageError(QStringLiteral("%1 must be %2 of %3 digits (0-9): %4").arg(name, what).arg(count).arg(*text));
+    return v;
+}
+
+std::optional<QDate> toDate(const QString &text)
+{
+    // QDate's own ISO reading also takes "2024/03/05" and "2024-03-05T99:99".
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
+    const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
 void expectNoMore(const QStringList &args)
 {
     if (!args.isEmpty())

@@ -88,6 +88,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("office five digits") << QStringList{QStringLiteral("--field"), QStringLiteral("原寄局號=12345")}
                                             << kOfficeNumberError;
+        QTest::newRow("office cleared") << QStringList{QStringLiteral("--field"), QStringLiteral("原寄局號=")}
+                                        << kOfficeNumberMissing;
         QTest::newRow("good then bad") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=02-1"), QStringLiteral("--field"),
                                                       QStringLiteral("原寄局號=1000A1")}
                                        << kOfficeNumberError;
@@ -115,6 +117,34 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(f.query(QStringLiteral("select * from 寄件人資料")), before);
+    }
+
+    // A sender is never stored without its six-digit office number: numbers
+    // are drawn for that office and built from it.
+    void senderAddRefusesWithoutAnOffice_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no fields") << QStringList{} << kOfficeNumberMissing;
+        QTest::newRow("a name only") << QStringList{QStringLiteral("公司名稱=範例實業")} << kOfficeNumberMissing;
+        QTest::newRow("office empty") << QStringList{QStringLiteral("原寄局號=")} << kOfficeNumberMissing;
+        QTest::newRow("office blank") << QStringList{QStringLiteral("原寄局號=  ")} << kOfficeNumberMissing;
+        QTest::newRow("office five digits") << QStringList{QStringLiteral("原寄局號=10000")} << kOfficeNumberError;
+        QTest::newRow("office full-width") << QStringList{QStringLiteral("原寄局號=１０００１")} << kOfficeNumberError;
+    }
+    void senderAddRefusesWithoutAnOffice()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        Folder f;
+        QStringList args{QStringLiteral("sender"), QStringLiteral("add")};
+        for (const QString &field : std::as_const(fields))
+            args << QStringLiteral("--field") << field;
+        const auto r = f.run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(f.query(QStringLiteral("select count(*) from 寄件人資料")), QStringLiteral("0"));
     }
 
     void everySubcommandAnswersHelp()

@@ -581,6 +581,14 @@ void Database::lockTable(const QString &table) const
     exec(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(quoted));
 }
 
+void Database::lockName(const QString &name) const
+{
+    if (!isPostgres())
+        return;
+    // The first key keeps these names apart from other advisory locks ("VELD").
+    scalar(QStringLiteral("select pg_advisory_xact_lock(1447382084, hashtext(:name))"), {{QStringLiteral("name"), name}});
+}
+
 void Database::syncIdentity(const QString &table, const QString &column) const
 {
     if (!isPostgres())

@@ -1,6 +1,7 @@
 #include "masterdata_rules.h"
 
 #include "categories.h"
+#include "sender_checks.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -113,6 +114,14 @@ void installMasterDataRules(Dm &dm)
     installKeyRule(dm, dm.cdsSender,
                    {QStringLiteral("寄件人資料"), QStringLiteral("使用單位編號"), QStringLiteral("請輸入寄件人編號"),
                     QStringLiteral("寄件人編號【%1】已經有人使用，請換一個編號")});
+    // Every sender has its six-digit office number, whichever way it is saved.
+    chain(dm.cdsSender.beforePost, [&dm](Dataset &row) {
+        if (const QString problem = senderOfficeProblem(row.text(fieldOfCheck(SenderCheck::OfficeNumber)));
+            !problem.isEmpty()) {
+            dm.prompt().error(problem);
+            throw Abort();
+        }
+    });
     installKeyRule(dm, dm.cdsCustomer,
                    {QStringLiteral("收件人資料"), QStringLiteral("客戶編號"), QString(),
                     QStringLiteral("客戶代號【%1】已經有人使用，請換一個代號")});

@@ -3,6 +3,8 @@
 #include "core/common/config_keys.h"
 #include "core/data/data_module.h"
 
+#include <algorithm>
+
 namespace veldrin::masterdata {
 
 const QVector<SenderField> &senderFields()
@@ -175,6 +177,9 @@ void postAndWrite(Dm &dm)
 QString addSender(Dm &dm, const FieldValues &values)
 {
     checkAll(values, true);
+    const QString office = fieldOfCheck(SenderCheck::OfficeNumber);
+    if (std::none_of(values.begin(), values.end(), [&](const auto &v) { return v.first == office; }))
+        throw MasterDataError(senderOfficeProblem(QString()));
     requireWritable(dm);
     Dataset &s = dm.cdsSender;
     s.setFiltered(false);

@@ -99,9 +99,9 @@ private:
     PasswordCheckFn m_passwordCheck;
 
     bool saveRows();
-    // Whether the numbered postings among `count` from `first` get new
+    // Whether the numbered postings among the rows `reached` get new
     // numbers; true when there are none, nullopt when cancelled.
-    std::optional<bool> replaceNumberedPostings(int first, int count);
+    std::optional<bool> replaceNumberedPostings(const QList<int> &reached);
 };
 
 } // namespace veldrin::workspace
