@@ -256,24 +256,28 @@ private Q_SLOTS:
         }
     }
 
-    // Marks are cleared only when the job reached the printer or the file.
+    // Marks are cleared only when the whole job reached the printer or the file.
     void marksClearedOnlyWhenPrinted_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("printed");
-        QTest::newRow("printed") << QStringLiteral("print") << true;
-        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false;
-        QTest::newRow("preview closed") << QStringLiteral("preview") << false;
-        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true;
-        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false;
-        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false;
-        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false;
-        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false;
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("printed") << QStringLiteral("print") << true << true;
+        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false << false;
+        QTest::newRow("some pages only") << QStringLiteral("range") << true << false;
+        QTest::newRow("output failed") << QStringLiteral("fail") << false << false;
+        QTest::newRow("preview closed") << QStringLiteral("preview") << false << false;
+        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true << true;
+        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false << false;
+        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false << false;
+        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false << false;
+        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false << false;
     }
     void marksClearedOnlyWhenPrinted()
     {
         QFETCH(QString, how);
         QFETCH(bool, printed);
+        QFETCH(bool, cleared);
         Bench b(4);
         b.mode = 6;
         b.source.rows[1].marked = false;
@@ -284,6 +288,10 @@ private Q_SLOTS:
             b.prompt.answerText(QStringLiteral("1"));
         if (how == QLatin1String("cancel"))
             b.dp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        if (how == QLatin1String("range"))
+            b.dp.PrintDialog = [](int pages) { return std::optional<PageRange>(PageRange{2, pages}); };
+        if (how == QLatin1String("fail"))
+            b.out.failWith = QStringLiteral("No space left on device");
         if (how == QLatin1String("stop layout"))
             b.prompt.cancelProgressAt = 3;
         if (how == QLatin1String("stop output"))
@@ -296,7 +304,9 @@ private Q_SLOTS:
             };
         const PrintOutcome o = b.dispatch->printAll(preview);
         QCOMPARE(o.printed, printed);
-        if (printed) {
+        if (how == QLatin1String("fail"))
+            QCOMPARE(b.prompt.lastMessage(), QStringLiteral("列印失敗：No space left on device"));
+        if (cleared) {
             QCOMPARE(b.source.cleared, (std::vector<int>{0, 2, 3}));
             QCOMPARE(b.source.markedCount(), 0);
         } else {
@@ -304,6 +314,31 @@ private Q_SLOTS:
             QCOMPARE(b.source.markedCount(), 3);
         }
         QVERIFY(!b.prompt.progressOpen);
+    }
+
+    // A text that runs off the paper refuses the job, naming the posting it
+    // belongs to and the text's beginning, not only the page; every mark stays.
+    void textOffThePaperNamesThePosting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("5.中型直式信封") << 4;
+        QTest::newRow("11.標準直式信封") << 13;
+    }
+    void textOffThePaperNamesThePosting()
+    {
+        QFETCH(int, mode);
+        Bench b(3);
+        b.mode = mode;
+        b.source.rows[1].phone = QString(200, u'8');
+        b.prompt.answer(Answer::Ok); // the sender, where asked
+        b.prompt.answerText(QStringLiteral("1"));
+        const PrintOutcome o = b.dispatch->printAll(false);
+        QVERIFY(!o.printed);
+        const QString m = b.prompt.lastMessage();
+        QVERIFY2(m.startsWith(QStringLiteral("無法列印：收件人「收件人2」（託運單編號 12345110099978），第 2 頁：文字「８８８")), qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("文字「")) && m.contains(QStringLiteral("超出紙張")), qPrintable(m));
+        QVERIFY(b.out.ranges.empty());
+        QCOMPARE(b.source.markedCount(), 3);
     }
 
     // Modes 0, 1, 6 and 7 name the sender; mode 6 asks after the record

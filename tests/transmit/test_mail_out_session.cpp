@@ -77,7 +77,7 @@ private Q_SLOTS:
                            [](const HttpRequest &) { return reply(200, serviceReply("G00000", "SUCCESS", "90260000008599")); });
         Fixture fx;
         QStringList numbers = mailNumbers(3, 30000000000000000LL);
-        numbers.prepend(QStringLiteral(" 00000000000000000001 "));
+        numbers.prepend(QStringLiteral(" 00000000000000000017 "));
         MailOutSession s(fx.inputs(server.url(), numbers), MailOutMode::Export);
         QCOMPARE(s.contractNumber, QStringLiteral("K77"));
         fx.prompt.answer(Answer::Ok);
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QStringList m = fx.prompt.messages();
         QCOMPARE(m.size(), 2);
         QCOMPARE(m.at(0), QStringLiteral("即將上傳 4 筆 20 碼郵件號碼至郵寄便【本機／區域網路主機（非郵局，測試用） %1】\r\n"
-                                         "首號：00000000000000000001\r\n"
+                                         "首號：00000000000000000017\r\n"
                                          "末號：30000000000000002\r\n會員帳號：M001\r\n特約戶編號：K77\r\n\r\n確定上傳？")
                                 .arg(server.url())
                                 .replace(QStringLiteral("30000000000000002"), numbers.last()));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         const QStringList f = log.first().split(u'\t');
         QCOMPARE(f.at(1), QStringLiteral("SUCCESS"));
         QCOMPARE(f.at(11), QStringLiteral("4"));
-        QCOMPARE(f.at(12), QStringLiteral("00000000000000000001"));
+        QCOMPARE(f.at(12), QStringLiteral("00000000000000000017"));
         QCOMPARE(f.at(13), numbers.last());
     }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QStringList dup = mailNumbers(3);
         dup << dup.at(1);
         QTest::newRow("duplicate") << "M1" << dup << 0 << true
-                                   << QString("郵件號碼檢查未通過，未上傳：\r\n郵件號碼重複：" + dup.at(1));
+                                   << QString("郵件號碼檢查未通過，未上傳：\r\n郵件號碼重複：" + dup.at(1) + "（第 2 筆與第 4 筆）");
         QTest::newRow("declined") << "M1" << mailNumbers(1) << 1 << false << "";
         QStringList unnumbered = mailNumbers(3);
         unnumbered[0].clear();

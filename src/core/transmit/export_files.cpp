@@ -1,10 +1,10 @@
 #include "export_files.h"
 
+#include "core/common/output_file.h"
 #include "core/common/prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace veldrin::transmit {
@@ -141,9 +141,9 @@ QString chosenPath(const QString &answer, const QString &suggested)
 
 bool writeFile(Prompt &prompt, const QString &path, const QByteArray &content)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
-        prompt.error(QStringLiteral("無法寫入檔案 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QString why;
+    if (!writeOutputFile(path, content, &why)) {
+        prompt.error(QStringLiteral("無法寫入檔案 %1：%2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "secret_store.h"
 
 #include "core/common/resources.h"
+#include "core/common/secret_memory.h"
 #include "core/common/ini_file.h"
 
 #include <QFileInfo>
@@ -37,12 +38,16 @@ EZPostSystemSettings loadEZPostSystemSettings(const QString &path)
     s.PathPrefix = ini.readString(kSystemSection, QStringLiteral("PathPrefix"), s.PathPrefix);
     s.ClientId = ini.readString(kSystemSection, QStringLiteral("ClientId"));
     s.ClientSecret = ini.readString(kSystemSection, QStringLiteral("ClientSecret"));
+    if (!s.ClientSecret.isEmpty())
+        protectSecretsInMemory();
     s.CaFile = ini.readString(kSystemSection, QStringLiteral("CaFile"));
     return s;
 }
 
 bool saveEZPostSystemSettings(const QString &path, const EZPostSystemSettings &s, QString *error)
 {
+    if (!s.ClientSecret.isEmpty())
+        protectSecretsInMemory(); // typed or read from a file, it is in memory now
     QString text = u'[' + kSystemSection + QStringLiteral("]\n");
     text += QStringLiteral("Host=") + oneLine(s.Host) + u'\n';
     text += QStringLiteral("PathPrefix=") + oneLine(s.PathPrefix) + u'\n';

@@ -49,6 +49,17 @@ void report(const RecordProblem &problem, Prompt &prompt, const std::function<vo
         openSender();
 }
 
+// How a posting is named when one of its texts does not fit the paper: the
+// page alone does not tell which posting on it to correct.
+QString ownerName(const Posting &p)
+{
+    QString name = QStringLiteral("收件人「%1」").arg(p.name.trimmed());
+    const QString number = (p.consignmentNumber.trimmed().isEmpty() ? p.serial : p.consignmentNumber).trimmed();
+    if (!number.isEmpty())
+        name += QStringLiteral("（託運單編號 %1）").arg(number);
+    return name;
+}
+
 // The layout's own check (the cash-on-delivery payment details).
 std::optional<RecordProblem> layoutProblem(const LayoutEntry &entry, const SenderRecord &sender, const PrintSettings &settings)
 {
@@ -213,6 +224,7 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         if (!acceptNotices(entry, settings, {index}))
             return {};
         const Posting p = m_source.posting(index);
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(index);
         if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
@@ -240,6 +252,7 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
             continue;
         const Posting p = m_source.posting(i);
         ++m_dp.PageCount;
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(i);
     }
@@ -304,6 +317,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         }
         if (mode == 6 && !confirmSender(sender))
             return {};
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(index);
         return finish(entry, laidOut);
@@ -327,6 +341,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
             report(*problem, m_prompt, openSenderForm);
             return {};
         }
+        m_dp.beginOwner(ownerName(p));
         const int used = entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(i);
         cell = (cell + qMax(1, used)) % cells;
@@ -365,7 +380,8 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
     if (!printed)
         return outcome;
     outcome.printed = true;
-    if (entry.clearsMark && !laidOut.empty())
+    // Pages left out in the print dialog: those postings still need printing.
+    if (entry.clearsMark && !laidOut.empty() && m_dp.printedWholeJob())
         m_source.clearMarks(laidOut);
     return outcome;
 }
