@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 qt6-qpa-plugins
   libzip-dev libfreexl-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev
-  libbenchmark-dev fonts-arphic-ukai fonts-arphic-uming qt6-translations-l10n
-  xvfb xauth zbar-tools poppler-utils sqlite3 openssl
+  libbenchmark-dev fonts-arphic-ukai fonts-arphic-uming
+  qt6-translations-l10n xvfb xauth zbar-tools poppler-utils sqlite3 openssl
   desktop-file-utils appstream man-db)
 
 install_missing() {

@@ -188,6 +188,16 @@ private Q_SLOTS:
             {{"number", "clear", "--date", day, "--class", "0", "--sender", "A01", "--user", "clerk"}, "wrong\n", 1, ""},
             {{"number", "clear", "--date", day, "--class", "0", "--sender", "A01", "--user", "clerk"}, "pw-clerk\n", 0,
              "cleared 2"},
+            // A day of letters put right from a script; a refused value rolls back the whole command.
+            {{"posting", "add", "--date", "2024-03-09", "--class", "3", "--sender", "A01", "--field", "客戶名稱=王小明", "--field",
+              "地址=台北市信義區市府路1號", "--field", "重量=20"}, {}, 0, "5\t\t王小明\t\t110204\t台北市信義區市府路1號\t20\t28"},
+            {{"posting", "add", "--date", "2024-03-09", "--class", "3", "--sender", "A01", "--field", "客戶名稱=李大華", "--pieces", "3"},
+             {}, 0, "8\t\t李大華\t3/3"},
+            {{"posting", "set", "5", "--field", "地址=高雄市苓雅區四維三路2號", "--field", "重量=25000"}, {}, 2, ""},
+            {{"posting", "copy-down", "6", "--column", "客戶名稱"}, {}, 2, ""},
+            {{"posting", "delete", "7"}, {}, 0, "deleted 1"},
+            {{"posting", "list", "--date", "2024-03-09", "--class", "3", "--sender", "A01"}, {}, 0,
+             "台北市信義區市府路1號\t20\t28\t\t\t28\t\t\t\n6\t\t李大華\t1/2"},
         };
         for (const Step &step : steps) {
             Run runs[2];
