@@ -41,6 +41,8 @@ void TChillForm::afterRowCommand()
 
 void TChillForm::runResend()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         if (m_records.resend())
             afterRowCommand();
@@ -49,6 +51,8 @@ void TChillForm::runResend()
 
 void TChillForm::runCopyDown()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         m_records.copyDown(currentGridField());
         afterRowCommand();
@@ -57,6 +61,8 @@ void TChillForm::runCopyDown()
 
 void TChillForm::runCopyOrderOrRemark()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         m_records.copyOrderOrRemark(currentGridField());
         afterRowCommand();
@@ -65,6 +71,8 @@ void TChillForm::runCopyOrderOrRemark()
 
 void TChillForm::runChangeDate()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         if (m_records.changePostingDate())
             afterRowCommand();
@@ -84,12 +92,16 @@ PostingFindDialog *TChillForm::runFind()
 
 void TChillForm::runAssignNumbers()
 {
+    if (!confirmEntry())
+        return;
     guard([this] { m_numbers.assign(); });
     m_panels->binder()->refresh();
 }
 
 void TChillForm::runClearNumbers()
 {
+    if (!confirmEntry())
+        return;
     guard([this] { m_numbers.clear(); });
     m_panels->binder()->refresh();
 }
