@@ -4,6 +4,9 @@
 # runs as root).
 #   scripts/pg-test-server.sh start DIR   start one; its connection goes to DIR/connection
 #   scripts/pg-test-server.sh stop DIR    stop it and remove DIR
+# The server's data and socket live in a fresh folder under the temporary
+# directory, not in DIR: the server's user may not be able to enter the
+# build tree (a build inside a home folder, run as root).
 # Without the server packages `start` says so, writes no connection and
 # exits 0: the PostgreSQL tests then report themselves skipped.
 set -euo pipefail
@@ -28,6 +31,22 @@ as_owner() {
   fi
 }
 
+# Stops the server DIR names (if any) and removes its folder.
+stop_server() {
+  [ -f "$dir/server" ] || return 0
+  local server
+  server=$(cat "$dir/server")
+  case "$server" in
+    "${TMPDIR:-/tmp}"/veldrin-pg.*) ;;
+    *) echo "$dir/server names no server folder of this script: $server" >&2; return 1 ;;
+  esac
+  if [ -n "$bindir" ] && [ -f "$server/data/postmaster.pid" ]; then
+    as_owner "$bindir/pg_ctl" -D "$server/data" -m "$1" -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$server"
+  rm -f "$dir/server"
+}
+
 case "$cmd" in
   start)
     rm -f "$dir/connection"
@@ -39,14 +58,16 @@ case "$cmd" in
       echo "No postgres user to run the server as: the PostgreSQL tests are skipped."
       exit 0
     fi
-    if [ -f "$dir/data/postmaster.pid" ]; then
-      as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+    stop_server immediate
+    mkdir -p "$dir"
+    server=$(mktemp -d "${TMPDIR:-/tmp}/veldrin-pg.XXXXXX")
+    echo "$server" >"$dir/server"
+    mkdir -p "$server/data" "$server/socket"
+    if [ "$(id -u)" -eq 0 ]; then
+      chown -R postgres: "$server"
     fi
-    rm -rf "$dir"
-    mkdir -p "$dir/data" "$dir/socket"
-    [ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir"
-    as_owner "$bindir/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || {
-      cat "$dir/initdb.log" >&2
+    as_owner "$bindir/initdb" -D "$server/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$server/initdb.log" 2>&1 || {
+      cat "$server/initdb.log" >&2
       exit 1
     }
     for attempt in 1 2 3 4 5 6 7 8; do
@@ -56,22 +77,20 @@ case "$cmd" in
         continue
       fi
       # Durability is of no use to a server that is thrown away after the run.
-      if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-          -o "-k $dir/socket -h 127.0.0.1 -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      if as_owner "$bindir/pg_ctl" -D "$server/data" -l "$server/server.log" -w -t 60 \
+          -o "-k $server/socket -h 127.0.0.1 -p $port -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
           start >/dev/null; then
         echo "host=127.0.0.1 port=$port user=postgres dbname=postgres" >"$dir/connection"
-        echo "PostgreSQL test server on 127.0.0.1:$port ($dir)"
+        echo "PostgreSQL test server on 127.0.0.1:$port ($server)"
         exit 0
       fi
     done
-    cat "$dir/server.log" >&2 || true
+    cat "$server/server.log" >&2 || true
     echo "could not start the PostgreSQL test server" >&2
     exit 1
     ;;
   stop)
-    if [ -n "$bindir" ] && [ -f "$dir/data/postmaster.pid" ]; then
-      as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
-    fi
+    stop_server fast
     rm -rf "$dir"
     ;;
   *)

@@ -4,6 +4,7 @@
 // the same day: a serial is drawn and written to its posting in one
 // database transaction.
 #include "cli.h"
+#include "day_postings.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -24,6 +25,9 @@
 using namespace veldrin;
 
 namespace {
+
+using cli::DayPostings;
+using cli::takeDay;
 
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
                            " [--from-rec REC]] [--yes] [--folder DIR | --connection CONN]";
@@ -70,86 +74,6 @@ public:
         std::fputs("\n", stderr);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
         return line;
-    }
-};
-
-struct Day {
-    cli::MainDatabase where;
-    QDate date;
-    int mailClass = 0;
-    std::optional<QString> sender;
-};
-
-// The options every subcommand shares; removes them from args.
-std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
-{
-    Day d;
-    d.where = cli::mainDatabase(args);
-    const auto date = cli::takeOption(args, QStringLiteral("--date"));
-    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
-    d.sender = cli::takeOption(args, QStringLiteral("--sender"));
-    if (!date || !cls) {
-        *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
-        return std::nullopt;
-    }
-    d.date = QDate::fromString(*date, Qt::ISODate);
-    if (!d.date.isValid()) {
-        *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
-        return std::nullopt;
-    }
-    const auto k = cli::toInt(*cls);
-    if (!k || *k < 0 || *k > 999) {
-        *error = QStringLiteral("--class must be a class number: %1").arg(*cls);
-        return std::nullopt;
-    }
-    d.mailClass = *k;
-    return d;
-}
-
-// The data module on the folder's Veldrin.db with that day's postings
-// listed, as the workspace lists them.
-class DayPostings {
-public:
-    explicit DayPostings(Prompt &prompt) : dm(prompt) {}
-    Dm dm;
-
-    QString open(const Day &day)
-    {
-        day.where.setUp(dm);
-        dm.EditRight = 1;
-        for (Dataset *ds : {&dm.cdsSender, &dm.cdsdefaultSet, &dm.cdsVeldrinNOmag, &dm.cdsPostalClass})
-            ds->open(dm.db());
-        dm.TwentyDigitNumbers = dm.cdsdefaultSet.boolean(QStringLiteral("啟動二十碼郵件編號"));
-        if (day.sender) {
-            if (dm.cdsSender.find(QStringLiteral("使用單位編號"), {*day.sender}, 0) < 0)
-                return QStringLiteral("找不到寄件人：%1").arg(*day.sender);
-            if (dm.cdsdefaultSet.isEmpty())
-                return QStringLiteral("使用單位資料不存在");
-            // Only for this run: the sender-parameter record is not saved.
-            if (dm.CurrentSenderNo() != *day.sender) {
-                dm.cdsdefaultSet.setValue(QStringLiteral("使用單位編號"), *day.sender);
-                dm.cdsdefaultSet.post();
-            }
-        }
-        dm.cdsSender.locate(QStringLiteral("使用單位編號"), {dm.CurrentSenderNo()}, 0);
-        if (day.mailClass < BuiltInMailClassCount) {
-            dm.MailClassIndex = day.mailClass;
-            dm.MailClassCode = MailClassCodes[size_t(day.mailClass)].toString();
-            dm.MailClassName = MailClassNames[size_t(day.mailClass)].toString();
-            dm.MailGroup = mailGroupOf(day.mailClass);
-        } else {
-            // A Word-merge class of the class table.
-            const int row = dm.cdsPostalClass.find(QStringLiteral("序號"), {day.mailClass}, 0);
-            if (row < 0 || dm.cdsPostalClass.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
-                return QStringLiteral("no mail class %1").arg(day.mailClass);
-            dm.MailClassIndex = day.mailClass;
-            dm.MailClassCode = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件代號")).toString();
-            dm.MailClassName = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件名稱")).toString();
-            dm.MailGroup = WordMergeGroup;
-        }
-        dm.PostingDate = day.date;
-        dm.LoadPostings(0);
-        return {};
     }
 };
 

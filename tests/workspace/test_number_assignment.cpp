@@ -9,6 +9,7 @@
 #include "core/shell/users.h"
 #include "core/workspace/number_assignment.h"
 #include "core/workspace/posting_workspace.h"
+#include "core/workspace/record_operations.h"
 
 #include <QTest>
 
@@ -149,6 +150,33 @@ private Q_SLOTS:
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 is null or 郵件編號 = ''")).toInt(), 1);
     }
 
+    // A posting moved to another day leaves the list at once; one still
+    // listed with another day (or class) is not numbered with this day's.
+    void onlyTheDaysPostingsAreNumbered()
+    {
+        Fixture f(0);
+        for (const char *name : {"甲", "乙", "丙", "丁"})
+            f.addPosting(QString::fromUtf8(name));
+        Dataset &p = f.dm->cdsPostalStory;
+        p.moveTo(1);
+        f.prompt.answerText(QStringLiteral("2024/03/06"));
+        RecordOperations ops(*f.dm, f.prompt);
+        QVERIFY(ops.changePostingDate());
+        QCOMPARE(f.column(QStringLiteral("客戶名稱")), (QStringList{"甲", "丙", "丁"}));
+        // A row another way left behind in the list.
+        p.moveTo(2);
+        p.edit();
+        p.setValue(QStringLiteral("郵件種類大"), 1);
+        p.post();
+        NumberAssignment numbers(*f.dm, f.prompt);
+        QCOMPARE(numbers.assign()->numbered, 2);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("已配號 2 筆\n1 筆不是本日這個郵件種類與寄件人的交寄資料，未配號"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 is not null and 郵件編號 <> ''")).toInt(), 2);
+        QVERIFY(f.dm->db().scalar(QStringLiteral("select 郵件編號 from 交寄郵件歷史檔 where 客戶名稱 = '乙'")).toString().isEmpty());
+        QVERIFY(f.dm->db().scalar(QStringLiteral("select 郵件編號 from 交寄郵件歷史檔 where 客戶名稱 = '丁'")).toString().isEmpty());
+        QCOMPARE(f.prompt.unscripted, 0);
+    }
+
     void international_data()
     {
         QTest::addColumn<QString>("serial");
@@ -158,9 +186,10 @@ private Q_SLOTS:
         const QString refused = QStringLiteral("流水編號必須為8碼數字!");
         const QStringList untouched = {"", "", "", "", ""};
         QTest::newRow("three from the second row")
-            << "71338925" << "3" << QStringList({"", "71338925", "71338926", "71338927", ""}) << "";
+            << "71338925" << "3" << QStringList({"", "71338925", "71338926", "71338927", ""}) << "已配號 3 筆";
         QTest::newRow("more than are left") << " 00071785 " << "9"
-                                            << QStringList({"", "00071785", "00071786", "00071787", "00071788"}) << "";
+                                            << QStringList({"", "00071785", "00071786", "00071787", "00071788"})
+                                            << "已配號 4 筆";
         QTest::newRow("7 digits") << "1234567" << "1" << untouched << refused;
         QTest::newRow("9 digits are not cut") << "713389257" << "1" << untouched << refused;
         QTest::newRow("a letter") << "7133892A" << "1" << untouched << refused;
@@ -228,6 +257,8 @@ private Q_SLOTS:
         f.dm->cdsPostalStory.post();
         const qint64 pool = poolStart(f);
         const QStringList before = f.column(kSerial);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("已配號 3 筆"));
+        f.prompt.shown.clear();
 
         f.prompt.answer(confirmed ? Answer::Ok : Answer::Cancel);
         if (confirmed)

@@ -297,7 +297,10 @@ private Q_SLOTS:
         const QPalette pal = grid->palette();
         const qreal dpr = picture.devicePixelRatio();
         const auto pixel = [&](QPoint at) { return picture.pixelColor(int(at.x() * dpr), int(at.y() * dpr)); };
-        QCOMPARE(pixel(cell.center()).rgb(), pal.color(QPalette::Active, QPalette::Base).rgb());
+        // (A row whose postal code needs checking keeps its own colour.)
+        const QVariant flag = current.data(Qt::BackgroundRole);
+        const QColor plain = flag.isValid() ? flag.value<QBrush>().color() : pal.color(QPalette::Active, QPalette::Base);
+        QCOMPARE(pixel(cell.center()).rgb(), plain.rgb());
         QVERIFY(pixel(cell.topLeft() + QPoint(1, cell.height() / 2)) != pal.color(QPalette::Base)); // the frame
         const QColor row = pixel(other.center());
         QVERIFY2(row == pal.color(QPalette::Active, QPalette::Highlight) || row == pal.color(QPalette::Inactive, QPalette::Highlight),

@@ -174,14 +174,18 @@ void Dm::SetUpDatabaseIn(const QString &folder)
     connectMain(databasePath());
 }
 
-// Before the database is opened: leftovers of an interrupted build go, a
-// 0-byte or half-created Veldrin.db is reported as such (and built anew
-// when it holds no data and the user agrees), missing files are created,
-// and the files are made private to their owner. Without withMain the main
+// Before the database is opened: leftovers of an interrupted build, backup
+// or restore go, a 0-byte or half-created Veldrin.db is reported as such
+// (and built anew when it holds no data and the user agrees), missing files
+// are created, and the files are made private to their owner. Without withMain the main
 // database is on a server and only the local files are looked after.
 void Dm::prepareDatabaseFolder(bool withMain)
 {
+    // Config.ini may name any path: nothing is made or removed in /, /dev or another user's folder.
+    if (const QString why = databaseFolderProblem(DatabaseFolder); !why.isEmpty())
+        throw DbError(why, QString(), DatabaseFolder);
     removeStaleBuildFiles(DatabaseFolder);
+    removeStaleWorkFolders(DatabaseFolder);
     if (withMain) {
         const QString path = databasePath();
         const MainDatabaseState state = inspectMainDatabase(path);
@@ -197,6 +201,9 @@ void Dm::prepareDatabaseFolder(bool withMain)
                               QString(), path);
         } else if (state.kind == Kind::NotDatabase) {
             throw DbError(state.message, QString(), path);
+        } else if (state.kind == Kind::Usable) {
+            // before anything is created beside a database of a newer program
+            requireKnownSchemaVersion(Database::open(path, Database::Mode::ReadOnly));
         }
     }
     createMissingDatabaseFiles(DatabaseFolder, withMain);

@@ -2,6 +2,7 @@
 
 #include "core/address/zip_database.h"
 #include "core/common/csv.h"
+#include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/print/engine/stored_layouts.h"
@@ -18,6 +19,19 @@
 #include <memory>
 
 namespace veldrin {
+
+bool databaseFileOf(const QString &fileName, DatabaseFile *file)
+{
+    const std::pair<const QString &, DatabaseFile> known[] = {
+        {kMainDatabaseFile, DatabaseFile::Main}, {kZipDatabaseFile, DatabaseFile::Zip}, {kScratchDatabaseFile, DatabaseFile::Scratch}};
+    for (const auto &[name, kind] : known) {
+        if (fileName == name) {
+            *file = kind;
+            return true;
+        }
+    }
+    return false;
+}
 
 void executeScript(const Database &db, const QString &script)
 {
@@ -158,6 +172,8 @@ void copyDeliveredZipDatabase(const QString &target)
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
 {
     QStringList done;
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
+        throw DbError(why, QString(), folder);
     if (!createOwnerOnlyFolder(folder))
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
@@ -181,6 +197,23 @@ QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
         done << QStringLiteral("created %1").arg(zip);
     }
     return done;
+}
+
+Database openReferenceDatabase(DatabaseFile file)
+{
+    Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
+    switch (file) {
+    case DatabaseFile::Main:
+        populateMainDatabase(db);
+        break;
+    case DatabaseFile::Zip:
+        address::createZipSchema(db);
+        break;
+    case DatabaseFile::Scratch:
+        executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
+        break;
+    }
+    return db;
 }
 
 Database openDeliveredMemoryDatabase()

@@ -50,6 +50,25 @@ bool hasNumber(const QVariant &v)
     return !v.toString().trimmed().isEmpty();
 }
 
+// Only the day's postings of the listed class and sender are numbered: a
+// row dated another day, or changed to another class, waits for its own list.
+bool ofTheList(const Dm &dm, const Dataset &p, int row)
+{
+    const QVariant date = p.valueAt(row, QStringLiteral("交寄日期"));
+    const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
+    const QVariant sender = p.valueAt(row, QStringLiteral("使用單位編號"));
+    return (date.isNull() || date.toDate() == dm.PostingDate) && (k.isNull() || k.toInt() == dm.MailClassIndex)
+        && (sender.isNull() || sender.toString() == dm.CurrentSenderNo());
+}
+
+QString numberedMessage(const NumberingResult &r, int elsewhere)
+{
+    QStringList lines{QStringLiteral("已配號 %1 筆").arg(r.numbered)};
+    if (elsewhere > 0)
+        lines << QStringLiteral("%1 筆不是本日這個郵件種類與寄件人的交寄資料，未配號").arg(elsewhere);
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office, const QVariant &rec)
@@ -150,11 +169,19 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     }
 
     QVariantList todo;
-    for (int r = 0; r < p.recordCount(); ++r)
-        if (!hasNumber(p.valueAt(r, kSerial)))
+    int otherDays = 0;
+    for (int r = 0; r < p.recordCount(); ++r) {
+        if (hasNumber(p.valueAt(r, kSerial)))
+            continue;
+        if (ofTheList(m_dm, p, r))
             todo << p.valueAt(r, kRec);
-    if (todo.isEmpty())
+        else
+            ++otherDays;
+    }
+    if (todo.isEmpty()) {
+        m_prompt.info(numberedMessage(result, otherDays));
         return result;
+    }
 
     const QString code = m_dm.MailClassCode;
     const QString office = senderOfficeNo(m_dm);
@@ -202,8 +229,8 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     }
     m_dm.SaveChanges(pools);
 
-    if (result.numberedElsewhere > 0 || result.missing > 0) {
-        QStringList notes;
+    {
+        QStringList notes{numberedMessage(result, otherDays)};
         if (result.numberedElsewhere > 0)
             notes << QStringLiteral("%1 筆已由其他程式配號，保留其郵件編號").arg(result.numberedElsewhere);
         if (result.missing > 0)
@@ -256,7 +283,14 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
         return result;
     if (!saveRows())
         return std::nullopt;
-    const QVariantList rows = keysFrom(p, p.recNo(), count);
+    QVariantList rows;
+    int otherDays = 0;
+    for (int r = p.recNo(); r < p.recordCount() && rows.size() < count; ++r) {
+        if (ofTheList(m_dm, p, r))
+            rows << p.valueAt(r, kRec);
+        else
+            ++otherDays;
+    }
     if (*serial + rows.size() - 1 > kLastSerial) {
         m_prompt.error(QStringLiteral("流水編號 %1 起的 %2 筆會超過 99999999，請確認流水編號與筆數!")
                            .arg(serialText.trimmed())
@@ -280,6 +314,7 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
     p.gotoBookmark(here);
     if (!m_dm.SaveChanges(p))
         return std::nullopt;
+    m_prompt.info(numberedMessage(result, otherDays));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "posting_workspace.h"
 
+#include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 
@@ -13,6 +14,18 @@ namespace {
 const QString kZip = QStringLiteral("郵遞區號");
 const QString kAddress = QStringLiteral("地址");
 } // namespace
+
+PostalCodeLookupFn postalCodeLookup(Dm &dm)
+{
+    try {
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
+        return [lookup, &dm](const QString &address, bool interactive) {
+            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
+        };
+    } catch (const std::exception &) {
+        return {};
+    }
+}
 
 PostalCodePage::PostalCodePage(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
 

@@ -17,6 +17,11 @@ namespace veldrin::workspace {
 // one address, the lookup may ask the user; quiet: a batch, it asks nothing.
 using PostalCodeLookupFn = std::function<QString(const QString &address, bool interactive)>;
 
+// The lookup over the data module's Zip33 database (interactive questions
+// through its prompt); empty when that database is missing. It keeps
+// prepared queries on the file: drop it before the connection closes.
+PostalCodeLookupFn postalCodeLookup(Dm &dm);
+
 class PostalCodePage {
 public:
     PostalCodePage(Dm &dm, Prompt &prompt);

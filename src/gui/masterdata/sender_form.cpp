@@ -3,11 +3,11 @@
 #include "masterdata_widgets.h"
 #include "sender_examples.h"
 
-#include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/masterdata/masterdata_rules.h"
 #include "core/masterdata/recipients.h"
+#include "core/workspace/postal_code_page.h"
 
 #include "gui/workspace/field_binder.h"
 
@@ -393,14 +393,7 @@ void leadToFirstSender(Dm &dm, QWidget *owner)
 
 AddressLookupFn zipLookupOf(Dm &dm)
 {
-    try {
-        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
-        return [lookup, &dm](const QString &address, bool interactive) {
-            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-        };
-    } catch (const std::exception &) {
-        return {};
-    }
+    return workspace::postalCodeLookup(dm);
 }
 
 } // namespace veldrin::gui

@@ -172,17 +172,29 @@ QGroupBox *EditPanels::recipientBlock(const QString &p, bool addressMemo)
         g->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(w, row, col + 1, 1, span);
     };
-    labelled(0, 0, QStringLiteral("郵遞區號："), lineEdit(p + QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8));
+    // The address and its postal code have rules of their own (core's PostingFields).
+    const auto entered = [this](const QString &field) {
+        return [this, field](const QString &text) { return enterField ? enterField(field, text) : false; };
+    };
+    auto *zip = new QLineEdit;
+    setCharWidth(zip, 8);
+    remember(p + QStringLiteral("郵遞區號"), zip);
+    m_binder->bindEntered(zip, QStringLiteral("郵遞區號"), entered(QStringLiteral("郵遞區號")));
+    labelled(0, 0, QStringLiteral("郵遞區號："), zip);
     labelled(0, 2, QStringLiteral("客戶編號："), lineEdit(p + QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10));
     if (addressMemo) {
         auto *memo = new QPlainTextEdit;
         memo->setTabChangesFocus(true);
         memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
         remember(p + QStringLiteral("地址"), memo);
-        m_binder->bindMemo(memo, QStringLiteral("地址"));
+        m_binder->bindEntered(memo, QStringLiteral("地址"), entered(QStringLiteral("地址")));
         labelled(1, 0, QStringLiteral("地址："), memo, 3);
     } else {
-        labelled(1, 0, QStringLiteral("地址："), lineEdit(p + QStringLiteral("地址"), QStringLiteral("地址"), 40), 3);
+        auto *address = new QLineEdit;
+        setCharWidth(address, 40);
+        remember(p + QStringLiteral("地址"), address);
+        m_binder->bindEntered(address, QStringLiteral("地址"), entered(QStringLiteral("地址")));
+        labelled(1, 0, QStringLiteral("地址："), address, 3);
     }
     labelled(2, 0, QStringLiteral("收件人："), lineEdit(p + QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20), 3);
     labelled(3, 0, QStringLiteral("電話："), lineEdit(p + QStringLiteral("電話"), QStringLiteral("電話"), 14));

@@ -46,6 +46,9 @@ public:
     // The add button beside the product list (parcel, express and
     // cash-on-delivery panels): the chosen product's 產品代號 and the quantity.
     std::function<void(const QString &productCode, int quantity)> addContentsItem;
+    // The address and the postal code entered on a panel (core's
+    // PostingFields::enter); false when refused.
+    std::function<bool(const QString &field, const QString &text)> enterField;
     // Named widgets, for the tests.
     QWidget *control(const QString &name) const { return m_controls.value(name); }
 

@@ -17,6 +17,7 @@
 #include "gui/import/import_form.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -64,6 +65,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_zip(dm, dm.prompt()),
       m_records(dm, dm.prompt()),
       m_numbers(dm, dm.prompt()),
+      m_fields(dm, dm.prompt()),
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
@@ -101,6 +103,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_statusCounts->setObjectName(QStringLiteral("StatusCounts"));
     m_status->addPermanentWidget(m_statusCounts);
     layout->addWidget(m_status);
+    m_fields.notice = [this](const QString &note) {
+        m_note = note;
+        scheduleSums();
+    };
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         guard([this, index] {
@@ -146,16 +152,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     // buttons stay disabled. It keeps prepared queries on the file, so it is
     // dropped before backup, restore or a new database folder close the
     // connection, and made again afterwards.
-    const auto openLookup = [this, &dm] {
-        try {
-            auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
-            setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
-                return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-            });
-        } catch (const std::exception &) {
-            setPostalCodeLookup({});
-        }
-    };
+    const auto openLookup = [this] { setPostalCodeLookup(postalCodeLookup(m_dm)); };
     openLookup();
     const QPointer<TChillForm> self(this);
     dm.addFolderConnections({[self] {
@@ -168,7 +165,13 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
                              }});
 }
 
-TChillForm::~TChillForm() = default;
+TChillForm::~TChillForm()
+{
+    // An entry that still has the focus is left now, while the fee entry
+    // it goes to exists (the window's own going would leave it later).
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+}
 
 void TChillForm::guard(const std::function<void()> &fn)
 {
@@ -185,6 +188,8 @@ void TChillForm::setPrintCommands(WorkspacePrintCommands commands)
 
 void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
 {
+    m_fields.setLookup(lookup);
+    m_records.setLookup(lookup);
     m_zip.setLookup(std::move(lookup));
     const bool on = m_zip.available();
     for (QToolButton *b : {m_zipOne, m_zipAll, m_queryButton}) {
@@ -424,6 +429,11 @@ QWidget *TChillForm::buildEditPage()
     m_panels->addContentsItem = [this](const QString &code, int quantity) {
         guard([this, &code, quantity] { m_records.addContentsItem(code, quantity); });
     };
+    m_panels->enterField = [this](const QString &field, const QString &text) {
+        bool accepted = false;
+        guard([&] { accepted = m_fields.enter(field, text); });
+        return accepted;
+    };
     m_panels->setObjectName(QStringLiteral("EditPanels"));
     // A small screen scrolls the panel rather than growing the window.
     auto *scroll = new QScrollArea;
@@ -536,6 +546,34 @@ void TChillForm::setColumnWidths()
     m_footer->fitColumns();
 }
 
+void TChillForm::bindPostingCells(DatasetModel *model)
+{
+    model->entryHook = [this](const QString &field, const QVariant &value) -> std::optional<bool> {
+        if (field == QStringLiteral("交寄日期")) {
+            // A posting moved to another day leaves the day's list, as by 修改交寄日期.
+            bool moved = false;
+            guard([&] { moved = m_records.movePosting(value.toDate()); });
+            return moved;
+        }
+        if (field != QStringLiteral("地址") && field != QStringLiteral("郵遞區號"))
+            return std::nullopt;
+        bool accepted = false;
+        guard([&] { accepted = m_fields.enter(field, value.toString()); });
+        return accepted;
+    };
+    model->rowData = [this](int row, int role) -> QVariant {
+        if (role != Qt::BackgroundRole && role != Qt::ToolTipRole)
+            return {};
+        const Dataset &p = m_dm.cdsPostalStory;
+        const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
+        if (!postalCodeToCheck(k.isNull() ? m_dm.MailClassIndex : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString()))
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QColor(0xff, 0xe0, 0xb2);
+        return QStringLiteral("郵遞區號待確認：沒有完整的 3+3 郵遞區號，請確認地址或輸入郵遞區號");
+    };
+}
+
 void TChillForm::refreshCategories()
 {
     const QStringList items = m_ws.categoryItems();
@@ -587,20 +625,29 @@ void TChillForm::updateSums()
     texts[ColTotal] = tw.toString(s.total);
     m_footer->setTexts(texts);
 
-    m_statusCounts->setText(QStringLiteral("共 %1 筆　勾選列印 %2 筆　資費 %3 元　資費合計 %4 元")
-                                .arg(s.count)
-                                .arg(s.marked)
-                                .arg(tw.toString(qRound64(s.fee)), tw.toString(s.total)));
+    QString counts = QStringLiteral("共 %1 筆　勾選列印 %2 筆　資費 %3 元　資費合計 %4 元")
+                         .arg(s.count)
+                         .arg(s.marked)
+                         .arg(tw.toString(qRound64(s.fee)), tw.toString(s.total));
+    if (s.postalCodesToCheck > 0)
+        counts += QStringLiteral("　郵遞區號待確認 %1 筆").arg(s.postalCodesToCheck);
+    m_statusCounts->setText(counts);
     // Every save of the postings is told; a change that stays unsaved (the
     // save failed, or the row is still being edited) is told as well.
     const Dataset &ds = m_dm.cdsPostalStory;
+    // What the last address left as its code is told with it.
+    const QString note = m_note.isEmpty() ? QString() : QStringLiteral("　") + m_note;
     if (m_savedSeen && !ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), 15000);
+        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))) + note,
+                              note.isEmpty() ? 15000 : 30000);
     } else if (m_changeSeen && ds.isOpen() && !ds.isEditing() && ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("尚有未儲存的異動"));
+        m_status->showMessage(QStringLiteral("尚有未儲存的異動") + note);
+    } else if (!note.isEmpty()) {
+        m_status->showMessage(m_note, 30000);
     }
     m_savedSeen = false;
     m_changeSeen = false;
+    m_note.clear();
 }
 
 bool TChillForm::confirmEntry()
@@ -613,6 +660,7 @@ bool TChillForm::confirmEntry()
         if (grid->editing())
             return false;
     }
+    m_panels->binder()->finishEntry(); // an address or a postal code
     return m_barBinder->confirmFocused() && m_panels->binder()->confirmFocused();
 }
 
@@ -632,7 +680,10 @@ void TChillForm::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        guard([this] { m_ws.close(); });
+        guard([this] {
+            confirmEntry(); // a weight, an amount or an address still being typed
+            m_ws.close();
+        });
     }
     QDialog::done(result);
 }
