@@ -144,6 +144,20 @@ void Tdp::ClearJob()
     m_classInJob = false;
 }
 
+void Tdp::releaseJob()
+{
+    m_strings.clear();
+    std::vector<LineItem>().swap(m_lines);
+    std::vector<BarcodeItem>().swap(m_barcodes);
+    std::vector<PictureItem>().swap(m_pictures);
+    m_nextRec = 1;
+    m_job = PrintJob();
+    m_classInJob = false;
+    PageCount = 0;
+    CurrentPage = 0;
+    releaseFreedMemory();
+}
+
 void Tdp::StartPage(bool stay)
 {
     if (!stay || PageCount == 0) {
