@@ -168,7 +168,7 @@ private Q_SLOTS:
             QCOMPARE(dp.pictures().capacity(), size_t(0));
             QCOMPARE(dp.job().pageCount(), 0);
             QCOMPARE(dp.PageCount, 0);
-            b.f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = 1"));
+            b.f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = :m"), {{QStringLiteral("m"), true}});
             b.f.dm->cdsPostalStory.refresh();
         }
         printing.dp().setOutput(nullptr);

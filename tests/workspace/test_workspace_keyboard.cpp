@@ -343,6 +343,28 @@ private Q_SLOTS:
         form.close();
     }
 
+    // The field Return moves on to shows what the confirmed value made of
+    // the posting (the service fee of an amount to collect).
+    void theNextFieldShowsTheNewValues()
+    {
+        Fixture f(2);
+        f.addPosting(QStringLiteral("甲"));
+        TChillForm form(*f.dm);
+        showActive(form);
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QWidget *amount = form.editPanels()->control(QStringLiteral("DBEdit代收貨價"));
+        auto *serviceFee = qobject_cast<QLineEdit *>(form.editPanels()->control(QStringLiteral("代收服務費")));
+        QVERIFY(amount && serviceFee);
+        amount->setFocus();
+        QTRY_VERIFY(amount->hasFocus());
+        typeText(QStringLiteral("5000"));
+        key(Qt::Key_Return);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收服務費")), 80.0);
+        QCOMPARE(focused(), serviceFee);
+        QCOMPARE(serviceFee->text(), QStringLiteral("80"));
+        form.close();
+    }
+
     // One Tab for the date box; one Tab stop per radio group, on its
     // chosen button, the arrow keys choosing within it.
     void oneTabPerField()

@@ -315,13 +315,24 @@ void FieldBinder::setEditable(bool editable)
     }
 }
 
+bool FieldBinder::typingIn(const Binding &b)
+{
+    if (b.kind == Kind::Typed)
+        return b.entry->pending();
+    if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()))
+        return e->isModified();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget.data()))
+        return m->document()->isModified();
+    return false;
+}
+
 void FieldBinder::refreshOne(const Binding &b, bool keepFocused)
 {
     QWidget *w = b.widget;
     if (b.kind != Kind::Radio && !w)
         return;
-    if (keepFocused && w && w->hasFocus() && b.kind != Kind::Radio && b.kind != Kind::Check)
-        return; // the user is typing there
+    if (keepFocused && w && w->hasFocus() && typingIn(b))
+        return; // the user is typing there (a field just entered shows the row)
     switch (b.kind) {
     case Kind::Line:
     case Kind::ReadOnly: {

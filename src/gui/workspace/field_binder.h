@@ -92,6 +92,7 @@ private:
     QString fieldText(const QString &field) const;
     void writeText(const QString &field, const QString &text, bool post);
     void refreshOne(const Binding &b, bool keepFocused);
+    static bool typingIn(const Binding &b);
     bool confirmTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry);
     void onRowChanged(int row);
     void runEntered(const Binding &b, const QString &text);
