@@ -104,7 +104,7 @@ static void BM_DesktopPrintMemory(benchmark::State &state)
         sheets = output.sheetsPrinted();
         after = residentMegabytes();
         state.PauseTiming();
-        dm.db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = 1"));
+        dm.db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = :m"), {{QStringLiteral("m"), true}});
         dm.cdsPostalStory.refresh();
         state.ResumeTiming();
     }

@@ -90,6 +90,19 @@ void stealFocusLikeABox(QWidget &form)
     QApplication::setActiveWindow(&form);
 }
 
+// A parcel priced by weight, range 0, of the given weight.
+Dataset &parcelByWeight(Fixture &f, double weight)
+{
+    Dataset &p = f.dm->cdsPostalStory;
+    p.append();
+    p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+    p.setValue(QStringLiteral("資費計算方式"), 1);
+    p.setValue(QStringLiteral("運送範圍"), 0);
+    p.setValue(QStringLiteral("重量"), weight);
+    p.post();
+    return p;
+}
+
 QString cell(Fixture &f, int row, const QString &field)
 {
     return f.dm->cdsPostalStory.valueAt(row, field).toString();
@@ -256,13 +269,7 @@ private Q_SLOTS:
     {
         QFETCH(int, confirmKey);
         Fixture f(0);
-        Dataset &p = f.dm->cdsPostalStory;
-        p.append();
-        p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
-        p.setValue(QStringLiteral("資費計算方式"), 1);
-        p.setValue(QStringLiteral("運送範圍"), 0);
-        p.setValue(QStringLiteral("重量"), 0);
-        p.post();
+        Dataset &p = parcelByWeight(f, 0);
         TChillForm form(*f.dm);
         showAt1366(form);
         form.fees().beforeRefusalShown = [&, inner = form.fees().beforeRefusalShown] {
@@ -301,12 +308,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, edit);
         Fixture f(0);
-        Dataset &p = f.dm->cdsPostalStory;
-        p.append();
-        p.setValue(QStringLiteral("資費計算方式"), 1);
-        p.setValue(QStringLiteral("運送範圍"), 0);
-        p.setValue(QStringLiteral("重量"), 2);
-        p.post();
+        Dataset &p = parcelByWeight(f, 2);
         TChillForm form(*f.dm);
         showAt1366(form);
         QLineEdit *weight = form.commandBarWeight();
