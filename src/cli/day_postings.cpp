@@ -17,7 +17,7 @@ std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
         *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
         return std::nullopt;
     }
-    d.date = QDate::fromString(*date, Qt::ISODate);
+    d.date = toDate(*date).value_or(QDate());
     if (!d.date.isValid()) {
         *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
         return std::nullopt;

@@ -52,6 +52,51 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("使用單位\t1")));
     }
 
+    // Programs started at once on a new folder: one builds each file, the
+    // others wait for it and use what it built.
+    void parallelFirstStartsWaitForEachOther()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("DB"));
+        const auto procs = veldrin::test::startCliAtOnce(
+            4, {QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path());
+        QString out;
+        for (auto &p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            out += QString::fromUtf8(p->readAllStandardOutput());
+        }
+        for (const char *file : {"Veldrin.db", "Zip33.db", "報表暫存檔.db"})
+            QCOMPARE(out.count(QStringLiteral("created %1/%2\n").arg(folder, QString::fromUtf8(file))), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+        QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
+    }
+
+    // The command the refusal of a password in a connection text points to:
+    // it keeps the password in the program's own file (0600, libpq's
+    // format), one line per server and user, replaced when stored again.
+    void passwordGoesIntoTheProgramsOwnFile()
+    {
+        QTemporaryDir home;
+        const QString conn = QStringLiteral("host=127.0.0.1 port=5999 dbname=vd user=clerk");
+        Run r = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--connection"), conn + QStringLiteral(" password=x")}, home.path());
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("veldrin-cli db password")), qPrintable(r.err));
+        const QString file = home.filePath(QStringLiteral("Tessaly/Veldrin103/pgpass"));
+        for (const QByteArray &password : {QByteArray("first:one"), QByteArray("second")}) {
+            r = veldrin::test::runCli({QStringLiteral("db"), QStringLiteral("password"), QStringLiteral("--connection"), conn},
+                                      {{QStringLiteral("APPDATA"), home.path()}}, password + "\n");
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("127.0.0.1:5999:vd:clerk:second\n"));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        r = cli({QStringLiteral("db"), QStringLiteral("password"), QStringLiteral("--folder"), home.path()}, home.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("no PostgreSQL server")));
+    }
+
     void defaultFolderHonoursAppData()
     {
         QTemporaryDir home;

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QStackedWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -89,7 +90,9 @@ private:
     QGroupBox *arrivalTimes(const QString &prefix, const QStringList &names, int columns);
     QGroupBox *rangeGroup(const QString &name, std::function<void(int)> onChosen);
     void addFeeRows(QGridLayout *grid, int row, const QString &prefix);
-    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right);
+    // Three columns side by side, sharing the width by `stretch`.
+    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right,
+                     const std::array<int, 3> &stretch = {4, 3, 3});
     void remember(const QString &name, QWidget *w);
     void applyView();
     void setUpInternational();

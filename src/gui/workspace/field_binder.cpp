@@ -70,7 +70,7 @@ void FieldBinder::writeText(const QString &field, const QString &text, bool post
         return;
     if (fieldText(field) == text) {
         if (post && ds->isEditing())
-            ds->post();
+            postLeft(ds);
         return;
     }
     QVariant value;
@@ -105,7 +105,18 @@ void FieldBinder::writeText(const QString &field, const QString &text, bool post
     }
     ds->setValue(field, value);
     if (post)
+        postLeft(ds);
+}
+
+void FieldBinder::postLeft(Dataset *ds)
+{
+    if (postWhenLeaving && !postWhenLeaving())
+        return;
+    try {
         ds->post();
+    } catch (const Abort &) {
+        // A record rule refused the row and has said why; it stays in editing.
+    }
 }
 
 void FieldBinder::bindLine(QLineEdit *edit, const QString &field)

@@ -68,6 +68,10 @@ public:
 
     // Called after every refresh of the widgets (show and hide by the row).
     std::function<void()> afterRefresh;
+    // Whether leaving an edit posts the row now (unset: always). A form
+    // whose rows may only be stored complete keeps the typing in the row
+    // until then; its explicit saves post it.
+    std::function<bool()> postWhenLeaving;
 
     void setEditable(bool editable);
     void refresh();
@@ -91,6 +95,7 @@ private:
 
     QString fieldText(const QString &field) const;
     void writeText(const QString &field, const QString &text, bool post);
+    void postLeft(Dataset *ds);
     void refreshOne(const Binding &b, bool keepFocused);
     static bool typingIn(const Binding &b);
     bool confirmTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry);

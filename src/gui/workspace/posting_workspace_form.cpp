@@ -134,6 +134,9 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
         scheduleSums();
     });
 
+    connect(&m_dm.cdsPostalStory, &Dataset::currentChanged, this, &TChillForm::showWeightUnit);
+    connect(&m_dm.cdsPostalStory, &Dataset::rowChanged, this, &TChillForm::showWeightUnit);
+
     // A refused weight or amount: the panels and the command bar show the
     // kept value while the warning is up.
     m_fees.beforeRefusalShown = [this] {
@@ -519,6 +522,14 @@ void TChillForm::refreshHeader()
     m_updating = false;
 }
 
+void TChillForm::showWeightUnit()
+{
+    // 代收貨款郵件: the weight box above the grid names the current posting's unit.
+    const Dataset &p = m_dm.cdsPostalStory;
+    if (weightUnitPerRow(m_dm.MailClassIndex) && p.isOpen() && !p.isEmpty())
+        m_weightLabel->setText(weightBoxLabel(m_dm.MailClassIndex, p.integer(QStringLiteral("郵件種類小"))));
+}
+
 void TChillForm::refreshColumns()
 {
     const GridColumnState &cols = m_ws.columns();
@@ -528,6 +539,7 @@ void TChillForm::refreshColumns()
     }
     m_gridModel->setClassPickList(cols.classPickList);
     m_weightLabel->setText(cols.weightLabel);
+    showWeightUnit();
     m_panels->setCountryEditVisible(cols.countryEditVisible);
     setColumnWidths();
     if (auto *frozen = qobject_cast<FrozenColumnsView *>(m_grid))

@@ -195,6 +195,7 @@ private:
     void guard(const std::function<void()> &fn);
     void linkView(QTableView *view, DatasetModel *model);
     void refreshHeader();
+    void showWeightUnit();
     void refreshColumns();
     void refreshCategories();
     void refreshEditRight();
