@@ -156,6 +156,8 @@ void Tdp::releaseJob()
     std::vector<LineItem>().swap(m_lines);
     std::vector<BarcodeItem>().swap(m_barcodes);
     std::vector<PictureItem>().swap(m_pictures);
+    // The owners' names lie among the items: kept, each would hold a page of them.
+    std::vector<Owner>().swap(m_owners);
     m_nextRec = 1;
     m_job = PrintJob();
     m_classInJob = false;
