@@ -123,10 +123,12 @@ private Q_SLOTS:
             QVERIFY(!b->isEnabled()); // no workspace yet
         }
         QVERIFY(w.classButton(12)->isHidden());
-        // The class names of the class table, Alt+0 … Alt+9; 10 and up without an access key.
-        for (int i = 0; i < 12; ++i)
-            QCOMPARE(w.classButton(i)->text(), (i < 10 ? QStringLiteral("&%1.") : QStringLiteral("%1.")).arg(i) + MailClassNames[i].toString());
+        // The class names of the class table, Alt+0 … Alt+9, Alt+S and Alt+E.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(w.classButton(i)->text(), QStringLiteral("&%1.").arg(i) + MailClassNames[i].toString());
         QCOMPARE(w.classButton(3)->text(), QStringLiteral("&3.普掛函件"));
+        QCOMPARE(w.classButton(10)->text(), QStringLiteral("10.兩岸小包(&S)"));
+        QCOMPARE(w.classButton(11)->text(), QStringLiteral("11.國際e小包(&E)"));
         QCOMPARE(w.classButton(12)->text(), QStringLiteral("12.各類郵件Word套印"));
 
         int opened = 0;
@@ -186,6 +188,8 @@ private Q_SLOTS:
         QTest::newRow("Alt+0") << int(Qt::Key_0) << 0;
         QTest::newRow("Alt+1") << int(Qt::Key_1) << 1;
         QTest::newRow("Alt+9") << int(Qt::Key_9) << 9;
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << 10;
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << 11;
     }
     void accessKeysOpenTheirClass()
     {

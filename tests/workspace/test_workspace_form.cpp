@@ -260,7 +260,9 @@ private Q_SLOTS:
         form.close();
     }
 
-    void typingOnEitherKeyboardPartReprices()
+    // Digits of either keyboard part type alike; the weight is priced when
+    // confirmed by Return or by the keypad's Enter, never on each key.
+    void typingOnEitherKeyboardPartIsPricedWhenConfirmed()
     {
         Fixture f(3);
         f.addPosting(QStringLiteral("甲"));
@@ -269,17 +271,26 @@ private Q_SLOTS:
         QLineEdit *weight = form.commandBarWeight();
         weight->setFocus();
         weight->selectAll();
+        const double before = f.dm->cdsPostalStory.number(QStringLiteral("資費"));
         QTest::keyClick(weight, Qt::Key_5); // main keyboard row
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 28.0);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
+        QCOMPARE(weight->text(), QStringLiteral("500"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), before);
+        QTest::keyClick(weight, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 500.0);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 92.0);
+        QTest::keyClick(weight, Qt::Key_End);
         QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_Return);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 36.0);
-        QTest::keyClick(weight, Qt::Key_A); // no number: nothing changes, nothing is said
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
         QCOMPARE(f.prompt.shown.size(), size_t(0));
+        // No number: refused when confirmed, the stored weight shown again.
+        QTest::keyClick(weight, Qt::Key_A);
+        QTest::keyClick(weight, Qt::Key_Return);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("「50a」不是有效的數字，請重新輸入!")});
+        QCOMPARE(weight->text(), QStringLiteral("50"));
         form.close();
     }
 

@@ -29,12 +29,19 @@ namespace veldrin::gui {
 
 namespace {
 
-// The class names of the class table; Alt+0 … Alt+9 open the first ten.
-// 10 and up have no access key: "&1" would make Alt+1 ambiguous.
+// The class names of the class table; Alt+0 … Alt+9 open the first ten,
+// Alt+S 兩岸小包 and Alt+E 國際e小包 ("&1" would make Alt+1 ambiguous; the
+// menus use A to D).
 QString classCaption(int index)
 {
     const QString name = index < BuiltInMailClassCount ? mailClassText(index) : QStringLiteral("各類郵件Word套印");
-    return (index < 10 ? QStringLiteral("&") : QString()) + QString::number(index) + u'.' + name;
+    if (index < 10)
+        return QStringLiteral("&") + QString::number(index) + u'.' + name;
+    if (index == CrossStraitPacket)
+        return QString::number(index) + u'.' + name + QStringLiteral("(&S)");
+    if (index == InternationalEPacket)
+        return QString::number(index) + u'.' + name + QStringLiteral("(&E)");
+    return QString::number(index) + u'.' + name;
 }
 
 

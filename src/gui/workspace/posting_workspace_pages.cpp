@@ -223,8 +223,7 @@ QWidget *TChillForm::buildAllPostingsPage()
         {QStringLiteral("▶|"), [&ds] { if (ds.isOpen()) ds.last(); }},
     };
     for (const auto &m : moves) {
-        QToolButton *b = toolButton(m.first);
-        b->setFocusPolicy(Qt::NoFocus);
+        QToolButton *b = toolButton(m.first); // a Tab stop; a click leaves the focus in the grid
         auto run = m.second;
         connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
         nh->addWidget(b);

@@ -70,6 +70,10 @@ public:
     // Empties the report scratch table and the page items. Callers then set
     // CurrentPage and PageCount themselves (usually to 0).
     void ClearJob();
+    // Gives the memory of the last job's page items back (a day of labels
+    // holds hundreds of megabytes): called once its output is over. Leaves
+    // the job empty, as ClearJob does, but keeps the report scratch table.
+    void releaseJob();
     // A new page unless `stay` (several records on one page) and a page exists.
     void StartPage(bool stay);
     void AddText(const QString &text, double x, double y);
