@@ -1,6 +1,7 @@
 #include "zip_index.h"
 
 #include "address_text.h"
+#include "delivery_scope.h"
 
 #include "core/data/database.h"
 
@@ -34,17 +35,33 @@ QString joined(const QString &a, const QString &b)
 
 QString folded(QStringView name)
 {
-    QString s = name.toString();
+    QString s = foldVariants(name);
     s.replace(u'台', u'臺');
     return s;
 }
 
-// The name as a key for the name tables: without a copy unless 台 is in it.
+// The name as a key for the name tables: without a copy unless 台 or a
+// variant character is in it.
 QString lookupKey(QStringView name)
 {
-    if (!name.contains(u'台'))
+    if (!name.contains(u'台') && !hasVariants(name))
         return QString::fromRawData(name.data(), name.size());
     return folded(name);
+}
+
+// Whether a key of the index (folded, or as the table writes it for a road
+// whose name folds to another road's) is the start of the text.
+bool keyIs(QStringView key, QStringView text, bool exact, bool textFolds)
+{
+    if (key.size() != text.size())
+        return false;
+    if (!textFolds || exact)
+        return key == text;
+    for (qsizetype k = 0; k < key.size(); ++k) {
+        if (key[k] != foldVariant(text[k]))
+            return false;
+    }
+    return true;
 }
 
 // SQLite compares text by its UTF-8 bytes, that is by code point; UTF-16
@@ -184,6 +201,7 @@ void ZipIndex::addKey(bool village, qint32 district, qint32 road, qint32 offset,
     e.district = village ? -1 - district : district;
     e.road = road;
     e.offset = offset;
+    e.exact = m_roads[size_t(road)].exact;
     if (!text.isNull()) {
         e.text = qint32(m_keyTexts.size());
         m_keyTexts.push_back(text);
@@ -198,19 +216,30 @@ ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, boo
 {
     RoadMatch best;
     const qint32 tagged = villageFree ? -1 - district : district;
-    quint64 h = keySeed(villageFree, district);
+    // Keys are folded (脚 as 腳), except those of roads whose names fold to
+    // one another, which match only as written: two hashes where the text
+    // has a variant character.
+    quint64 h = keySeed(villageFree, district), written = h;
+    bool folds = false;
     const qsizetype n = std::min(text.size(), m_longestKey);
     for (qsizetype i = 0; i < n; ++i) {
-        h = (h ^ text[i].unicode()) * kFnvPrime;
+        const QChar c = text[i], f = foldVariant(c);
+        folds = folds || f != c;
+        h = (h ^ f.unicode()) * kFnvPrime;
+        written = (written ^ c.unicode()) * kFnvPrime;
         // a key never ends inside a number
-        if (text[i].isDigit() && i + 1 < text.size() && text[i + 1].isDigit())
+        if (c.isDigit() && i + 1 < text.size() && text[i + 1].isDigit())
             continue;
         Roads roads;
-        m_keySlots.forEach(slotHash(h), [&](qint32 k) {
+        const QStringView start = text.left(i + 1);
+        auto consider = [&](qint32 k) {
             const KeyEntry &e = m_keys[size_t(k)];
-            if (e.district == tagged && keyText(e) == text.left(i + 1) && !roads.contains(e.road))
+            if (e.district == tagged && !roads.contains(e.road) && keyIs(keyText(e), start, e.exact, folds))
                 roads.append(e.road);
-        });
+        };
+        m_keySlots.forEach(slotHash(h), consider);
+        if (folds)
+            m_keySlots.forEach(slotHash(written), consider);
         if (!roads.isEmpty()) {
             best.length = i + 1;
             best.roads = roads;
@@ -224,11 +253,16 @@ ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
     Roads roads;
     if (key.size() > m_longestKey)
         return roads;
-    m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), [&](qint32 k) {
+    const bool folds = hasVariants(key);
+    auto consider = [&](qint32 k) {
         const KeyEntry &e = m_keys[size_t(k)];
-        if (e.district == district && keyText(e) == key && !roads.contains(e.road))
+        if (e.district == district && !roads.contains(e.road) && keyText(e).size() == key.size()
+            && keyIs(keyText(e), key, e.exact, folds))
             roads.append(e.road);
-    });
+    };
+    m_keySlots.forEach(slotHash(mix(keySeed(false, district), folds ? QStringView(foldVariants(key)) : key)), consider);
+    if (folds)
+        m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), consider);
     return roads;
 }
 
@@ -277,9 +311,23 @@ struct RawRows {
     std::vector<ZipIndex::Row> rows;
     std::vector<QString> codes;
     std::vector<Place> roads;
+    std::vector<ZipIndex::Floors> floors;
 };
 
-RawRows readRows(const Database &db, qint64 from, qint64 to)
+// The floors of a scope text that names them (5號 4樓以下), else false.
+bool floorsOfScope(const QString &scope, ZipIndex::Floors &f)
+{
+    const DeliveryScope d = parseDeliveryScope(scope);
+    if (!d.hasFloors() || d.kind == DeliveryScope::Kind::Unparsed)
+        return false;
+    f.lo = d.floorLo;
+    f.hi = d.floorHi;
+    f.lane = d.lane;
+    f.alley = d.alley;
+    return true;
+}
+
+RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
 {
     RawRows out;
     QSqlQuery q(db.handle());
@@ -292,7 +340,9 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
                                   "(coalesce(NO_BGN1, 0) << 32) + (coalesce(NO_END1, 0) & 4294967295), "
                                   "(coalesce(LANE, 0) << 32) + (coalesce(LANE1, 0) & 4294967295), "
                                   "(coalesce(ALLEY, 0) << 32) + (coalesce(ALLEY1, 0) & 4294967295), "
-                                  "coalesce(EVEN, 0) from RALL1 where rowid between ? and ? order by rowid")))
+                                  "coalesce(EVEN, 0), %1 from RALL1 where rowid between ? and ? order by rowid")
+                       .arg(withScope ? QStringLiteral("case when instr(SCOOP, '樓') > 0 then SCOOP end")
+                                      : QStringLiteral("null"))))
         throw queryError(q, db);
     q.bindValue(0, from);
     q.bindValue(1, to);
@@ -304,6 +354,8 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
     auto low = [](qint64 v) { return qint32(quint32(quint64(v) & 0xFFFFFFFFu)); };
     QByteArray lastCode, lastCity, lastArea, lastArea1, lastRoad;
     qint32 codeId = -1, roadId = -1;
+    QString lastScope;
+    qint16 floorsId = -1;
     while (q.next()) {
         ZipIndex::Row r;
         r.rowid = q.value(0).toLongLong();
@@ -350,6 +402,20 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
         r.ALLEY = high(alley);
         r.ALLEY1 = low(alley);
         r.EVEN = q.value(11).toInt();
+        // the few scopes limited to floors (5號 4樓以下) keep their floors
+        if (const QVariant scope = q.value(12); !scope.isNull()) {
+            const QString text = scope.toString();
+            if (text != lastScope) {
+                lastScope = text;
+                ZipIndex::Floors f;
+                floorsId = -1;
+                if (floorsOfScope(text, f) && out.floors.size() < size_t(std::numeric_limits<qint16>::max())) {
+                    floorsId = qint16(out.floors.size());
+                    out.floors.push_back(f);
+                }
+            }
+            r.floors = floorsId;
+        }
         out.rows.push_back(r);
     }
     return out;
@@ -371,6 +437,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
     const QString path = db.path();
     const bool ownFile = !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo(path).isFile()
         && last > 20000;
+    const bool withScope = db.hasColumn(QStringLiteral("RALL1"), QStringLiteral("SCOOP"));
     RawRows first, second;
     std::exception_ptr failed;
     std::thread reader;
@@ -378,7 +445,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
         reader = std::thread([&] {
             try {
                 const Database own = Database::open(path, Database::Mode::ReadOnly);
-                first = readRows(own, std::numeric_limits<qint64>::min(), middle);
+                first = readRows(own, std::numeric_limits<qint64>::min(), middle, withScope);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -392,7 +459,8 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
                 t.join();
         }
     } joiner{reader};
-    second = readRows(db, ownFile ? middle + 1 : std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    second = readRows(db, ownFile ? middle + 1 : std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                      withScope);
     if (reader.joinable())
         reader.join();
     if (failed)
@@ -443,9 +511,15 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
             }
             roadOf[i] = roadId;
         }
+        const size_t floorsFrom = x.m_floors.size();
+        x.m_floors.insert(x.m_floors.end(), part->floors.begin(), part->floors.end());
         for (Row &r : part->rows) {
             r.zip = codeOf[size_t(r.zip)];
             r.road = roadOf[size_t(r.road)];
+            if (r.floors >= 0) {
+                const size_t f = floorsFrom + size_t(r.floors);
+                r.floors = f < size_t(std::numeric_limits<qint16>::max()) ? qint16(f) : qint16(-1);
+            }
             x.m_rows.push_back(r);
         }
         part->rows = {};
@@ -596,6 +670,42 @@ void ZipIndex::build()
         }
     }
 
+    // Road names compared folded (脚 as 腳), unless two roads of a district
+    // fold to one name (公舘路 and 公館路): those match only as written.
+    {
+        // two names differ where one has a variant character: only those are looked at
+        QMultiHash<QString, qint32> folding; // folded key → roads with a variant character
+        for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
+            if (hasVariants(m_roads[size_t(r)].key))
+                folding.insert(foldVariants(m_roads[size_t(r)].key), r);
+        }
+        if (!folding.isEmpty()) {
+            for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
+                Road &road = m_roads[size_t(r)];
+                const bool variant = hasVariants(road.key);
+                const QString key = variant ? foldVariants(road.key) : road.key;
+                for (auto it = folding.constFind(key); it != folding.cend() && it.key() == key; ++it) {
+                    Road &other = m_roads[size_t(*it)];
+                    if (*it != r && other.district == road.district && other.key != road.key)
+                        road.exact = other.exact = true;
+                }
+            }
+            for (Road &road : m_roads) {
+                if (!road.exact && hasVariants(road.key))
+                    road.key = foldVariants(road.key);
+            }
+        }
+    }
+
+    for (const Road &road : m_roads) {
+        if (road.key.isEmpty())
+            continue;
+        const QChar c = road.key.front();
+        QString &starts = m_districts[size_t(road.district)].roadsBeginWith;
+        if ((c == u'區' || c == u'鄉' || c == u'鎮' || c == u'市') && !starts.contains(c))
+            starts += c;
+    }
+
     m_keySlots.reserve(m_roads.size() + m_roads.size() / 4);
     m_keys.reserve(m_roads.size() + m_roads.size() / 4);
     for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
@@ -705,6 +815,22 @@ const std::vector<qint32> *ZipIndex::districtsOf(const QString &city) const
 {
     const auto it = m_districtsOfCity.constFind(city);
     return it == m_districtsOfCity.cend() ? nullptr : &*it;
+}
+
+bool ZipIndex::sameName(QStringView written, QStringView name)
+{
+    if (written.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        QChar a = foldVariant(written[i]), b = foldVariant(name[i]);
+        if (a == u'台')
+            a = u'臺';
+        if (b == u'台')
+            b = u'臺';
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 bool ZipIndex::knownDistrictCode(QStringView threeDigits) const

@@ -29,12 +29,20 @@ public:
         qint32 zip = 0;  // index into the codes
         qint32 road = 0; // index into the roads
         QChar label;     // first character of CMP_LABLE (null when empty)
+        qint16 floors = -1; // index into the floor limits, -1 when its scope names no floors
+    };
+    // The floors a row's scope is limited to (read from its scope text), and
+    // the lane and alley of the scope, whose houses alone they concern.
+    struct Floors {
+        qint32 lo = 0, hi = 0;
+        qint32 lane = 0, alley = 0;
     };
     // One (CITY, AREA, ROAD) of the table.
     struct Road {
         qint32 district = 0;
         QString stored; // ROAD as the table holds it
-        QString key;    // roadKey(stored)
+        QString key;    // roadKey(stored), variants folded unless `exact`
+        bool exact = false; // its name folds to another road's of the district
         qint32 first = 0, count = 0; // its rows, in table order, in the road-ordered row list
     };
     // One (CITY, AREA).
@@ -42,6 +50,7 @@ public:
         QString city, area, area1;
         QString threeDigit; // first three digits of its first row (by ROAD), else the district list's code
         qint32 firstRow = -1; // its first row by ROAD, then table order
+        QString roadsBeginWith; // which of 區, 鄉, 鎮, 市 begin a road name of it (市民大道)
     };
     using Roads = QVarLengthArray<qint32, 4>;
     // A road name found at the start of a text.
@@ -61,6 +70,7 @@ public:
     const Row &row(qint32 i) const { return m_rows[size_t(i)]; }
     const QString &code(const Row &r) const { return m_codes[size_t(r.zip)]; }
     const Road &road(qint32 i) const { return m_roads[size_t(i)]; }
+    const Floors *floorsOf(const Row &r) const { return r.floors < 0 ? nullptr : &m_floors[size_t(r.floors)]; }
     // The rows of a road, in table order.
     std::span<const qint32> rowsOf(const Road &r) const
     {
@@ -87,6 +97,9 @@ public:
     // counties merged into municipalities (臺北縣 → 新北市).
     const QStringList *citiesCalled(QStringView name) const;
     const std::vector<qint32> *districtsOf(const QString &city) const;
+    // Whether a written name is the name given, 台 read as 臺 and variant
+    // characters folded.
+    static bool sameName(QStringView written, QStringView name);
     // Whether the three digits are a district code of the district list
     // (every code counts when the database has no district list).
     bool knownDistrictCode(QStringView threeDigits) const;
@@ -129,6 +142,7 @@ private:
         qint32 road = 0;
         qint32 text = -1;    // index into m_keyTexts, or -1: the road's key from `offset`
         qint32 offset = 0;
+        bool exact = false;  // the key as the table writes it, not folded
     };
     struct Group { // rows of one (AREA1, ROAD)
         qint32 first = 0, count = 0;
@@ -141,6 +155,7 @@ private:
     std::vector<qint32> m_roadRows;  // row numbers, road by road
     std::vector<qint32> m_groupRows; // row numbers, (AREA1, ROAD) by (AREA1, ROAD)
     std::vector<QString> m_codes;
+    std::vector<Floors> m_floors;
     std::vector<Road> m_roads;
     std::vector<Group> m_groups;
     std::vector<District> m_districts;

@@ -301,9 +301,11 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
                               })->length;
     std::erase_if(found, [longest](const Found &f) { return f.length < longest; });
     QStringList codes;
+    bool floorUncovered = false;
     for (const Found &f : found) {
         if (!f.code.isEmpty() && !codes.contains(f.code))
             codes << f.code;
+        floorUncovered = floorUncovered || f.floorUncovered;
     }
     if (codes.size() > 1 && p.writtenCode.size() >= 3) {
         const QString three = p.writtenCode.left(3);
@@ -338,16 +340,28 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
                 m_explain->notes << QStringLiteral("此路在表中列於村里之下：%1").arg(x.road(f.road).stored);
         }
     }
-    if (codes.size() == 1) {
+    const bool floorOpen = std::any_of(found.begin(), found.end(), [](const Found &f) { return f.floorOpen; });
+    if (codes.size() == 1 && !floorUncovered) {
         adopt(found.front());
         setRow(found.front().row);
         out.code = codes.first();
         return out;
     }
-    if (codes.size() > 1) {
+    if (!codes.isEmpty()) {
         out.code = commonThree(codes);
-        if (m_explain)
-            m_explain->notes << QStringLiteral("多處的投遞範圍含此門牌（%1），無法判定").arg(codes.join(u'、'));
+        const bool oneRoad = std::all_of(found.begin(), found.end(), [&](const Found &f) {
+            return f.district == found.front().district && f.road == found.front().road;
+        });
+        if (oneRoad)
+            adopt(found.front());
+        if (m_explain) {
+            if (floorOpen)
+                m_explain->notes << QStringLiteral("未寫樓層，此門牌各樓層的郵遞區號不同（%1%2），無法判定")
+                                        .arg(codes.join(u'、'),
+                                             floorUncovered ? QStringLiteral("，有些樓層表中沒有") : QString());
+            else
+                m_explain->notes << QStringLiteral("多處的投遞範圍含此門牌（%1），無法判定").arg(codes.join(u'、'));
+        }
         return out;
     }
     // roads found, but no scope holds the house: their district's three digits
