@@ -27,7 +27,7 @@ struct DeliveryScope {
     enum class Parity { All, Odd, Even };
     // Parts of a scope that the rule rows cannot say exactly.
     enum Approximation : unsigned {
-        FloorIgnored = 1,      // "5號 4樓以下": floors are not compared
+        FloorIgnored = 1,      // "5號 4樓以下": floors are not in the rule rows (the lookup reads them from the scope text)
         NoteIgnored = 2,       // "106號(科技部)", "439號南棟": text after the number
         SubNumberedLane = 4,   // "439之17巷": lane with a sub-number
         RoadAlleyBound = 8,    // "單   3弄以上": an alley bound on the road itself

@@ -145,15 +145,19 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
             setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
                 return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
             });
+            m_zip.setExplain([lookup](const QString &address) { return lookup->explain(address); });
         } catch (const std::exception &) {
             setPostalCodeLookup({});
+            m_zip.setExplain({});
         }
     };
     openLookup();
     const QPointer<TChillForm> self(this);
     dm.addFolderConnections({[self] {
-                                 if (self)
+                                 if (self) {
                                      self->setPostalCodeLookup({});
+                                     self->m_zip.setExplain({});
+                                 }
                              },
                              [self, openLookup](const QString &) {
                                  if (self)
