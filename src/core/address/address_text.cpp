@@ -457,9 +457,16 @@ QString normalizeAddressText(QStringView in)
         const QChar next = i + 1 < n ? out[i + 1] : QChar();
         const QChar prev = m > 0 ? out[m - 1] : QChar();
         if (c == u' ') {
-            // two numbers side by side stay apart (12 5樓, 號之五 九樓)
-            if (isNumeralOrDigit(prev) && isNumeralOrDigit(next))
-                out[m++] = c;
+            // two numbers side by side stay apart (12 5樓, 號之五 九樓); a
+            // name that begins with a numeral (100 三民區) is no number
+            if (isNumeralOrDigit(prev) && isNumeralOrDigit(next)) {
+                qsizetype j = i + 1;
+                while (j < n && isNumeralOrDigit(out[j]) && !isDigit(out[j]))
+                    ++j;
+                static const QString units = QStringLiteral("樓層Ff號巷弄之-室鄰段 ");
+                if (isDigit(next) || j >= n || units.contains(out[j]))
+                    out[m++] = c;
+            }
             continue;
         }
         if ((c == u'N' || c == u'n') && (next == u'o' || next == u'O') && !isLetter(prev)) {

@@ -311,20 +311,23 @@ struct RawRows {
     std::vector<ZipIndex::Row> rows;
     std::vector<QString> codes;
     std::vector<Place> roads;
-    std::vector<ZipIndex::Floors> floors;
+    std::vector<ZipIndex::Limits> limits;
 };
 
-// The floors of a scope text that names them (5號 4樓以下), else false.
-bool floorsOfScope(const QString &scope, ZipIndex::Floors &f)
+// The limits of a scope text that its rule rows cannot say (5號 4樓以下,
+// 159之11巷單全), else false.
+bool limitsOfScope(const QString &scope, ZipIndex::Limits &f)
 {
     const DeliveryScope d = parseDeliveryScope(scope);
-    if (!d.hasFloors() || d.kind == DeliveryScope::Kind::Unparsed)
+    if (d.kind == DeliveryScope::Kind::Unparsed)
         return false;
     f.lo = d.floorLo;
     f.hi = d.floorHi;
     f.lane = d.lane;
     f.alley = d.alley;
-    return true;
+    if (d.laneMain > 0)
+        f.laneSide = d.parity == DeliveryScope::Parity::Odd ? 1 : d.parity == DeliveryScope::Parity::Even ? 2 : 0;
+    return d.hasFloors() || f.laneSide != 0;
 }
 
 RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
@@ -341,7 +344,8 @@ RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
                                   "(coalesce(LANE, 0) << 32) + (coalesce(LANE1, 0) & 4294967295), "
                                   "(coalesce(ALLEY, 0) << 32) + (coalesce(ALLEY1, 0) & 4294967295), "
                                   "coalesce(EVEN, 0), %1 from RALL1 where rowid between ? and ? order by rowid")
-                       .arg(withScope ? QStringLiteral("case when instr(SCOOP, '樓') > 0 then SCOOP end")
+                       .arg(withScope ? QStringLiteral("case when instr(SCOOP, '樓') > 0 or (instr(SCOOP, '之') > 0 "
+                                                       "and instr(SCOOP, '巷') > instr(SCOOP, '之')) then SCOOP end")
                                       : QStringLiteral("null"))))
         throw queryError(q, db);
     q.bindValue(0, from);
@@ -355,7 +359,7 @@ RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
     QByteArray lastCode, lastCity, lastArea, lastArea1, lastRoad;
     qint32 codeId = -1, roadId = -1;
     QString lastScope;
-    qint16 floorsId = -1;
+    qint16 limitsId = -1;
     while (q.next()) {
         ZipIndex::Row r;
         r.rowid = q.value(0).toLongLong();
@@ -402,19 +406,20 @@ RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
         r.ALLEY = high(alley);
         r.ALLEY1 = low(alley);
         r.EVEN = q.value(11).toInt();
-        // the few scopes limited to floors (5號 4樓以下) keep their floors
+        // the few scopes limited to floors (5號 4樓以下) or to a side of a
+        // sub-numbered lane keep what their rules cannot say
         if (const QVariant scope = q.value(12); !scope.isNull()) {
             const QString text = scope.toString();
             if (text != lastScope) {
                 lastScope = text;
-                ZipIndex::Floors f;
-                floorsId = -1;
-                if (floorsOfScope(text, f) && out.floors.size() < size_t(std::numeric_limits<qint16>::max())) {
-                    floorsId = qint16(out.floors.size());
-                    out.floors.push_back(f);
+                ZipIndex::Limits f;
+                limitsId = -1;
+                if (limitsOfScope(text, f) && out.limits.size() < size_t(std::numeric_limits<qint16>::max())) {
+                    limitsId = qint16(out.limits.size());
+                    out.limits.push_back(f);
                 }
             }
-            r.floors = floorsId;
+            r.limits = limitsId;
         }
         out.rows.push_back(r);
     }
@@ -511,14 +516,14 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
             }
             roadOf[i] = roadId;
         }
-        const size_t floorsFrom = x.m_floors.size();
-        x.m_floors.insert(x.m_floors.end(), part->floors.begin(), part->floors.end());
+        const size_t limitsFrom = x.m_limits.size();
+        x.m_limits.insert(x.m_limits.end(), part->limits.begin(), part->limits.end());
         for (Row &r : part->rows) {
             r.zip = codeOf[size_t(r.zip)];
             r.road = roadOf[size_t(r.road)];
-            if (r.floors >= 0) {
-                const size_t f = floorsFrom + size_t(r.floors);
-                r.floors = f < size_t(std::numeric_limits<qint16>::max()) ? qint16(f) : qint16(-1);
+            if (r.limits >= 0) {
+                const size_t f = limitsFrom + size_t(r.limits);
+                r.limits = f < size_t(std::numeric_limits<qint16>::max()) ? qint16(f) : qint16(-1);
             }
             x.m_rows.push_back(r);
         }
@@ -697,20 +702,19 @@ void ZipIndex::build()
         }
     }
 
-    for (const Road &road : m_roads) {
-        if (road.key.isEmpty())
-            continue;
-        const QChar c = road.key.front();
-        QString &starts = m_districts[size_t(road.district)].roadsBeginWith;
+    auto beginsWith = [this](qint32 district, QChar c) {
+        QString &starts = m_districts[size_t(district)].roadsBeginWith;
         if ((c == u'區' || c == u'鄉' || c == u'鎮' || c == u'市') && !starts.contains(c))
             starts += c;
-    }
+    };
 
     m_keySlots.reserve(m_roads.size() + m_roads.size() / 4);
     m_keys.reserve(m_roads.size() + m_roads.size() / 4);
     for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
         const Road &road = m_roads[size_t(r)];
         addKey(false, road.district, r, 0);
+        if (!road.key.isEmpty())
+            beginsWith(road.district, road.key.front());
         // 之 in a name (美之城) is stored as the parser reads it (美-城)
         if (road.key.contains(u'-'))
             addKey(false, road.district, r, 0, QString(road.key).replace(u'-', u'之'));
@@ -745,8 +749,10 @@ void ZipIndex::build()
             bool digits = false;
             for (qsizetype i = 0; i < k; ++i)
                 digits = digits || road.key[i].isDigit();
-            if (!digits && road.key.size() - k >= 2 && !isRoadEnd(road.key[k]))
+            if (!digits && road.key.size() - k >= 2 && !isRoadEnd(road.key[k])) {
                 addKey(true, road.district, r, qint32(k));
+                beginsWith(road.district, road.key[k]); // 市場 of 華夏一村市場
+            }
             break;
         }
     }

@@ -29,13 +29,16 @@ public:
         qint32 zip = 0;  // index into the codes
         qint32 road = 0; // index into the roads
         QChar label;     // first character of CMP_LABLE (null when empty)
-        qint16 floors = -1; // index into the floor limits, -1 when its scope names no floors
+        qint16 limits = -1; // index into the limits its rule cannot say, -1 when none
     };
-    // The floors a row's scope is limited to (read from its scope text), and
-    // the lane and alley of the scope, whose houses alone they concern.
-    struct Floors {
-        qint32 lo = 0, hi = 0;
+    // What a row's scope limits that its rule cannot say, read from the scope
+    // text: the floors of a building (3號15樓), whose houses alone they
+    // concern (the scope's lane and alley), and the side of a lane off a
+    // sub-number (159之11巷單全: the houses of the lane, odd or even).
+    struct Limits {
+        qint32 lo = 0, hi = 0; // floors; both 0 for none
         qint32 lane = 0, alley = 0;
+        qint8 laneSide = 0;    // 1 odd, 2 even houses of a sub-numbered lane; 0 both
     };
     // One (CITY, AREA, ROAD) of the table.
     struct Road {
@@ -70,7 +73,7 @@ public:
     const Row &row(qint32 i) const { return m_rows[size_t(i)]; }
     const QString &code(const Row &r) const { return m_codes[size_t(r.zip)]; }
     const Road &road(qint32 i) const { return m_roads[size_t(i)]; }
-    const Floors *floorsOf(const Row &r) const { return r.floors < 0 ? nullptr : &m_floors[size_t(r.floors)]; }
+    const Limits *limitsOf(const Row &r) const { return r.limits < 0 ? nullptr : &m_limits[size_t(r.limits)]; }
     // The rows of a road, in table order.
     std::span<const qint32> rowsOf(const Road &r) const
     {
@@ -155,7 +158,7 @@ private:
     std::vector<qint32> m_roadRows;  // row numbers, road by road
     std::vector<qint32> m_groupRows; // row numbers, (AREA1, ROAD) by (AREA1, ROAD)
     std::vector<QString> m_codes;
-    std::vector<Floors> m_floors;
+    std::vector<Limits> m_limits;
     std::vector<Road> m_roads;
     std::vector<Group> m_groups;
     std::vector<District> m_districts;

@@ -352,8 +352,9 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
     if (filed && filed.length > plain.length)
         add(filed, rest, skipped, lin).byVillage = true;
     // a road read short (仁愛 of 仁愛里文華路1069號) leaves the sections of the
-    // road written after it to be tried
-    if (std::any_of(picks.begin(), picks.end(), [](const RoadPick &p) { return numbersFollow(p.after); }))
+    // road written after it to be tried, and so does a road found only under
+    // a village (萬興里二溪路 beside 二溪路１段…７段)
+    if (std::any_of(picks.begin(), picks.end(), [](const RoadPick &p) { return numbersFollow(p.after) && !p.byVillage; }))
         return picks;
     // a road with sections written without one (重慶南路122號): every section;
     // the name ends at the first number that is no part of it (新港3街58號)
@@ -427,7 +428,7 @@ bool placeFollows(const ZipIndex &x, QStringView text, QStringView after)
     const qsizetype end = text.size() - after.size() + 1;
     for (qsizetype n = 2; n <= 4 && n <= end; ++n) {
         const QStringView name = text.mid(end - n, n);
-        if (x.districtsNamed(name) || x.citiesCalled(name))
+        if (x.districtsNamed(name) || x.citiesCalled(name) || (n >= 3 && x.districtsByStem(name.chopped(1))))
             return true;
     }
     return false;
@@ -500,10 +501,16 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
         return a.Lane > 0 && r.LANE == a.Lane && ((r.ALLEY == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label))
             && !rangeEnd(k);
     };
-    // The floors of a building concern its own houses, not a lane off the road.
+    // The floors of a building concern its own houses, not a lane off the
+    // road; a side of a lane off a sub-number, the houses of the lane (the
+    // sub-number as the address is read: 159之11巷100號 is 159, lane 11, 100).
     auto fit = [&](size_t k) {
-        const ZipIndex::Floors *f = x.floorsOf(x.row(rows[k]));
+        const ZipIndex::Limits *f = x.limitsOf(x.row(rows[k]));
         if (!f)
+            return FloorFit::NoFloors;
+        if (f->laneSide != 0 && f->laneSide != (a.SubNumber % 2 != 0 ? 1 : 2))
+            return FloorFit::Outside;
+        if (f->lo == 0 && f->hi == 0)
             return FloorFit::NoFloors;
         if (f->lane != a.Lane || f->alley != a.Alley)
             return FloorFit::Outside;
@@ -556,22 +563,26 @@ void skipRepeatedPlaces(const ZipIndex &x, Places &p, QStringView t)
             cities << x.district(d).city;
     }
     // a district of the cities in full, or with a former ending (板橋市)
-    auto districtNamed = [&](qsizetype at, bool any, qsizetype &len) -> const std::vector<qint32> * {
+    auto districtNamed = [&](qsizetype at, qsizetype &len) -> const std::vector<qint32> * {
+        // a district read, also one whose name has no such ending (釣魚臺, 東沙群島)
+        for (qint32 d : p.districts) {
+            const QString &area = x.district(d).area;
+            if (ZipIndex::sameName(t.mid(at, area.size()), area)) {
+                len = area.size();
+                return x.districtsNamed(area);
+            }
+        }
         for (qsizetype n = std::min<qsizetype>(5, t.size() - at); n >= 2; --n) {
             const QChar last = t[at + n - 1];
             if (last != u'區' && last != u'鄉' && last != u'鎮' && last != u'市')
                 continue;
-            const std::vector<qint32> *ds = x.districtsNamed(t.mid(at, n));
-            if (!ds && n >= 3)
-                ds = x.districtsByStem(t.mid(at, n - 1));
-            if (!ds)
-                continue;
-            const bool known = std::any_of(ds->begin(), ds->end(), [&](qint32 d) {
-                return any ? cities.contains(x.district(d).city) : std::find(p.districts.begin(), p.districts.end(), d) != p.districts.end();
-            });
-            if (known) {
-                len = n;
-                return ds;
+            // 東勢鄉 is a township of 雲林縣 and the former name of 東勢區 of 臺中市
+            for (const std::vector<qint32> *ds :
+                 {x.districtsNamed(t.mid(at, n)), n >= 3 ? x.districtsByStem(t.mid(at, n - 1)) : nullptr}) {
+                if (ds && std::any_of(ds->begin(), ds->end(), [&](qint32 d) { return cities.contains(x.district(d).city); })) {
+                    len = n;
+                    return ds;
+                }
             }
         }
         return nullptr;
@@ -604,7 +615,7 @@ void skipRepeatedPlaces(const ZipIndex &x, Places &p, QStringView t)
                 continue;
             const QChar last = t[at + n - 1];
             qsizetype len = 0;
-            if (last == u'市' || last == u'縣' || districtNamed(at + n + oldCodeLength(t.mid(at + n)), true, len))
+            if (last == u'市' || last == u'縣' || districtNamed(at + n + oldCodeLength(t.mid(at + n)), len))
                 city = n;
         }
         if (city > 0) {
@@ -612,7 +623,7 @@ void skipRepeatedPlaces(const ZipIndex &x, Places &p, QStringView t)
             at += oldCodeLength(t.mid(at));
         }
         qsizetype len = 0;
-        if (const std::vector<qint32> *ds = districtNamed(at, true, len)) {
+        if (const std::vector<qint32> *ds = districtNamed(at, len)) {
             for (qint32 d : *ds) {
                 if (cities.contains(x.district(d).city) && std::find(p.districts.begin(), p.districts.end(), d) == p.districts.end())
                     p.districts.push_back(d);

@@ -211,6 +211,10 @@ struct TableFacts {
     QHash<QString, QStringList> folded;           // city|area|name with variants folded → roads
 
     static QString foldedName(const QString &road) { return foldVariants(roadKey(road)); }
+    static QString foldedKey(const QString &city, const QString &area, const QString &road)
+    {
+        return key(city, area, foldedName(road));
+    }
 
     // The roads of a district a name written as in the table stands for:
     // the road of that name, or the one road whose name folds to it (山脚路
@@ -240,7 +244,7 @@ struct TableFacts {
             if (!areas.contains(r.area))
                 areas << r.area;
             if (const qsizetype v = villageLength(r.road))
-                villaged[key(r.city, r.area, r.road.mid(v))] << r.road;
+                villaged[foldedKey(r.city, r.area, r.road.mid(v))] << r.road;
             if (const QString base = withoutSection(r.road); !base.isEmpty())
                 sectioned[key(r.city, r.area, base)] << r.road;
         }
@@ -266,11 +270,12 @@ struct TableFacts {
         const QSet<QString> roads = roadsOf.value(key(city, area));
         if (roads.contains(written))
             return {written};
-        if (sectionLeftOut)
-            return sectioned.value(key(city, area, written));
-        if (villageWritten)
-            return {};
-        return villaged.value(key(city, area, written));
+        // a name without a section may also be one filed under a village
+        // (萬興里二溪路 beside 二溪路１段…７段), and the other way round
+        QStringList out = sectioned.value(key(city, area, written));
+        if (!villageWritten)
+            out += villaged.value(foldedKey(city, area, written));
+        return out;
     }
 };
 
@@ -943,11 +948,17 @@ QStringList codesOfRoad(const std::vector<CompiledScope> &scopes, const std::vec
                         bool &uncovered)
 {
     int found = -1;
-    // a scope naming the house's own sub-numbers (243附號) before a range
-    // that takes them in (單 243號至 249號)
+    // a scope naming the house's own sub-numbers (243附號, 連 243之1號至
+    // 243之5號) before a range that takes them in (單 243號至 249號)
     const qint32 house = a.laneMain > 0 ? a.laneMain : a.number;
     const qint32 houseSub = a.laneMain > 0 ? a.number : a.sub;
-    auto ownSub = [&](const DeliveryScope &d) { return houseSub > 0 && d.namesSubNumbersOf(house); };
+    auto ownSub = [&](const DeliveryScope &d) {
+        if (houseSub == 0)
+            return false;
+        if (d.kind == DeliveryScope::Kind::Point)
+            return d.lo.n == house && (d.lo.s != 0 || d.hi.s != 0);
+        return (d.lo.n == house && d.lo.s > 0) || (d.hi.n == house && d.hi.s > 0 && d.hi.s != kOpenEnd);
+    };
     auto first = [&](auto &&particular) {
         for (const bool sub : {true, false}) {
             for (const FloorFit wanted : {FloorFit::Inside, FloorFit::NoFloors}) {
