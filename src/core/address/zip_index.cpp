@@ -3,12 +3,20 @@
 #include "address_text.h"
 #include "delivery_scope.h"
 
+#include "core/common/private_files.h"
 #include "core/data/database.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSaveFile>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -112,6 +120,12 @@ quint64 keySeed(bool village, qint32 district)
     return h;
 }
 
+// The first two characters of a key (one and a mark for a key of one).
+quint64 startHash(quint64 seed, QChar a, QChar b)
+{
+    return slotHash(((seed ^ 0x5354) * kFnvPrime ^ a.unicode()) * kFnvPrime ^ b.unicode());
+}
+
 // What identifies the contents of a database file (and its write-ahead log).
 struct FileStamp {
     QString path;
@@ -208,13 +222,43 @@ void ZipIndex::addKey(bool village, qint32 district, qint32 road, qint32 offset,
     }
     const QStringView key = keyText(e);
     m_keys.push_back(e);
-    m_keySlots.insert(slotHash(mix(keySeed(village, district), key)), qint32(m_keys.size() - 1));
+    const quint64 seed = keySeed(village, district);
+    m_keySlots.insert(slotHash(mix(seed, key)), qint32(m_keys.size() - 1));
+    if (!key.isEmpty()) {
+        const quint64 start = startHash(seed, key[0], key.size() > 1 ? key[1] : QChar(0xFFFF));
+        bool known = false;
+        m_startSlots.forEach(start, [&](qint32) { known = true; });
+        if (!known)
+            m_startSlots.insert(start, 0);
+    }
     m_longestKey = std::max(m_longestKey, key.size());
+}
+
+bool ZipIndex::mayBegin(bool villageFree, qint32 district, QStringView text) const
+{
+    if (text.isEmpty())
+        return false;
+    const quint64 seed = keySeed(villageFree, district);
+    bool found = false;
+    auto probe = [&](QChar a, QChar b) {
+        m_startSlots.forEach(startHash(seed, a, b), [&](qint32) { found = true; });
+    };
+    const QChar a = text[0], b = text.size() > 1 ? text[1] : QChar(0xFFFF);
+    probe(a, b);
+    probe(a, QChar(0xFFFF));
+    const QChar fa = foldVariant(a), fb = foldVariant(b);
+    if (!found && (fa != a || fb != b)) {
+        probe(fa, fb);
+        probe(fa, QChar(0xFFFF));
+    }
+    return found;
 }
 
 ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, bool villageFree) const
 {
     RoadMatch best;
+    if (!mayBegin(villageFree, district, text))
+        return best; // no key of the district begins so
     const qint32 tagged = villageFree ? -1 - district : district;
     // Keys are folded (脚 as 腳), except those of roads whose names fold to
     // one another, which match only as written: two hashes where the text
@@ -228,7 +272,7 @@ ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, boo
         h = (h ^ f.unicode()) * kFnvPrime;
         written = (written ^ c.unicode()) * kFnvPrime;
         // a key never ends inside a number
-        if (c.isDigit() && i + 1 < text.size() && text[i + 1].isDigit())
+        if (char16_t(c.unicode() - u'0') < 10 && i + 1 < text.size() && char16_t(text[i + 1].unicode() - u'0') < 10)
             continue;
         Roads roads;
         const QStringView start = text.left(i + 1);
@@ -251,7 +295,7 @@ ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, boo
 ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
 {
     Roads roads;
-    if (key.size() > m_longestKey)
+    if (key.size() > m_longestKey || !mayBegin(false, district, key))
         return roads;
     const bool folds = hasVariants(key);
     auto consider = [&](qint32 k) {
@@ -264,6 +308,136 @@ ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
     if (folds)
         m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), consider);
     return roads;
+}
+
+namespace {
+
+QString &cacheFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+
+constexpr quint32 kCacheMagic = 0x5A495831; // "ZIX1"
+constexpr quint32 kCacheFormat = 1;
+constexpr int kCacheFilesKept = 3;
+
+// What a cache file must have been written from: the database file's
+// contents (its stamp) and this very program.
+QByteArray cacheSource(const FileStamp &s)
+{
+    QByteArray b;
+    QDataStream out(&b, QIODevice::WriteOnly);
+    out << s.path << s.size << s.mtime << s.inode << s.walSize << s.walMtime;
+    if (QCoreApplication::instance()) {
+        qint64 size = -1, mtime = 0, inode = 0;
+        statFile(QCoreApplication::applicationFilePath(), size, mtime, &inode);
+        out << QCoreApplication::applicationFilePath() << size << mtime << inode;
+    }
+    return b;
+}
+
+// The cache file of a database, empty when it gets none.
+QString cacheFileOf(const FileStamp &s)
+{
+    if (!QCoreApplication::instance() || s.size < 0)
+        return {};
+    QString folder = cacheFolderSet();
+    if (folder.isEmpty()) {
+        // a scratch database (tests, zip accuracy) is not worth a cache file
+        if (s.path.startsWith(QDir(QDir::tempPath()).absolutePath() + u'/'))
+            return {};
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty())
+            return {};
+        folder = QDir(base).filePath(QStringLiteral("veldrin"));
+    }
+    const QByteArray id = QCryptographicHash::hash(s.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(folder).filePath(QStringLiteral("zip-%1.idx").arg(QString::fromLatin1(id)));
+}
+
+// A quick sum over the payload, against a file damaged on the disk.
+quint64 payloadSum(const QByteArray &b)
+{
+    quint64 h = kFnvOffset ^ quint64(b.size());
+    const qsizetype words = b.size() / 8;
+    const char *p = b.constData();
+    for (qsizetype i = 0; i < words; ++i) {
+        quint64 w;
+        std::memcpy(&w, p + i * 8, 8);
+        h = (h ^ w) * kFnvPrime;
+        h ^= h >> 29;
+    }
+    for (qsizetype i = words * 8; i < b.size(); ++i)
+        h = (h ^ quint8(p[i])) * kFnvPrime;
+    return h;
+}
+
+} // namespace
+
+void ZipIndex::setCacheFolder(const QString &folder)
+{
+    cacheFolderSet() = folder;
+}
+
+std::shared_ptr<const ZipIndex> ZipIndex::readCached(const Database &db)
+{
+    const QString path = db.path();
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return read(db);
+    const FileStamp stamp = stampOf(path);
+    const QString file = cacheFileOf(stamp);
+    if (file.isEmpty())
+        return read(db);
+    const QByteArray source = cacheSource(stamp);
+    auto index = std::make_shared<ZipIndex>();
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            QDataStream in(&f);
+            quint32 magic = 0, format = 0;
+            QByteArray written, payload;
+            quint64 sum = 0;
+            in >> magic >> format >> written >> sum >> payload;
+            if (in.status() == QDataStream::Ok && magic == kCacheMagic && format == kCacheFormat && written == source
+                && payloadSum(payload) == sum) {
+                QDataStream data(payload);
+                if (index->restore(data)) {
+                    index->build();
+                    return index;
+                }
+            }
+            index = std::make_shared<ZipIndex>();
+        }
+    }
+    // Read on a connection of its own, opened after the file was looked at:
+    // one opened before the file was replaced would still read the replaced
+    // contents. Cached only when the file stayed the same meanwhile.
+    index->readTables(Database::open(path, Database::Mode::ReadOnly));
+    if (stampOf(path) == stamp) {
+        // written whole or not at all; a cache that cannot be written is no failure
+        QByteArray payload;
+        {
+            QDataStream data(&payload, QIODevice::WriteOnly);
+            index->save(data);
+        }
+        const QString folder = QFileInfo(file).absolutePath();
+        if (createOwnerOnlyFolder(folder)) {
+            QSaveFile out(file);
+            if (out.open(QIODevice::WriteOnly)) {
+                QDataStream o(&out);
+                o << kCacheMagic << kCacheFormat << source << payloadSum(payload) << payload;
+                if (o.status() == QDataStream::Ok && out.commit())
+                    makeOwnerOnlyFile(file);
+            }
+            // the newest few are kept
+            const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("zip-*.idx")}, QDir::Files, QDir::Time);
+            for (qsizetype i = kCacheFilesKept; i < files.size(); ++i)
+                QFile::remove(files[i].absoluteFilePath());
+        }
+    }
+    index->build();
+    return index;
 }
 
 std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)
@@ -287,7 +461,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)
             }
         }
     }
-    auto index = read(db);
+    auto index = readCached(db);
     std::lock_guard lock(mutex);
     cache.emplace_back(stamp, index);
     *recent = index;
@@ -431,7 +605,14 @@ RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
 std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
 {
     auto index = std::make_shared<ZipIndex>();
-    ZipIndex &x = *index;
+    index->readTables(db);
+    index->build();
+    return index;
+}
+
+void ZipIndex::readTables(const Database &db)
+{
+    ZipIndex &x = *this;
 
     // The rows are read in two halves: the first in a second thread on a
     // connection of its own, the second on this one.
@@ -629,8 +810,6 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
             x.m_districts.push_back(std::move(nd));
         }
     }
-    x.build();
-    return index;
 }
 
 void ZipIndex::build()
@@ -709,6 +888,7 @@ void ZipIndex::build()
     };
 
     m_keySlots.reserve(m_roads.size() + m_roads.size() / 4);
+    m_startSlots.reserve(m_roads.size() / 2);
     m_keys.reserve(m_roads.size() + m_roads.size() / 4);
     for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
         const Road &road = m_roads[size_t(r)];

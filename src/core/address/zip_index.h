@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
+
+class QDataStream;
 #include <memory>
 #include <span>
 #include <vector>
@@ -69,6 +71,16 @@ public:
     static std::shared_ptr<const ZipIndex> of(const Database &db);
     // Reads it anew.
     static std::shared_ptr<const ZipIndex> read(const Database &db);
+    // Reads it from the cache file written from the same file contents by
+    // this program, else anew, writing the cache file.
+    static std::shared_ptr<const ZipIndex> readCached(const Database &db);
+
+    // The folder of the cache files: a copy of what was read from a
+    // postal-code database, so that the next process need not read RALL1
+    // again (a cache file is used only for the very file contents and
+    // program it was written by). Empty: the user's cache folder; a
+    // database in the temporary folder then gets none.
+    static void setCacheFolder(const QString &folder);
 
     const Row &row(qint32 i) const { return m_rows[size_t(i)]; }
     const QString &code(const Row &r) const { return m_codes[size_t(r.zip)]; }
@@ -113,6 +125,9 @@ public:
     RoadMatch longestRoad(qint32 district, QStringView text, bool villageFree = false) const;
     // The roads whose key is exactly `key` (one probe, for names tried in bulk).
     Roads roadsKeyed(qint32 district, QStringView key) const;
+    // Whether a key of a road of the district may begin the text (its first
+    // two characters are those of a key): false rules every key out.
+    bool mayBegin(bool villageFree, qint32 district, QStringView text) const;
 
 private:
     // Open addressing from a 64-bit hash to entry numbers; equal hashes are
@@ -131,6 +146,10 @@ private:
                     fn(m_entries[i]);
             }
         }
+
+        void save(QDataStream &out) const;
+        // False when the slots do not hold together or name an entry >= entries.
+        bool restore(QDataStream &in, size_t entries);
 
     private:
         void place(quint64 hash, qint32 entry);
@@ -152,7 +171,13 @@ private:
     };
     QStringView keyText(const KeyEntry &e) const;
     void addKey(bool village, qint32 district, qint32 road, qint32 offset, const QString &text = QString());
+    // What read() takes from the database, before build().
+    void readTables(const Database &db);
     void build();
+    // What readTables() gives, to a cache file and back (restore is false
+    // when the data do not hold together).
+    void save(QDataStream &out) const;
+    bool restore(QDataStream &in);
 
     std::vector<Row> m_rows;
     std::vector<qint32> m_roadRows;  // row numbers, road by road
@@ -174,6 +199,7 @@ private:
     std::vector<KeyEntry> m_keys;
     std::vector<QString> m_keyTexts;
     HashSlots m_keySlots;
+    HashSlots m_startSlots; // the first two characters of every key, by district
     qsizetype m_longestKey = 0;
 };
 

@@ -13,6 +13,12 @@ namespace veldrin::address::reading {
 
 namespace {
 
+// An ASCII digit (the text is normalised: no other digits are left).
+inline bool digit(QChar c)
+{
+    return char16_t(c.unicode() - u'0') < 10;
+}
+
 class PlaceReader {
 public:
     PlaceReader(const ZipIndex &x, QStringView t) : x(x), t(t) {}
@@ -262,7 +268,7 @@ struct RoadPick {
 qsizetype neighbourhoodAt(QStringView s, qint32 &lin)
 {
     qsizetype j = 0;
-    while (j < s.size() && (s[j].isDigit() || isNumeralChar(s[j])))
+    while (j < s.size() && (digit(s[j]) || isNumeralChar(s[j])))
         ++j;
     if (j == 0 || j >= s.size() || s[j] != u'鄰')
         return 0;
@@ -282,7 +288,7 @@ bool numbersFollow(QStringView s)
     if (i >= s.size() || s[i] == u'段' || s[i] == u'-' || s[i] == u'之')
         return true;
     const qsizetype start = i;
-    while (i < s.size() && (s[i].isDigit() || isNumeralChar(s[i])))
+    while (i < s.size() && (digit(s[i]) || isNumeralChar(s[i])))
         ++i;
     if (i == start)
         return false;
@@ -304,7 +310,7 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
         if (r[k - 1] == u'里' || r[k - 1] == u'村') {
             bool digits = false;
             for (qsizetype i = 0; i < k; ++i)
-                digits = digits || r[i].isDigit();
+                digits = digits || digit(r[i]);
             if (!digits)
                 village = k;
             break;
@@ -359,6 +365,8 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
     // a road with sections written without one (重慶南路122號): every section;
     // the name ends at the first number that is no part of it (新港3街58號)
     auto sectionsOf = [&](QStringView from, bool villageIgnored) {
+        if (!x.mayBegin(false, d, from))
+            return false; // no road of the district begins so
         qsizetype name = 0;
         static const QString houseUnits = QStringLiteral("號巷弄之-樓");
         while (name < from.size()) {
@@ -372,12 +380,12 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
                 name = end;
                 continue;
             }
-            if (!from[name].isDigit()) {
+            if (!digit(from[name])) {
                 ++name;
                 continue;
             }
             qsizetype end = name;
-            while (end < from.size() && from[end].isDigit())
+            while (end < from.size() && digit(from[end]))
                 ++end;
             if (end < from.size() && (from[end] == u'路' || from[end] == u'街' || from[end] == u'道')) {
                 name = end;
@@ -438,7 +446,7 @@ bool placeFollows(const ZipIndex &x, QStringView text, QStringView after)
 bool sectionFollows(QStringView s)
 {
     qsizetype i = 0;
-    while (i < s.size() && (s[i].isDigit() || isNumeralChar(s[i])))
+    while (i < s.size() && (digit(s[i]) || isNumeralChar(s[i])))
         ++i;
     return i > 0 && i < s.size() && s[i] == u'段';
 }
