@@ -9,7 +9,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 qt6-qpa-plugins
   libzip-dev libfreexl-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev
   libbenchmark-dev fonts-arphic-ukai fonts-arphic-uming
-  xvfb xauth zbar-tools poppler-utils sqlite3 openssl)
+  qt6-translations-l10n xvfb xauth zbar-tools poppler-utils sqlite3 openssl)
 
 install_missing() {
   local missing=()

@@ -73,6 +73,8 @@ CREATE INDEX 交寄郵件歷史檔_日期 ON 交寄郵件歷史檔 (交寄日期
 ;
 CREATE INDEX 交寄郵件歷史檔_客戶 ON 交寄郵件歷史檔 (客戶編號)
 ;
+CREATE INDEX 交寄郵件歷史檔_郵件編號 ON 交寄郵件歷史檔 (郵件編號)
+;
 CREATE TABLE 寄件人資料 (
   Rec INTEGER PRIMARY KEY AUTOINCREMENT,
   使用單位編號 TEXT(6),

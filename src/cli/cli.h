@@ -11,7 +11,9 @@
 // "--help" or "-h" anywhere prints the usage of the most specific entry on
 // stdout and exits 0 without running anything.
 // "--yes" anywhere confirms every question (see assumeYes).
-// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
+// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success;
+// a result that could not be written to stdout is a failure.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +39,12 @@ struct Command {
 int fail(const QString &message);
 // Writes a line (UTF-8) to stdout.
 void out(const QString &line);
+// Writes bytes as they are to stdout.
+void outBytes(const QByteArray &bytes);
+// Flushes stdout at the end of a command: when anything written there was
+// lost (a full disk, /dev/full), says so with the system's reason and turns
+// a success into exit status 2. Returns the status to exit with.
+int finishOutput(int code);
 
 // A refused command line; main prints it like cli::fail and exits 2.
 class UsageError : public std::runtime_error {
@@ -63,6 +71,19 @@ std::optional<int> toInt(const QString &text);
 // value is a UsageError naming the option and the range.
 std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 min, qint64 max);
 
+// Exactly `count` ASCII digits (blanks around them allowed), kept as text
+// so that leading zeros stay: a kind code (2), an office number (6). Full-width
+// digits, signs, letters and any other length give nullopt.
+std::optional<QString> toDigits(const QString &text, int count);
+// "--name DIGITS" as toDigits; nullopt when absent; anything else is a
+// UsageError naming the option and what it takes (what: "a kind code").
+std::optional<QString> takeDigits(QStringList &args, const QString &name, int count, const QString &what);
+
+// A date typed on the command line: YYYY-MM-DD in ASCII digits naming a
+// real day, nothing before or after (no time, no other separators);
+// nullopt otherwise.
+std::optional<QDate> toDate(const QString &text);
+
 // Refuses whatever argument is left over (an unknown option, a second
 // operand): UsageError "unexpected argument: …".
 void expectNoMore(const QStringList &args);
@@ -73,6 +94,11 @@ void expectNoMore(const QStringList &args);
 QString databaseFolder(QStringList &args);
 // The same for the one command that creates the folder (db init): DIR need not exist yet.
 QString databaseFolderToCreate(QStringList &args);
+
+// A password from standard input: one line of UTF-8 (other bytes are a
+// UserError); on a terminal the typing is hidden and it is asked twice.
+// nullopt when standard input is at its end.
+std::optional<QString> readPassword();
 
 // True when "--yes" was given: every question is answered with OK/Yes.
 // main removes it from the arguments, and ConsolePrompt answers accordingly.

@@ -36,6 +36,8 @@ void report(const Database &d)
 
 int initFolder(const QString &folder)
 {
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
+        return cli::fail(why);
     for (const QString &name : removeStaleBuildFiles(folder))
         message(QStringLiteral("removed the leftover %1 of an interrupted build").arg(name));
     const QString path = QDir(folder).filePath(kMainDatabaseFile);
@@ -49,6 +51,8 @@ int initFolder(const QString &folder)
         message(state.message + QStringLiteral("；檔案不含資料，重新建立"));
     } else if (state.kind == Kind::NotDatabase) {
         return cli::fail(state.message);
+    } else if (state.kind == Kind::Usable) {
+        requireKnownSchemaVersion(Database::open(path, Database::Mode::ReadOnly));
     }
     const QStringList created = createMissingDatabaseFiles(folder);
     for (const QString &line : created)
@@ -81,13 +85,13 @@ int initServer(const QString &connection, const QString &folder)
 // The local files beside the main database: their checks and row counts.
 void checkLocalFiles(const QString &folder, QStringList &problems)
 {
-    for (const QString &other : {kZipDatabaseFile, kScratchDatabaseFile}) {
+    for (const auto &[other, kind] : {std::pair(kZipDatabaseFile, DatabaseFile::Zip), std::pair(kScratchDatabaseFile, DatabaseFile::Scratch)}) {
         const QString p = QDir(folder).filePath(other);
         if (!QFileInfo::exists(p))
             continue;
         try {
             const Database d = Database::open(p, Database::Mode::ReadOnly);
-            problems << checkDatabase(d, false);
+            problems << checkDatabase(d, kind);
             report(d);
         } catch (const DbError &e) {
             problems << e.message();
@@ -120,7 +124,7 @@ int checkFolder(const QString &folder)
     try {
         const Database db = Database::open(path, Database::Mode::ReadOnly);
         cli::out(QStringLiteral("schema version\t%1").arg(schemaVersion(db)));
-        problems << checkDatabase(db, true);
+        problems << checkDatabase(db, DatabaseFile::Main);
         report(db);
     } catch (const DbError &e) {
         problems << e.message();
@@ -133,10 +137,8 @@ int checkServer(const QString &connection, const QString &folder)
 {
     QStringList problems;
     const Database db = connectServer(connection, productFolder(false), true);
-    const int version = schemaVersion(db), current = currentSchemaVersion();
-    cli::out(QStringLiteral("schema version\t%1").arg(version));
-    if (version != current)
-        problems << QStringLiteral("%1 的結構版本 %2 與本程式的 %3 不同").arg(db.label()).arg(version).arg(current);
+    cli::out(QStringLiteral("schema version\t%1").arg(schemaVersion(db)));
+    problems << checkDatabase(db, DatabaseFile::Main);
     report(db);
     checkLocalFiles(folder, problems);
     return finish(problems);

@@ -67,6 +67,8 @@ int runRestore(const QStringList &argsIn)
             cli::out(QStringLiteral("replaced\t%1").arg(name));
         for (const QString &name : r.added)
             cli::out(QStringLiteral("added\t%1").arg(name));
+        for (const QString &name : r.skipped)
+            cli::out(QStringLiteral("skipped\t%1").arg(name));
         cli::out(QStringLiteral("kept\t%1").arg(r.safetyCopy));
         return 0;
     } catch (const BackupError &e) {

@@ -35,7 +35,7 @@ int runExport(const QStringList &arguments)
         return cli::fail(QStringLiteral("export: unexpected argument %1").arg(args.first()));
     if (!dateText || !classText || !outText)
         return cli::fail(QStringLiteral("export: --date, --class and --out are required"));
-    const QDate date = QDate::fromString(*dateText, Qt::ISODate);
+    const QDate date = cli::toDate(*dateText).value_or(QDate());
     if (!date.isValid())
         return cli::fail(QStringLiteral("export: --date must be YYYY-MM-DD: %1").arg(*dateText));
     const auto classNumber = cli::toWhole(*classText, 0, 99);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace veldrin;
@@ -25,15 +26,26 @@ const char *kUsage = "number check-digit DIGITS | international CLASS SERIAL"
 
 using cli::toInt;
 
+bool allDigits(const QString &s)
+{
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !s.isEmpty();
+}
+
 int checkDigit(QStringList args)
 {
     if (args.size() != 1)
         return cli::fail(QStringLiteral("usage: number check-digit DIGITS"));
-    // The check digit closes a 20-digit number: it is taken over exactly 19 characters.
+    // The check digit closes a 20-digit number: it is taken over exactly 19
+    // digits. The rule counts any other character as 0; typed here it is a mistake.
     if (args.first().size() != 19)
         return cli::fail(QStringLiteral("check-digit takes the first 19 digits of a 20-digit number, not %1 characters: %2")
                              .arg(args.first().size())
                              .arg(args.first()));
+    if (!allDigits(args.first()))
+        return cli::fail(QStringLiteral("check-digit takes 19 digits 0-9 (no letters, no full-width digits): %1").arg(args.first()));
     cli::out(domesticCheckDigit(args.first()));
     return 0;
 }
@@ -53,33 +65,19 @@ int international(QStringList args)
     return 0;
 }
 
-bool allDigits(const QString &s)
-{
-    for (const QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return !s.isEmpty();
-}
-
 int consignment(QStringList args)
 {
     const char *usage = "usage: number consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]";
     const auto serial = cli::takeText(args, QStringLiteral("--serial"));
-    const auto officeText = cli::takeText(args, QStringLiteral("--office"));
+    const auto office = cli::takeDigits(args, QStringLiteral("--office"), 6, QStringLiteral("an office number"));
     const auto digit = cli::takeOption(args, QStringLiteral("--digit"));
-    const auto kind = cli::takeText(args, QStringLiteral("--kind"));
+    const auto kind = cli::takeDigits(args, QStringLiteral("--kind"), 2, QStringLiteral("a kind code"));
     const QString zip = cli::takeOption(args, QStringLiteral("--zip")).value_or(QString());
     const bool twenty = cli::takeFlag(args, QStringLiteral("--twenty"));
-    if (!serial || !officeText || !kind || !args.isEmpty())
+    if (!serial || !office || !kind || !args.isEmpty())
         return cli::fail(QString::fromUtf8(usage));
     if (serial->size() > 6 || !allDigits(*serial))
         return cli::fail(QStringLiteral("--serial must be up to 6 digits: %1").arg(*serial));
-    // The office number with the management digit is written in six digits.
-    const auto office = cli::toWhole(*officeText, 0, 999999);
-    if (!office)
-        return cli::fail(QStringLiteral("--office must be an office number from 0 to 999999: %1").arg(*officeText));
-    if (!allDigits(*kind))
-        return cli::fail(QStringLiteral("--kind must be digits: %1").arg(*kind));
     std::optional<qint64> d;
     if (digit && !digit->trimmed().isEmpty()) {
         const auto v = cli::toWhole(*digit, 0, 9);
@@ -87,9 +85,9 @@ int consignment(QStringList args)
             return cli::fail(QStringLiteral("--digit must be a management digit from 0 to 9: %1").arg(*digit));
         d = *v;
     }
-    const QString n = domesticNumber(*serial, QString::number(*office), d, *kind, twenty, zip);
+    const QString n = domesticNumber(*serial, *office, d, *kind, twenty, zip);
     if (n.isEmpty())
-        return cli::fail(QStringLiteral("office number is not a number: %1").arg(*officeText));
+        return cli::fail(QStringLiteral("office number is not a number: %1").arg(*office));
     cli::out(n);
     return 0;
 }
@@ -112,12 +110,12 @@ bool writeLine(const QByteArray &line)
 
 int draw(QStringList args)
 {
-    const auto code = cli::takeText(args, QStringLiteral("--code"));
-    const auto office = cli::takeText(args, QStringLiteral("--office"));
+    const auto code = cli::takeDigits(args, QStringLiteral("--code"), 2, QStringLiteral("a kind code"));
+    const auto office = cli::takeDigits(args, QStringLiteral("--office"), 6, QStringLiteral("an office number"));
     const qint64 count = cli::takeWhole(args, QStringLiteral("--count"), 1, 1000000).value_or(1);
     const cli::MainDatabase where = cli::mainDatabase(args);
     if (!code || !office || !args.isEmpty())
-        return cli::fail(QStringLiteral("usage: number draw --code K --office O [--count N] [--folder DIR | --connection CONN]"));
+        return cli::fail(QStringLiteral("usage: number draw --code KK --office OOOOOO [--count N] [--folder DIR | --connection CONN]"));
     // A long busy time-out: another instance may be drawing from the same pool.
     Database db = where.open(false, 60000);
     // A closed output ends the run with a message instead of the signal.
@@ -130,10 +128,11 @@ int draw(QStringList args)
     for (qint64 i = 0; i < count; ++i) {
         const DrawnSerial s = nextPoolNumber(db, *code, *office);
         if (!writeLine((s.serial + u' ' + QString::number(s.cycleDigit) + u'\n').toUtf8()))
-            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written")
+            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written (%4)")
                                  .arg(i)
                                  .arg(s.serial)
-                                 .arg(s.cycleDigit));
+                                 .arg(s.cycleDigit)
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     return 0;
 }

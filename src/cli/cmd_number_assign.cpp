@@ -4,6 +4,7 @@
 // the same day: a serial is drawn and written to its posting in one
 // database transaction.
 #include "cli.h"
+#include "day_postings.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -25,8 +26,13 @@ using namespace veldrin;
 
 namespace {
 
+using cli::DayPostings;
+using cli::takeDay;
+
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
-                           " [--from-rec REC]] [--yes] [--folder DIR | --connection CONN]";
+                           " [--from-rec REC] [--renumber]] [--yes] [--folder DIR | --connection CONN]\n"
+                           "    international: postings numbered already keep their number (the serials go to the next ones"
+                           " without); --renumber gives them the new numbers instead";
 const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR | --connection CONN]"
                           "  (password on standard input)";
 
@@ -73,86 +79,6 @@ public:
     }
 };
 
-struct Day {
-    cli::MainDatabase where;
-    QDate date;
-    int mailClass = 0;
-    std::optional<QString> sender;
-};
-
-// The options every subcommand shares; removes them from args.
-std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
-{
-    Day d;
-    d.where = cli::mainDatabase(args);
-    const auto date = cli::takeOption(args, QStringLiteral("--date"));
-    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
-    d.sender = cli::takeOption(args, QStringLiteral("--sender"));
-    if (!date || !cls) {
-        *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
-        return std::nullopt;
-    }
-    d.date = QDate::fromString(*date, Qt::ISODate);
-    if (!d.date.isValid()) {
-        *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
-        return std::nullopt;
-    }
-    const auto k = cli::toInt(*cls);
-    if (!k || *k < 0 || *k > 999) {
-        *error = QStringLiteral("--class must be a class number: %1").arg(*cls);
-        return std::nullopt;
-    }
-    d.mailClass = *k;
-    return d;
-}
-
-// The data module on the folder's Veldrin.db with that day's postings
-// listed, as the workspace lists them.
-class DayPostings {
-public:
-    explicit DayPostings(Prompt &prompt) : dm(prompt) {}
-    Dm dm;
-
-    QString open(const Day &day)
-    {
-        day.where.setUp(dm);
-        dm.EditRight = 1;
-        for (Dataset *ds : {&dm.cdsSender, &dm.cdsdefaultSet, &dm.cdsVeldrinNOmag, &dm.cdsPostalClass})
-            ds->open(dm.db());
-        dm.TwentyDigitNumbers = dm.cdsdefaultSet.boolean(QStringLiteral("啟動二十碼郵件編號"));
-        if (day.sender) {
-            if (dm.cdsSender.find(QStringLiteral("使用單位編號"), {*day.sender}, 0) < 0)
-                return QStringLiteral("找不到寄件人：%1").arg(*day.sender);
-            if (dm.cdsdefaultSet.isEmpty())
-                return QStringLiteral("使用單位資料不存在");
-            // Only for this run: the sender-parameter record is not saved.
-            if (dm.CurrentSenderNo() != *day.sender) {
-                dm.cdsdefaultSet.setValue(QStringLiteral("使用單位編號"), *day.sender);
-                dm.cdsdefaultSet.post();
-            }
-        }
-        dm.cdsSender.locate(QStringLiteral("使用單位編號"), {dm.CurrentSenderNo()}, 0);
-        if (day.mailClass < BuiltInMailClassCount) {
-            dm.MailClassIndex = day.mailClass;
-            dm.MailClassCode = MailClassCodes[size_t(day.mailClass)].toString();
-            dm.MailClassName = MailClassNames[size_t(day.mailClass)].toString();
-            dm.MailGroup = mailGroupOf(day.mailClass);
-        } else {
-            // A Word-merge class of the class table.
-            const int row = dm.cdsPostalClass.find(QStringLiteral("序號"), {day.mailClass}, 0);
-            if (row < 0 || dm.cdsPostalClass.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
-                return QStringLiteral("no mail class %1").arg(day.mailClass);
-            dm.MailClassIndex = day.mailClass;
-            dm.MailClassCode = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件代號")).toString();
-            dm.MailClassName = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件名稱")).toString();
-            dm.MailGroup = WordMergeGroup;
-        }
-        dm.PostingDate = day.date;
-        dm.LoadPostings(0);
-        return {};
-    }
-};
-
 int runAssign(const QStringList &all)
 {
     QStringList args = all;
@@ -160,23 +86,25 @@ int runAssign(const QStringList &all)
     const auto day = takeDay(args, kAssignUsage, &error);
     if (!day)
         return cli::fail(error);
+    // The serial is checked by 配號 itself, with the message the clerk knows.
     const auto serial = cli::takeOption(args, QStringLiteral("--serial"));
-    const auto count = cli::takeOption(args, QStringLiteral("--count"));
-    const auto fromRec = cli::takeOption(args, QStringLiteral("--from-rec"));
+    // A count runs up to the last serial 99999999 at most.
+    const auto count = cli::takeWhole(args, QStringLiteral("--count"), 1, 99999999);
+    const auto fromRecText = cli::takeOption(args, QStringLiteral("--from-rec"));
+    const bool renumber = cli::takeFlag(args, QStringLiteral("--renumber"));
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("number assign: unexpected argument %1").arg(args.first()));
     const bool international = day->mailClass >= InternationalParcel && day->mailClass <= InternationalEPacket;
     if (international && (!serial || !count))
         return cli::fail(QStringLiteral("number assign: an international class needs --serial NNNNNNNN and --count N"));
-    if (!international && (serial || count || fromRec))
-        return cli::fail(QStringLiteral("number assign: --serial, --count and --from-rec are for the international classes 7–11"));
+    if (!international && (serial || count || fromRecText || renumber))
+        return cli::fail(QStringLiteral("number assign: --serial, --count, --from-rec and --renumber are for the international classes 7–11"));
     std::optional<qint64> rec;
-    if (fromRec) {
-        bool ok = false;
-        rec = fromRec->trimmed().toLongLong(&ok);
-        if (!ok)
-            return cli::fail(QStringLiteral("--from-rec must be a posting's Rec: %1").arg(*fromRec));
+    if (fromRecText) {
+        rec = cli::toWhole(*fromRecText, 1, std::numeric_limits<qint64>::max());
+        if (!rec)
+            return cli::fail(QStringLiteral("--from-rec must be a posting's Rec (1 or more): %1").arg(*fromRecText));
     }
 
     ConsolePrompt prompt(yes);
@@ -191,7 +119,8 @@ int runAssign(const QStringList &all)
             return cli::fail(QStringLiteral("no posting with Rec %1 on that day, class and sender").arg(*rec));
         if (!rec)
             dm.cdsPostalStory.first();
-        result = numbers.assignInternational(*serial, *count);
+        numbers.replaceNumbered = renumber;
+        result = numbers.assignInternational(*serial, QString::number(*count));
     } else {
         result = numbers.assignFromPools();
     }

@@ -47,8 +47,8 @@ int runStatement(const QStringList &arguments)
         return cli::fail(QStringLiteral("office statement: unexpected argument %1").arg(args.first()));
     if (!fromText || !toText || !groupingText || !out)
         return cli::fail(QStringLiteral("office statement: --from, --to, --grouping and --out are required"));
-    const QDate from = QDate::fromString(*fromText, Qt::ISODate);
-    const QDate to = QDate::fromString(*toText, Qt::ISODate);
+    const QDate from = cli::toDate(*fromText).value_or(QDate());
+    const QDate to = cli::toDate(*toText).value_or(QDate());
     if (!from.isValid() || !to.isValid())
         return cli::fail(QStringLiteral("office statement: dates must be YYYY-MM-DD"));
     if (to < from)

@@ -43,7 +43,7 @@ int runMerge(const QStringList &arguments)
         return cli::fail(QStringLiteral("office merge: unexpected argument %1").arg(args.first()));
     if (!dateText || !classText || !templateName || !out)
         return cli::fail(QStringLiteral("office merge: --date, --class, --template and --out are required"));
-    const QDate date = QDate::fromString(*dateText, Qt::ISODate);
+    const QDate date = cli::toDate(*dateText).value_or(QDate());
     if (!date.isValid())
         return cli::fail(QStringLiteral("office merge: --date must be YYYY-MM-DD: %1").arg(*dateText));
     const std::optional<int> mailClass = cli::toInt(*classText);

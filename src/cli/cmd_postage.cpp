@@ -61,16 +61,13 @@ int report(const FeeResult &r)
     return 0;
 }
 
-// An option given as a number, or the class's default from 郵件種類.
+// An option given as one of its codes (whole numbers 0 to last), or the
+// class's default from 郵件種類.
 int intOption(QStringList &args, const QString &name, const Database &db, int mailClass,
-              const QString &classField, bool *bad)
+              const QString &classField, int last)
 {
-    if (const auto v = cli::takeOption(args, name)) {
-        const auto n = toIndex(*v);
-        if (!n)
-            *bad = true;
-        return n.value_or(0);
-    }
+    if (const auto n = cli::takeWhole(args, name, 0, last))
+        return int(*n);
     if (classField.isEmpty())
         return 0;
     const QVariant d = db.scalar(QStringLiteral("select \"%1\" from 郵件種類 where 序號 = :序號").arg(classField),
@@ -117,14 +114,32 @@ int runPostage(const QStringList &all)
     const auto k = toIndex(*cls);
     if (!k)
         return cli::fail(QStringLiteral("class must be a class number (0 or more): %1").arg(*cls));
-    bool bad = false;
+    if (!db.scalar(QStringLiteral("select count(*) from 郵件種類 where 序號 = :k"), {{QStringLiteral("k"), *k}}).toInt())
+        return cli::fail(QStringLiteral("--class must be a mail class of the class table (郵件種類): %1").arg(*cls));
+    // The coded fields as the workspace offers them: 郵件種類小 0–4 (the
+    // cash-on-delivery kinds), 資費計算方式 0–2, 尺寸大小級 0–2.
+    const bool rangeGiven = args.contains(QStringLiteral("--range"));
     PostingFeeState p;
-    p.subClass = intOption(args, QStringLiteral("--sub"), db, *k, QStringLiteral("郵件種類小"), &bad);
-    p.method = intOption(args, QStringLiteral("--method"), db, *k, QStringLiteral("資費計算方式"), &bad);
-    p.range = intOption(args, QStringLiteral("--range"), db, *k, QStringLiteral("運送範圍"), &bad);
-    p.grade = intOption(args, QStringLiteral("--grade"), db, *k, QString(), &bad);
-    if (bad)
-        return cli::fail(QStringLiteral("--sub, --method, --range and --grade take whole numbers of 0 or more"));
+    p.subClass = intOption(args, QStringLiteral("--sub"), db, *k, QStringLiteral("郵件種類小"), 4);
+    p.method = intOption(args, QStringLiteral("--method"), db, *k, QStringLiteral("資費計算方式"), 2);
+    p.range = intOption(args, QStringLiteral("--range"), db, *k, QStringLiteral("運送範圍"), std::numeric_limits<int>::max());
+    p.grade = intOption(args, QStringLiteral("--grade"), db, *k, QString(), 2);
+    // A range given is one the tariff table prices (its bands by 運送範圍).
+    if (rangeGiven) {
+        QStringList ranges;
+        bool known = false;
+        QSqlQuery q = db.query(QStringLiteral("select distinct ClassTwo from 郵件資費 where ClassOne in (:a, :b, :c) order by ClassTwo"),
+                               {{QStringLiteral("a"), int(ParcelByWeight)}, {QStringLiteral("b"), int(ParcelBySize)},
+                                {QStringLiteral("c"), int(ExpressByWeight)}});
+        while (q.next()) {
+            ranges << q.value(0).toString();
+            known = known || q.value(0).toInt() == p.range;
+        }
+        if (!known)
+            return cli::fail(QStringLiteral("--range must be a 運送範圍 of the tariff table (%1): %2")
+                                 .arg(ranges.join(QStringLiteral(", ")))
+                                 .arg(p.range));
+    }
     if (args.size() != 1)
         return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
     const auto v = toAmount(args.first());

@@ -53,7 +53,7 @@ int runPrint(const QStringList &arguments)
         return cli::fail(QStringLiteral("print: --all and --rec exclude each other"));
 
     print::DayPrintRequest req;
-    req.date = QDate::fromString(*dateText, Qt::ISODate);
+    req.date = cli::toDate(*dateText).value_or(QDate());
     if (!req.date.isValid() || dateText->size() != 10)
         return cli::fail(QStringLiteral("print: --date must be YYYY-MM-DD: %1").arg(*dateText));
     const auto cls = cli::toInt(*classText);

@@ -2,6 +2,7 @@
 // sender, to a PDF file or a printer. Reads the database only.
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/data/database.h"
 #include "core/print/dispatch/bulk_receipt.h"
@@ -32,12 +33,9 @@ const char *const kUsage =
 
 std::optional<QStringList> readNumbers(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("無法讀取 %1：%2").arg(path, f.errorString());
+    QByteArray data;
+    if (!readInputFile(path, kMaxListInput, &data, error))
         return std::nullopt;
-    }
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;
@@ -70,7 +68,7 @@ int runReceipt(const QStringList &arguments)
         return cli::fail(QStringLiteral("print receipt: --date, --class and --format are required"));
     if (bool(pdf) == bool(printerName))
         return cli::fail(QStringLiteral("print receipt: give either --pdf OUT.pdf or --printer NAME"));
-    const QDate date = QDate::fromString(*dateText, Qt::ISODate);
+    const QDate date = cli::toDate(*dateText).value_or(QDate());
     if (!date.isValid())
         return cli::fail(QStringLiteral("print receipt: --date must be YYYY-MM-DD: %1").arg(*dateText));
     const std::optional<int> mailClass = cli::toInt(*classText);

@@ -3,13 +3,16 @@
 #include "core/common/resources.h"
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <map>
 #include <string>
@@ -45,14 +48,38 @@ Command::Command(const char *word, const char *sub, const char *usage, Handler h
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(message));
+    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(terminalSafe(message)));
     return 2;
+}
+
+namespace {
+int g_outputErrno = 0; // the first failed write to stdout
+}
+
+void outBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && !g_outputErrno)
+        g_outputErrno = errno;
 }
 
 void out(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // Stored text may still hold escape sequences from before they were refused.
+    outBytes(terminalSafe(line).toUtf8() + '\n');
+}
+
+int finishOutput(int code)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout) && !g_outputErrno)
+        return code;
+    const int err = !flushed && errno ? errno : g_outputErrno;
+    fail(QStringLiteral("cannot write standard output: %1")
+             .arg(err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("write error")));
+    return code != 0 ? code : 2;
 }
 
 namespace {
@@ -133,6 +160,40 @@ std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 m
     if (!v)
         throw UsageError(QStringLiteral("%1 must be a whole number from %2 to %3: %4").arg(name).arg(min).arg(max).arg(*text));
     return v;
+}
+
+std::optional<QString> toDigits(const QString &text, int count)
+{
+    const QString t = text.trimmed();
+    if (t.size() != count)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return t;
+}
+
+std::optional<QString> takeDigits(QStringList &args, const QString &name, int count, const QString &what)
+{
+    const auto text = takeOption(args, name);
+    if (!text)
+        return std::nullopt;
+    const auto v = toDigits(*text, count);
+    if (!v)
+        throw UsageError(QStringLiteral("%1 must be %2 of %3 digits (0-9): %4").arg(name, what).arg(count).arg(*text));
+    return v;
+}
+
+std::optional<QDate> toDate(const QString &text)
+{
+    // QDate's own ISO reading also takes "2024/03/05" and "2024-03-05T99:99".
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
+    const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
 void expectNoMore(const QStringList &args)
@@ -245,11 +306,11 @@ int main(int argc, char **argv)
     const QString word = args.takeFirst();
     if (word == QLatin1String("--version")) {
         veldrin::cli::out(QStringLiteral("veldrin-cli %1").arg(QStringLiteral(VELDRIN_VERSION)));
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
         usage(stdout);
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     auto &cmds = veldrin::cli::commands();
     auto it = cmds.find(word.toStdString());
@@ -271,16 +332,18 @@ int main(int argc, char **argv)
             usageLines(w, stdout);
         else
             usageLine(*entry, stdout);
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     if (!entry->handler) {
         usageLines(w, stderr);
         return veldrin::cli::fail(args.isEmpty() ? QStringLiteral("%1: a subcommand is needed").arg(word)
                                                  : QStringLiteral("unknown %1 command: %2").arg(word, args.first()));
     }
+    int code = 0;
     try {
-        return entry->handler(args);
+        code = entry->handler(args);
     } catch (const std::exception &e) {
-        return veldrin::cli::fail(QString::fromUtf8(e.what()));
+        code = veldrin::cli::fail(QString::fromUtf8(e.what()));
     }
+    return veldrin::cli::finishOutput(code);
 }

@@ -5,6 +5,7 @@
 #include "core/common/paths.h"
 #include "core/data/data_module.h"
 #include "core/data/database.h"
+#include "core/data/database_check.h"
 #include "core/data/database_files.h"
 #include "core/data/engine_config.h"
 
@@ -72,11 +73,14 @@ Database MainDatabase::open(bool readOnly, int busyTimeoutMs) const
     if (server) {
         Database db = connectServer(connection, productFolder(false), readOnly);
         requireSchema(db);
+        requireKnownSchemaVersion(db);
         return db;
     }
     requireExisting();
-    return Database::open(QDir(absoluteFolder()).filePath(kMainDatabaseFile),
-                          readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite, busyTimeoutMs);
+    Database db = Database::open(QDir(absoluteFolder()).filePath(kMainDatabaseFile),
+                                 readOnly ? Database::Mode::ReadOnly : Database::Mode::ReadWrite, busyTimeoutMs);
+    requireKnownSchemaVersion(db);
+    return db;
 }
 
 void MainDatabase::setUp(Dm &dm) const

@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace veldrin::test {
 
@@ -34,6 +36,20 @@ inline CliRun runCli(const QStringList &args, const QList<std::pair<QString, QSt
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// `count` copies of veldrin-cli with args started at once, APPDATA set to appData.
+inline std::vector<std::unique_ptr<QProcess>> startCliAtOnce(int count, const QStringList &args, const QString &appData)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("APPDATA"), appData);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int i = 0; i < count; ++i) {
+        procs.push_back(std::make_unique<QProcess>());
+        procs.back()->setProcessEnvironment(e);
+        procs.back()->start(QStringLiteral(VELDRIN_CLI), args);
+    }
+    return procs;
 }
 
 } // namespace veldrin::test

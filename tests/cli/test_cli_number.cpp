@@ -1,6 +1,7 @@
 // veldrin-cli number assign / number clear, run as separate processes, and
 // the export that needs every posting numbered. Two processes numbering the
-// same day at once must give every posting one number and skip none.
+// same day at once must give every posting one number and skip none. And
+// veldrin-cli posting, which corrects a day with the workspace's rules.
 #include "support/test_main.h"
 
 #include "cli/cli_run.h"
@@ -187,6 +188,17 @@ private Q_SLOTS:
                  QStringList({QString(), QStringLiteral("71338925"), QStringLiteral("71338926"), QString()}));
         r = env.run(day + QStringList{"--serial", "71338925", "--count", "2", "--from-rec", "99999"});
         QCOMPARE(r.code, 2);
+        // From the first posting again: the numbered ones keep their numbers
+        // unless --renumber says otherwise.
+        r = env.run(day + QStringList{"--serial", "71338930", "--count", "2"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("numbered 2"));
+        QCOMPARE(env.serials(QStringLiteral("交寄日期 = '2024-03-05' and 郵件種類大 = 8")),
+                 QStringList({QStringLiteral("71338930"), QStringLiteral("71338925"), QStringLiteral("71338926"), QStringLiteral("71338931")}));
+        r = env.run(day + QStringList{"--serial", "71338940", "--count", "2", "--renumber"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(env.serials(QStringLiteral("交寄日期 = '2024-03-05' and 郵件種類大 = 8")),
+                 QStringList({QStringLiteral("71338940"), QStringLiteral("71338941"), QStringLiteral("71338926"), QStringLiteral("71338931")}));
     }
 
     void clearAsksThePassword()
@@ -241,5 +253,81 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestCliNumber)
+
+// A day of letters put right from a script: the codes, postage and piece
+// numbers come out as the desktop program leaves them.
+class TestCliPosting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aDayFromAFreshDatabase()
+    {
+        Env env;
+        env.make(0, 3);
+        env.db().exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱, 地址, 郵遞區號5) "
+                                     "values ('A0001', '王小明', '高雄市鳳山區光復路二段132號', '830252')"));
+        const QStringList day = {QStringLiteral("--date"), QStringLiteral("2024-03-05"), QStringLiteral("--class"),
+                                 QStringLiteral("3"), QStringLiteral("--sender"), QStringLiteral("A01")};
+        const auto posting = [&](QStringList args) {
+            return env.run(QStringList{QStringLiteral("posting")} + args);
+        };
+        // column of the listed postings: 0 Rec, 3 件數編號, 4 郵遞區號, 6 重量, 7 資費, 13 待確認
+        const auto listed = [&](int column) {
+            QStringList out;
+            const CliRun r = posting(QStringList{QStringLiteral("list")} + day);
+            for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts))
+                out << line.split(u'\t').value(column);
+            return out;
+        };
+
+        // A letter of its own and three pieces for the same recipient.
+        CliRun r = posting(QStringList{"add", "--recipient", "A0001", "--field", "重量=20"} + day);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 1);
+        r = posting(QStringList{"add", "--recipient", "A0001", "--pieces", "3"} + day);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 3);
+        const QStringList recs = listed(0);
+        QCOMPARE(recs.size(), 4);
+        QCOMPARE(listed(3), (QStringList{"", "1/3", "2/3", "3/3"}));
+        QCOMPARE(listed(7).value(0), QStringLiteral("28"));
+
+        // The first piece moves to Taipei and weighs 1500 g: its code and postage follow.
+        r = posting({"set", recs[1], "--field", "地址=台北市信義區市府路1號", "--field", "重量=1,500"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(listed(4).value(1), QStringLiteral("110204"));
+        QCOMPARE(listed(7).value(1), QStringLiteral("180"));
+        // 重抄 of the weight prices the pieces below it, not the letter above.
+        r = posting({"copy-down", recs[1], "--column", "重量"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(listed(7), (QStringList{"28", "180", "180", "180"}));
+        // Deleting a piece numbers the others again and leaves the letter alone.
+        r = posting({"delete", recs[2]});
+        QCOMPARE(r.code, 1); // not confirmed
+        QVERIFY(r.err.contains(QStringLiteral("--yes")));
+        r = posting({"delete", recs[2], "--yes"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("deleted 1"));
+        QCOMPARE(listed(3), (QStringList{"", "1/2", "2/2"}));
+        QCOMPARE(listed(4), (QStringList{"830252", "110204", "830252"}));
+
+        // A refused value names the field and the reason and writes nothing,
+        // also what came before it in the same command.
+        r = posting({"set", recs[3], "--field", "地址=台北市信義區市府路1號", "--field", "重量=25000"});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("重量=25000：")), qPrintable(r.err));
+        r = posting({"set", recs[3], "--field", "郵遞區號=ZZ"});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("郵遞區號=ZZ：郵遞區號「ZZ」不正確")));
+        QCOMPARE(listed(4), (QStringList{"830252", "110204", "830252"}));
+        QCOMPARE(listed(6), (QStringList{"20", "1500", "1500"}));
+        // An address placed in its district only is flagged.
+        r = posting({"set", recs[3], "--field", "地址=台北市信義區"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.err.contains(QStringLiteral("已標示")));
+        QCOMPARE(listed(13), (QStringList{"", "", "待確認"}));
+        QCOMPARE(env.serials(QStringLiteral("客戶名稱 = '別天'")), QStringList{QString()}); // other days untouched
+    }
+};
+VELDRIN_TEST(TestCliPosting)
 
 #include "test_cli_number.moc"

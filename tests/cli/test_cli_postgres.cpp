@@ -7,6 +7,8 @@
 
 #include "cli/cli_run.h"
 
+#include "core/data/database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +76,38 @@ private Q_SLOTS:
         QVERIFY(lines.first().startsWith(QStringLiteral("schema version\t")));
         QVERIFY(lines.contains(QStringLiteral("使用單位\t1")));
         QVERIFY(lines.contains(QStringLiteral("zip3\t371")));
+    }
+
+    // db check names what the server's schema holds that the program did not
+    // make; a schema of a newer program is used by no command and keeps its version.
+    void plantedOrNewerSchemaOnServer()
+    {
+        VELDRIN_NEED_PG(conn);
+        QTemporaryDir home;
+        const QStringList on{QStringLiteral("--connection"), conn};
+        Run r = cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + on, home.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        veldrin::Database db = veldrin::Database::connect(conn);
+        db.exec(QStringLiteral("CREATE FUNCTION 同號() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.起號 := OLD.起號; RETURN NEW; END $$"));
+        db.exec(QStringLiteral("CREATE TRIGGER 同號 BEFORE UPDATE ON 託運單號管理 FOR EACH ROW EXECUTE FUNCTION 同號()"));
+        db.exec(QStringLiteral("CREATE VIEW 密碼 AS SELECT * FROM 密碼檔"));
+        r = cli(QStringList{QStringLiteral("db"), QStringLiteral("check")} + on, home.path());
+        QCOMPARE(r.code, 1);
+        for (const QString &named : {QStringLiteral("觸發程序 同號（資料表 託運單號管理）不是本程式建立的"), QStringLiteral("函式 同號（）不是本程式建立的"),
+                                     QStringLiteral("檢視表 密碼 不是本程式建立的")})
+            QVERIFY2(r.err.contains(named), qPrintable(r.err));
+
+        db.exec(QStringLiteral("update 資料庫版本 set 版本 = 99"));
+        const QStringList commands[] = {{QStringLiteral("db"), QStringLiteral("init")},
+                                        {QStringLiteral("sender"), QStringLiteral("list")},
+                                        {QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--yes")}};
+        for (const QStringList &args : commands) {
+            r = cli(args + on, home.path());
+            QVERIFY2(r.code != 0, qPrintable(args.join(u' ')));
+            QVERIFY2(r.err.contains(QStringLiteral("結構版本 99 新於本程式")), qPrintable(args.join(u' ') + u'\n' + r.err));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select max(版本) from 資料庫版本")).toInt(), 99);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 寄件人資料")).toInt(), 0);
     }
 
     void refusedConnections_data()
@@ -154,6 +188,16 @@ private Q_SLOTS:
             {{"number", "clear", "--date", day, "--class", "0", "--sender", "A01", "--user", "clerk"}, "wrong\n", 1, ""},
             {{"number", "clear", "--date", day, "--class", "0", "--sender", "A01", "--user", "clerk"}, "pw-clerk\n", 0,
              "cleared 2"},
+            // A day of letters put right from a script; a refused value rolls back the whole command.
+            {{"posting", "add", "--date", "2024-03-09", "--class", "3", "--sender", "A01", "--field", "客戶名稱=王小明", "--field",
+              "地址=台北市信義區市府路1號", "--field", "重量=20"}, {}, 0, "5\t\t王小明\t\t110204\t台北市信義區市府路1號\t20\t28"},
+            {{"posting", "add", "--date", "2024-03-09", "--class", "3", "--sender", "A01", "--field", "客戶名稱=李大華", "--pieces", "3"},
+             {}, 0, "8\t\t李大華\t3/3"},
+            {{"posting", "set", "5", "--field", "地址=高雄市苓雅區四維三路2號", "--field", "重量=25000"}, {}, 2, ""},
+            {{"posting", "copy-down", "6", "--column", "客戶名稱"}, {}, 2, ""},
+            {{"posting", "delete", "7"}, {}, 0, "deleted 1"},
+            {{"posting", "list", "--date", "2024-03-09", "--class", "3", "--sender", "A01"}, {}, 0,
+             "台北市信義區市府路1號\t20\t28\t\t\t28\t\t\t\n6\t\t李大華\t1/2"},
         };
         for (const Step &step : steps) {
             Run runs[2];

@@ -114,6 +114,50 @@ private Q_SLOTS:
         row("import with an empty format", "import orders.csv --format '' --class 0 --folder %F", "--format");
         row("lookup column empty", "zip lookup --batch %F/a.txt --csv --column '' --folder %F", "--column");
         row("accuracy seed overflows", "zip accuracy --seed 4294967296 --count 10", "--seed");
+        // kind codes: two ASCII digits; offices: six
+        row("draw code letters", "number draw --code ZZ --office 100999 --folder %F", "--code must be a kind code of 2 digits");
+        row("draw code one digit", "number draw --code 7 --office 100999 --folder %F", "--code");
+        row("draw code three digits", "number draw --code 078 --office 100999 --folder %F", "--code");
+        row("draw office NaN", "number draw --code 78 --office NaN --folder %F", "--office must be an office number of 6 digits");
+        row("draw office negative", "number draw --code 78 --office -1 --folder %F", "--office");
+        row("draw office hex", "number draw --code 78 --office 0x10 --folder %F", "--office");
+        row("draw office exponent", "number draw --code 78 --office 1e5 --folder %F", "--office");
+        row("draw office five digits", "number draw --code 78 --office 10099 --folder %F", "--office");
+        row("draw office sixty digits",
+            "number draw --code 78 --office 123456789012345678901234567890123456789012345678901234567890 --folder %F", "--office");
+        row("draw office full-width", "number draw --code 78 --office １００９９９ --folder %F", "--office");
+        row("draw office CJK", "number draw --code 78 --office 一二三四五六 --folder %F", "--office");
+        row("consignment office five digits", "number consignment --serial 000123 --office 10099 --digit 7 --kind 78", "--office");
+        row("consignment kind one digit", "number consignment --serial 000123 --office 100999 --digit 7 --kind 7", "--kind");
+        // check digits over 19 ASCII digits only
+        row("check digit letter", "number check-digit 000123107999781040A", "19 digits 0-9");
+        row("check digit full-width", "number check-digit ０００１２３１０７９９９７８１０４００", "19 digits 0-9");
+        // dates: YYYY-MM-DD and a real day, in every command that takes one
+        row("assign date with time", "number assign --date 2024-03-05T99:99 --class 0 --folder %F", "--date must be YYYY-MM-DD");
+        row("assign date with slashes", "number assign --date 2024/03/05 --class 0 --folder %F", "--date must be YYYY-MM-DD");
+        row("assign date short", "number assign --date 2024-3-5 --class 0 --folder %F", "--date must be YYYY-MM-DD");
+        row("clear date not a day", "number clear --date 2024-02-30 --class 0 --folder %F", "--date must be YYYY-MM-DD");
+        row("export date without dashes", "export l021 --date 20240305 --class 0 --out %F/out --folder %F", "--date must be YYYY-MM-DD");
+        row("print date full-width", "print --date ２０２４-03-05 --class 0 --mode 0 --pdf %F/x.pdf --folder %F", "--date must be YYYY-MM-DD");
+        row("receipt date with time", "print receipt --date 2024-03-05T10:00 --class 0 --format 0 --pdf %F/x.pdf --folder %F",
+            "--date must be YYYY-MM-DD");
+        row("merge date with slashes", "office merge --date 2024/03/05 --class 0 --template a.docx --out %F/x.docx --folder %F",
+            "--date must be YYYY-MM-DD");
+        row("statement date with time", "office statement --from 2024-03-01T00:00 --to 2024-03-31 --grouping 2 --out %F/x.xlsx --folder %F",
+            "dates must be YYYY-MM-DD");
+        row("import date month 13", "import orders.csv --format 預設 --class 0 --date 2024-13-01 --folder %F", "--date must be YYYY-MM-DD");
+        // counts of 1 or more, a Rec of 1 or more
+        row("assign count negative", "number assign --date 2024-03-05 --class 7 --serial 12345678 --count -1 --folder %F", "--count");
+        row("assign count zero", "number assign --date 2024-03-05 --class 7 --serial 12345678 --count 0 --folder %F", "--count");
+        row("assign count junk", "number assign --date 2024-03-05 --class 7 --serial 12345678 --count 3x --folder %F", "--count");
+        row("assign from-rec negative",
+            "number assign --date 2024-03-05 --class 7 --serial 12345678 --count 1 --from-rec -5 --folder %F", "--from-rec");
+        // postage: a class of the class table, ranges of the tariff table, the coded options
+        row("postage range not in the table", "postage --class 0 --method 1 --range 99 4", "--range must be a 運送範圍 of the tariff table (0, 1, 2)");
+        row("postage class not in the table", "postage --class 99 100", "--class must be a mail class");
+        row("postage method 3", "postage --class 0 --method 3 4", "--method");
+        row("postage grade 7", "postage --class 4 --grade 7 100", "--grade");
+        row("postage sub 9", "postage --class 2 --sub 9 100", "--sub");
     }
     void refused()
     {
@@ -136,6 +180,11 @@ private Q_SLOTS:
         QTest::newRow("thousands separator") << QStringList{"postage", "--class", "4", "1,01"} << QString();
         QTest::newRow("--yes anywhere") << QStringList{"--yes", "number", "check-digit", "0001231079997810400"} << QStringLiteral("7\n");
         QTest::newRow("--yes after") << QStringList{"number", "check-digit", "0001231079997810400", "--yes"} << QStringLiteral("7\n");
+        QTest::newRow("a range of the table") << words("postage --class 0 --method 1 --range 2 4") << QString();
+        QTest::newRow("a day of a leap year") << words("number assign --date 2024-02-29 --class 0 --folder %F")
+                                              << QStringLiteral("numbered 0\n");
+        QTest::newRow("an office with a leading zero") << words("number consignment --serial 000123 --office 012345 --digit 0 --kind 78")
+                                                       << QStringLiteral("0001231234578\n");
     }
     void acceptedForms()
     {

@@ -23,6 +23,13 @@ void addPosting(const Database &db, const QString &date, int cls, const QString 
 
 using test::DmFixture;
 
+// The default database folder lies in the test's own home, never in the
+// machine's (which other runs share).
+struct HomeFolder {
+    explicit HomeFolder(const QString &home) { qputenv("APPDATA", home.toUtf8()); }
+    ~HomeFolder() { qunsetenv("APPDATA"); }
+};
+
 // The PostgreSQL run (`ctest -L postgres`).
 bool onServer()
 {
@@ -42,6 +49,7 @@ private Q_SLOTS:
         if (onServer())
             QSKIP("about the Veldrin.db file a first start creates: SQLite only");
         QTemporaryDir home;
+        const HomeFolder own(home.path());
         ScriptedPrompt prompt;
         Dm dm(prompt, home.filePath(QStringLiteral("Tessaly/Veldrin103")));
         dm.SetUpDatabase();
@@ -159,6 +167,7 @@ private Q_SLOTS:
         if (onServer())
             QSKIP("about moving to another folder's Veldrin.db: SQLite only");
         QTemporaryDir home;
+        const HomeFolder own(home.path());
         ScriptedPrompt prompt;
         Dm dm(prompt, home.path());
         dm.SetUpDatabase();

@@ -5,6 +5,8 @@
 #include "support/pg_test_server.h"
 #include "support/test_main.h"
 
+#include "cli/cli_run.h"
+
 #include "core/common/config_keys.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -40,6 +42,28 @@ QMap<QString, qint64> tableCounts(const Database &db)
 }
 
 const char *kConflictTable = "CREATE TABLE 衝突測試 (Rec INTEGER PRIMARY KEY AUTOINCREMENT, 名稱 TEXT(20), 數量 INTEGER, 備註 TEXT(20))";
+
+// `processes` copies of `number draw --count draws` started at once on the
+// server database, each for office 100001; every line they printed, or
+// why one failed in *failure.
+QStringList drawAtOnce(const QString &conn, const QString &code, int processes, int draws, QString *failure)
+{
+    const QStringList args{QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), code,
+                           QStringLiteral("--office"), QStringLiteral("100001"), QStringLiteral("--count"),
+                           QString::number(draws), QStringLiteral("--connection"), conn};
+    QTemporaryDir home;
+    const auto procs = test::startCliAtOnce(processes, args, home.path());
+    QStringList all;
+    for (auto &p : procs) {
+        if (!p->waitForFinished(300000) || p->exitCode() != 0)
+            *failure += QString::fromUtf8(p->readAllStandardError()) + u'\n';
+        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() != draws)
+            *failure += QStringLiteral("%1 serials printed instead of %2\n").arg(lines.size()).arg(draws);
+        all += lines;
+    }
+    return all;
+}
 
 } // namespace
 
@@ -315,29 +339,33 @@ private Q_SLOTS:
             const Database db = connectServerDatabase(conn, QString());
             createPool(db, QStringLiteral("01"), QStringLiteral("100001"));
         }
-        const QStringList args{QStringLiteral("number"), QStringLiteral("draw"), QStringLiteral("--code"), QStringLiteral("01"),
-                               QStringLiteral("--office"), QStringLiteral("100001"), QStringLiteral("--count"),
-                               QStringLiteral("2500"), QStringLiteral("--connection"), conn};
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APPDATA"), home.path());
-        std::vector<std::unique_ptr<QProcess>> procs;
-        for (int i = 0; i < 4; ++i) {
-            procs.push_back(std::make_unique<QProcess>());
-            procs.back()->setProcessEnvironment(env);
-            procs.back()->start(QStringLiteral(VELDRIN_CLI), args);
-        }
-        QStringList all;
-        for (auto &p : procs) {
-            QVERIFY(p->waitForFinished(300000));
-            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-            const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-            QCOMPARE(lines.size(), 2500);
-            all += lines;
-        }
+        QString failure;
+        const QStringList all = drawAtOnce(conn, QStringLiteral("01"), 4, 2500, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 10000);
         const Database db = Database::connect(conn);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
+    }
+
+    // 8 processes start drawing a code no pool exists for yet: one of them
+    // creates the pool, the others wait for it (they used to deadlock on the
+    // table lock, 40P01), and every serial is drawn once.
+    void parallelFirstDrawsOfANewPool()
+    {
+        VELDRIN_NEED_PG(conn);
+        {
+            const Database db = connectServerDatabase(conn, QString());
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 0);
+        }
+        const int processes = 8, draws = 100;
+        QString failure;
+        const QStringList all = drawAtOnce(conn, QStringLiteral("58"), processes, draws, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(all.size(), processes * draws);
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), processes * draws);
+        const Database db = Database::connect(conn);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號管理")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from 託運單號配發主檔")).toInt(), 1);
     }
 };
 VELDRIN_TEST(TestPostgres)

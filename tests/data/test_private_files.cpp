@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include "core/common/ini_file.h"
+#include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -12,6 +13,7 @@
 #include "support/pg_test_server.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace veldrin;
 
@@ -170,5 +173,80 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPrivateFiles)
+
+// Where Config.ini may point the databases: the check the desktop's start,
+// db init and the location form share refuses, before anything is made or
+// removed there, what is not a folder its user owns and may write.
+class TestDatabaseFolder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyTheUsersOwnFolder_data()
+    {
+        QTest::addColumn<QString>("path"); // %T: a fresh temporary folder
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("root") << "/" << "/ 是系統資料夾";
+        QTest::newRow("/dev") << "/dev" << "/dev 是系統資料夾";
+        QTest::newRow("not made yet below /dev") << "/dev/veldrin" << "/dev/veldrin 是系統資料夾";
+        QTest::newRow("/proc") << "/proc/self" << "是系統資料夾";
+        QTest::newRow("/usr") << "/usr/share/veldrin" << "是系統資料夾";
+        QTest::newRow("a file") << "%T/file" << "%T/file 不是資料夾";
+        QTest::newRow("below a file") << "%T/file/DB" << "%T/file 不是資料夾";
+        QTest::newRow("another user's folder") << "%T/other" << "%T/other 屬於使用者";
+        QTest::newRow("shared temporary folder") << "%T/shared" << "多人共用的暫存資料夾";
+        QTest::newRow("not writable") << "%T/readonly" << "%T/readonly 無法寫入";
+        QTest::newRow("not made yet below one not writable") << "%T/readonly/DB" << "%T/readonly 無法寫入";
+        QTest::newRow("own folder") << "%T/own" << "";
+        QTest::newRow("own folder not made yet") << "%T/own/a/b" << "";
+        QTest::newRow("link to the own folder") << "%T/link" << "";
+    }
+    void onlyTheUsersOwnFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, refused);
+        QTemporaryDir dir;
+        const QString t = QFileInfo(dir.path()).canonicalFilePath();
+        path.replace(QStringLiteral("%T"), t);
+        refused.replace(QStringLiteral("%T"), t);
+        const bool root = ::geteuid() == 0;
+        if (QTest::currentDataTag() == QByteArray("another user's folder") && !root)
+            QSKIP("a folder of another user can be made by root only");
+        if (QByteArray(QTest::currentDataTag()).contains("not writable") && root)
+            QSKIP("root may write to any folder");
+        QVERIFY(writeFile(t + QStringLiteral("/file"), "x"));
+        for (const char *sub : {"other", "shared", "readonly", "own"})
+            QVERIFY(QDir().mkdir(t + u'/' + QLatin1String(sub)));
+        QVERIFY(QFile::link(t + QStringLiteral("/own"), t + QStringLiteral("/link")));
+        QCOMPARE(::chmod(QFile::encodeName(t + QStringLiteral("/shared")).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(t + QStringLiteral("/readonly")).constData(), 0500), 0);
+        if (root)
+            QCOMPARE(::chown(QFile::encodeName(t + QStringLiteral("/other")).constData(), 65534, 65534), 0);
+
+        const QString problem = databaseFolderProblem(path);
+        if (refused.isEmpty()) {
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        } else {
+            QVERIFY2(problem.contains(refused), qPrintable(problem));
+        }
+        // Nothing is made through the paths the desktop and db init take (the
+        // system folders are left to the check alone: nothing is tried there).
+        if (!path.startsWith(t) || refused.isEmpty())
+            return;
+        QVERIFY_THROWS_EXCEPTION(DbError, createMissingDatabaseFiles(path));
+        ScriptedPrompt prompt;
+        Dm dm(prompt, t + QStringLiteral("/Product"));
+        try {
+            dm.SetUpDatabaseIn(path);
+            QFAIL("set up in a folder that cannot hold the databases");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(refused), qPrintable(e.message()));
+        }
+        QStringList made;
+        QDirIterator it(t, {QStringLiteral("*.db*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            made << it.next();
+        QCOMPARE(made, QStringList());
+    }
+};
+VELDRIN_TEST(TestDatabaseFolder)
 
 #include "test_private_files.moc"

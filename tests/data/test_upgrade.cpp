@@ -2,12 +2,16 @@
 
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
+#include "core/data/database_check.h"
 #include "core/data/database_files.h"
+#include "core/data/engine_config.h"
+#include "core/data/schema_objects.h"
 #include "core/data/upgrade.h"
 #include "support/pg_test_server.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -43,6 +47,17 @@ Database emptyDatabase(const QTemporaryDir &dir, const QString &name)
     if (connection.isEmpty())
         throw DbError(QStringLiteral("the PostgreSQL test server does not answer"));
     return Database::connect(connection);
+}
+
+// A database as the program builds it, on the engine of the run.
+Database builtDatabase(const QTemporaryDir &dir, const QString &name)
+{
+    Database db = emptyDatabase(dir, name);
+    if (db.isPostgres())
+        prepareServerDatabase(db);
+    else
+        populateMainDatabase(db);
+    return db;
 }
 
 // dump() of a server database: tables by name, their columns, rows sorted.
@@ -169,6 +184,85 @@ private Q_SLOTS:
         const QString after = dump(old);
         QVERIFY(upgradeDatabase(old, &prompt).ok());
         QCOMPARE(dump(old), after);
+        // the upgraded file has exactly what the program builds
+        const SchemaDifferences d = compareSchema(old, DatabaseFile::Main);
+        QVERIFY2(d.foreign.isEmpty() && d.missing.isEmpty(), qPrintable((d.foreign + d.missing).join(u'\n')));
+    }
+
+    // Objects the program never makes, planted in a database it built: each
+    // is named, the database as built is not.
+    void plantedObjectsAreNamed()
+    {
+        QTemporaryDir dir;
+        Database db = builtDatabase(dir, QStringLiteral("planted.db"));
+        QVERIFY(upgradeDatabase(db, nullptr).ok());
+        // What a server's administrator installs in the schema is the server's own.
+        if (db.isPostgres())
+            QVERIFY(!db.handle().exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")).lastError().isValid());
+        {
+            const SchemaDifferences d = compareSchema(db, DatabaseFile::Main);
+            QVERIFY2(d.foreign.isEmpty() && d.missing.isEmpty(), qPrintable((d.foreign + d.missing).join(u'\n')));
+        }
+        const struct {
+            const char *sqlite, *postgres, *named;
+        } planted[] = {
+            {"CREATE TRIGGER 固定序號 AFTER UPDATE ON 託運單號管理 BEGIN UPDATE 託運單號管理 SET 起號 = old.起號; END",
+             "CREATE FUNCTION 固定() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.起號 := OLD.起號; RETURN NEW; END $$\n"
+             "CREATE TRIGGER 固定序號 BEFORE UPDATE ON 託運單號管理 FOR EACH ROW EXECUTE FUNCTION 固定()",
+             "觸發程序 固定序號"},
+            {"CREATE VIEW 全部密碼 AS SELECT * FROM 密碼檔", "CREATE VIEW 全部密碼 AS SELECT * FROM 密碼檔", "檢視表 全部密碼"},
+            {"ALTER TABLE 寄件人資料 ADD COLUMN 暗號 TEXT", "ALTER TABLE 寄件人資料 ADD COLUMN 暗號 TEXT", "資料表 寄件人資料 的欄位 暗號"},
+            {"CREATE TABLE 別的 (x)", "CREATE TABLE 別的 (x int)", "資料表 別的 不是"},
+            {"CREATE INDEX 別的索引 ON 收件人資料 (電話)", "CREATE INDEX 別的索引 ON 收件人資料 (電話)", "索引 別的索引"},
+            {"DROP INDEX 郵件資費_類別\nCREATE INDEX 郵件資費_類別 ON 郵件資費 (ClassTwo)",
+             "DROP INDEX 郵件資費_類別\nCREATE INDEX 郵件資費_類別 ON 郵件資費 (ClassTwo)", "索引 郵件資費_類別 的定義"},
+            {"DROP TABLE 收件人類別\nCREATE TABLE 收件人類別 (ClassNO INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "客戶類別 TEXT(16) CHECK (客戶類別 <> '') DEFAULT '一般')",
+             "ALTER TABLE 收件人類別 ADD CONSTRAINT 非空 CHECK (客戶類別 <> '')\nALTER TABLE 收件人類別 ALTER COLUMN 客戶類別 SET DEFAULT '一般'",
+             "收件人類別"},
+            {"DROP TABLE 內裝物品明細\nCREATE TABLE 內裝物品明細 (Rec INTEGER PRIMARY KEY AUTOINCREMENT, MRec INTEGER, "
+             "名稱 BLOB, 數量 INTEGER, 重量 DOUBLE, 價值 INTEGER, 稅則號數 TEXT(20), 原產國 TEXT(20))\n"
+             "CREATE INDEX 內裝物品明細_MRec ON 內裝物品明細 (MRec)",
+             "ALTER TABLE 內裝物品明細 ALTER COLUMN 名稱 TYPE bytea USING 名稱::bytea", "內裝物品明細 的欄位 名稱 的定義（型態"},
+            {"SELECT 1", "CREATE RULE 不刪 AS ON DELETE TO 交寄郵件歷史檔 DO INSTEAD NOTHING", "交寄郵件歷史檔"},
+        };
+        QStringList expected;
+        for (const auto &p : planted) {
+            const QString sql = QString::fromUtf8(db.isPostgres() ? p.postgres : p.sqlite);
+            for (const QString &statement : sql.split(u'\n')) {
+                // in the engine's own words, past the program's SQL layer
+                const QSqlError e = db.handle().exec(statement).lastError();
+                QVERIFY2(!e.isValid(), qPrintable(statement + QStringLiteral(": ") + e.text()));
+            }
+            if (db.isPostgres() || QByteArray(p.sqlite) != "SELECT 1")
+                expected << QString::fromUtf8(p.named);
+        }
+        const SchemaDifferences d = compareSchema(db, DatabaseFile::Main);
+        const QString found = d.foreign.join(u'\n');
+        for (const QString &name : expected)
+            QVERIFY2(found.contains(name), qPrintable(name + QStringLiteral(" not in:\n") + found));
+        QVERIFY2(d.missing.isEmpty(), qPrintable(d.missing.join(u'\n')));
+    }
+
+    // A database made by a newer program: the upgrade runs no step and the
+    // version stays; every opener refuses it through the same check.
+    void aNewerDatabaseIsRefusedAndNotStampedDown()
+    {
+        QTemporaryDir dir;
+        Database db = builtDatabase(dir, QStringLiteral("newer.db"));
+        db.setUserVersion(99);
+        const QString before = dump(db);
+        try {
+            upgradeDatabase(db, nullptr);
+            QFAIL("a newer database was upgraded");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("結構版本 99 新於本程式的 %1").arg(currentSchemaVersion())), qPrintable(e.message()));
+        }
+        QCOMPARE(schemaVersion(db), 99);
+        QCOMPARE(dump(db), before);
+        QVERIFY_THROWS_EXCEPTION(DbError, requireKnownSchemaVersion(db));
+        db.setUserVersion(currentSchemaVersion());
+        requireKnownSchemaVersion(db);
     }
 
     void aFailedStepIsReportedAndTheOthersStillRun()

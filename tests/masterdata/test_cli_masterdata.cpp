@@ -88,6 +88,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("office five digits") << QStringList{QStringLiteral("--field"), QStringLiteral("原寄局號=12345")}
                                             << kOfficeNumberError;
+        QTest::newRow("office cleared") << QStringList{QStringLiteral("--field"), QStringLiteral("原寄局號=")}
+                                        << kOfficeNumberMissing;
         QTest::newRow("good then bad") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=02-1"), QStringLiteral("--field"),
                                                       QStringLiteral("原寄局號=1000A1")}
                                        << kOfficeNumberError;
@@ -101,6 +103,15 @@ private Q_SLOTS:
                               << QStringLiteral("寄件人編號不能修改");
         QTest::newRow("trailing junk") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=1"), QStringLiteral("extra")}
                                        << QStringLiteral("unexpected argument: extra");
+        // Text that cannot be shown; invalid UTF-8 in an argument reaches the program as U+FFFD.
+        QTest::newRow("escape sequence") << QStringList{QStringLiteral("--field"), QStringLiteral("公司名稱=晨光\x1b[31m文具")}
+                                         << QStringLiteral("公司名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("invalid UTF-8") << QStringList{QStringLiteral("--field"), QStringLiteral("公司地址=臺北市\uFFFD")}
+                                       << QStringLiteral("公司地址含有無法顯示的字元（U+FFFD）");
+        QTest::newRow("direction override") << QStringList{QStringLiteral("--field"), QStringLiteral("主管=王\u202E明")}
+                                            << QStringLiteral("主管含有無法顯示的字元（U+202E）");
+        QTest::newRow("tab") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=02\t1234")}
+                             << QStringLiteral("電話含有無法顯示的字元（U+0009）");
     }
 
     void senderSetRefusesAndWritesNothing()
@@ -115,6 +126,55 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(f.query(QStringLiteral("select * from 寄件人資料")), before);
+    }
+
+    // A sender is never stored without its six-digit office number: numbers
+    // are drawn for that office and built from it.
+    void senderAddRefusesWithoutAnOffice_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no fields") << QStringList{} << kOfficeNumberMissing;
+        QTest::newRow("a name only") << QStringList{QStringLiteral("公司名稱=範例實業")} << kOfficeNumberMissing;
+        QTest::newRow("office empty") << QStringList{QStringLiteral("原寄局號=")} << kOfficeNumberMissing;
+        QTest::newRow("office blank") << QStringList{QStringLiteral("原寄局號=  ")} << kOfficeNumberMissing;
+        QTest::newRow("office five digits") << QStringList{QStringLiteral("原寄局號=10000")} << kOfficeNumberError;
+        QTest::newRow("office full-width") << QStringList{QStringLiteral("原寄局號=１０００１")} << kOfficeNumberError;
+    }
+    void senderAddRefusesWithoutAnOffice()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        Folder f;
+        QStringList args{QStringLiteral("sender"), QStringLiteral("add")};
+        for (const QString &field : std::as_const(fields))
+            args << QStringLiteral("--field") << field;
+        const auto r = f.run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(f.query(QStringLiteral("select count(*) from 寄件人資料")), QStringLiteral("0"));
+    }
+
+    // Text stored before it was refused reaches the terminal as visible
+    // escapes, in results and in questions alike.
+    void storedControlsAreEscapedOnTheTerminal()
+    {
+        Folder f;
+        QCOMPARE(f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=100001")}).code, 0);
+        {
+            const Database d = f.db.open(false);
+            d.exec(QStringLiteral("update 寄件人資料 set 公司名稱 = :n"), {{QStringLiteral("n"), QStringLiteral("晨光\x1b[2J\u202E文具")}});
+            d.exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱) values ('A0001', :n)"),
+                   {{QStringLiteral("n"), QStringLiteral("王\x1b]0;x\x07明")}});
+        }
+        const auto senders = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QCOMPARE(senders.code, 0);
+        QVERIFY2(senders.out.contains(QStringLiteral("晨光\\x1B[2J\\u202E文具")), qPrintable(senders.out));
+        const auto recipients = f.run({QStringLiteral("recipient"), QStringLiteral("list")});
+        QVERIFY2(recipients.out.contains(QStringLiteral("王\\x1B]0;x\\x07明")), qPrintable(recipients.out));
+        for (const QString &text : {senders.out, recipients.out})
+            QVERIFY(!text.contains(QChar(0x1b)) && !text.contains(QChar(0x202E)) && !text.contains(QChar(7)));
     }
 
     void everySubcommandAnswersHelp()
@@ -179,6 +239,10 @@ private Q_SLOTS:
         QTest::newRow("open quote") << QByteArray("客戶名稱,地址\n\"x,a\ny,b\n") << QStringLiteral("未結束的引號");
         QTest::newRow("short row") << QByteArray("客戶名稱,地址\nx\n") << QStringLiteral("欄位數 1 少於標題的 2 欄");
         QTest::newRow("not text") << QByteArray("\xEF\xBB\xBF客戶名稱\n\xFF\xFE\n") << QStringLiteral("不是有效的 UTF-8");
+        QTest::newRow("NUL byte") << (QByteArray("客戶名稱,地址\nx") + QByteArray(1, '\0') + "y,a\n") << QStringLiteral("檔案含有二進位資料，不是文字檔");
+        QTest::newRow("escape sequence") << QByteArray("客戶名稱,地址\nx,a\ny\x1b[2J,b\n")
+                                         << QStringLiteral("第 3 行：客戶名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("C1 control") << QByteArray("客戶名稱,電話\nx,02\xC2\x9B" "1\n") << QStringLiteral("第 2 行：電話含有無法顯示的字元（U+009B）");
     }
 
     void importRefusesTheWholeFile()

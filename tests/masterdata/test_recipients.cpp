@@ -10,7 +10,11 @@
 #include "gui/masterdata/list_forms.h"
 #include "gui/masterdata/masterdata_widgets.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +100,9 @@ private Q_SLOTS:
         QCOMPARE(pick->count(), 3); // none, 批發, O'類
         pick->setCurrentIndex(pick->findText(QStringLiteral("O'類")));
         emit pick->activated(pick->currentIndex());
+        // Kept with the record's other edits until 修改完成.
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 收件人資料 where 客戶類別 is not null and 客戶編號 = 'A0001'")).toInt(), 0);
+        form.navigator()->trigger(NavButton::Post);
         QCOMPARE(f.dm->db()
                      .scalar(QStringLiteral("select 客戶類別 || '/' || ClassNO from 收件人資料 where 客戶編號 = 'A0001'"))
                      .toString(),
@@ -119,6 +126,64 @@ private Q_SLOTS:
         // A category's number is no longer a second way to name it.
         editor.chooseCategory(f.classNo(QStringLiteral("批發")));
         QCOMPARE(f.dm->cdsCustomer.recordCount(), 0);
+    }
+
+    // The form keeps one recipient's edits together: leaving a field saves
+    // nothing, 取消修改 gives back every field as stored (the one still being
+    // typed in too), 修改完成 saves them.
+    void cancelGivesBackTheStoredRecord()
+    {
+        mdtest::Fixture f(1);
+        f.addCategory(QStringLiteral("批發"));
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("甲"));
+        TCustomerForm form(*f.dm);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(f.dm->cdsCustomer.locate(QStringLiteral("客戶編號"), {QStringLiteral("A0001")}));
+        auto *address = qobject_cast<QPlainTextEdit *>(form.fieldWidget(QStringLiteral("地址")));
+        auto *mobile = qobject_cast<QLineEdit *>(form.fieldWidget(QStringLiteral("手機")));
+        QVERIFY(address && mobile);
+        const auto stored = [&f](const char *field) {
+            return f.dm->db()
+                .scalar(QStringLiteral("select \"%1\" from 收件人資料 where 客戶編號 = 'A0001'").arg(QString::fromUtf8(field)))
+                .toString();
+        };
+
+        address->setFocus();
+        address->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("高雄市前金區中正四路1號"));
+        QApplication::sendEvent(address, &commit);
+        mobile->setFocus(); // the address box is left
+        QCoreApplication::processEvents();
+        QCOMPARE(stored("地址"), QStringLiteral("台北市中正區重慶南路一段122號"));
+        mobile->selectAll();
+        QTest::keyClicks(mobile, QStringLiteral("0987654321"));
+        QComboBox *pick = form.categoryBox();
+        pick->setCurrentIndex(pick->findText(QStringLiteral("批發")));
+        emit pick->activated(pick->currentIndex());
+        QVERIFY(form.navigator()->action(NavButton::Cancel)->isEnabled());
+
+        form.navigator()->trigger(NavButton::Cancel);
+        QCOMPARE(stored("地址"), QStringLiteral("台北市中正區重慶南路一段122號"));
+        QCOMPARE(stored("手機"), QStringLiteral("0912"));
+        QVERIFY(stored("客戶類別").isEmpty());
+        QCOMPARE(address->toPlainText(), QStringLiteral("台北市中正區重慶南路一段122號"));
+        QCOMPARE(mobile->text(), QStringLiteral("0912"));
+        QCOMPARE(pick->currentText(), QString());
+        QVERIFY(mobile->hasFocus());
+        // Leaving the field afterwards writes nothing of what was cancelled.
+        address->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.dm->cdsCustomer.isEditing());
+
+        mobile->setFocus();
+        mobile->selectAll();
+        QTest::keyClicks(mobile, QStringLiteral("0977000111"));
+        form.navigator()->trigger(NavButton::Post);
+        QCOMPARE(stored("手機"), QStringLiteral("0977000111"));
+        form.accept();
     }
 
     // Older pick lists stored the number: the upgrade step turns it into
@@ -213,6 +278,53 @@ private Q_SLOTS:
         QVERIFY(form.countryPanel()->isHidden());
         QVERIFY(!form.payerPanel()->isHidden());
         QVERIFY(!form.batchButton()->isHidden());
+    }
+
+    // What the forms post goes through the same check as the command line:
+    // control and escape characters, direction overrides and U+FFFD are
+    // refused; a recipient's text may hold line breaks, a sender's not.
+    void unshowableTextRefusedWhenPosted_data()
+    {
+        QTest::addColumn<bool>("sender");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: posted
+        QTest::newRow("recipient, escape") << false << "客戶名稱" << QStringLiteral("王\x1b[2J") << QStringLiteral("客戶名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("recipient, NUL") << false << "地址" << (QStringLiteral("台北") + QChar(0)) << QStringLiteral("地址含有無法顯示的字元（U+0000）");
+        QTest::newRow("recipient, override") << false << "備註" << QStringLiteral("\u202E注意") << QStringLiteral("備註含有無法顯示的字元（U+202E）");
+        QTest::newRow("recipient, two lines") << false << "地址" << QStringLiteral("台北市\n重慶南路") << QString();
+        QTest::newRow("sender, replacement") << true << "公司名稱" << QStringLiteral("晨光\uFFFD") << QStringLiteral("公司名稱含有無法顯示的字元（U+FFFD）");
+        QTest::newRow("sender, line break in a one-line field") << true << "電話" << QStringLiteral("02\n1234") << QStringLiteral("電話含有無法顯示的字元（U+000A）");
+        QTest::newRow("sender, address over two lines") << true << "公司地址" << QStringLiteral("台北市\n重慶南路") << QString();
+        QTest::newRow("sender, plain") << true << "公司名稱" << QStringLiteral("晨光文具行") << QString();
+    }
+    void unshowableTextRefusedWhenPosted()
+    {
+        QFETCH(bool, sender);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        mdtest::Fixture f(2);
+        Dataset &ds = sender ? f.dm->cdsSender : f.dm->cdsCustomer;
+        const int before = ds.recordCount();
+        ds.append();
+        if (sender) {
+            ds.setValue(QStringLiteral("使用單位編號"), QStringLiteral("A01"));
+            ds.setValue(QStringLiteral("原寄局號"), QStringLiteral("100001"));
+        } else {
+            ds.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+        }
+        ds.setValue(field, value);
+        if (refusal.isEmpty()) {
+            ds.post();
+            QVERIFY(f.dm->SaveChanges(ds));
+            QCOMPARE(ds.recordCount(), before + 1);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(Abort, ds.post());
+        QVERIFY2(f.prompt.lastMessage().startsWith(refusal), qPrintable(f.prompt.lastMessage()));
+        ds.cancel();
+        QCOMPARE(ds.recordCount(), before);
     }
 
     void batchLookupWritesFoundCodes()

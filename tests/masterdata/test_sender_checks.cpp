@@ -31,7 +31,8 @@ private Q_SLOTS:
                             const QString &message, const QString &refusal) {
             QTest::newRow(name) << check << text << mark << leaves << message << refusal;
         };
-        add("office empty", SenderCheck::OfficeNumber, QString(), Mark::Normal, true, QString(), QString());
+        // Leaving it empty is let be; storing a sender without one is refused.
+        add("office empty", SenderCheck::OfficeNumber, QString(), Mark::Normal, true, QString(), kOfficeNumberMissing);
         add("office five digits", SenderCheck::OfficeNumber, QStringLiteral("10000"), Mark::Wrong, false, office, office);
         add("office known prefix", SenderCheck::OfficeNumber, QStringLiteral("100001"), Mark::Normal, true, QString(), QString());
         // A real office whose prefix is missing from the list is accepted; the user is asked to make sure.

@@ -9,6 +9,7 @@
 #include "gui/masterdata/sender_form.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,56 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.shown.size(), before);
     }
 
+    // A new sender is stored once it has its six-digit office number:
+    // leaving the other fields keeps the typing in the row; closing without
+    // one says so, and the clerk goes back to type it or gives the sender up.
+    void senderIsStoredOnlyWithItsOffice()
+    {
+        mdtest::Fixture f(2);
+        TSenderForm form(*f.dm, nullptr, true);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        SenderFieldsPanel *panel = form.panel();
+        typeMemo(panel->memo(QStringLiteral("公司名稱")), QStringLiteral("範例實業"));
+        typeInto(panel->edit(QStringLiteral("電話")), QStringLiteral("0223456789"));
+        panel->edit(QStringLiteral("主管"))->setFocus();
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 寄件人資料")), 0);
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+
+        f.prompt.answer(Answer::Cancel); // after the refusal: go back to the form
+        form.accept();
+        QVERIFY2(form.isVisible(), qPrintable(f.prompt.messages().join(u'|')));
+        QCOMPARE(f.prompt.messages().value(0), kOfficeNumberMissing);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 寄件人資料")), 0);
+        QCOMPARE(QApplication::focusWidget(), panel->edit(QStringLiteral("原寄局號")));
+
+        typeInto(panel->edit(QStringLiteral("原寄局號")), QStringLiteral("100001"));
+        form.accept();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 寄件人資料 where 公司名稱 = '範例實業' and 電話 = '0223456789'"
+                                        " and 原寄局號 = '100001'")),
+                 1);
+    }
+
+    void clearedOfficeIsRefusedAndTheStoredOneKept()
+    {
+        mdtest::Fixture f(2);
+        addSender(*f.dm, {{QStringLiteral("公司名稱"), QStringLiteral("甲")}, {QStringLiteral("原寄局號"), QStringLiteral("100001")}});
+        TSenderForm form(*f.dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        typeInto(form.panel()->edit(QStringLiteral("原寄局號")), QString());
+        // The navigator's post says why, and the row stays in editing.
+        form.navigator()->trigger(NavButton::Post);
+        QCOMPARE(f.prompt.lastMessage(), kOfficeNumberMissing);
+        QVERIFY(f.dm->cdsSender.isEditing());
+        f.prompt.answer(Answer::Ok); // after the refusal: give the change up
+        form.accept();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 寄件人資料 where 原寄局號 = '100001'")), 1);
+        QCOMPARE(f.dm->cdsSender.text(QStringLiteral("原寄局號")), QStringLiteral("100001"));
+    }
+
     void noSenderMessageSaysWhereToGo()
     {
         QVERIFY(noSenderMessage(2).contains(QStringLiteral("寄件人資料設定")));
@@ -86,7 +137,7 @@ private Q_SLOTS:
     void markingWhileTypingAndLeaving()
     {
         mdtest::Fixture f(2);
-        addSender(*f.dm, {{QStringLiteral("公司名稱"), QStringLiteral("甲")}});
+        addSender(*f.dm, {{QStringLiteral("公司名稱"), QStringLiteral("甲")}, {QStringLiteral("原寄局號"), QStringLiteral("220001")}});
         TSenderForm form(*f.dm);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -120,7 +171,7 @@ private Q_SLOTS:
     void paymentMethodIsSharedAndRemembered()
     {
         mdtest::Fixture f(2);
-        addSender(*f.dm, {});
+        addSender(*f.dm, {{QStringLiteral("原寄局號"), QStringLiteral("100001")}});
         {
             TSenderForm form(*f.dm);
             SenderFieldsPanel *panel = form.panel();
@@ -142,7 +193,7 @@ private Q_SLOTS:
     void deletingAsksAndCancelKeeps()
     {
         mdtest::Fixture f(2);
-        addSender(*f.dm, {{QStringLiteral("公司名稱"), QStringLiteral("留下公司")}});
+        addSender(*f.dm, {{QStringLiteral("公司名稱"), QStringLiteral("留下公司")}, {QStringLiteral("原寄局號"), QStringLiteral("100001")}});
         TSenderForm form(*f.dm);
         f.prompt.answer(Answer::Cancel);
         form.navigator()->trigger(NavButton::Delete);
@@ -166,7 +217,8 @@ private Q_SLOTS:
     void lookupAndPagesAndExamples()
     {
         mdtest::Fixture f(2);
-        addSender(*f.dm, {{QStringLiteral("公司地址"), QStringLiteral("臺北市中正區重慶南路一段122號")}});
+        addSender(*f.dm, {{QStringLiteral("公司地址"), QStringLiteral("臺北市中正區重慶南路一段122號")},
+                          {QStringLiteral("原寄局號"), QStringLiteral("100001")}});
         TSenderForm form(*f.dm);
         QStringList looked;
         form.setAddressLookup([&](const QString &address, bool interactive) {

@@ -7,6 +7,8 @@
 #include "core/masterdata/sub_addresses.h"
 #include "gui/masterdata/posting_address_form.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -131,6 +133,59 @@ private Q_SLOTS:
         sub.setValue(QStringLiteral("郵遞區號"), QString());
         QVERIFY(editor.lookUpSubAddressZip(lookup)); // posts the open edit first
         QCOMPARE(sub.text(QStringLiteral("郵遞區號")), QStringLiteral("110204"));
+    }
+
+    // The form's 郵遞區號 takes 3, 5 or 6 digits only; an address changed
+    // there gets its code again; a further address kept without a full code
+    // brings the code of its address.
+    void postingAddressFormChecksTheCodeAndLooksItUp()
+    {
+        mdtest::Fixture f(1);
+        addPosting(*f.dm, QStringLiteral("A0001"), QStringLiteral("王小明"), QStringLiteral("高雄市鳳山區光復路二段132號"));
+        TCustimerSubForm form(*f.dm);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *zip = qobject_cast<QLineEdit *>(form.fieldWidget(QStringLiteral("郵遞區號")));
+        auto *address = qobject_cast<QLineEdit *>(form.fieldWidget(QStringLiteral("地址")));
+        QVERIFY(zip && address);
+
+        zip->setFocus();
+        zip->selectAll();
+        QTest::keyClicks(zip, QStringLiteral("ZZ"));
+        QTest::keyClick(zip, Qt::Key_Tab);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("郵遞區號「ZZ」不正確：郵遞區號是 3、5 或 6 碼數字"));
+        QCOMPARE(zip->text(), QStringLiteral("100"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(), QStringLiteral("100"));
+
+        address->setFocus();
+        address->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("台北市信義區市府路1號"));
+        QApplication::sendEvent(address, &commit);
+        QTest::keyClick(address, Qt::Key_Tab);
+        QCOMPARE(zip->text(), QStringLiteral("110204"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(), QStringLiteral("110204"));
+
+        // A code typed by hand stays while the address does not change.
+        zip->setFocus();
+        zip->selectAll();
+        QTest::keyClicks(zip, QStringLiteral("110208"));
+        address->setFocus();
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(), QStringLiteral("110208"));
+
+        // A further address kept with three digits comes back with its full code.
+        f.dm->db().exec(QStringLiteral("insert into 子客戶地址資料 (父客戶編號, 客戶名稱, 地址, 郵遞區號) "
+                                       "values ('A0001', '王小明', '台北市中正區重慶南路一段122號', '100')"));
+        form.setChooser([&f] {
+            return f.dm->cdsSubCustomer.locate(QStringLiteral("地址"), {QStringLiteral("台北市中正區重慶南路一段122號")});
+        });
+        f.dm->cdsSubCustomer.close();
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        QCOMPARE(postingText(*f.dm, "地址"), QStringLiteral("台北市中正區重慶南路一段122號"));
+        QVERIFY(postingText(*f.dm, "郵遞區號").size() == 6);
+        QCOMPARE(zip->text(), postingText(*f.dm, "郵遞區號"));
+        form.accept();
     }
 };
 VELDRIN_TEST(TestSubAddresses)

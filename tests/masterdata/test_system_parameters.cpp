@@ -24,6 +24,77 @@ using namespace veldrin::masterdata;
 class TestSystemParameters : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Turning on 啟動二十碼郵件編號 changes the numbers of postings already
+    // numbered: the printed ones of today and later are named with their
+    // label's number and the new one before anything changes.
+    void twentyDigitSwitchNamesTheNumbersItChanges()
+    {
+        mdtest::Fixture f(2);
+        Dataset &d = f.dm->cdsdefaultSet;
+        QVERIFY(!d.isEmpty());
+        QVERIFY(!d.boolean(QStringLiteral("啟動二十碼郵件編號")));
+        const QString insert = QStringLiteral(
+            "insert into 交寄郵件歷史檔 (交寄日期, 郵件種類大, 客戶名稱, 郵件編號, 原寄局郵務局號, 種類代號, 郵遞區號, 是否列印) "
+            "values (:d, :k, :n, :s, '102999', :code, '806611', :mark)");
+        const struct {
+            QDate date;
+            int k;
+            const char *name;
+            const char *serial;
+            const char *code;
+            bool mark;
+        } rows[] = {
+            {QDate(2024, 3, 5), 0, "王小明", "729907", "78", false}, // printed today: named
+            {QDate(2024, 3, 6), 1, "李大華", "729908", "58", true},  // numbered, not printed: counted
+            {QDate(2024, 3, 4), 0, "昨天", "729909", "78", false},   // a closed day
+            {QDate(2024, 3, 5), 2, "代收", "729910", "74", false},   // always 20 digits
+            {QDate(2024, 3, 5), 8, "國際", "71338925", "", false},   // no domestic number
+            {QDate(2024, 3, 5), 0, "未配號", "", "78", false},
+        };
+        for (const auto &r : rows)
+            f.dm->db().exec(insert, {{QStringLiteral("d"), r.date}, {QStringLiteral("k"), r.k},
+                                     {QStringLiteral("n"), QString::fromUtf8(r.name)},
+                                     {QStringLiteral("s"), QString::fromUtf8(r.serial)},
+                                     {QStringLiteral("code"), QString::fromUtf8(r.code)}, {QStringLiteral("mark"), r.mark}});
+        SystemParameters params(*f.dm);
+        params.today = QDate(2024, 3, 5);
+        const QVector<ChangedNumber> changed = numbersChangedBySwitch(f.dm->db(), true, params.today);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[0].before, QStringLiteral("72990710299978"));
+        QCOMPARE(changed[0].after, QStringLiteral("72990710299978806009"));
+        QVERIFY(changed[0].printed && !changed[1].printed);
+
+        f.prompt.answer(Answer::Cancel);
+        QVERIFY(!params.setTwentyDigitNumbers(true, f.prompt));
+        const QString asked = f.prompt.lastMessage();
+        QVERIFY2(asked.contains(QStringLiteral("2024/03/05 掛號包裹 王小明\n　　72990710299978 → 72990710299978806009")), qPrintable(asked));
+        QVERIFY(asked.contains(QStringLiteral("另有 1 筆已配號尚未列印")));
+        QVERIFY(!asked.contains(QStringLiteral("昨天")) && !asked.contains(QStringLiteral("代收")));
+        QVERIFY(!d.boolean(QStringLiteral("啟動二十碼郵件編號")));
+
+        // The form's box: Cancel leaves it unticked, OK ticks it.
+        TdefaultSetForm form(*f.dm);
+        form.parameters().today = params.today;
+        QCheckBox *box = form.box(QStringLiteral("啟動二十碼郵件編號"));
+        f.prompt.answer(Answer::Cancel);
+        box->click();
+        QVERIFY(!box->isChecked());
+        f.prompt.answer(Answer::Ok);
+        box->click();
+        QVERIFY(box->isChecked());
+        form.accept();
+        QVERIFY(f.dm->TwentyDigitNumbers);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from 使用單位 where 啟動二十碼郵件編號 = true")), 1);
+
+        // Nothing numbered in the open days: nothing to ask.
+        f.dm->db().exec(QStringLiteral("delete from 交寄郵件歷史檔"));
+        SystemParameters again(*f.dm);
+        f.prompt.shown.clear();
+        QVERIFY(again.setTwentyDigitNumbers(false, f.prompt));
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
+        QCOMPARE(f.prompt.unscripted, 0);
+    }
+
     void closingWritesEveryRestrictKey()
     {
         mdtest::Fixture f(2);

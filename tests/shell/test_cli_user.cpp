@@ -59,6 +59,25 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("1\t1\npost\t2\n"));
     }
 
+    // Any user can be deleted but the last one with right 2: without a
+    // supervisor nobody could use the supervisor functions again.
+    void lastSupervisorIsKept()
+    {
+        QTemporaryDir home;
+        const QStringList where = {QStringLiteral("--folder"), home.filePath(QStringLiteral("DB"))};
+        QCOMPARE(cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + where, home.path()).code, 0);
+        const auto user = [&](const QStringList &args, const QByteArray &input = {}) {
+            return cli(QStringList{QStringLiteral("user")} + args + where, home.path(), input);
+        };
+        QCOMPARE(user({QStringLiteral("add"), QStringLiteral("主管二"), QStringLiteral("--right"), QStringLiteral("2")}, "Second22\n").code, 0);
+        QCOMPARE(user({QStringLiteral("del"), QStringLiteral("post")}).code, 0);
+        QCOMPARE(user({QStringLiteral("del"), QStringLiteral("1")}).code, 0);
+        const Run refused = user({QStringLiteral("del"), QStringLiteral("主管二")});
+        QCOMPARE(refused.code, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("主管二 是最後一位主管")), qPrintable(refused.err));
+        QCOMPARE(user({QStringLiteral("list")}).out, QStringLiteral("主管二\t2\n"));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -68,6 +87,7 @@ private Q_SLOTS:
         QTest::newRow("no input") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray();
         QTest::newRow("unknown user") << QStringList{QStringLiteral("passwd"), QStringLiteral("nobody")} << QByteArray("Good1234\n");
         QTest::newRow("delete unknown") << QStringList{QStringLiteral("del"), QStringLiteral("nobody")} << QByteArray();
+        QTest::newRow("delete the last supervisor") << QStringList{QStringLiteral("del"), QStringLiteral("post")} << QByteArray();
         QTest::newRow("add existing") << QStringList{QStringLiteral("add"), QStringLiteral("post"), QStringLiteral("--right"), QStringLiteral("1")}
                                       << QByteArray("Good1234\n");
         QTest::newRow("add without right") << QStringList{QStringLiteral("add"), QStringLiteral("x")} << QByteArray("Good1234\n");

@@ -329,7 +329,10 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         QList<QUrl> opened;
-        w.setUrlOpener([&](const QUrl &u) { opened << u; });
+        w.setUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         // No manual anywhere: the item says so and stays disabled.
         QTemporaryDir nowhere;
         w.setManualFolders({nowhere.path()});
@@ -356,6 +359,18 @@ private Q_SLOTS:
         QCOMPARE(opened[1], kDomesticTracking);
         QCOMPARE(opened[2], kInternationalTracking);
         QCOMPARE(opened[3], QUrl(QStringLiteral("https://www.post.gov.tw")));
+        QVERIFY(f.prompt.messages().isEmpty());
+
+        // No program for a PDF or a web page: the clerk is told so, with the path or address.
+        w.setUrlOpener([](const QUrl &) { return false; });
+        w.manualAction()->trigger();
+        QCOMPARE(f.prompt.lastMessage(),
+                 QStringLiteral("這台電腦沒有可以開啟 PDF 檔的程式，使用手冊無法顯示。\n檔案在：\n%1\n"
+                                "請安裝可以開啟 PDF 檔的程式後再試，或把這個檔案複製到其他電腦開啟。")
+                     .arg(QDir(f.dm->DatabaseFolder).filePath(kManualFile)));
+        QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("訊息"));
+        w.homePageAction()->trigger();
+        QVERIFY(f.prompt.lastMessage().startsWith(QStringLiteral("這台電腦沒有可以開啟網頁的程式，中華郵政全球資訊網無法顯示。\n網址：\nhttps://www.post.gov.tw")));
     }
 
     void queryOnlyNoticeAndPlaceOnClose()

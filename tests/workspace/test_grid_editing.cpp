@@ -12,7 +12,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -268,6 +270,84 @@ private Q_SLOTS:
         QTest::keyClick(weight, Qt::Key_Backspace);
         QTest::keyClick(weight, Qt::Key_7);
         QCOMPARE(p.number(QStringLiteral("重量")), 7.0);
+        form.close();
+    }
+
+    // An address typed into the grid gets its code again; one the lookup
+    // places only in its district is flagged in colour and on the status bar.
+    void aTypedAddressGetsItsCode()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        for (const char *name : {"甲", "乙"}) {
+            p.append();
+            p.setValue(QStringLiteral("客戶名稱"), QString::fromUtf8(name));
+            p.setValue(QStringLiteral("地址"), QStringLiteral("高雄市鳳山區光復路二段132號"));
+            p.setValue(QStringLiteral("郵遞區號"), QStringLiteral("806611"));
+            p.post();
+        }
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        form.columnTabs()->setCurrentIndex(int(ColumnTab::Address));
+        doubleClickCell(form, 0, ColAddress);
+        qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectAll();
+        typeText(QStringLiteral("台北市信義區市府路1號"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 0, QStringLiteral("郵遞區號")), QStringLiteral("110204"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔 where 客戶名稱 = '甲'")).toString(),
+                 QStringLiteral("110204"));
+        QVERIFY(!form.postingsModel()->index(0, ColZip).data(Qt::BackgroundRole).isValid());
+
+        doubleClickCell(form, 1, ColAddress);
+        qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectAll();
+        typeText(QStringLiteral("台北市信義區"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 1, QStringLiteral("郵遞區號")), QStringLiteral("110"));
+        QVERIFY(form.postingsModel()->index(1, ColName).data(Qt::BackgroundRole).isValid());
+        QCoreApplication::processEvents();
+        QVERIFY(form.statusBar()->currentMessage().contains(QStringLiteral("3 碼郵遞區號 110")));
+        QVERIFY(form.statusCounts()->text().contains(QStringLiteral("郵遞區號待確認 1 筆")));
+
+        // A full code typed into the cell clears the flag; a wrong one is refused.
+        doubleClickCell(form, 1, ColZip);
+        qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectAll();
+        typeText(QStringLiteral("ZZ"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 1, QStringLiteral("郵遞區號")), QStringLiteral("110"));
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("郵遞區號「ZZ」不正確：郵遞區號是 3、5 或 6 碼數字"));
+        doubleClickCell(form, 1, ColZip);
+        qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectAll();
+        typeText(QStringLiteral("110208"));
+        key(Qt::Key_Return);
+        QCOMPARE(cell(f, 1, QStringLiteral("郵遞區號")), QStringLiteral("110208"));
+        QVERIFY(!form.postingsModel()->index(1, ColName).data(Qt::BackgroundRole).isValid());
+        form.close();
+    }
+
+    // The edit panel's address: written when the clerk leaves it, with its code.
+    void aPanelAddressGetsItsCode()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("地址"), QStringLiteral("高雄市鳳山區光復路二段132號"));
+        p.setValue(QStringLiteral("郵遞區號"), QStringLiteral("806611"));
+        p.post();
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        auto *address = qobject_cast<QLineEdit *>(form.editPanels()->control(QStringLiteral("包裹地址")));
+        auto *zip = qobject_cast<QLineEdit *>(form.editPanels()->control(QStringLiteral("包裹郵遞區號")));
+        QVERIFY(address && address->isVisible() && zip);
+        address->setFocus();
+        QCoreApplication::processEvents();
+        address->selectAll();
+        typeText(QStringLiteral("台北市信義區市府路1號"));
+        QCOMPARE(p.text(QStringLiteral("郵遞區號")), QStringLiteral("806611")); // nothing while typing
+        key(Qt::Key_Tab);
+        QCOMPARE(zip->text(), QStringLiteral("110204"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 地址 || '/' || 郵遞區號 from 交寄郵件歷史檔")).toString(),
+                 QStringLiteral("台北市信義區市府路1號/110204"));
         form.close();
     }
 };

@@ -3,6 +3,8 @@
 
 #include "core/address/zip_lookup.h"
 #include "core/workspace/postal_code_page.h"
+#include "core/workspace/posting_fields.h"
+#include "core/workspace/record_operations.h"
 #include "core/workspace/posting_workspace.h"
 
 #include <QTest>
@@ -158,6 +160,110 @@ private Q_SLOTS:
         QVERIFY(!page.lookUpCurrent());
         QCOMPARE(page.lookUpAll(), 0);
         QCOMPARE(f.column(QStringLiteral("郵遞區號")), QStringList{QString()});
+    }
+
+    // A changed address never keeps the code of the old one: it gets the
+    // lookup's code, or is flagged (read from the stored code, so the flag
+    // holds after a reload) when the lookup gives three digits or nothing.
+    void changedAddressGetsItsCodeAgain_data()
+    {
+        QTest::addColumn<int>("klass");
+        QTest::addColumn<bool>("withLookup");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("code");    // stored afterwards
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("full code") << 0 << true << "台北市信義區市府路1號" << "110204" << false;
+        QTest::newRow("three digits") << 0 << true << "台北市信義區" << "110" << true;
+        QTest::newRow("not found") << 3 << true << "不知道在哪裡" << "" << true;
+        QTest::newRow("the same address keeps a typed code") << 0 << true << "高雄市鳳山區光復路二段132號" << "806611" << false;
+        QTest::newRow("no lookup installed") << 0 << false << "台北市信義區市府路1號" << "" << true;
+        QTest::newRow("international keeps its code") << 7 << true << "1600 Pennsylvania Ave, Washington" << "806611" << false;
+    }
+    void changedAddressGetsItsCodeAgain()
+    {
+        QFETCH(int, klass);
+        QFETCH(bool, withLookup);
+        QFETCH(QString, address);
+        QFETCH(QString, code);
+        QFETCH(bool, flagged);
+        Fixture f(klass);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+        p.setValue(QStringLiteral("地址"), QStringLiteral("高雄市鳳山區光復路二段132號"));
+        p.setValue(QStringLiteral("郵遞區號"), QStringLiteral("806611"));
+        p.post();
+        PostingFields fields(*f.dm, f.prompt);
+        QStringList notes;
+        fields.notice = [&notes](const QString &n) { notes << n; };
+        if (withLookup)
+            fields.setLookup(postalCodeLookup(*f.dm));
+        QVERIFY(fields.enter(QStringLiteral("地址"), address));
+        QCOMPARE(p.text(QStringLiteral("地址")), address);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(), code);
+        f.dm->LoadPostings(0);
+        QCOMPARE(postalCodeToCheck(klass, p.text(QStringLiteral("郵遞區號"))), flagged);
+        PostingWorkspace ws(*f.dm, f.prompt);
+        QCOMPARE(ws.sums().postalCodesToCheck, flagged ? 1 : 0);
+        QCOMPARE(notes.size(), klass < 7 && address != QStringLiteral("高雄市鳳山區光復路二段132號") ? 1 : 0);
+        if (flagged)
+            QVERIFY(notes.first().contains(QStringLiteral("已標示")) || notes.first().contains(QStringLiteral("尚未安裝")));
+        QCOMPARE(f.prompt.shown.size(), size_t(0)); // no box: the row is flagged instead
+    }
+
+    // A typed postal code is 3, 5 or 6 digits of a known district; a refused
+    // one says why and leaves the stored code alone.
+    void typedPostalCodeIsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("3+3") << "110204" << "";
+        QTest::newRow("district") << "110" << "";
+        QTest::newRow("3+2") << "11020" << "";
+        QTest::newRow("emptied") << "" << "";
+        QTest::newRow("letters") << "ZZ" << "郵遞區號「ZZ」不正確：郵遞區號是 3、5 或 6 碼數字";
+        QTest::newRow("four digits") << "1102" << "郵遞區號「1102」不正確：郵遞區號是 3、5 或 6 碼數字";
+        QTest::newRow("zeros") << "00000" << "郵遞區號「00000」不正確：不能全是 0";
+        QTest::newRow("unknown district") << "999123" << "郵遞區號「999123」不正確：前三碼 999 不是已知的郵遞區號";
+    }
+    void typedPostalCodeIsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        p.append();
+        p.setValue(QStringLiteral("郵遞區號"), QStringLiteral("806611"));
+        p.post();
+        PostingFields fields(*f.dm, f.prompt);
+        QCOMPARE(fields.problem(QStringLiteral("郵遞區號"), typed), refusal);
+        QCOMPARE(fields.enter(QStringLiteral("郵遞區號"), typed), refusal.isEmpty());
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(),
+                 refusal.isEmpty() ? typed : QStringLiteral("806611"));
+        QCOMPARE(f.prompt.lastMessage(), refusal);
+        QCOMPARE(fields.lastRefusal(), refusal);
+    }
+
+    // 重抄 of 地址 gives every row below the code of the copied address.
+    void copiedAddressBringsItsCode()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        for (const char *zip : {"806611", "806611", "100"}) {
+            p.append();
+            p.setValue(QStringLiteral("地址"), QStringLiteral("高雄市鳳山區光復路二段132號"));
+            p.setValue(QStringLiteral("郵遞區號"), QString::fromUtf8(zip));
+            p.post();
+        }
+        p.first();
+        PostingFields fields(*f.dm, f.prompt);
+        fields.setLookup(postalCodeLookup(*f.dm));
+        QVERIFY(fields.enter(QStringLiteral("地址"), QStringLiteral("台北市信義區市府路1號")));
+        RecordOperations ops(*f.dm, f.prompt);
+        ops.setLookup(postalCodeLookup(*f.dm));
+        QCOMPARE(ops.copyDown(QStringLiteral("地址")), 3);
+        QCOMPARE(f.column(QStringLiteral("郵遞區號")), (QStringList{"110204", "110204", "110204"}));
+        QCOMPARE(f.prompt.shown.size(), size_t(0));
     }
 };
 VELDRIN_TEST(TestPostalCodePage)

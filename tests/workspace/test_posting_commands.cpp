@@ -216,6 +216,63 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.lastMessage(), QStringLiteral("請輸入數字!"));
     }
 
+    // Pieces are one recipient's rows numbered k/n; a posting of its own (a
+    // separate letter to the same person) is never counted in, and another
+    // recipient of the same name keeps its own count.
+    void piecesCountOnlyTheRecipientsPieces()
+    {
+        Fixture f(0);
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
+        f.addRecipient(QStringLiteral("A0002"), QStringLiteral("王小明"), QStringLiteral("台中市西屯區台灣大道三段99號"));
+        PostingCommands cmds(*f.dm, f.prompt);
+        const auto pieces = [&f] {
+            QStringList out;
+            const QStringList numbers = f.column(QStringLiteral("客戶編號"));
+            const QStringList texts = f.column(QStringLiteral("件數編號"));
+            for (int i = 0; i < numbers.size(); ++i)
+                out << numbers[i] + u':' + texts[i];
+            return out;
+        };
+        QCOMPARE(cmds.addSelected({recipient(f, QStringLiteral("A0001"))}), 1);
+        recipient(f, QStringLiteral("A0002"));
+        f.prompt.answerText(QStringLiteral("2"));
+        QCOMPARE(cmds.addPieces(true), 2);
+        recipient(f, QStringLiteral("A0001"));
+        f.prompt.answerText(QStringLiteral("3"));
+        QCOMPARE(cmds.addPieces(true), 3);
+        QCOMPARE(pieces(), (QStringList{"A0001:", "A0002:1/2", "A0002:2/2", "A0001:1/3", "A0001:2/3", "A0001:3/3"}));
+
+        // More pieces for the same recipient join its count.
+        f.prompt.answerText(QStringLiteral("2"));
+        QCOMPARE(cmds.addPieces(true), 2);
+        QCOMPARE(pieces(), (QStringList{"A0001:", "A0002:1/2", "A0002:2/2", "A0001:1/5", "A0001:2/5", "A0001:3/5",
+                                        "A0001:4/5", "A0001:5/5"}));
+
+        // Deleting a piece counts the rest again; deleting the letter changes no piece.
+        QList<Bookmark> second = postingsNamed(f, QStringLiteral("王小明"), 4);
+        f.prompt.answer(Answer::Ok);
+        QCOMPARE(cmds.deleteRows(second), 1);
+        QCOMPARE(pieces(), (QStringList{"A0001:", "A0002:1/2", "A0002:2/2", "A0001:1/4", "A0001:2/4", "A0001:3/4",
+                                        "A0001:4/4"}));
+        f.prompt.answer(Answer::Ok);
+        QCOMPARE(cmds.deleteRows(postingsNamed(f, QStringLiteral("王小明"), 0)), 1);
+        QCOMPARE(pieces(), (QStringList{"A0002:1/2", "A0002:2/2", "A0001:1/4", "A0001:2/4", "A0001:3/4", "A0001:4/4"}));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 件數編號 = '4/4'")).toInt(), 1);
+    }
+
+    void morePiecesForOneOfTwoLetters()
+    {
+        Fixture f(3);
+        f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
+        PostingCommands cmds(*f.dm, f.prompt);
+        const Bookmark b = recipient(f, QStringLiteral("A0001"));
+        QCOMPARE(cmds.addSelected({b, b}), 2);
+        f.dm->cdsPostalStory.last();
+        f.prompt.answerText(QStringLiteral("3"));
+        QCOMPARE(cmds.addToPosting(), 2);
+        QCOMPARE(f.column(QStringLiteral("件數編號")), (QStringList{"", "1/3", "2/3", "3/3"}));
+    }
+
     void officeNumberWarningOncePerStart()
     {
         Fixture f(0, QString());

@@ -5,6 +5,7 @@
 #include "workspace_fixture.h"
 
 #include "core/office/xlsx_writer.h"
+#include "core/workspace/fee_entry.h"
 #include "core/workspace/grid_find.h"
 #include "core/workspace/posting_export.h"
 #include "core/workspace/record_operations.h"
@@ -136,8 +137,8 @@ private Q_SLOTS:
         QTest::newRow("種類代號 28 sets the class") << "種類代號" << QVariant("28") << "郵件種類大"
                                            << QStringList({"0", "0", "5", "5", "5"});
         QTest::newRow("種類代號 18") << "種類代號" << QVariant("18") << "郵件種類大" << QStringList({"0", "0", "3", "3", "3"});
-        QTest::newRow("代收貨價") << "代收貨價" << QVariant(1234567) << "代收貨價"
-                              << QStringList({"100", "200", "1234567", "1234567", "1234567"});
+        QTest::newRow("代收貨價") << "代收貨價" << QVariant(12345) << "代收貨價"
+                              << QStringList({"100", "200", "12345", "12345", "12345"});
         QTest::newRow("是否列印") << "是否列印" << QVariant(false) << "是否列印"
                               << QStringList({"1", "1", "0", "0", "0"});
         QTest::newRow("客戶名稱 changes nothing") << "客戶名稱" << QVariant("丙") << "客戶名稱"
@@ -164,6 +165,85 @@ private Q_SLOTS:
             QCOMPARE(stored(f, field), QStringList({"78", "78", current.toString(), current.toString(), current.toString()}));
         if (!isCopyDownField(field))
             QVERIFY(f.prompt.lastMessage().startsWith(QStringLiteral("「重抄」只能用在這些欄位：")));
+    }
+
+    // 重抄 of a column that prices the posting prices every row it reaches,
+    // through the fee entry, as typing the value there would.
+    void copyDownPricesEveryRow_data()
+    {
+        QTest::addColumn<int>("klass");
+        QTest::addColumn<QVariantMap>("values"); // every row, before the first is typed into
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("fee");
+        const QVariantMap byWeight{{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}};
+        const QVariantMap bySize{{QStringLiteral("資費計算方式"), 2}, {QStringLiteral("運送範圍"), 1}};
+        QTest::newRow("parcel weight") << 0 << byWeight << "重量" << "3" << "資費" << "70";
+        QTest::newRow("parcel size") << 0 << bySize << "尺寸大小" << "100" << "資費" << "120";
+        QTest::newRow("letter weight") << 3 << QVariantMap{} << "重量" << "1500" << "資費" << "180";
+        QTest::newRow("declared value") << 0 << byWeight << "報值金額" << "3000" << "報值費" << "12";
+        QTest::newRow("amount to collect") << 2 << QVariantMap{} << "代收貨價" << "1,000" << "代收服務費" << "30";
+        QTest::newRow("fee method") << 0
+                                    << QVariantMap{{QStringLiteral("重量"), 3}, {QStringLiteral("運送範圍"), 0},
+                                                   {QStringLiteral("資費計算方式"), 0}}
+                                    << "資費計算方式" << "1" << "資費" << "70";
+    }
+    void copyDownPricesEveryRow()
+    {
+        QFETCH(int, klass);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, checked);
+        QFETCH(QString, fee);
+        Fixture f(klass);
+        Dataset &p = f.dm->cdsPostalStory;
+        for (const QString &name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+            f.addPosting(name);
+            p.edit();
+            p.setValue(checked, 0);
+            for (auto it = values.begin(); it != values.end(); ++it)
+                p.setValue(it.key(), it.value());
+            p.post();
+        }
+        p.first();
+        FeeEntry fees(*f.dm, f.prompt);
+        QVERIFY(fees.valueEntered(field, text));
+        QCOMPARE(stored(f, checked), (QStringList{fee, QStringLiteral("0"), QStringLiteral("0")}));
+        RecordOperations ops(*f.dm, f.prompt);
+        QCOMPARE(ops.copyDown(field), 3);
+        QCOMPARE(stored(f, checked), (QStringList{fee, fee, fee}));
+        QCOMPARE(p.recNo(), 0);
+        QCOMPARE(f.prompt.unscripted, 0);
+    }
+
+    // A row whose own values make the copied weight too heavy keeps its
+    // weight and fee; it is named once at the end.
+    void copyDownKeepsARefusedRow()
+    {
+        Fixture f(0);
+        Dataset &p = f.dm->cdsPostalStory;
+        const QList<int> methods = {0, 1, 0};
+        for (int i = 0; i < methods.size(); ++i) {
+            f.addPosting(QStringLiteral("收件人%1").arg(i + 1));
+            p.edit();
+            p.setValue(QStringLiteral("資費計算方式"), methods[i]);
+            p.setValue(QStringLiteral("重量"), 2);
+            p.setValue(QStringLiteral("資費"), 65);
+            p.post();
+        }
+        p.first();
+        FeeEntry fees(*f.dm, f.prompt);
+        QVERIFY(fees.weightTyped(QStringLiteral("25"))); // 便利箱: the weight is only stored
+        f.prompt.shown.clear();
+        RecordOperations ops(*f.dm, f.prompt);
+        QCOMPARE(ops.copyDown(QStringLiteral("重量")), 2);
+        QCOMPARE(stored(f, QStringLiteral("重量")), (QStringList{"25", "2", "25"}));
+        QCOMPARE(stored(f, QStringLiteral("資費")), (QStringList{"65", "65", "65"}));
+        QCOMPARE(f.prompt.shown.size(), size_t(1));
+        QVERIFY(f.prompt.lastMessage().contains(QStringLiteral("1 筆未抄寫")));
+        QVERIFY(f.prompt.lastMessage().contains(QStringLiteral("收件人2：重量不能超過 20公斤!")));
     }
 
     void copyDownTexts()
@@ -268,8 +348,12 @@ private Q_SLOTS:
         QVERIFY(ops.resend());
         QCOMPARE(f.prompt.unscripted, 0);
         QCOMPARE(f.storedPostings(), 6);
-        QCOMPARE(p.recordCount(), 6); // another day's row stays listed until the next reload
-        const QVariant rec = p.value(QStringLiteral("Rec"));
+        // Another day's row is not listed with this day's: the list shows the
+        // posting it was sent again from.
+        QCOMPARE(p.recordCount(), 5);
+        QCOMPARE(p.text(QStringLiteral("客戶名稱")), QStringLiteral("丙"));
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("已新增 2024/03/06 交寄的資料，不在 2024/03/05 的交寄資料中"));
+        const QVariant rec = f.dm->db().scalar(QStringLiteral("select max(Rec) from 交寄郵件歷史檔"));
         QSqlQuery q = f.dm->db().query(
             QStringLiteral("select 客戶名稱, 地址, 手機, 備註, 交寄日期, 郵件編號, 銷貨單編號, 件數編號, 郵件種類大, 原寄局郵務局號, "
                            "使用單位編號 from 交寄郵件歷史檔 where Rec = :r"),
@@ -286,7 +370,9 @@ private Q_SLOTS:
         QCOMPARE(q.value(8).toInt(), 0);
         QCOMPARE(q.value(9).toString(), QStringLiteral("100999"));
         QCOMPARE(q.value(10).toString(), QStringLiteral("A01"));
-        QVERIFY(p.number(QStringLiteral("資費")) != 120);
+        QVERIFY(f.dm->db().scalar(QStringLiteral("select 資費 from 交寄郵件歷史檔 where Rec = :r"), {{QStringLiteral("r"), rec}})
+                    .toDouble()
+                != 120);
     }
 
     void changePostingDate_data()
@@ -316,7 +402,11 @@ private Q_SLOTS:
                              {{QStringLiteral("d"), QDate(2024, 3, 5)}, {QStringLiteral("next"), QDate(2024, 3, 6)}})
                      .toInt(),
                  stored == QStringLiteral("2024-03-05") ? 5 : 4);
-        QCOMPARE(f.dm->cdsPostalStory.recordCount(), 5);
+        // A posting moved to another day leaves the day's list at once.
+        QCOMPARE(f.dm->cdsPostalStory.recordCount(), stored == QStringLiteral("2024-03-05") ? 5 : 4);
+        QCOMPARE(f.column(QStringLiteral("客戶名稱")).contains(QStringLiteral("丙")), stored == QStringLiteral("2024-03-05"));
+        if (stored != QStringLiteral("2024-03-05"))
+            QCOMPARE(f.prompt.lastMessage(), QStringLiteral("「丙」已改為 2024/04/01 交寄，已移出 2024/03/05 的交寄資料"));
     }
 
     void addContentsItem()

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +215,42 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), tableName);
         QCOMPARE(form.classBox()->currentText(), tableName);
         QCOMPARE(form.postingsModel()->index(0, ColClass).data().toString(), tableName);
+        form.close();
+    }
+
+    // The contents rows of every international class at 1366×768: all six
+    // columns in view, 數量/重量/價值 wide enough for a value as typed.
+    void internationalContentsColumns_data()
+    {
+        QTest::addColumn<int>("klass");
+        for (int k = InternationalParcel; k <= InternationalEPacket; ++k)
+            QTest::newRow(qPrintable(MailClassNames[k].toString())) << k;
+    }
+    void internationalContentsColumns()
+    {
+        QFETCH(int, klass);
+        Fixture f(klass);
+        f.addPosting(QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        showSmall(form);
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QApplication::processEvents();
+        auto *grid = qobject_cast<QTableView *>(form.editPanels()->control(QStringLiteral("DBGridEh11")));
+        QVERIFY(grid && grid->isVisible());
+        const QFontMetrics fm(grid->font());
+        const QStringList samples{QString(), QStringLiteral("99999"), QStringLiteral("99.999"), QStringLiteral("9,999,999")};
+        int used = grid->verticalHeader()->width();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const int need = qMax(fm.horizontalAdvance(title), fm.horizontalAdvance(samples.value(c))) + 8;
+            QVERIFY2(grid->columnWidth(c) >= need, qPrintable(QStringLiteral("%1: %2 px").arg(title).arg(grid->columnWidth(c))));
+            used += grid->columnWidth(c);
+        }
+        // The name has room for the 20 characters it may hold.
+        QVERIFY2(grid->columnWidth(0) >= fm.horizontalAdvance(QStringLiteral("Handmade ceramic tea")),
+                 qPrintable(QString::number(grid->columnWidth(0))));
+        QVERIFY(used <= grid->viewport()->width() + grid->verticalHeader()->width());
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
         form.close();
     }
 

@@ -83,10 +83,16 @@ private Q_SLOTS:
         f.addPosting(QStringLiteral("乙"));
         TChillForm form(*f.dm);
         form.show();
+        // From a column view without 郵件編號, the numbers come into view.
+        form.columnTabs()->setCurrentIndex(int(ColumnTab::Fees));
+        QVERIFY(form.postingsGrid()->isColumnHidden(ColMailNo));
         form.findChild<QToolButton *>(QStringLiteral("Button配號"))->click();
         const QModelIndex number = form.postingsModel()->index(1, ColMailNo);
         QCOMPARE(form.postingsModel()->data(number).toString().size(), 6);
         QCOMPARE(f.prompt.unscripted, 0);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("已配號 2 筆"));
+        QVERIFY(!form.postingsGrid()->isColumnHidden(ColMailNo));
+        QVERIFY(!form.postingsGrid()->visualRect(form.postingsModel()->index(f.dm->cdsPostalStory.recNo(), ColMailNo)).isEmpty());
         // The edit panel shows the consignment number of the current row.
         form.pages()->setCurrentIndex(int(Page::Edit));
         auto *shown = qobject_cast<QLineEdit *>(form.editPanels()->control(QStringLiteral("包裹託運單編號")));

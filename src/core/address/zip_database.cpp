@@ -321,7 +321,7 @@ bool isOutlyingIsland(const QString &city, const QString &area)
 
 namespace {
 
-void createSchema(const Database &db)
+void createTables(const Database &db)
 {
     db.exec(QStringLiteral(
         "create table RALL1 (ZIPCODE text, CITY text, AREA text, AREA1 text, ROAD text, SCOOP text, "
@@ -339,6 +339,16 @@ void createIndexes(const Database &db)
     db.exec(QStringLiteral("create index RALL1_AREA1_ROAD on RALL1 (AREA1, ROAD)"));
     db.exec(QStringLiteral("create index Area_ZIPCODE on Area (ZIPCODE)"));
 }
+
+} // namespace
+
+void createZipSchema(const Database &db)
+{
+    createTables(db);
+    createIndexes(db);
+}
+
+namespace {
 
 int writeRall1(const Database &db, const std::vector<CompiledScope> &scopes)
 {
@@ -455,7 +465,7 @@ ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv
         {
             Database db = Database::open(tmpPath, Database::Mode::Create);
             db.transaction([&] {
-                createSchema(db);
+                createTables(db);
                 stats.rall1Rows = writeRall1(db, scopes);
                 stats.areaRows = writeAreas(db);
                 createIndexes(db);

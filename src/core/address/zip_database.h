@@ -11,6 +11,10 @@
 #include <functional>
 #include <vector>
 
+namespace veldrin {
+class Database;
+}
+
 namespace veldrin::address {
 
 // One line of the post office's table.
@@ -71,6 +75,9 @@ struct ZipBuildStats {
 using BeforeSwap = std::function<void(const ZipBuildStats &, const std::vector<ScopeRecord> &)>;
 ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv, QString *report = nullptr,
                                const BeforeSwap &beforeSwap = {});
+
+// The tables and indexes of Zip33.db, without rows, in an empty database.
+void createZipSchema(const Database &db);
 
 // Builds Zip33.db in a database folder from the delivered 3+3 table.
 ZipBuildStats createDeliveredZipDatabase(const QString &folder);

@@ -17,6 +17,13 @@ QString configuredDatabaseFolder();
 // The default database folder: ProductFolder/DB (no trailing separator).
 QString defaultDatabaseFolder();
 
+// Why `folder` cannot hold the databases, or empty when it can: the root or
+// a system folder (/dev, /proc, /usr …), something that is not a folder, a
+// folder of another user, one the user cannot write, or a folder everyone
+// may add to (sticky and world-writable, like /tmp). A folder yet to be made
+// is judged by the nearest level that exists, which must let the user make it.
+QString databaseFolderProblem(const QString &folder);
+
 // The user name as one safe folder name: separators, "." and "..", control
 // and reserved characters are %-encoded, so no typed name can leave ProductFolder.
 QString safeFolderName(const QString &userName);

@@ -120,6 +120,46 @@ BuildLock::~BuildLock()
         ::close(m_fd); // releases the lock
 }
 
+FolderLock::FolderLock(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX) != 0 || !sameFile(fd, path)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QStringList removeStaleWorkFolders(const QString &folder)
+{
+    static const QRegularExpression work(QStringLiteral("^(%1|%2)[A-Za-z0-9]{6}$")
+                                             .arg(QRegularExpression::escape(kBackupWorkPrefix),
+                                                  QRegularExpression::escape(kRestoreWorkPrefix)));
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!work.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Locked: in use right now. The lock is held while the folder goes.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path) && QDir(path).removeRecursively())
+            removed << name;
+        ::close(fd);
+    }
+    return removed;
+}
+
 bool isBuildFileName(const QString &fileName)
 {
     static const QRegularExpression re(

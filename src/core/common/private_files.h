@@ -38,6 +38,32 @@ private:
     int m_fd = -1;
 };
 
+// The work folders of backups and restores (".veldrin-backup-XXXXXX",
+// ".veldrin-restore-XXXXXX"): locked for as long as they are in use, so that
+// a later run can remove those a killed one left (they hold copies of the
+// databases, password hashes included).
+inline const QString kBackupWorkPrefix = QStringLiteral(".veldrin-backup-");
+inline const QString kRestoreWorkPrefix = QStringLiteral(".veldrin-restore-");
+
+// Holds an exclusive lock on a folder for as long as it lives; waits while
+// a cleaner looks at it. Not locked when the folder is gone (removed as
+// stale before the lock was taken) or is not a folder.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &path);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Removes the work folders in folder that no process holds locked any more.
+// Returns the names removed.
+QStringList removeStaleWorkFolders(const QString &folder);
+
 // Names of the temporary files databases are built in: "<file>.building"
 // and "<file>.<random>.tmp" (with their -wal, -shm and -journal files).
 bool isBuildFileName(const QString &fileName);

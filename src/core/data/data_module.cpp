@@ -110,9 +110,11 @@ void Dm::defineDatasets()
         textField(QStringLiteral("銷貨單編號"), 30), {QStringLiteral("交寄日期"), FieldType::Date},
         {QStringLiteral("希望到達時間"), FieldType::Short}, {QStringLiteral("長"), FieldType::Short},
         {QStringLiteral("寬"), FieldType::Short}, {QStringLiteral("高"), FieldType::Short},
-        {QStringLiteral("保價金額"), FieldType::Long}, textField(QStringLiteral("品名"), 20),
+        // 品名 and 原產地 as the file has them: the save says when the
+        // contents row's 20 characters cut one.
+        {QStringLiteral("保價金額"), FieldType::Long}, textField(QStringLiteral("品名"), 255),
         {QStringLiteral("淨重"), FieldType::Double}, {QStringLiteral("數量"), FieldType::Short},
-        {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 20),
+        {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 255),
         {QStringLiteral("flag"), FieldType::Bool}, {QStringLiteral("Rec"), FieldType::Long},
     });
     cds郵資彙計.setFieldDefs({textField(QStringLiteral("使用單位編號"), 10), {QStringLiteral("郵資"), FieldType::Long},
@@ -174,14 +176,18 @@ void Dm::SetUpDatabaseIn(const QString &folder)
     connectMain(databasePath());
 }
 
-// Before the database is opened: leftovers of an interrupted build go, a
-// 0-byte or half-created Veldrin.db is reported as such (and built anew
-// when it holds no data and the user agrees), missing files are created,
-// and the files are made private to their owner. Without withMain the main
+// Before the database is opened: leftovers of an interrupted build, backup
+// or restore go, a 0-byte or half-created Veldrin.db is reported as such
+// (and built anew when it holds no data and the user agrees), missing files
+// are created, and the files are made private to their owner. Without withMain the main
 // database is on a server and only the local files are looked after.
 void Dm::prepareDatabaseFolder(bool withMain)
 {
+    // Config.ini may name any path: nothing is made or removed in /, /dev or another user's folder.
+    if (const QString why = databaseFolderProblem(DatabaseFolder); !why.isEmpty())
+        throw DbError(why, QString(), DatabaseFolder);
     removeStaleBuildFiles(DatabaseFolder);
+    removeStaleWorkFolders(DatabaseFolder);
     if (withMain) {
         const QString path = databasePath();
         const MainDatabaseState state = inspectMainDatabase(path);
@@ -197,6 +203,9 @@ void Dm::prepareDatabaseFolder(bool withMain)
                               QString(), path);
         } else if (state.kind == Kind::NotDatabase) {
             throw DbError(state.message, QString(), path);
+        } else if (state.kind == Kind::Usable) {
+            // before anything is created beside a database of a newer program
+            requireKnownSchemaVersion(Database::open(path, Database::Mode::ReadOnly));
         }
     }
     createMissingDatabaseFiles(DatabaseFolder, withMain);

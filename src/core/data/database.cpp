@@ -4,6 +4,7 @@
 #include "sql_dialect.h"
 
 #include "core/common/resources.h"
+#include "core/common/secret_memory.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -275,11 +276,15 @@ Database Database::connect(const QString &connection, const PgOptions &options)
         info.options.emplace_back(QStringLiteral("application_name"), QStringLiteral("veldrin"));
     if (!options.productFolder.isEmpty() && info.value(QStringLiteral("passfile")).isEmpty()) {
         const QString own = pg::passwordFile(options.productFolder);
-        if (QFileInfo::exists(own))
+        if (QFileInfo::exists(own)) {
+            protectSecretsInMemory(); // libpq reads the password from it into this process
             info.options.emplace_back(QStringLiteral("passfile"), own);
+        }
     }
-    if (!options.password.isEmpty())
+    if (!options.password.isEmpty()) {
+        protectSecretsInMemory();
         info.options.emplace_back(QStringLiteral("password"), options.password);
+    }
     const QString full = info.text();
 
     Database db;
@@ -579,6 +584,14 @@ void Database::lockTable(const QString &table) const
     QString quoted = table;
     quoted.replace(u'"', QStringLiteral("\"\""));
     exec(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(quoted));
+}
+
+void Database::lockName(const QString &name) const
+{
+    if (!isPostgres())
+        return;
+    // The first key keeps these names apart from other advisory locks ("VELD").
+    scalar(QStringLiteral("select pg_advisory_xact_lock(1447382084, hashtext(:name))"), {{QStringLiteral("name"), name}});
 }
 
 void Database::syncIdentity(const QString &table, const QString &column) const

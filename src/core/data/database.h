@@ -124,6 +124,11 @@ public:
     // Holds other writers of the table off until the transaction ends
     // (PostgreSQL; nothing to do on SQLite, see above).
     void lockTable(const QString &table) const;
+    // Holds every other transaction that asks for the same name off until
+    // this transaction ends (PostgreSQL's advisory lock; SQLite's write
+    // transaction is exclusive already). Unlike a table lock it is not an
+    // upgrade of a lock already held, so two transactions cannot deadlock on it.
+    void lockName(const QString &name) const;
 
     // After a row was written with its own value in a column the database
     // numbers: PostgreSQL's identity moves past it, so that its next number

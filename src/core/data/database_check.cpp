@@ -1,9 +1,11 @@
 #include "database_check.h"
 
+#include "schema_objects.h"
 #include "upgrade.h"
 
 #include "core/common/resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -112,48 +114,96 @@ int currentSchemaVersion()
     return last;
 }
 
-QStringList checkDatabase(const Database &db, bool mainDatabase)
+QString newerSchemaMessage(const QString &where, int version)
 {
+    return QStringLiteral("%1 的結構版本 %2 新於本程式的 %3（由較新版的程式建立）；本程式不會開啟或更動它，請改用較新版的程式")
+        .arg(where)
+        .arg(version)
+        .arg(currentSchemaVersion());
+}
+
+void requireKnownSchemaVersion(const Database &db)
+{
+    const int version = schemaVersion(db);
+    if (version > currentSchemaVersion())
+        throw DbError(newerSchemaMessage(db.isPostgres() ? db.label() : QDir::toNativeSeparators(db.path()), version),
+                      QStringLiteral("schema version %1").arg(version), db.path());
+}
+
+QStringList integrityProblems(const Database &db, bool *unreadable)
+{
+    if (unreadable)
+        *unreadable = false;
     QStringList problems;
     const QString file = QFileInfo(db.path()).fileName();
-    try {
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA integrity_check(20)"));
-        while (q.next()) {
-            const QString line = q.value(0).toString();
-            if (line != QLatin1String("ok"))
-                problems << QStringLiteral("%1 完整性檢查：%2").arg(file, line);
+    if (!db.isPostgres()) {
+        try {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA integrity_check(20)"));
+            while (q.next()) {
+                const QString line = q.value(0).toString();
+                if (line != QLatin1String("ok"))
+                    problems << QStringLiteral("%1 完整性檢查：%2").arg(file, line);
+            }
+        } catch (const DbError &e) {
+            problems << QStringLiteral("%1 完整性檢查失敗：%2").arg(file, e.engineText().isEmpty() ? e.message() : e.engineText());
+            if (unreadable)
+                *unreadable = true;
+            return problems;
         }
-    } catch (const DbError &e) {
-        problems << QStringLiteral("%1 完整性檢查失敗：%2").arg(file, e.engineText().isEmpty() ? e.message() : e.engineText());
-        return problems; // the other checks read the same damaged pages
+        try {
+            QSqlQuery q = db.query(QStringLiteral("PRAGMA foreign_key_check"));
+            while (q.next())
+                problems << QStringLiteral("%1 外鍵檢查：%2 第 %3 列參照的 %4 不存在")
+                                .arg(file, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        } catch (const DbError &e) {
+            problems << QStringLiteral("%1 外鍵檢查失敗：%2").arg(file, e.engineText());
+        }
     }
-    try {
-        QSqlQuery q = db.query(QStringLiteral("PRAGMA foreign_key_check"));
-        while (q.next())
-            problems << QStringLiteral("%1 外鍵檢查：%2 第 %3 列參照的 %4 不存在")
-                            .arg(file, q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-    } catch (const DbError &e) {
-        problems << QStringLiteral("%1 外鍵檢查失敗：%2").arg(file, e.engineText());
-    }
-    if (!mainDatabase)
-        return problems;
+    return problems;
+}
+
+QStringList missingRequiredTables(const Database &db)
+{
     QSet<QString> present;
-    for (const QString &t : tablesOf(db))
+    for (const QString &t : db.tables())
         present.insert(t.toLower());
     QStringList missing;
     for (const QString &t : requiredMainTables())
         if (!present.contains(t.toLower()))
             missing << t;
-    if (!missing.isEmpty())
-        problems << QStringLiteral("%1 缺少資料表：%2").arg(file, missing.join(QStringLiteral("、")));
-    const int version = schemaVersion(db), current = currentSchemaVersion();
-    if (version < current)
+    return missing;
+}
+
+QStringList checkDatabase(const Database &db, DatabaseFile kind)
+{
+    const QString file = db.isPostgres() ? db.label() : QFileInfo(db.path()).fileName();
+    bool unreadable = false;
+    QStringList problems = integrityProblems(db, &unreadable);
+    if (unreadable)
+        return problems; // the other checks read the same damaged pages
+    const bool main = kind == DatabaseFile::Main;
+    const int version = main ? schemaVersion(db) : 0, current = currentSchemaVersion();
+    if (main && version > current) {
+        // What a newer program made is not for this one to judge.
+        problems << newerSchemaMessage(file, version);
+        return problems;
+    }
+    const SchemaDifferences differences = compareSchema(db, kind);
+    for (const QString &f : differences.foreign)
+        problems << QStringLiteral("%1：%2").arg(file, f);
+    if (main && version < current) {
+        // The upgrade adds what a database of an older installation lacks, but not these.
+        const QStringList missing = missingRequiredTables(db);
+        if (!missing.isEmpty())
+            problems << QStringLiteral("%1 缺少資料表：%2").arg(file, missing.join(QStringLiteral("、")));
         problems << QStringLiteral("%1 的結構版本 %2 舊於本程式的 %3（啟動程式或執行 db init 即可升級）")
                         .arg(file)
                         .arg(version)
                         .arg(current);
-    else if (version > current)
-        problems << QStringLiteral("%1 的結構版本 %2 新於本程式的 %3（由較新版的程式建立）").arg(file).arg(version).arg(current);
+    } else {
+        for (const QString &m : differences.missing)
+            problems << QStringLiteral("%1：%2").arg(file, m);
+    }
     return problems;
 }
 

@@ -3,6 +3,7 @@
 // use (a 0-byte or half-created file is reported as such, not as failed
 // upgrade steps), and the full check of `db check`.
 #include "database.h"
+#include "database_files.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,25 @@ bool removeIfRebuildable(const QString &path, const MainDatabaseState &state);
 // The schema version the upgrade of this program leaves.
 int currentSchemaVersion();
 
-// SQLite's integrity and foreign-key checks; for Veldrin.db also the schema
-// version and the required tables. One line per problem; empty when sound.
-QStringList checkDatabase(const Database &db, bool mainDatabase);
+// The required tables a main database lacks.
+QStringList missingRequiredTables(const Database &db);
+
+// SQLite's integrity and foreign-key checks (nothing on a server); one line
+// per problem. *unreadable: the check itself failed on damaged pages.
+QStringList integrityProblems(const Database &db, bool *unreadable = nullptr);
+
+// "<file> 的結構版本 N 新於本程式的 M…", for the refusals below.
+QString newerSchemaMessage(const QString &where, int version);
+
+// A main database whose schema version is newer than this program's is
+// neither used nor changed (a newer program may have given its tables other
+// meanings): DbError naming both versions.
+void requireKnownSchemaVersion(const Database &db);
+
+// db check: SQLite's integrity and foreign-key checks, and the schema objects
+// compared with what this program builds for the file (schema_objects.h);
+// for the main database also the schema version and the required tables.
+// One line per problem; empty when sound.
+QStringList checkDatabase(const Database &db, DatabaseFile file);
 
 } // namespace veldrin

@@ -2,6 +2,7 @@
 
 #include "core/address/zip_database.h"
 #include "core/common/csv.h"
+#include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
 #include "core/print/engine/stored_layouts.h"
@@ -10,14 +11,29 @@
 
 #include "core/shell/users.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 
 namespace veldrin {
+
+bool databaseFileOf(const QString &fileName, DatabaseFile *file)
+{
+    const std::pair<const QString &, DatabaseFile> known[] = {
+        {kMainDatabaseFile, DatabaseFile::Main}, {kZipDatabaseFile, DatabaseFile::Zip}, {kScratchDatabaseFile, DatabaseFile::Scratch}};
+    for (const auto &[name, kind] : known) {
+        if (fileName == name) {
+            *file = kind;
+            return true;
+        }
+    }
+    return false;
+}
 
 void executeScript(const Database &db, const QString &script)
 {
@@ -89,68 +105,93 @@ void removeJournals(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// Builds path under a temporary name with fill(), then renames it into
-// place. The temporary file is locked while it is built, so that a start
-// meanwhile leaves it alone, and removes it when an interrupted build left it.
-template <class Fill>
-void buildAtomically(const QString &path, Fill fill)
+// How long a start waits for another program that is building the same
+// file (two first starts at once, a second window opened at once).
+constexpr int kOtherBuildWaitSeconds = 60;
+
+// Builds path once under a temporary name with write(tmp), then renames it
+// into place, so that an interrupted build never leaves a half-made file.
+// The temporary file is locked while it is built: a start meanwhile waits
+// for that build and uses what it made, and a build a kill interrupted is
+// removed. True when this call built the file, false when another program did.
+template <class Write>
+bool buildOnce(const QString &path, Write write)
 {
     const QString tmp = path + QStringLiteral(".building");
-    removeStaleBuildFiles(QFileInfo(path).absolutePath());
-    if (QFileInfo::exists(tmp))
-        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(path));
-    const BuildLock lock(tmp); // creates the file, owner only
-    if (!lock.locked())
-        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(path));
-    removeJournals(tmp);
-    try {
-        {
-            Database db = Database::open(tmp, Database::Mode::Create);
-            fill(db);
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        }
+    const QString folder = QFileInfo(path).absolutePath();
+    const QDeadlineTimer deadline{std::chrono::seconds(kOtherBuildWaitSeconds)};
+    for (;;) {
+        removeStaleBuildFiles(folder);
         if (QFileInfo::exists(path))
-            throw DbError(QStringLiteral("資料庫檔案已存在：%1").arg(path));
-        if (!QFile::rename(tmp, path))
-            throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(path));
-    } catch (...) {
-        QFile::remove(tmp);
-        removeJournals(tmp);
-        throw;
+            return false;
+        {
+            const BuildLock lock(tmp); // creates the file, owner only
+            if (lock.locked()) {
+                // The other build may have ended between the look and the lock.
+                if (QFileInfo::exists(path)) {
+                    QFile::remove(tmp);
+                    return false;
+                }
+                removeJournals(tmp);
+                try {
+                    write(tmp);
+                    if (QFileInfo::exists(path))
+                        throw DbError(QStringLiteral("資料庫檔案已存在：%1").arg(path));
+                    if (!QFile::rename(tmp, path))
+                        throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(path));
+                } catch (...) {
+                    QFile::remove(tmp);
+                    removeJournals(tmp);
+                    throw;
+                }
+                return true;
+            }
+        }
+        if (deadline.hasExpired())
+            throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1（已等候 %2 秒仍未完成，請稍後再試）")
+                              .arg(path)
+                              .arg(kOtherBuildWaitSeconds));
+        QThread::msleep(100);
     }
+}
+
+// A database file built by fill() on a fresh SQLite database.
+template <class Fill>
+bool buildAtomically(const QString &path, Fill fill)
+{
+    return buildOnce(path, [&](const QString &tmp) {
+        Database db = Database::open(tmp, Database::Mode::Create);
+        fill(db);
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    });
 }
 
 // The postal-code database takes a second or two to build; a process that
 // sets up several folders (tests, the CLI) builds it once and copies it.
-void copyDeliveredZipDatabase(const QString &target)
+bool copyDeliveredZipDatabase(const QString &target)
 {
     static std::unique_ptr<QTemporaryDir> cache;
-    if (!cache) {
-        auto dir = std::make_unique<QTemporaryDir>();
-        if (!dir->isValid())
-            throw DbError(QStringLiteral("無法建立暫存資料夾"));
-        address::createDeliveredZipDatabase(dir->path());
-        cache = std::move(dir);
-    }
-    const QString tmp = target + QStringLiteral(".building");
-    removeStaleBuildFiles(QFileInfo(target).absolutePath());
-    const BuildLock lock(tmp);
-    if (!lock.locked())
-        throw DbError(QStringLiteral("另一個程式正在建立資料庫檔案：%1").arg(target));
-    QFile in(QDir(cache->path()).filePath(kZipDatabaseFile));
-    QFile out(tmp);
-    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    ok = ok && out.flush();
-    out.close();
-    if (!ok || !QFile::rename(tmp, target)) {
-        QFile::remove(tmp);
-        throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(target));
-    }
+    return buildOnce(target, [](const QString &tmp) {
+        if (!cache) {
+            auto dir = std::make_unique<QTemporaryDir>();
+            if (!dir->isValid())
+                throw DbError(QStringLiteral("無法建立暫存資料夾"));
+            address::createDeliveredZipDatabase(dir->path());
+            cache = std::move(dir);
+        }
+        QFile in(QDir(cache->path()).filePath(kZipDatabaseFile));
+        QFile out(tmp);
+        bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        }
+        ok = ok && out.flush();
+        out.close();
+        if (!ok)
+            throw DbError(QStringLiteral("無法建立資料庫檔案：%1").arg(tmp));
+    });
 }
 
 } // namespace
@@ -158,29 +199,43 @@ void copyDeliveredZipDatabase(const QString &target)
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
 {
     QStringList done;
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
+        throw DbError(why, QString(), folder);
     if (!createOwnerOnlyFolder(folder))
         throw DbError(QStringLiteral("無法建立資料庫資料夾：%1").arg(folder));
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
-    if (withMain && !QFileInfo::exists(main)) {
-        buildAtomically(main, [](const Database &db) {
-            populateMainDatabase(db);
-            createBuiltInUsers(db, initialPasswordsFromSettings());
-        });
+    if (withMain && !QFileInfo::exists(main)
+        && buildAtomically(main, [](const Database &db) {
+               populateMainDatabase(db);
+               createBuiltInUsers(db, initialPasswordsFromSettings());
+           }))
         done << QStringLiteral("created %1").arg(main);
-    }
     const QString scratch = QDir(folder).filePath(kScratchDatabaseFile);
-    if (!QFileInfo::exists(scratch)) {
-        buildAtomically(scratch, [](const Database &db) {
+    if (!QFileInfo::exists(scratch) && buildAtomically(scratch, [](const Database &db) {
             executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
-        });
+        }))
         done << QStringLiteral("created %1").arg(scratch);
-    }
     const QString zip = QDir(folder).filePath(kZipDatabaseFile);
-    if (!QFileInfo::exists(zip)) {
-        copyDeliveredZipDatabase(zip);
+    if (!QFileInfo::exists(zip) && copyDeliveredZipDatabase(zip))
         done << QStringLiteral("created %1").arg(zip);
-    }
     return done;
+}
+
+Database openReferenceDatabase(DatabaseFile file)
+{
+    Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
+    switch (file) {
+    case DatabaseFile::Main:
+        populateMainDatabase(db);
+        break;
+    case DatabaseFile::Zip:
+        address::createZipSchema(db);
+        break;
+    case DatabaseFile::Scratch:
+        executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));
+        break;
+    }
+    return db;
 }
 
 Database openDeliveredMemoryDatabase()

@@ -12,6 +12,11 @@ inline const QString kMainDatabaseFile = QStringLiteral("Veldrin.db");
 inline const QString kZipDatabaseFile = QStringLiteral("Zip33.db");
 inline const QString kScratchDatabaseFile = QStringLiteral("報表暫存檔.db");
 
+// Which of the three files a database is.
+enum class DatabaseFile { Main, Zip, Scratch };
+// By its file name ("Veldrin.db" …); false for any other name.
+bool databaseFileOf(const QString &fileName, DatabaseFile *file);
+
 // Runs a script of statements separated by lines holding only ";"
 // (lines starting with "--" are comments).
 void executeScript(const Database &db, const QString &script);
@@ -25,11 +30,16 @@ void populateMainDatabase(const Database &db);
 
 // Creates each missing file of the folder (and the folder itself), each
 // built under a temporary name and renamed when complete, so that an
-// interrupted creation never leaves a half-made file. A new Veldrin.db also
+// interrupted creation never leaves a half-made file. A folder that cannot
+// hold databases (databaseFolderProblem) is refused first. A new Veldrin.db also
 // gets the built-in users (core/shell/users.h). Returns one line per
 // file created. Throws DbError on failure.
 // Without withMain (the main database is on a server) only the local files.
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain = true);
+
+// An in-memory database holding what this program's own schema steps build
+// for the file: what a database of that kind is compared with.
+Database openReferenceDatabase(DatabaseFile file);
 
 // An in-memory database with the current schema and delivered rows, for
 // commands that need the tariff or layout tables without a database folder.

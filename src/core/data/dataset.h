@@ -202,6 +202,11 @@ public:
     std::function<void(Dataset &)> beforeDelete, afterDelete, afterScroll;
     std::function<void(Dataset &, const QString &field)> onFieldChanged;
     std::function<void(Record &)> onCalcFields;
+    // Inside the transaction of applyUpdates, for each row whose insert or
+    // update writes a value the database does not hold yet (original: the
+    // row as read; null for an insert). A throw refuses the whole save:
+    // nothing is written and every change stays pending.
+    std::function<void(const Database &, const Record &row, const Record *original)> beforeApplyRow;
 
     // Static helpers to build filter texts from typed input safely.
     static QString quote(const QString &text);        // 'text' with quotes doubled

@@ -116,14 +116,20 @@ void Dataset::applyUpdates(const Database &db)
                     keyParams);
                 if (!now.next())
                     throw Conflict{r, true};
+                bool writesNew = false;
                 for (int j = 0; j < changed.size(); ++j) {
                     const int i = changed[j];
                     // a value already stored as this save writes it overwrites nothing
                     const QVariant stored = fieldvalue::fromStored(d->fields[i].type, now.value(j));
                     if (!sameValue(stored, r->original[i]) && !sameValue(stored, r->values[i]))
                         throw Conflict{r, false};
+                    writesNew = writesNew || !sameValue(stored, r->values[i]);
                 }
                 now.finish();
+                if (writesNew && beforeApplyRow) {
+                    const Record row(d->fields, r->values), original(d->fields, r->original);
+                    beforeApplyRow(db, row, &original);
+                }
             }
             for (const auto &kp : keyParams)
                 p.push_back(kp);
@@ -132,6 +138,8 @@ void Dataset::applyUpdates(const Database &db)
                 throw Conflict{r, true};
         }
         for (Row *r : ins) {
+            if (beforeApplyRow)
+                beforeApplyRow(db, Record(d->fields, r->values), nullptr);
             Params p;
             QStringList cols, marks;
             const bool numbered = d->rowidKey >= 0 && r->values[d->rowidKey].isNull();

@@ -138,7 +138,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignCenter);
         return {};
     default:
-        return {};
+        return rowData ? rowData(index.row(), role) : QVariant();
     }
 }
 
@@ -158,6 +158,21 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         v = value.toInt() == Qt::Checked;
     } else if (role != Qt::EditRole) {
         return false;
+    }
+    if (entryHook && role == Qt::EditRole) {
+        std::optional<bool> taken;
+        const bool moved = attempt(m_lastError, [&] {
+            if (!m_dataset->moveTo(index.row()))
+                return false;
+            taken = entryHook(def.name, v);
+            return true;
+        });
+        if (!moved)
+            return false;
+        if (taken) {
+            Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+            return *taken;
+        }
     }
     bool startedHere = false;
     const bool stored = attempt(m_lastError, [&] {

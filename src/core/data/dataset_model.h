@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <functional>
+#include <optional>
 
 namespace veldrin {
 
@@ -37,6 +39,14 @@ public:
     bool setCurrentRow(int row);
     int currentRow() const;
     QString lastError() const { return m_lastError; }
+
+    // A value typed into a cell goes to entryHook first, the model having
+    // made the cell's row current; when the hook answers, it has written the
+    // row itself (or refused: false). No answer: the model writes the value.
+    std::function<std::optional<bool>(const QString &field, const QVariant &value)> entryHook;
+    // Roles the model does not answer itself (a row's colour or tooltip),
+    // by dataset row; an invalid answer leaves the view's own.
+    std::function<QVariant(int row, int role)> rowData;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -1,6 +1,9 @@
 #include "number_pools.h"
 
 #include "database.h"
+#include "posting_numbers.h"
+
+#include "core/common/validators.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -14,6 +17,37 @@ constexpr int kReservedPerPool = 1000; // numbers taken from the allocation mast
 
 const QString kPoolColumns = QStringLiteral(
     "select Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 循環索引, 配發日期, 可用 from 託運單號管理 ");
+
+// Creating a pool of a code and office: one transaction at a time. A lock on
+// the name, not on the pool table: a draw already holds a row lock there, and
+// two draws raising theirs to a table lock at once deadlocked each other.
+void lockPoolCreation(const Database &db, const QString &code, const QString &office)
+{
+    db.lockName(QStringLiteral("託運單號管理|%1|%2").arg(code, office));
+}
+
+void refuseUnusableKey(const QString &code, const QString &office)
+{
+    if (const QString problem = poolKeyProblem(code, office); !problem.isEmpty())
+        throw NumberingRefused(problem);
+}
+
+// A pool set back (edited, or restored from a backup) hands out numbers
+// postings already hold. The draw is refused, not skipped: skipping would
+// hide a pool that is wrong and run on through numbers of unknown use; the
+// whole draw is undone, so the pool stays where it is until it is mended.
+void refuseHeldSerial(const Database &db, const QString &code, const QString &office, const DrawnSerial &d)
+{
+    NumberFields f;
+    f.serial = d.serial;
+    f.office = office;
+    f.cycleDigit = d.cycleDigit;
+    f.kindCode = code;
+    const QString identity = numberIdentity(f);
+    lockNumber(db, identity);
+    if (const auto holder = numberHolder(db, f, QVariant()))
+        throw NumberingRefused(poolNumberTakenMessage(identity, *holder, code, office));
+}
 
 PoolRow readPool(const QSqlQuery &q)
 {
@@ -142,6 +176,7 @@ void finishPool(const Database &db, const QString &rec)
 
 DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
 {
+    refuseUnusableKey(code, office);
     // Each pass either draws, or finishes a pool, or creates a fresh one
     // (which can always be drawn from), so the loop ends; the bound only
     // guards against a table changed under us in some unforeseen way.
@@ -150,7 +185,7 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
         if (!pool) {
             // Creating a pool: one workstation at a time, and the pool another
             // one created while this waited is used rather than a second.
-            db.lockTable(QStringLiteral("託運單號管理"));
+            lockPoolCreation(db, code, office);
             pool = firstUsable(db, code, office);
         }
         if (!pool)
@@ -185,6 +220,7 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
         d.serial = sixDigitSerial(p.start);
         d.cycleDigit = modPositive(p.cycles, 10);
         d.poolRec = p.rec;
+        refuseHeldSerial(db, code, office, d);
         db.exec(QStringLiteral("update 託運單號管理 set 起號 = :起號 where Rec = :Rec"),
                 {{QStringLiteral("起號"), p.start + 1}, {QStringLiteral("Rec"), p.rec}});
         return d;
@@ -193,6 +229,34 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
 }
 
 } // namespace
+
+QString poolNumberTakenMessage(const QString &identity, const NumberHolder &holder, const QString &code, const QString &office)
+{
+    return QStringLiteral("配號停止：%1\n託運單號管理中郵件代號 %2、收寄局號 %3 的號碼池的下一個號碼已經用過，"
+                          "號碼池可能被重設或由備份還原。請主管在「託運單號管理」把起號改到未用過的號碼後再配號。")
+        .arg(numberHeldMessage(identity, holder), code, office);
+}
+
+QString poolKeyProblem(const QString &code, const QString &office)
+{
+    const auto digits = [](const QString &s, int n) {
+        if (s.size() != n)
+            return false;
+        for (QChar c : s)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
+    if (office.trimmed().isEmpty())
+        return QStringLiteral("寄件人沒有原寄局郵務局號，無法配號：請在「寄件人資料設定」輸入6碼的原寄局郵務局號。");
+    if (!officeNumberValid(office))
+        return QStringLiteral("原寄局郵務局號【%1】不是6碼數字，無法配號：請在「寄件人資料設定」更正。").arg(office);
+    if (code.trimmed().isEmpty())
+        return QStringLiteral("此郵件種類沒有郵件代號，無法配號。");
+    if (!digits(code, 2))
+        return QStringLiteral("郵件代號【%1】不是2碼數字，無法配號。").arg(code);
+    return {};
+}
 
 RandomBelow systemRandom()
 {
@@ -225,13 +289,15 @@ std::optional<PoolRow> poolByKey(const Database &db, const QString &rec)
 ReservedRange reservePoolRange(const Database &db, const QString &code, const QString &office, int count,
                                const RandomBelow &random)
 {
+    refuseUnusableKey(code, office);
     return db.transaction([&] { return reserveLocked(db, code, office, count, random); });
 }
 
 PoolRow createPool(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
 {
+    refuseUnusableKey(code, office);
     return db.transaction([&] {
-        db.lockTable(QStringLiteral("託運單號管理"));
+        lockPoolCreation(db, code, office);
         return createLocked(db, code, office, random);
     });
 }

@@ -4,6 +4,8 @@
 // the pool row is read, advanced, restarted or finished, and committed before
 // the serial is handed out. Two program instances on one database file never
 // get the same serial, and a serial survives a crash only as "used".
+#include "database.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -12,10 +14,28 @@
 
 namespace veldrin {
 
-class Database;
 class Dataset;
 class Dm;
 class Record;
+
+// A draw refused by a rule (a kind code or office numbers cannot be drawn
+// for, a number another posting holds): nothing was drawn or written.
+class NumberingRefused : public DbError {
+public:
+    explicit NumberingRefused(const QString &message) : DbError(message) {}
+};
+
+// Why no serial may be drawn for this kind code and office, or empty when
+// they are fine: the code must be two digits and the office (the sender's
+// 原寄局號) six, ASCII digits only. Anything else would key a pool that no
+// draw finds again (an empty office is stored as NULL), so each draw would
+// start a pool of its own at a random number and numbers would repeat.
+QString poolKeyProblem(const QString &code, const QString &office);
+
+struct NumberHolder;
+// The refusal of a draw whose number a posting holds already ("配號停止：…"),
+// naming the number, the posting and the pool to mend.
+QString poolNumberTakenMessage(const QString &identity, const NumberHolder &holder, const QString &code, const QString &office);
 
 // Uniform random integer in [0, bound). The default draws from the operating
 // system's entropy source.
@@ -75,7 +95,10 @@ struct DrawnSerial {
 // again (so no digit, and no number, is used twice; a pool lasts ten uses
 // at most) or nothing is left to start over from; a finished pool passes on
 // to the next usable one, and
-// when none is left a new pool is created. Throws DbError on a database failure.
+// when none is left a new pool is created. Throws NumberingRefused when
+// poolKeyProblem refuses the code or office, or when a posting holds the
+// number the draw would give (the pool was set back; nothing is drawn),
+// DbError on a database failure.
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office,
                            const RandomBelow &random = systemRandom());
 

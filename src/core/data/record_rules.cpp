@@ -1,6 +1,7 @@
 #include "record_rules.h"
 
 #include "data_module.h"
+#include "posting_numbers.h"
 
 #include "core/common/prompt.h"
 
@@ -280,6 +281,9 @@ void installRecordRules(Dm &dm)
     // Postings
     installPostingRules(dm, dm.cdsPostalStory);
     installPostingRules(dm, dm.cdsPostalStory1);
+    // No number typed or assigned through the lists is given to two postings.
+    for (Dataset *postings : {&dm.cdsPostalStory, &dm.cdsPostalStory1})
+        chain(postings->beforeApplyRow, refuseHeldNumber);
     installSaveAfterPost(dm, dm.cdsPostalStory);
     chain(dm.cdsPostalStory.afterScroll, [&dm](Dataset &) { reloadPostingContents(dm); });
 

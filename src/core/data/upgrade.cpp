@@ -1,11 +1,17 @@
 #include "upgrade.h"
 
+#include "database_check.h"
+
 #include "core/common/prompt.h"
+#include "core/common/resources.h"
 #include "postage.h"
+#include "sql_dialect.h"
 
 #include "core/masterdata/categories.h"
 #include "core/print/engine/stored_layouts.h"
 #include "core/shell/users.h"
+
+#include <QRegularExpression>
 
 namespace veldrin {
 
@@ -61,10 +67,14 @@ std::vector<UpgradeStep> buildSteps()
                  }});
     // 13 (tariff bands) is part of the tariff corrections of step 9.
     s.push_back({14, QStringLiteral("手機欄寬"), [](const Database &) {}});
+    // Every index of the schema, also those an older installation was made without.
     s.push_back({15, QStringLiteral("查詢索引"), [](const Database &db) {
-                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_日期 ON 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號)"));
-                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 交寄郵件歷史檔_客戶 ON 交寄郵件歷史檔 (客戶編號)"));
-                     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS 收件人資料_編號 ON 收件人資料 (客戶編號)"));
+                     static const QRegularExpression createIndex(QStringLiteral("^\\s*CREATE\\s+INDEX\\s+"),
+                                                                 QRegularExpression::CaseInsensitiveOption);
+                     const QString schema = QString::fromUtf8(dataFile(QStringLiteral("schema/veldrin.sql")));
+                     for (QString statement : sqldialect::scriptStatements(schema))
+                         if (statement.contains(createIndex))
+                             db.exec(statement.replace(createIndex, QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
                  }});
     // Report classes a database lacks are added by the layout step above.
     s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
@@ -100,6 +110,7 @@ void lockSchema(const Database &db)
 namespace {
 UpgradeResult runSteps(const Database &db)
 {
+    requireKnownSchemaVersion(db);
     UpgradeResult result;
     int last = 0;
     for (const auto &step : upgradeSteps()) {
@@ -112,7 +123,8 @@ UpgradeResult runSteps(const Database &db)
             result.failures << QStringLiteral("資料庫升級步驟 %1（%2）失敗：%3").arg(step.number).arg(step.title, text);
         }
     }
-    if (result.ok())
+    // Never lowered: a newer database is refused before any step runs.
+    if (result.ok() && schemaVersion(db) < last)
         db.setUserVersion(last);
     result.schemaVersion = schemaVersion(db);
     return result;

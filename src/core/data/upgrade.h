@@ -29,7 +29,9 @@ struct UpgradeResult {
     bool ok() const { return failures.isEmpty(); }
 };
 
-// Runs every step. Failures are shown through prompt (when given) and returned.
+// Runs every step. Failures are shown through prompt (when given) and
+// returned. A database whose schema version is newer than this program's is
+// refused before anything runs (DbError), so its version is never lowered.
 UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt);
 
 int schemaVersion(const Database &db);

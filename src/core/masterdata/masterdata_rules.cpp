@@ -1,10 +1,14 @@
 #include "masterdata_rules.h"
 
 #include "categories.h"
+#include "sender_checks.h"
+#include "senders.h"
 
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
+#include <functional>
 #include <memory>
 
 namespace veldrin::masterdata {
@@ -71,6 +75,28 @@ void installKeyRule(Dm &dm, Dataset &ds, const KeyRule &rule)
     });
 }
 
+// The text fields of a sender or recipient row must be showable (the
+// command line and the recipient import check the same). A recipient's
+// texts may run over several lines, of a sender's only those its form edits
+// so. Only new or changed values are checked: rows stored before keep working.
+void installShowableTextRule(Dm &dm, Dataset &ds, const std::function<bool(const QString &)> &lineBreaks)
+{
+    chain(ds.beforePost, [&dm, lineBreaks](Dataset &row) {
+        for (const FieldDef &f : row.fields()) {
+            const bool memo = f.type == FieldType::Memo;
+            if ((f.type != FieldType::Text && !memo) || f.calculated || row.isNull(f.name))
+                continue;
+            const QString value = row.text(f.name);
+            if (row.state() == Dataset::State::Edit && row.oldValue(f.name).toString() == value)
+                continue;
+            if (const QString p = unshowableTextProblem(f.name, value, memo || lineBreaks(f.name)); !p.isEmpty()) {
+                dm.prompt().error(p + QStringLiteral("，請刪除後再儲存"));
+                throw Abort();
+            }
+        }
+    });
+}
+
 // A category renamed: once the new name is stored, recipients of the old
 // name get the new one, in the database and in the recipients' dataset.
 void installCategoryRename(Dm &dm)
@@ -113,6 +139,14 @@ void installMasterDataRules(Dm &dm)
     installKeyRule(dm, dm.cdsSender,
                    {QStringLiteral("寄件人資料"), QStringLiteral("使用單位編號"), QStringLiteral("請輸入寄件人編號"),
                     QStringLiteral("寄件人編號【%1】已經有人使用，請換一個編號")});
+    // Every sender has its six-digit office number, whichever way it is saved.
+    chain(dm.cdsSender.beforePost, [&dm](Dataset &row) {
+        if (const QString problem = senderOfficeProblem(row.text(fieldOfCheck(SenderCheck::OfficeNumber)));
+            !problem.isEmpty()) {
+            dm.prompt().error(problem);
+            throw Abort();
+        }
+    });
     installKeyRule(dm, dm.cdsCustomer,
                    {QStringLiteral("收件人資料"), QStringLiteral("客戶編號"), QString(),
                     QStringLiteral("客戶代號【%1】已經有人使用，請換一個代號")});
@@ -123,6 +157,8 @@ void installMasterDataRules(Dm &dm)
                    {QStringLiteral("收件人類別"), QStringLiteral("客戶類別"), QStringLiteral("請輸入客戶類別名稱"),
                     QStringLiteral("客戶類別【%1】已經存在")});
     installCategoryRename(dm);
+    installShowableTextRule(dm, dm.cdsSender, senderFieldTakesLineBreaks);
+    installShowableTextRule(dm, dm.cdsCustomer, [](const QString &) { return true; });
 }
 
 } // namespace veldrin::masterdata

@@ -158,11 +158,18 @@ bool checkOnLeaving(SenderCheck check, const QString &text, Prompt &prompt)
     return true;
 }
 
+QString senderOfficeProblem(const QString &office)
+{
+    if (office.trimmed().isEmpty())
+        return kOfficeNumberMissing;
+    return officeNumberValid(office) ? QString() : kOfficeNumberError;
+}
+
 QString refusalOf(SenderCheck check, const QString &text)
 {
     switch (check) {
     case SenderCheck::OfficeNumber:
-        return text.isEmpty() || officeNumberValid(text) ? QString() : kOfficeNumberError;
+        return senderOfficeProblem(text);
     case SenderCheck::SavingsOffice:
         return text.trimmed().isEmpty() || savingsNumberValid(text) ? QString() : QStringLiteral("存簿儲金[局號]錯誤!");
     case SenderCheck::SavingsAccount:

@@ -40,8 +40,13 @@ bool checkOnLeaving(SenderCheck check, const QString &text, Prompt &prompt);
 
 // The message that refuses the value, or an empty text when it is accepted.
 // The same rules as leaving the field; a value the form would send back
-// without a message gets a message here.
+// without a message gets a message here, and so does an empty office
+// number (senderOfficeProblem).
 QString refusalOf(SenderCheck check, const QString &text);
+
+// Why a sender cannot be saved with this 原寄局號: it is empty, or not six
+// digits. Every sender needs one: numbers are drawn for it and built from it.
+QString senderOfficeProblem(const QString &office);
 
 // The warning for an office number whose prefix is not a known one (empty
 // when there is nothing to say).
@@ -52,5 +57,7 @@ QString officeNumberWarning(const QString &text);
 bool acceptsCharacter(SenderCheck check, QChar c);
 
 inline const QString kOfficeNumberError = QStringLiteral("原寄局局號錯誤，請重新輸入，如不詳請去電原寄郵局詢問！");
+inline const QString kOfficeNumberMissing =
+    QStringLiteral("請輸入6碼的原寄局郵務局號：沒有原寄局郵務局號的寄件人無法配號及列印標籤，如不詳請去電原寄郵局詢問！");
 
 } // namespace veldrin::masterdata

@@ -1,7 +1,10 @@
 #include "senders.h"
 
 #include "core/common/config_keys.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
+
+#include <algorithm>
 
 namespace veldrin::masterdata {
 
@@ -95,12 +98,19 @@ QString storedSenderValue(const QString &field, const QString &value)
     return out;
 }
 
+bool senderFieldTakesLineBreaks(const QString &field)
+{
+    return field == QStringLiteral("公司名稱") || field == QStringLiteral("公司地址");
+}
+
 QString senderValueProblem(const QString &field, const QString &typed)
 {
     const QString value = storedSenderValue(field, typed);
     const SenderField *f = senderField(field);
     if (!f)
         return QStringLiteral("寄件人資料沒有可設定的欄位「%1」").arg(field);
+    if (const QString p = unshowableTextProblem(field, value, senderFieldTakesLineBreaks(field)); !p.isEmpty())
+        return p;
     const auto check = checkOfField(field);
     if (check) {
         if (const QString refusal = refusalOf(*check, value); !refusal.isEmpty())
@@ -175,6 +185,9 @@ void postAndWrite(Dm &dm)
 QString addSender(Dm &dm, const FieldValues &values)
 {
     checkAll(values, true);
+    const QString office = fieldOfCheck(SenderCheck::OfficeNumber);
+    if (std::none_of(values.begin(), values.end(), [&](const auto &v) { return v.first == office; }))
+        throw MasterDataError(senderOfficeProblem(QString()));
     requireWritable(dm);
     Dataset &s = dm.cdsSender;
     s.setFiltered(false);

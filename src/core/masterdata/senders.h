@@ -61,8 +61,12 @@ bool lookUpSenderZip(Dm &dm, const AddressLookupFn &lookup);
 
 // ---- without a form
 using FieldValues = QVector<std::pair<QString, QString>>;
-// The refusal of one value: an unknown field, a value too long, or the
-// field's check (the form's message). Empty when the value is accepted.
+// 公司名稱 and 公司地址 are edited over several lines (they are printed so);
+// the other fields are one line each.
+bool senderFieldTakesLineBreaks(const QString &field);
+// The refusal of one value: an unknown field, a value too long, text that
+// cannot be shown, or the field's check (the form's message). Empty when
+// the value is accepted.
 QString senderValueProblem(const QString &field, const QString &value);
 // The value as it is stored: blanks typed between the digits of a savings
 // number are dropped (they are not part of it).

@@ -1,9 +1,14 @@
 #include "sub_addresses.h"
 
 #include "core/common/prompt.h"
+#include "core/address/zip_lookup.h"
 #include "core/data/data_module.h"
+#include "core/data/mail_classes.h"
 
 namespace veldrin::masterdata {
+
+using address::ZipStatus;
+using address::zipStatus;
 
 namespace {
 // The fields a posting and a further address share, in the chooser's order.
@@ -44,7 +49,7 @@ void PostingAddressEditor::listSubAddresses(const QString &number)
     m_dm.ApplyFilter(sub, QStringLiteral("父客戶編號 = ") + Dataset::quote(number));
 }
 
-bool PostingAddressEditor::chooseSubAddress(const std::function<bool()> &choose)
+bool PostingAddressEditor::chooseSubAddress(const std::function<bool()> &choose, const AddressLookupFn &lookup)
 {
     const QString number = recipientNumber();
     if (number.isEmpty())
@@ -61,6 +66,13 @@ bool PostingAddressEditor::chooseSubAddress(const std::function<bool()> &choose)
     p.edit();
     for (const QString &f : kCopied)
         p.setValue(f, sub.value(f));
+    // The code kept with the further address, else the one of its address.
+    const QString kept = sub.text(QStringLiteral("郵遞區號")).trimmed();
+    if (lookup && zipStatus(kept) != ZipStatus::Full && mailGroupOf(m_dm.MailClassIndex) != InternationalGroup) {
+        const QString code = lookup(sub.text(QStringLiteral("地址")), false);
+        if (!code.isEmpty())
+            p.setValue(QStringLiteral("郵遞區號"), code);
+    }
     p.post();
     return true;
 }

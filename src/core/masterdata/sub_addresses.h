@@ -28,8 +28,9 @@ public:
 
     // "選擇子客戶": lists the posting's recipient's addresses and shows the
     // chooser (`choose` answers true for 確認); the chosen address is copied
-    // into the posting. True when the posting changed.
-    bool chooseSubAddress(const std::function<bool()> &choose);
+    // into the posting. A further address kept without a full postal code
+    // gets the one `lookup` finds (quietly). True when the posting changed.
+    bool chooseSubAddress(const std::function<bool()> &choose, const AddressLookupFn &lookup = {});
     // "儲存子客戶": keeps the posting's address as a further address of its
     // recipient, unless one with the same name and address exists ("該客戶資料已存在").
     bool saveSubAddress();

@@ -3,7 +3,9 @@
 #include "core/data/mail_classes.h"
 
 #include "core/common/config_keys.h"
+#include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/mail_numbers.h"
 
 namespace veldrin::masterdata {
 
@@ -131,6 +133,85 @@ void SystemParameters::chooseSender(const QString &number)
         return;
     d.setValue(QStringLiteral("使用單位編號"), number);
     d.post();
+}
+
+QVector<ChangedNumber> numbersChangedBySwitch(const Database &db, bool twentyDigits, const QDate &from)
+{
+    QVector<ChangedNumber> out;
+    QSqlQuery q = db.query(QStringLiteral("select 交寄日期, 郵件種類大, 客戶名稱, 郵件編號, 原寄局郵務局號, 管理編號註記, 種類代號, "
+                                          "郵遞區號, 是否列印 from 交寄郵件歷史檔 where 交寄日期 >= :from "
+                                          "and 郵件編號 is not null and 郵件編號 <> '' order by 交寄日期, Rec"),
+                           {{QStringLiteral("from"), from}});
+    while (q.next()) {
+        const int k = q.value(1).toInt();
+        const int group = mailGroupOf(k);
+        if (group == InternationalGroup)
+            continue;
+        PostingNumberFields p;
+        p.serial = q.value(3).toString();
+        p.office = q.value(4).toString();
+        if (!q.value(5).isNull() && !q.value(5).toString().trimmed().isEmpty())
+            p.cycleDigit = q.value(5).toLongLong();
+        p.kindCode = q.value(6).toString();
+        p.zip = q.value(7).toString();
+        const QString before = calculatePostingFields(p, {k, group, !twentyDigits}).consignmentNumber;
+        const QString after = calculatePostingFields(p, {k, group, twentyDigits}).consignmentNumber;
+        if (before == after)
+            continue;
+        ChangedNumber c;
+        c.date = q.value(0).toDate();
+        c.mailClass = k;
+        c.name = q.value(2).toString();
+        c.before = before;
+        c.after = after;
+        c.printed = !q.value(8).isNull() && !q.value(8).toBool();
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool SystemParameters::setTwentyDigitNumbers(bool on, Prompt &prompt)
+{
+    Dataset &d = m_dm.cdsdefaultSet;
+    const QString field = QStringLiteral("啟動二十碼郵件編號");
+    if (!editable() || !adminItemsEnabled() || d.boolean(field) == on)
+        return false;
+    const QVector<ChangedNumber> changed = numbersChangedBySwitch(m_dm.db(), on, today);
+    QStringList printed;
+    int others = 0;
+    for (const ChangedNumber &c : changed) {
+        if (!c.printed) {
+            ++others;
+            continue;
+        }
+        if (printed.size() < 20)
+            printed << QStringLiteral("%1 %2 %3\n　　%4 → %5")
+                           .arg(c.date.toString(QStringLiteral("yyyy/MM/dd")),
+                                c.mailClass >= 0 && c.mailClass < BuiltInMailClassCount
+                                    ? MailClassNames[size_t(c.mailClass)].toString()
+                                    : QString::number(c.mailClass),
+                                c.name, c.before, c.after);
+    }
+    const int printedCount = int(changed.size()) - others;
+    if (!changed.isEmpty()) {
+        QStringList text;
+        text << QStringLiteral("%1「啟動二十碼郵件編號」後，今天起的交寄資料中已配號的郵件，託運單編號會改變：")
+                    .arg(on ? QStringLiteral("開啟") : QStringLiteral("關閉"));
+        if (printedCount > 0) {
+            text << QStringLiteral("已列印的 %1 筆，標籤上的編號將與新的不同：").arg(printedCount);
+            text << printed;
+            if (printedCount > printed.size())
+                text << QStringLiteral("……等共 %1 筆").arg(printedCount);
+        }
+        if (others > 0)
+            text << QStringLiteral("另有 %1 筆已配號尚未列印；若已轉存 L021/L058 或上傳，檔案中的編號也與新的不同。").arg(others);
+        text << QStringLiteral("變更後請重新列印這些標籤，並重新轉存或上傳。確定要變更嗎？");
+        if (!prompt.confirm(text.join(u'\n')))
+            return false;
+    }
+    d.setValue(field, on);
+    d.post();
+    return true;
 }
 
 bool SystemParameters::close()

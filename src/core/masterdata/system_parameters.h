@@ -2,14 +2,17 @@
 // The system-parameters form's logic: the sender-parameter record (table
 // 使用單位, dataset cdsdefaultSet) and the printing options of MainConfig
 // [Restrict], which are written whenever the form closes.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
 
 namespace veldrin {
+class Database;
 class Dm;
 class IniFile;
+class Prompt;
 } // namespace veldrin
 
 namespace veldrin::masterdata {
@@ -45,6 +48,21 @@ struct EmsVersionBoxes {
     void clicked(int tag, bool nowTicked, bool enabled);
 };
 
+// A numbered posting whose 託運單編號 a change of 啟動二十碼郵件編號 changes.
+struct ChangedNumber {
+    QDate date;      // 交寄日期
+    int mailClass = 0;
+    QString name;    // 客戶名稱
+    QString before;  // as it was printed, exported or uploaded
+    QString after;   // as it will be built
+    bool printed = false; // its print mark is cleared: a label shows `before`
+};
+
+// The numbered domestic postings of open days (posting date `from` or
+// later) whose consignment number turning the switch to `twentyDigits`
+// changes, in date and creation order.
+QVector<ChangedNumber> numbersChangedBySwitch(const Database &db, bool twentyDigits, const QDate &from);
+
 struct SenderPick {
     QString number; // 使用單位編號
     QString name;   // 公司名稱
@@ -69,6 +87,14 @@ public:
     QVector<SenderPick> senders() const;
     QString chosenSender() const;
     void chooseSender(const QString &number);
+
+    // "啟動二十碼郵件編號" ticked or unticked. When printed postings of open
+    // days (today and later) would then carry other numbers than their
+    // labels (and numbered ones other numbers than files already handed
+    // over), asks first and names them; Cancel keeps the switch. Returns
+    // whether it was changed.
+    bool setTwentyDigitNumbers(bool on, Prompt &prompt);
+    QDate today = QDate::currentDate(); // the first open day
 
     // Closing: the four switches copied into the data module, the [Restrict]
     // keys written, the record saved. False when the save failed.

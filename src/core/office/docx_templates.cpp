@@ -3,6 +3,8 @@
 #include "merge_labels.h"
 #include "zip_package.h"
 
+#include "core/common/output_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -239,10 +241,10 @@ bool installShippedTemplates(const QString &templateFolder, QStringList *written
         if (QFileInfo::exists(path))
             continue;
         const QByteArray bytes = shippedTemplateDocument(t.labelsPerPage);
-        QFile f(path);
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        QString why;
+        if (bytes.isEmpty() || !writeOutputFile(path, bytes, &why)) {
             if (error)
-                *error = QStringLiteral("無法寫入套表 %1").arg(path);
+                *error = QStringLiteral("無法寫入套表 %1：%2").arg(path, why);
             return false;
         }
         if (written)

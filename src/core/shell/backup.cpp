@@ -129,8 +129,10 @@ bool BackupSession::restore()
         m_lastRestore = restoreBackup(m_restoreArchive.trimmed(), m_dm.DatabaseFolder, prompt, hooks);
         if (!m_lastRestore.restored)
             return false;
-        prompt.box(QStringLiteral("資料還原成功\n原有的檔案保留在 %1").arg(native(m_lastRestore.safetyCopy)),
-                   QStringLiteral("完成"), Buttons::Ok, Icon::Information);
+        QString done = QStringLiteral("資料還原成功\n原有的檔案保留在 %1").arg(native(m_lastRestore.safetyCopy));
+        if (!m_lastRestore.skipped.isEmpty())
+            done += QStringLiteral("\n備份檔中的其他檔案沒有還原：%1").arg(m_lastRestore.skipped.join(QStringLiteral("、")));
+        prompt.box(done, QStringLiteral("完成"), Buttons::Ok, Icon::Information);
         return true;
     } catch (const std::exception &e) {
         prompt.error(errorText(e));

@@ -1,11 +1,15 @@
 #include "backup_archive.h"
 
+#include "core/common/paths.h"
 #include "core/common/prompt.h"
+#include "core/common/private_files.h"
 #include "core/data/database.h"
+#include "core/data/database_check.h"
 #include "core/data/database_files.h"
+#include "core/data/schema_objects.h"
+#include "core/data/upgrade.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -31,9 +35,20 @@ namespace {
 
 const QString kArchivePrefix = QStringLiteral("Veldrin103_");
 const QString kSafetyPrefix = QStringLiteral("還原前備份_");
-// Work folders of backup and restore: ".veldrin-backup-…", ".veldrin-restore-…".
-const QString kWorkPrefix = QStringLiteral(".veldrin-");
 const QStringList kSidecars = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+// What an archive holds and a restore takes: the three databases, nothing else.
+const QStringList kDatabaseFiles = {kMainDatabaseFile, kZipDatabaseFile, kScratchDatabaseFile};
+const QString kOnlyDatabases = QStringLiteral("只還原 Veldrin.db、Zip33.db、報表暫存檔.db");
+
+// The largest file a restore unpacks: far above what years of postings make
+// (100,000 postings take some tens of megabytes; Zip33.db is about 12 MB),
+// far below what fills a disk.
+qint64 sizeLimit(DatabaseFile file)
+{
+    return file == DatabaseFile::Main ? (qint64(2) << 30) : (qint64(256) << 20);
+}
+
+constexpr qint64 kMegabyte = 1 << 20;
 
 QString stamp(const QDateTime &when)
 {
@@ -43,20 +58,6 @@ QString stamp(const QDateTime &when)
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool isWorkName(const QString &firstPart)
-{
-    return firstPart.startsWith(kSafetyPrefix) || firstPart.startsWith(kWorkPrefix);
-}
-
-// The part of `name` before a SQLite side-file suffix, or empty.
-QString sidecarOwner(const QString &name)
-{
-    for (const QString &s : kSidecars)
-        if (name.endsWith(s))
-            return name.chopped(s.size());
-    return {};
 }
 
 QString zipOpenError(int code)
@@ -101,6 +102,9 @@ public:
             throw BackupError(QStringLiteral("找不到備份檔：%1").arg(path));
         int error = 0;
         m_zip = zip_open(encoded(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!m_zip && error == ZIP_ER_EXISTS)
+            throw BackupError(QStringLiteral("備份檔中有兩個名為 %1 的項目，無法確定該還原哪一個，沒有還原任何資料。")
+                                  .arg(nameGivenTwice(path)));
         if (!m_zip)
             throw BackupError(QStringLiteral("備份檔無法讀取（%1）：%2").arg(zipOpenError(error), path));
     }
@@ -115,6 +119,39 @@ public:
 
 private:
     zip_t *m_zip = nullptr;
+
+    // The archive's directory read without its consistency check, which
+    // stops at the first name given twice without saying which.
+    static QString nameGivenTwice(const QString &path)
+    {
+        int error = 0;
+        zip_t *za = zip_open(encoded(path).constData(), ZIP_RDONLY, &error);
+        QString twice = QStringLiteral("（不明）");
+        if (!za)
+            return twice;
+        QSet<QString> seen;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+            const char *name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            const QString n = name ? QString::fromUtf8(name) : QString();
+            if (seen.contains(n)) {
+                twice = n;
+                break;
+            }
+            seen.insert(n);
+        }
+        zip_discard(za);
+        return twice;
+    }
+};
+
+// Closes an entry of the archive however its reading ends.
+struct EntryReader {
+    zip_file_t *file;
+    ~EntryReader()
+    {
+        if (file)
+            zip_fclose(file);
+    }
 };
 
 // Why an entry name cannot be restored, or empty; `name` comes back with "/"
@@ -148,11 +185,14 @@ QString nameProblem(QString &name, bool *directory)
     throw BackupError(QStringLiteral("備份檔含有不能還原的項目：%1（%2），沒有還原任何資料。").arg(raw, why));
 }
 
-std::vector<ArchiveEntry> readEntries(zip_t *za)
+// The databases the archive holds. Other plain files and folders (the
+// templates, the manual and copies that backups of older versions held, a
+// Config.ini) are never unpacked: their names go to `skipped`.
+std::vector<ArchiveEntry> readEntries(zip_t *za, QStringList *skipped = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     std::vector<ArchiveEntry> entries;
-    QSet<QString> files, folders;
+    QSet<QString> files;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = zip_uint64_t(i);
         const char *rawName = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
@@ -176,85 +216,118 @@ std::vector<ArchiveEntry> readEntries(zip_t *za)
             if (type == S_IFDIR)
                 e.directory = true;
         }
+        DatabaseFile kind = DatabaseFile::Main;
+        if (e.directory || e.name.contains(u'/') || !databaseFileOf(e.name, &kind)) {
+            if (skipped && !e.directory)
+                skipped->append(e.name);
+            continue;
+        }
+        if (files.contains(e.name))
+            refuseEntry(raw, QStringLiteral("名稱重複"));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, index, 0, &st) != 0)
             throw BackupError(QStringLiteral("備份檔已損壞：%1").arg(QString::fromUtf8(zip_strerror(za))));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             refuseEntry(raw, QStringLiteral("已加密"));
-        e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        if (e.directory) {
-            folders.insert(e.name);
-        } else {
-            if (files.contains(e.name))
-                refuseEntry(raw, QStringLiteral("名稱重複"));
-            files.insert(e.name);
-        }
-        // Every folder a name passes through.
-        const QStringList parts = e.name.split(u'/');
-        for (int p = 1; p < parts.size(); ++p)
-            folders.insert(parts.mid(0, p).join(u'/'));
+        if (!(st.valid & ZIP_STAT_SIZE))
+            refuseEntry(raw, QStringLiteral("沒有記載大小"));
+        // Refused from the directory alone: nothing of it is unpacked.
+        if (st.size > zip_uint64_t(sizeLimit(kind)))
+            throw BackupError(QStringLiteral("備份檔中的 %1 解壓後有 %2 MB，超過還原的上限 %3 MB，沒有還原任何資料。")
+                                  .arg(e.name)
+                                  .arg(qint64(st.size / kMegabyte))
+                                  .arg(sizeLimit(kind) / kMegabyte));
+        e.size = qint64(st.size);
+        files.insert(e.name);
         entries.push_back(e);
     }
-    for (const QString &f : std::as_const(files))
-        if (folders.contains(f))
-            refuseEntry(f, QStringLiteral("同一個名稱既是檔案又是資料夾"));
     if (!files.contains(kMainDatabaseFile))
         throw BackupError(QStringLiteral("備份檔中沒有主資料庫 %1，沒有還原任何資料。").arg(kMainDatabaseFile));
     return entries;
 }
 
-// Opens a database of the work folder and runs the integrity check (the full
-// one for the main database).
-void checkDatabase(const QString &path, const QString &name, bool main)
+[[noreturn]] void refuseDatabase(const QString &name, const QStringList &problems)
 {
-    QString problem;
+    throw BackupError(QStringLiteral("備份檔中的 %1 不能還原，沒有還原任何資料：\n%2").arg(name, problems.join(u'\n')));
+}
+
+// db check's checks, on a database in the work folder. One of an older
+// installation is first looked at for what the upgrade cannot mend, then
+// upgraded there: what is swapped in is what the program makes of it.
+void checkRestoredDatabase(const QString &path, const QString &name, DatabaseFile kind)
+{
     try {
         Database db = Database::open(path, Database::Mode::ReadWrite);
-        QSqlQuery q = db.query(main ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
-        QStringList lines;
-        while (q.next() && lines.size() < 5)
-            lines << q.value(0).toString();
-        if (lines != QStringList{QStringLiteral("ok")})
-            problem = lines.join(u'\n');
-        else if (main)
+        if (kind == DatabaseFile::Main) {
             for (const QString &table : {QStringLiteral("密碼檔"), QStringLiteral("交寄郵件歷史檔")})
                 if (!db.tableExists(table))
                     throw BackupError(QStringLiteral("備份檔中的 %1 不是本系統的資料庫，沒有還原任何資料。").arg(name));
+            const int version = schemaVersion(db);
+            if (version > currentSchemaVersion())
+                refuseDatabase(name, {newerSchemaMessage(name, version)});
+            if (version < currentSchemaVersion()) {
+                QStringList problems = integrityProblems(db);
+                for (const QString &f : compareSchema(db, kind).foreign)
+                    problems << QStringLiteral("%1：%2").arg(name, f);
+                if (const QStringList missing = missingRequiredTables(db); !missing.isEmpty())
+                    problems << QStringLiteral("%1 缺少資料表：%2").arg(name, missing.join(QStringLiteral("、")));
+                if (!problems.isEmpty())
+                    refuseDatabase(name, problems);
+                const UpgradeResult upgraded = upgradeDatabase(db, nullptr);
+                if (!upgraded.ok())
+                    refuseDatabase(name, upgraded.failures);
+            }
+        }
+        const QStringList problems = checkDatabase(db, kind);
+        if (!problems.isEmpty())
+            refuseDatabase(name, problems);
     } catch (const DbError &e) {
         throw BackupError(QStringLiteral("備份檔中的 %1 無法開啟，沒有還原任何資料：%2").arg(name, e.message()));
     }
-    if (!problem.isEmpty())
-        throw BackupError(QStringLiteral("備份檔中的 %1 已損壞，沒有還原任何資料：%2").arg(name, problem));
 }
 
+// Unpacks an entry, never more than its directory says: an entry that holds
+// more than it declares is refused as soon as it does, and one that is no
+// SQLite file after its first 16 bytes.
 void extractEntry(zip_t *za, const ArchiveEntry &e, const QString &target)
 {
-    zip_file_t *in = zip_fopen_index(za, e.index, 0);
-    if (!in)
+    const EntryReader in{zip_fopen_index(za, e.index, 0)};
+    if (!in.file)
         throw BackupError(QStringLiteral("備份檔無法讀取 %1：%2").arg(e.name, QString::fromUtf8(zip_strerror(za))));
+    const auto damaged = [&](const QString &why) {
+        return BackupError(QStringLiteral("備份檔中的 %1 已損壞，沒有還原任何資料：%2").arg(e.name, why));
+    };
+    QByteArray head;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    zip_int64_t n = 0;
+    // The head first, before anything is written.
+    while (head.size() < 16 && (n = zip_fread(in.file, buffer.data(), zip_uint64_t(buffer.size()))) > 0)
+        head.append(buffer.constData(), int(n));
+    if (n < 0)
+        throw damaged(QString::fromUtf8(zip_file_strerror(in.file)));
+    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        throw BackupError(QStringLiteral("備份檔中的 %1 無法開啟：它不是資料庫檔案，沒有還原任何資料。").arg(e.name));
     QFile out(target);
     // NewOnly: never writes through something that is already there.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        zip_fclose(in);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw BackupError(QStringLiteral("無法寫入 %1：%2").arg(target, out.errorString()));
-    }
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const zip_int64_t n = zip_fread(in, buffer.data(), zip_uint64_t(buffer.size()));
-        if (n < 0) {
-            const QString why = QString::fromUtf8(zip_file_strerror(in));
-            zip_fclose(in);
-            throw BackupError(QStringLiteral("備份檔中的 %1 已損壞：%2").arg(e.name, why));
-        }
+    qint64 written = 0;
+    for (QByteArray chunk = head;;) {
+        written += chunk.size();
+        if (written > e.size)
+            throw damaged(QStringLiteral("解壓後比記載的 %1 位元組大").arg(e.size));
+        if (out.write(chunk) != chunk.size())
+            throw BackupError(QStringLiteral("無法寫入 %1：%2").arg(target, out.errorString()));
+        n = zip_fread(in.file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            throw damaged(QString::fromUtf8(zip_file_strerror(in.file)));
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            zip_fclose(in);
-            throw BackupError(QStringLiteral("無法寫入 %1：%2").arg(target, out.errorString()));
-        }
+        chunk = QByteArray::fromRawData(buffer.constData(), int(n));
     }
-    zip_fclose(in);
+    if (written != e.size)
+        throw damaged(QStringLiteral("解壓後有 %1 位元組，記載的是 %2").arg(written).arg(e.size));
     if (!out.flush())
         throw BackupError(QStringLiteral("無法寫入 %1：%2").arg(target, out.errorString()));
     ::fsync(out.handle());
@@ -301,18 +374,6 @@ public:
             fail(to);
         m_ops.push_back({Op::Rename, from, to});
     }
-    void makePath(const QString &dir)
-    {
-        // Each missing level is recorded, so that rollback removes exactly those.
-        QStringList missing;
-        for (QString d = dir; !QFileInfo::exists(d); d = QFileInfo(d).path())
-            missing.prepend(d);
-        for (const QString &d : missing) {
-            if (::mkdir(encoded(d).constData(), 0777) != 0)
-                fail(d);
-            m_ops.push_back({Op::MakeDir, d, {}});
-        }
-    }
     // Undoes every move; false when something could not be put back.
     bool rollback()
     {
@@ -325,9 +386,6 @@ public:
             case Op::Rename:
                 ok = ::rename(encoded(it->b).constData(), encoded(it->a).constData()) == 0 && ok;
                 break;
-            case Op::MakeDir:
-                ::rmdir(encoded(it->a).constData());
-                break;
             }
         }
         m_ops.clear();
@@ -336,7 +394,7 @@ public:
 
 private:
     struct Op {
-        enum Kind { Exchange, Rename, MakeDir } kind;
+        enum Kind { Exchange, Rename } kind;
         QString a, b;
     };
     std::vector<Op> m_ops;
@@ -414,67 +472,58 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
     if (backupFolderIn.trimmed().isEmpty())
         throw BackupError(QStringLiteral("您沒有選擇資料庫備份檔欲儲存的路徑!"));
     const QString backupFolder = QDir::cleanPath(QDir(backupFolderIn).absolutePath());
-    if (!QFileInfo(backupFolder).isDir() && !QDir().mkdir(backupFolder))
+    if (!QFileInfo(backupFolder).isDir()
+        && !QDir().mkdir(backupFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw BackupError(QStringLiteral("無法建立備份資料夾：%1").arg(backupFolder));
     const QString archive = QDir(backupFolder).filePath(backupArchiveName(when));
-    const bool backupInside = backupFolder == dbFolder || backupFolder.startsWith(dbFolder + u'/');
+    // What a killed backup left there: copies of the databases, password hashes included.
+    removeStaleWorkFolders(backupFolder);
 
     struct Item {
         QString name, source, original;
-        bool database = false;
     };
     std::vector<Item> items;
-    const QDir root(dbFolder);
-    QDirIterator it(dbFolder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = root.relativeFilePath(path);
-        if (isWorkName(rel.section(u'/', 0, 0)) || rel.endsWith(QLatin1String(".building")))
-            continue;
+    for (const QString &name : kDatabaseFiles) {
+        const QString path = QDir(dbFolder).filePath(name);
         const QFileInfo fi(path);
-        if (backupInside && fi.absolutePath() == backupFolder && fi.fileName().startsWith(kArchivePrefix)
-            && fi.fileName().endsWith(QLatin1String(".zip")))
-            continue; // the archive being written and the earlier ones
-        items.push_back({rel, path, path, isSqliteFile(path)});
+        if (fi.isFile() && !fi.isSymLink())
+            items.push_back({name, path, path});
     }
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.name < b.name; });
 
-    QTemporaryDir work(QDir(backupFolder).filePath(kWorkPrefix + QStringLiteral("backup-XXXXXX")));
+    QTemporaryDir work(QDir(backupFolder).filePath(kBackupWorkPrefix + QStringLiteral("XXXXXX")));
     if (!work.isValid())
         throw BackupError(QStringLiteral("無法在備份資料夾中建立暫存資料夾：%1").arg(work.errorString()));
+    const FolderLock inUse(work.path());
+    if (!inUse.locked())
+        throw BackupError(QStringLiteral("無法在備份資料夾中建立暫存資料夾：%1").arg(work.path()));
 
     ProgressGuard progress(prompt, QStringLiteral("資料備份"), 100);
     // Databases are copied through SQLite: a consistent copy even while
     // another program writes to them, their log files included.
-    QSet<QString> copied;
-    const int databases = int(std::count_if(items.begin(), items.end(), [](const Item &i) { return i.database; }));
     int done = 0;
     for (Item &item : items) {
-        if (!item.database)
-            continue;
-        if (!prompt.progressStep(30 * done / std::max(1, databases), item.name))
+        if (!prompt.progressStep(30 * done / int(items.size()), item.name))
             return std::nullopt;
         const QString copy = QDir(work.path()).filePath(QStringLiteral("%1.db").arg(done++));
         try {
             Database db = Database::open(item.source, Database::Mode::ReadOnly);
             db.exec(QStringLiteral("VACUUM INTO ?"), {{QString(), copy}});
             item.source = copy;
-            copied.insert(item.name);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // Read-only media cannot open a database with a write-ahead log;
-            // nothing can be writing there either, so the files are taken as they are.
+            // nothing can be writing there either, so a file without one is
+            // taken as it is. One whose log holds changes cannot be copied whole.
             QFile::remove(copy);
+            if (QFileInfo(item.original + QStringLiteral("-wal")).size() > 0)
+                throw BackupError(QStringLiteral("無法讀取 %1：%2").arg(item.original, e.message()));
         }
     }
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const Item &i) {
-                                   const QString owner = sidecarOwner(i.name);
-                                   return !owner.isEmpty() && (copied.contains(owner) || i.name.endsWith(QLatin1String("-shm")));
-                               }),
-                items.end());
 
+    // Written in the work folder (libzip's own temporary file beside it) and
+    // made private before it is renamed into place: it holds the password hashes.
+    const QString building = QDir(work.path()).filePath(QFileInfo(archive).fileName());
     int error = 0;
-    zip_t *za = zip_open(encoded(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *za = zip_open(encoded(building).constData(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!za)
         throw BackupError(QStringLiteral("無法建立備份檔 %1：%2").arg(archive, zipOpenError(error)));
     const auto abandon = [&](const QString &what) {
@@ -508,7 +557,6 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
         nullptr, &state);
     zip_register_cancel_callback_with_state(
         za, [](zip_t *, void *data) { return static_cast<Progress *>(data)->stopped ? 1 : 0; }, nullptr, &state);
-    // The archive is written under a temporary name and renamed when complete.
     if (zip_close(za) != 0) {
         if (state.stopped) {
             zip_discard(za);
@@ -516,7 +564,11 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
         }
         abandon(QStringLiteral("備份失敗（%1）").arg(archive));
     }
-    syncPath(archive, false);
+    if (!QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner))
+        throw BackupError(QStringLiteral("無法設定備份檔的權限：%1").arg(building));
+    syncPath(building, false);
+    if (::rename(encoded(building).constData(), encoded(archive).constData()) != 0)
+        throw BackupError(QStringLiteral("無法建立備份檔 %1：%2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
     syncPath(backupFolder, true);
     return BackupResult{archive, int(items.size())};
 }
@@ -537,15 +589,15 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
     const QString dbFolder = QDir::cleanPath(QDir(databaseFolderIn).absolutePath());
     if (!QFileInfo(dbFolder).isDir())
         throw BackupError(QStringLiteral("找不到資料庫資料夾：%1").arg(dbFolder));
+    if (const QString why = databaseFolderProblem(dbFolder); !why.isEmpty())
+        throw BackupError(why);
     ZipReader zip(zipPath);
-    const std::vector<ArchiveEntry> entries = readEntries(zip.get());
-
     RestoreResult result;
+    const std::vector<ArchiveEntry> entries = readEntries(zip.get(), &result.skipped);
+
     qint64 total = 0;
     QSet<QString> names;
     for (const ArchiveEntry &e : entries) {
-        if (e.directory)
-            continue;
         names.insert(e.name);
         total += e.size;
         if (!QDir::cleanPath(dbFolder + u'/' + e.name).startsWith(dbFolder + u'/'))
@@ -558,40 +610,35 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
         throw BackupError(QStringLiteral("磁碟空間不足，無法還原（需要 %1 MB）。").arg(total / (1 << 20) + 1));
 
     // The work folder lies in the database folder: the same file system, so
-    // that every file moves into place by renaming.
-    QTemporaryDir work(QDir(dbFolder).filePath(kWorkPrefix + QStringLiteral("restore-XXXXXX")));
+    // that every file moves into place by renaming. One a killed restore
+    // left holds only what it had unpacked.
+    removeStaleWorkFolders(dbFolder);
+    QTemporaryDir work(QDir(dbFolder).filePath(kRestoreWorkPrefix + QStringLiteral("XXXXXX")));
     if (!work.isValid())
         throw BackupError(QStringLiteral("無法在資料庫資料夾中建立暫存資料夾：%1").arg(work.errorString()));
     const QString workPath = work.path();
+    const FolderLock inUse(workPath);
+    if (!inUse.locked())
+        throw BackupError(QStringLiteral("無法在資料庫資料夾中建立暫存資料夾：%1").arg(workPath));
     {
         ProgressGuard progress(prompt, QStringLiteral("資料還原"), int(entries.size()) + 1);
         int step = 0;
         for (const ArchiveEntry &e : entries) {
             if (!prompt.progressStep(step++, e.name))
                 return {};
-            const QString target = workPath + u'/' + e.name;
-            if (e.directory) {
-                QDir().mkpath(target);
-                continue;
-            }
-            QDir().mkpath(QFileInfo(target).path());
-            extractEntry(zip.get(), e, target);
+            extractEntry(zip.get(), e, workPath + u'/' + e.name);
         }
         reach(RestoreStage::Extracted);
         prompt.progressStep(step, QStringLiteral("檢查資料庫"));
         for (const ArchiveEntry &e : entries) {
-            const QString path = workPath + u'/' + e.name;
-            if (!e.directory && (e.name == kMainDatabaseFile || (e.name.endsWith(QLatin1String(".db")) && isSqliteFile(path))))
-                checkDatabase(path, e.name, e.name == kMainDatabaseFile);
+            DatabaseFile kind = DatabaseFile::Main;
+            databaseFileOf(e.name, &kind);
+            checkRestoredDatabase(workPath + u'/' + e.name, e.name, kind);
         }
         // Log files the check left behind must not end up beside other files.
-        QDirIterator left(workPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (left.hasNext()) {
-            const QString path = left.next();
-            const QString rel = QDir(workPath).relativeFilePath(path);
-            if (!names.contains(rel))
-                QFile::remove(path);
-        }
+        for (const QString &name : QDir(workPath).entryList(QDir::Files | QDir::Hidden))
+            if (!names.contains(name))
+                QFile::remove(workPath + u'/' + name);
     }
     reach(RestoreStage::Checked);
 
@@ -605,6 +652,8 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
         text += QStringLiteral("將被取代：%1\n").arg(result.replaced.join(QStringLiteral("、")));
     if (!result.added.isEmpty())
         text += QStringLiteral("將新增：%1\n").arg(result.added.join(QStringLiteral("、")));
+    if (!result.skipped.isEmpty())
+        text += QStringLiteral("不會還原（%1）：%2\n").arg(kOnlyDatabases, result.skipped.join(QStringLiteral("、")));
     text += QStringLiteral("被取代的檔案會移到 %1 保留。").arg(QDir::toNativeSeparators(safety));
     if (!prompt.confirm(text))
         return {};
@@ -626,22 +675,22 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
         for (const QString &name : std::as_const(result.replaced))
             if (isSqliteFile(dbFolder + u'/' + name))
                 requireNotInUse(dbFolder + u'/' + name);
-        // From here the work folder holds the files being replaced: it is never removed.
+        // From here the work folder is the safety copy: each file replaced
+        // moves into it, so that a restore stopped at any point (a crash, a
+        // kill) loses none of them, and nothing removes it later.
         work.setAutoRemove(false);
+        journal.rename(workPath, safety);
         for (const QString &name : std::as_const(result.replaced)) {
             // Log files of a replaced database belong to it, not to the restored one.
             for (const QString &s : kSidecars) {
                 const QString live = dbFolder + u'/' + name + s;
-                if (QFileInfo::exists(live) && !names.contains(name + s))
-                    journal.rename(live, workPath + u'/' + name + s);
+                if (QFileInfo::exists(live))
+                    journal.rename(live, safety + u'/' + name + s);
             }
         }
         for (const ArchiveEntry &e : entries) {
-            if (e.directory)
-                continue;
             const QString live = dbFolder + u'/' + e.name;
-            const QString staged = workPath + u'/' + e.name;
-            journal.makePath(QFileInfo(live).path());
+            const QString staged = safety + u'/' + e.name;
             if (result.replaced.contains(e.name)) {
                 // The restored file is as private as the one it replaces.
                 QFile::setPermissions(staged, QFileInfo(live).permissions());
@@ -651,8 +700,6 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
             }
             reach(RestoreStage::Swapping);
         }
-        syncPath(dbFolder, true);
-        journal.rename(workPath, safety);
         syncPath(dbFolder, true);
         reach(RestoreStage::Swapped);
         if (hooks.reconnect)
@@ -672,7 +719,7 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
         const QString reconnectError = reconnectQuietly();
         if (!back)
             throw BackupError(QStringLiteral("還原失敗，且有檔案無法放回原處；原有的檔案在 %1。\n%2")
-                                  .arg(QDir::toNativeSeparators(workPath), why));
+                                  .arg(QDir::toNativeSeparators(QFileInfo::exists(safety) ? safety : workPath), why));
         QString message = QStringLiteral("還原失敗，資料庫資料夾維持原狀。\n%1").arg(why);
         if (!reconnectError.isEmpty())
             message += QStringLiteral("\n資料庫無法重新開啟，請重新啟動程式：%1").arg(reconnectError);

@@ -34,15 +34,15 @@ struct BackupResult {
     int files = 0;
 };
 
-// Writes every file of databaseFolder (sub-folders too; links are not
-// followed) into backupFolder/Veldrin103_<stamp>.zip, names flagged as UTF-8,
-// compressed with Deflate. The backup folder is created when missing (one
-// level only). Database files are read through SQLite into a consistent copy,
-// so another program using them cannot spoil the backup. Left out: the
-// archive being written and earlier archives when the backup folder lies in
-// the database folder, and the safety copies and work folders of restores.
-// The archive appears complete or not at all. nullopt when the user stopped
-// it. Throws BackupError.
+// Writes the databases of databaseFolder (Veldrin.db, Zip33.db,
+// 報表暫存檔.db; links are not followed) into
+// backupFolder/Veldrin103_<stamp>.zip, names flagged as UTF-8, compressed
+// with Deflate. The backup folder is created when missing (one level only,
+// owner only). Each is read through SQLite into a consistent copy, so
+// another program using it cannot spoil the backup. The archive holds the
+// password hashes: it is 0600, and appears complete or not at all. What a
+// killed backup left in the backup folder is removed first. nullopt when
+// the user stopped it. Throws BackupError.
 std::optional<BackupResult> writeBackup(const QString &databaseFolder, const QString &backupFolder, Prompt &prompt,
                                         const QDateTime &when = QDateTime::currentDateTime());
 
@@ -53,15 +53,19 @@ struct ArchiveEntry {
     quint64 index = 0;
 };
 
-// Reads the archive's directory and refuses (BackupError naming the entry)
-// an absolute path, a ".." part, a link or other special file, an encrypted
-// entry, a name given twice, and an archive without Veldrin.db at its top.
+// Reads the archive's directory: the three databases at its top. Refuses
+// (BackupError naming the entry) an absolute path, a ".." part, a link or
+// other special file, an encrypted entry, a name given twice, an entry
+// larger than a restore unpacks (2 GB for Veldrin.db, 256 MB for the
+// others), and an archive without Veldrin.db. Other files and folders
+// (what backups of older versions held besides the databases, Config.ini,
+// scripts) are left out: a restore never unpacks them.
 std::vector<ArchiveEntry> checkArchive(const QString &zipPath);
 
 // The stages a restore passes, in this order.
 enum class RestoreStage {
     Extracted,    // every entry is in the work folder
-    Checked,      // the databases there open and pass the integrity check
+    Checked,      // the databases there pass db check (an older one upgraded there first)
     Disconnected, // every dataset and connection is closed
     Swapping,     // after each file moved into place
     Swapped,      // every file is in place, before reconnecting
@@ -77,17 +81,22 @@ struct RestoreResult {
     bool restored = false; // false: the user did not confirm; nothing changed
     QStringList replaced;  // names that existed and were replaced
     QStringList added;     // names that did not exist before
+    QStringList skipped;   // files of the archive that are not restored (not databases)
     QString safetyCopy;    // folder holding the replaced files
 };
 
 // Restores the archive into databaseFolder: checks it (checkArchive),
-// extracts it into a work folder inside the database folder, checks that the
-// databases open and pass the integrity check, asks to confirm naming what
-// will be replaced, then, with everything disconnected, moves each file into
-// place and the file it replaces into the safety-copy folder, and
-// reconnects. Any failure puts every file back and reconnects, so the folder
-// is as before. Files of the folder that the archive does not hold stay.
-// Throws BackupError.
+// extracts it into a work folder inside the database folder (never more
+// than an entry declares; a file that is no database is refused at its
+// first bytes), checks each database as db check does (integrity, schema
+// objects against what this program builds, required tables, a schema
+// version not newer than this program's; one of an older installation is
+// upgraded there first), asks to confirm naming what will be replaced,
+// then, with everything disconnected, makes the work folder the safety copy
+// and swaps each file with the one it replaces, and reconnects. Any failure
+// puts every file back and reconnects, so the folder is as before. Files of
+// the folder that the archive does not hold stay. A work folder a killed
+// restore left is removed at the next one. Throws BackupError.
 RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolder, Prompt &prompt,
                             const RestoreHooks &hooks, const QDateTime &when = QDateTime::currentDateTime());
 

@@ -6,6 +6,7 @@
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/database_check.h"
 #include "core/data/database_files.h"
 
 #include <QDir>
@@ -46,6 +47,10 @@ bool DatabaseLocationSession::apply()
         }
         folder = given.absolutePath();
     }
+    if (const QString why = databaseFolderProblem(folder); !why.isEmpty()) {
+        prompt.error(why);
+        return false;
+    }
     const QString main = QDir(folder).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(main)) {
         if (!prompt.confirm(QStringLiteral("%1 找不到資料庫，要在這個資料夾建立新的資料庫嗎?").arg(QDir::toNativeSeparators(folder))))
@@ -62,6 +67,7 @@ bool DatabaseLocationSession::apply()
             for (const QString &table : {QStringLiteral("密碼檔"), QStringLiteral("交寄郵件歷史檔")})
                 if (!db.tableExists(table))
                     throw DbError(QStringLiteral("%1 不是本系統的資料庫").arg(QDir::toNativeSeparators(main)));
+            requireKnownSchemaVersion(db);
         } catch (const DbError &e) {
             prompt.error(QStringLiteral("無法使用這個資料庫：%1").arg(e.message()));
             return false;

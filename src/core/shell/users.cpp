@@ -103,9 +103,21 @@ void setUserPassword(const Database &db, const QString &name, const QString &pas
 
 void deleteUser(const Database &db, const QString &name)
 {
-    const int n = db.exec(QStringLiteral("delete from 密碼檔 where UserID = :UserID"), {{QStringLiteral("UserID"), name}});
-    if (n == 0)
-        throw UserError(QStringLiteral("使用者不存在：%1").arg(name));
+    db.transaction([&] {
+        // Two deletions at once cannot each leave the other's supervisor as the last one.
+        db.lockTable(QStringLiteral("密碼檔"));
+        const auto user = findUser(db, name, nullptr);
+        if (!user)
+            throw UserError(QStringLiteral("使用者不存在：%1").arg(name));
+        if (user->right == kSupervisorRight
+            && db.scalar(QStringLiteral("select count(*) from 密碼檔 where 授權者 = :r"), {{QStringLiteral("r"), kSupervisorRight}})
+                       .toInt()
+                <= 1)
+            throw UserError(QStringLiteral("%1 是最後一位主管（權限 2）的使用者，不能刪除：沒有主管就無法使用主管的功能。"
+                                           "請先新增另一位權限 2 的使用者。")
+                                .arg(name));
+        db.exec(QStringLiteral("delete from 密碼檔 where UserID = :UserID"), {{QStringLiteral("UserID"), name}});
+    });
 }
 
 std::optional<int> verifyUser(const Database &db, const QString &name, const QString &password)

@@ -40,6 +40,10 @@ QString passwordProblem(const QString &password);
 inline constexpr int kMinPasswordLength = 8;
 QString newPasswordProblem(const QString &password);
 
+// The right of the supervisor functions. There is always at least one user
+// with it: the last one cannot be deleted (no command lowers a right).
+inline constexpr int kSupervisorRight = 2;
+
 // These throw UserError with the reason when refused.
 void addUser(const Database &db, const QString &name, const QString &password, int right);
 void setUserPassword(const Database &db, const QString &name, const QString &password);

@@ -204,7 +204,55 @@ bool FeeEntry::gridValueTyped(int column, const QString &text)
     return true;
 }
 
+bool FeeEntry::isPricedField(const QString &field)
+{
+    static const QStringList fields = {kWeight, kSize, QStringLiteral("報值金額"), QStringLiteral("代收貨價"), kMethod};
+    return fields.contains(field, Qt::CaseInsensitive);
+}
+
+bool FeeEntry::valueEntered(const QString &field, const QString &text)
+{
+    const auto is = [&field](const QString &name) { return field.compare(name, Qt::CaseInsensitive) == 0; };
+    if (is(kWeight))
+        return weightTyped(text);
+    if (is(kSize))
+        return sizeTyped(text);
+    if (is(QStringLiteral("報值金額")))
+        return declaredValueTyped(text);
+    if (is(QStringLiteral("代收貨價")))
+        return codAmountTyped(text);
+    if (is(kMethod)) {
+        bool ok = false;
+        const int m = text.trimmed().toInt(&ok);
+        if (!ok || m < 0 || m > 2)
+            return false;
+        methodChosen(m);
+        return true;
+    }
+    return false;
+}
+
 // ---- choices
+
+void FeeEntry::methodChosen(int m)
+{
+    switch (m_dm.MailClassIndex) {
+    case RegisteredParcel:
+        parcelMethodChosen(m);
+        return;
+    case CashOnDelivery:
+        codMethodChosen(m);
+        return;
+    case RegisteredPacket:
+    case PromptPacket:
+        letterMethodChosen(m);
+        return;
+    default:
+        if (Dataset *p = choose(kMethod, m))
+            p->post();
+        return;
+    }
+}
 
 Dataset *FeeEntry::choose(const QString &field, int value)
 {

@@ -53,6 +53,13 @@ public:
     // A value typed into a priced column of the postings grid
     // (columnIsPriced), taken as its entry above takes it.
     bool gridValueTyped(int column, const QString &text);
+    // A value for a priced field of the current posting (isPricedField), by
+    // the field's name, through the entry or choice that prices it: 重抄
+    // copies such a value down and veldrin-cli sets it this way. A method
+    // that is no number of its choice changes nothing and returns false.
+    bool valueEntered(const QString &field, const QString &text);
+    // 重量, 尺寸大小, 報值金額, 代收貨價 and 資費計算方式.
+    static bool isPricedField(const QString &field);
 
     // ---- choices: run on the user's own click only
     void parcelRangeChosen(int range);       // 包裹運送範圍
@@ -66,6 +73,9 @@ public:
     void codMethodChosen(int method);        // 代收資費計算方式
     void letterMethodChosen(int method);     // 重量 / 便利包
     void conveniencePackChosen(int grade);   // 1, 2, 3 號便利包
+    // The fee method of the current class's panel (parcel, cash on
+    // delivery, small packets); the other classes only store it.
+    void methodChosen(int method);
 
     // Shown and hidden fee controls for the current posting.
     FeePanelView view() const;

@@ -6,6 +6,7 @@
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 #include "core/data/number_pools.h"
+#include "core/data/posting_numbers.h"
 #include "core/shell/login.h"
 
 namespace veldrin::workspace {
@@ -50,6 +51,32 @@ bool hasNumber(const QVariant &v)
     return !v.toString().trimmed().isEmpty();
 }
 
+// Only the day's postings of the listed class and sender are numbered: a
+// row dated another day, or changed to another class, waits for its own list.
+bool ofTheList(const Dm &dm, const Dataset &p, int row)
+{
+    const QVariant date = p.valueAt(row, QStringLiteral("交寄日期"));
+    const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
+    const QVariant sender = p.valueAt(row, QStringLiteral("使用單位編號"));
+    return (date.isNull() || date.toDate() == dm.PostingDate) && (k.isNull() || k.toInt() == dm.MailClassIndex)
+        && (sender.isNull() || sender.toString() == dm.CurrentSenderNo());
+}
+
+QString numberedMessage(const NumberingResult &r, int elsewhere)
+{
+    QStringList lines{QStringLiteral("已配號 %1 筆").arg(r.numbered)};
+    if (elsewhere > 0)
+        lines << QStringLiteral("%1 筆不是本日這個郵件種類與寄件人的交寄資料，未配號").arg(elsewhere);
+    return lines.join(u'\n');
+}
+
+QString officeMismatchMessage(const QString &name, const QString &postingOffice, const QString &office)
+{
+    return QStringLiteral("交寄資料「%1」的原寄局郵務局號【%2】不是寄件人的【%3】，無法配號：號碼會與其他郵局的號碼混淆。\n"
+                          "請確認「寄件人資料設定」的原寄局郵務局號，刪除這筆交寄資料再重新產生。")
+        .arg(name, postingOffice, office);
+}
+
 } // namespace
 
 PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office, const QVariant &rec)
@@ -57,11 +84,18 @@ PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, c
     return db.transaction([&] {
         PostingNumber n;
         // locked: two workstations numbering one posting give it one number
-        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記 from 交寄郵件歷史檔 where Rec = :Rec") + db.forUpdate(),
+        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
+                                              " from 交寄郵件歷史檔 where Rec = :Rec")
+                                   + db.forUpdate(),
                                {{kRec, rec}});
         if (!q.next())
             return n; // Missing
         const QVariant stored = q.value(0), storedDigit = q.value(1);
+        NumberFields posting;
+        posting.office = q.value(2).toString().trimmed();
+        posting.kindCode = q.value(3).toString();
+        posting.mailClass = q.value(4).toInt();
+        const QString name = q.value(5).toString();
         q.finish();
         if (hasNumber(stored)) {
             n.outcome = PostingNumber::Outcome::AlreadyNumbered;
@@ -69,7 +103,21 @@ PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, c
             n.cycleDigit = storedDigit;
             return n;
         }
+        // The number is made of the posting's own office: one that is not
+        // the pool's would give a number of another office's range.
+        if (posting.office != office.trimmed())
+            throw NumberingRefused(officeMismatchMessage(name, posting.office, office));
         const DrawnSerial s = nextPoolNumber(db, kindCode, office);
+        posting.serial = s.serial;
+        posting.cycleDigit = s.cycleDigit;
+        // The draw has made sure its number is free under the pool's kind
+        // code; a posting of another kind code (報值包裹) is checked under its own.
+        if (posting.kindCode.trimmed() != kindCode) {
+            const QString identity = numberIdentity(posting);
+            lockNumber(db, identity);
+            if (const auto holder = numberHolder(db, posting, rec))
+                throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+        }
         db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
                 {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
         n.outcome = PostingNumber::Outcome::Drawn;
@@ -150,16 +198,49 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     }
 
     QVariantList todo;
-    for (int r = 0; r < p.recordCount(); ++r)
-        if (!hasNumber(p.valueAt(r, kSerial)))
+    int otherDays = 0;
+    for (int r = 0; r < p.recordCount(); ++r) {
+        if (hasNumber(p.valueAt(r, kSerial)))
+            continue;
+        if (ofTheList(m_dm, p, r))
             todo << p.valueAt(r, kRec);
-    if (todo.isEmpty())
+        else
+            ++otherDays;
+    }
+    if (todo.isEmpty()) {
+        m_prompt.info(numberedMessage(result, otherDays));
         return result;
+    }
 
     const QString code = m_dm.MailClassCode;
     const QString office = senderOfficeNo(m_dm);
+    // Refused before the first draw, so that nothing is numbered.
+    if (const QString problem = poolKeyProblem(code, office); !problem.isEmpty()) {
+        m_prompt.error(problem);
+        return std::nullopt;
+    }
+    {
+        int others = 0;
+        QString firstName, firstOffice;
+        for (int r = 0; r < p.recordCount(); ++r) {
+            const QString o = p.valueAt(r, QStringLiteral("原寄局郵務局號")).toString().trimmed();
+            if (hasNumber(p.valueAt(r, kSerial)) || o == office || !ofTheList(m_dm, p, r))
+                continue;
+            if (others++ == 0) {
+                firstName = p.valueAt(r, QStringLiteral("客戶名稱")).toString();
+                firstOffice = o;
+            }
+        }
+        if (others > 0) {
+            m_prompt.error(QStringLiteral("有 %1 筆交寄資料的原寄局郵務局號不是寄件人的【%2】（例如「%3」為【%4】），全部未配號。\n"
+                                          "請確認「寄件人資料設定」的原寄局郵務局號，刪除這些交寄資料再重新產生。")
+                               .arg(others)
+                               .arg(office, firstName, firstOffice));
+            return std::nullopt;
+        }
+    }
     const Bookmark here = p.bookmark();
-    QString lastPool;
+    QString refusal;
     {
         ControlsOff quiet(p);
         m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
@@ -170,7 +251,13 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
                 result.stopped = true;
                 break;
             }
-            const PostingNumber n = numberStoredPosting(m_dm.db(), code, office, rec);
+            PostingNumber n;
+            try {
+                n = numberStoredPosting(m_dm.db(), code, office, rec);
+            } catch (const NumberingRefused &e) {
+                refusal = e.message();
+                break;
+            }
             switch (n.outcome) {
             case PostingNumber::Outcome::Missing:
                 ++result.missing;
@@ -202,8 +289,14 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     }
     m_dm.SaveChanges(pools);
 
-    if (result.numberedElsewhere > 0 || result.missing > 0) {
-        QStringList notes;
+    if (!refusal.isEmpty()) {
+        if (result.numbered > 0)
+            refusal += QStringLiteral("\n（停止前已配號 %1 筆，其餘未配號。）").arg(result.numbered);
+        m_prompt.error(refusal);
+        return std::nullopt;
+    }
+    {
+        QStringList notes{numberedMessage(result, otherDays)};
         if (result.numberedElsewhere > 0)
             notes << QStringLiteral("%1 筆已由其他程式配號，保留其郵件編號").arg(result.numberedElsewhere);
         if (result.missing > 0)
@@ -256,12 +349,57 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
         return result;
     if (!saveRows())
         return std::nullopt;
-    const QVariantList rows = keysFrom(p, p.recNo(), count);
+    QVariantList rows;
+    QList<int> reached; // the list's rows the count reaches from the current one
+    int otherDays = 0;
+    for (int r = p.recNo(); r < p.recordCount() && rows.size() < count; ++r) {
+        if (ofTheList(m_dm, p, r)) {
+            rows << p.valueAt(r, kRec);
+            reached << r;
+        } else {
+            ++otherDays;
+        }
+    }
+    // A posting numbered already may have its form printed: its number is
+    // replaced only when the clerk says so; otherwise the serials go to the
+    // postings without a number, from the current one on.
+    const std::optional<bool> replace = replaceNumberedPostings(reached);
+    if (!replace)
+        return std::nullopt;
+    if (!*replace) {
+        rows.clear();
+        otherDays = 0;
+        for (int r = p.recNo(); r < p.recordCount() && rows.size() < count; ++r) {
+            if (!ofTheList(m_dm, p, r))
+                ++otherDays;
+            else if (hasNumber(p.valueAt(r, kSerial)))
+                ++result.keptNumbered;
+            else
+                rows << p.valueAt(r, kRec);
+        }
+    }
     if (*serial + rows.size() - 1 > kLastSerial) {
         m_prompt.error(QStringLiteral("流水編號 %1 起的 %2 筆會超過 99999999，請確認流水編號與筆數!")
                            .arg(serialText.trimmed())
                            .arg(rows.size()));
         return std::nullopt;
+    }
+    // A number another posting holds is refused before any row is written
+    // (the save checks again, inside its transaction).
+    for (int i = 0; i < rows.size(); ++i) {
+        const int row = p.find(kRec, {rows[i]}, 0);
+        if (row < 0)
+            continue;
+        NumberFields f;
+        f.serial = QStringLiteral("%1").arg(*serial + i, 8, 10, QLatin1Char('0'));
+        f.mailClass = p.valueAt(row, QStringLiteral("郵件種類大")).toInt();
+        if (const auto holder = numberHolder(m_dm.db(), f, rows[i])) {
+            m_prompt.error(QStringLiteral("流水編號 %1 起的 %2 筆未配號：%3")
+                               .arg(serialText.trimmed())
+                               .arg(rows.size())
+                               .arg(numberHeldMessage(numberIdentity(f), *holder)));
+            return std::nullopt;
+        }
     }
     const Bookmark here = p.bookmark();
     {
@@ -280,7 +418,41 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
     p.gotoBookmark(here);
     if (!m_dm.SaveChanges(p))
         return std::nullopt;
+    QString done = numberedMessage(result, otherDays);
+    if (result.keptNumbered > 0)
+        done += QStringLiteral("\n%1 筆已有郵件編號，保留原號未改。").arg(result.keptNumbered);
+    m_prompt.info(done);
     return result;
+}
+
+std::optional<bool> NumberAssignment::replaceNumberedPostings(const QList<int> &reached)
+{
+    const Dataset &p = m_dm.cdsPostalStory;
+    const int count = int(reached.size());
+    QStringList numbered;
+    for (int r : reached)
+        if (hasNumber(p.valueAt(r, kSerial)))
+            numbered << QStringLiteral("第 %1 筆 %2：郵件編號 %3")
+                            .arg(r + 1)
+                            .arg(p.valueAt(r, QStringLiteral("客戶名稱")).toString().trimmed(),
+                                 p.valueAt(r, kSerial).toString().trimmed());
+    if (numbered.isEmpty())
+        return true;
+    if (replaceNumbered)
+        return *replaceNumbered;
+    constexpr int listed = 10;
+    QString text = QStringLiteral("從目前這筆起的 %1 筆中，有 %2 筆已經有郵件編號，表單可能已經印好：\n").arg(count).arg(numbered.size())
+        + numbered.mid(0, listed).join(u'\n');
+    if (numbered.size() > listed)
+        text += QStringLiteral("\n…另有 %1 筆").arg(numbered.size() - listed);
+    const std::optional<int> choice =
+        m_prompt.choose(QStringLiteral("配號"), text,
+                        {QStringLiteral("保留原有的郵件編號，只為還沒有號碼的郵件配號"),
+                         QStringLiteral("改用新號碼，取代原有的郵件編號")},
+                        0);
+    if (!choice)
+        return std::nullopt;
+    return *choice == 1;
 }
 
 std::optional<int> NumberAssignment::clear()

@@ -15,6 +15,28 @@ const QString kZip = QStringLiteral("郵遞區號");
 const QString kAddress = QStringLiteral("地址");
 } // namespace
 
+PostalCodeLookupFn postalCodeLookup(Dm &dm)
+{
+    try {
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
+        return [lookup, &dm](const QString &address, bool interactive) {
+            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
+        };
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+PostalCodeExplainFn postalCodeExplain(Dm &dm)
+{
+    try {
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
+        return [lookup](const QString &address) { return lookup->explain(address); };
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 PostalCodePage::PostalCodePage(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
 
 bool PostalCodePage::lookUpCurrent()

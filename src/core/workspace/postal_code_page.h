@@ -23,6 +23,13 @@ using PostalCodeLookupFn = std::function<QString(const QString &address, bool in
 // How the lookup read an address and which rows decided (or lie nearest).
 using PostalCodeExplainFn = std::function<address::ZipExplanation(const QString &address)>;
 
+// The lookup over the data module's Zip33 database (interactive questions
+// through its prompt); empty when that database is missing. It keeps
+// prepared queries on the file: drop it before the connection closes.
+PostalCodeLookupFn postalCodeLookup(Dm &dm);
+// How that lookup reads an address; empty when the database is missing.
+PostalCodeExplainFn postalCodeExplain(Dm &dm);
+
 class PostalCodePage {
 public:
     PostalCodePage(Dm &dm, Prompt &prompt);

@@ -9,12 +9,16 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
+#include <limits>
+
 namespace veldrin::workspace {
 
 namespace {
 
 const QString kName = QStringLiteral("客戶名稱");
 const QString kPieces = QStringLiteral("件數編號");
+const QString kNumber = QStringLiteral("客戶編號");
 const QString kTooMany = QStringLiteral("請輸入件數太多要繼續嗎? ");
 const char *const kWarningGiven = "veldrinOfficeWarningGiven";
 
@@ -189,6 +193,8 @@ int PostingCommands::addByNumber()
         for (int i = 1; i <= *n; ++i)
             appendPosting(r, i, *n);
     }
+    if (*n > 1)
+        renumberPieces(r.name.toString(), r.number.toString());
     m_dm.TrySaveChanges(p);
     return *n;
 }
@@ -262,6 +268,8 @@ int PostingCommands::addPieces(bool recipientsSelected)
         for (int i = 1; i <= pieces; ++i)
             appendPosting(r, i, pieces);
     }
+    if (pieces > 1)
+        renumberPieces(r.name.toString(), r.number.toString());
     m_dm.TrySaveChanges(p);
     return pieces;
 }
@@ -302,6 +310,7 @@ int PostingCommands::addToPosting()
         values << p.value(f);
     const QVariant subClass = p.value(QStringLiteral("郵件種類小"));
     const QString name = p.text(kName);
+    const QString number = p.text(kNumber);
 
     p.setValue(kPieces, QStringLiteral(" ") + pieceText(1, pieces));
     p.setValue(QStringLiteral("是否列印"), true);
@@ -318,42 +327,48 @@ int PostingCommands::addToPosting()
             p.post();
         }
     }
-    renumberPieces(name);
+    renumberPieces(name, number);
     m_dm.TrySaveChanges(p);
     return pieces - 1;
 }
 
-void PostingCommands::renumberPieces(const QString &name)
+void PostingCommands::renumberPieces(const QString &name, const QString &number)
 {
     Dataset &p = m_dm.cdsPostalStory;
     if (!p.isOpen())
         return;
     postOpenEdit(p);
     const Bookmark here = p.bookmark();
+    // The recipient's pieces are its rows with a piece number; a posting of
+    // its own (no "/") is never drawn into the group. Numbered in the order
+    // they were made, whatever order the list shows.
+    struct Piece {
+        qint64 rec;
+        int row;
+    };
+    QVector<Piece> group;
+    const int rec = p.fieldIndex(QStringLiteral("Rec"));
+    for (int r = 0; r < p.recordCount(); ++r) {
+        if (p.valueAt(r, kName).toString() != name || p.valueAt(r, kNumber).toString() != number
+            || !p.valueAt(r, kPieces).toString().contains(u'/'))
+            continue;
+        const QVariant key = p.valueAt(r, rec);
+        group.push_back({key.isNull() ? std::numeric_limits<qint64>::max() : key.toLongLong(), r});
+    }
+    std::sort(group.begin(), group.end(),
+              [](const Piece &a, const Piece &b) { return a.rec != b.rec ? a.rec < b.rec : a.row < b.row; });
     {
+        // Writing a piece number moves no row in any of the list's orders.
         ControlsOff quiet(p);
-        const QString oldFilter = p.filter();
-        const bool wasFiltered = p.isFiltered();
-        try {
-            m_dm.ApplyFilter(p, kName + QStringLiteral(" = ") + Dataset::quote(name));
-            const int n = p.recordCount();
-            int k = 1;
-            for (p.first(); !p.eof(); p.next()) {
-                const QString text = pieceText(k++, n);
-                if (p.text(kPieces) != text) {
-                    p.setValue(kPieces, text);
-                    p.post();
-                }
-            }
-        } catch (...) {
-            p.setFiltered(false);
-            p.setFilter(oldFilter);
-            p.setFiltered(wasFiltered);
-            throw;
+        int k = 1;
+        for (const Piece &piece : std::as_const(group)) {
+            const QString text = pieceText(k++, int(group.size()));
+            if (p.valueAt(piece.row, kPieces).toString() == text || !p.moveTo(piece.row))
+                continue;
+            p.edit();
+            p.setValue(kPieces, text);
+            p.post();
         }
-        p.setFiltered(false);
-        p.setFilter(oldFilter);
-        p.setFiltered(wasFiltered);
     }
     if (here >= 0)
         p.gotoBookmark(here);
@@ -363,10 +378,13 @@ int PostingCommands::deleteBookmarks(const QList<Bookmark> &rows)
 {
     Dataset &p = m_dm.cdsPostalStory;
     // Every recipient that loses a piece gets its pieces numbered again.
-    QStringList touched;
+    QList<std::pair<QString, QString>> touched;
     for (Bookmark b : rows)
-        if (p.gotoBookmark(b) && p.text(kPieces).contains(u'/') && !touched.contains(p.text(kName)))
-            touched << p.text(kName);
+        if (p.gotoBookmark(b) && p.text(kPieces).contains(u'/')) {
+            const std::pair<QString, QString> who{p.text(kName), p.text(kNumber)};
+            if (!touched.contains(who))
+                touched << who;
+        }
     int deleted = 0;
     {
         ControlsOff quiet(p);
@@ -376,8 +394,8 @@ int PostingCommands::deleteBookmarks(const QList<Bookmark> &rows)
                 ++deleted;
             }
     }
-    for (const QString &name : touched)
-        renumberPieces(name);
+    for (const auto &[name, number] : std::as_const(touched))
+        renumberPieces(name, number);
     m_dm.TrySaveChanges(p);
     return deleted;
 }

@@ -39,8 +39,10 @@ public:
     int addPieces(bool recipientsSelected);
     int addToPosting(); // 郵件新增 on the current posting
 
-    // Numbers every listed posting of the recipient name 1/n … n/n.
-    void renumberPieces(const QString &recipientName);
+    // Numbers the pieces of one recipient (same 客戶名稱 and 客戶編號) among
+    // the listed postings 1/n … n/n in the order they were made. Pieces are
+    // the rows whose 件數編號 holds "/"; a posting of its own stays as it is.
+    void renumberPieces(const QString &recipientName, const QString &recipientNumber);
 
     // Deletes the selected postings (the current one when none is
     // selected); returns how many were deleted.

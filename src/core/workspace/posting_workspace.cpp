@@ -1,5 +1,7 @@
 #include "posting_workspace.h"
 
+#include "posting_fields.h"
+
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
@@ -124,6 +126,8 @@ FooterSums PostingWorkspace::sums() const
     const int declared = ds.fieldIndex(QStringLiteral("報值費"));
     const int codFee = ds.fieldIndex(QStringLiteral("代收服務費"));
     const int print = ds.fieldIndex(QStringLiteral("是否列印"));
+    const int zip = ds.fieldIndex(QStringLiteral("郵遞區號"));
+    const int kind = ds.fieldIndex(QStringLiteral("郵件種類大"));
     s.count = ds.recordCount();
     for (int row = 0; row < s.count; ++row) {
         const double f = ds.valueAt(row, fee).toDouble();
@@ -136,6 +140,9 @@ FooterSums PostingWorkspace::sums() const
         s.total += postageTotal(f, d, c);
         if (print >= 0 && ds.valueAt(row, print).toBool())
             ++s.marked;
+        const QVariant k = ds.valueAt(row, kind);
+        if (postalCodeToCheck(k.isNull() ? m_dm.MailClassIndex : k.toInt(), ds.valueAt(row, zip).toString()))
+            ++s.postalCodesToCheck;
     }
     return s;
 }

@@ -60,6 +60,7 @@ struct FooterSums {
     double declaredFee = 0; // 報值費
     double codFee = 0;     // 代收服務費
     qint64 total = 0;      // 資費合計, each row rounded as the row shows it
+    int postalCodesToCheck = 0; // rows without a full 3+3 code (postalCodeToCheck)
 };
 
 class PostingWorkspace {

@@ -1,5 +1,7 @@
 #include "record_operations.h"
 
+#include "fee_entry.h"
+#include "posting_fields.h"
 #include "posting_workspace.h"
 
 #include "core/common/config_keys.h"
@@ -88,7 +90,9 @@ const QStringList &copyDownFields()
 {
     static const QStringList fields = {QStringLiteral("種類代號"), QStringLiteral("是否列印"), QStringLiteral("資費"),
                                        QStringLiteral("重量"),     kMemo,                      QStringLiteral("託運總表批號"),
-                                       QStringLiteral("代收貨價"), QStringLiteral("希望到達時間"), QStringLiteral("代收服務費")};
+                                       QStringLiteral("代收貨價"), QStringLiteral("希望到達時間"), QStringLiteral("代收服務費"),
+                                       QStringLiteral("尺寸大小"), QStringLiteral("報值金額"),   QStringLiteral("資費計算方式"),
+                                       QStringLiteral("地址")};
     return fields;
 }
 
@@ -178,6 +182,7 @@ bool RecordOperations::resend()
     QList<std::pair<QString, QVariant>> values;
     for (const QString &f : copied)
         values.append({f, p.value(f)});
+    const QVariant source = p.value(kRec);
     const QVariant batch = p.value(QStringLiteral("批號"));
     const QVariant kind = p.value(QStringLiteral("郵件種類大"));
     const QVariant subKind = p.value(QStringLiteral("郵件種類小"));
@@ -192,7 +197,16 @@ bool RecordOperations::resend()
     if (!subKind.isNull() && !subKind.toString().isEmpty())
         p.setValue(QStringLiteral("郵件種類小"), subKind);
     p.post();
-    m_dm.TrySaveChanges(p);
+    if (!m_dm.SaveChanges(p))
+        return false;
+    if (*date != m_dm.PostingDate && leaveTheDay()) {
+        // Back on the posting it was sent again from.
+        if (!source.isNull())
+            p.locate(kRec, {source}, 0);
+        m_prompt.info(QStringLiteral("已新增 %1 交寄的資料，不在 %2 的交寄資料中")
+                          .arg(date->toString(QStringLiteral("yyyy/MM/dd")),
+                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+    }
     return true;
 }
 
@@ -209,6 +223,10 @@ int RecordOperations::copyDown(const QString &field)
         return 0;
     postOpenEdit(p);
     const QString value = copyDownText(field, displayText(m_dm, p, field));
+    // A value that prices the posting, and an address with its postal code,
+    // go into every row as if typed there; their messages are told once.
+    if (FeeEntry::isPricedField(field) || field.compare(QStringLiteral("地址"), Qt::CaseInsensitive) == 0)
+        return copyDownEntered(field, value);
     const bool kindCode = field.compare(QStringLiteral("種類代號"), Qt::CaseInsensitive) == 0;
     const std::optional<int> kind = kindCode ? mailKindOfCode(value) : std::nullopt;
     const int done = forRows(p, keysFromCurrent(p, p.recordCount()), [&] {
@@ -220,6 +238,42 @@ int RecordOperations::copyDown(const QString &field)
     });
     m_dm.TrySaveChanges(p);
     return done;
+}
+
+int RecordOperations::copyDownEntered(const QString &field, const QString &value)
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    HeldMessages held(m_prompt);
+    held.hold = true;
+    PostingFields fields(m_dm, held);
+    fields.setLookup(m_lookup);
+    QStringList refused, flagged;
+    int written = 0;
+    forRows(p, keysFromCurrent(p, p.recordCount()), [&] {
+        const QString name = p.text(QStringLiteral("客戶名稱"));
+        if (!fields.enter(field, value)) {
+            refused << QStringLiteral("%1：%2").arg(name, fields.lastRefusal());
+            return;
+        }
+        ++written;
+        if (postalCodeToCheck(p.isNull(QStringLiteral("郵件種類大")) ? m_dm.MailClassIndex : p.integer(QStringLiteral("郵件種類大")),
+                              p.text(QStringLiteral("郵遞區號")))
+            && field.compare(QStringLiteral("地址"), Qt::CaseInsensitive) == 0)
+            flagged << name;
+    });
+    m_dm.TrySaveChanges(p);
+    // Each message once; the rows that kept their values by name.
+    QStringList notes;
+    for (const QString &m : std::as_const(held.messages))
+        if (!notes.contains(m) && !refused.join(u'\n').contains(m))
+            notes << m;
+    if (!refused.isEmpty())
+        notes << QStringLiteral("重抄「%1」：%2 筆未抄寫，保留原值：\n%3").arg(field).arg(refused.size()).arg(refused.join(u'\n'));
+    if (!flagged.isEmpty())
+        notes << QStringLiteral("%1 筆查不到完整的郵遞區號，已標示：%2").arg(flagged.size()).arg(flagged.join(QStringLiteral("、")));
+    if (!notes.isEmpty())
+        m_prompt.box(notes.join(u'\n'), QStringLiteral("訊息"), Buttons::Ok, refused.isEmpty() ? Icon::Information : Icon::Warning);
+    return written;
 }
 
 int RecordOperations::copyOrderOrRemark(const QString &field)
@@ -266,10 +320,36 @@ bool RecordOperations::changePostingDate()
     const auto date = askDate(p.date(kDate));
     if (!date)
         return false;
+    return movePosting(*date);
+}
+
+bool RecordOperations::movePosting(const QDate &date)
+{
+    Dataset &p = m_dm.cdsPostalStory;
+    if (!p.isOpen() || p.isEmpty() || !date.isValid())
+        return false;
+    postOpenEdit(p);
+    const QString name = p.text(QStringLiteral("客戶名稱"));
     p.edit();
-    p.setValue(kDate, *date);
+    p.setValue(kDate, date);
     p.post();
-    m_dm.TrySaveChanges(p);
+    if (!m_dm.SaveChanges(p))
+        return false;
+    if (date != m_dm.PostingDate && leaveTheDay())
+        m_prompt.info(QStringLiteral("「%1」已改為 %2 交寄，已移出 %3 的交寄資料")
+                          .arg(name, date.toString(QStringLiteral("yyyy/MM/dd")),
+                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+    return true;
+}
+
+bool RecordOperations::leaveTheDay()
+{
+    // The list is read again: a row of another day is no longer in it, so
+    // no command of this day numbers, prints or hands it over.
+    Dataset &p = m_dm.cdsPostalStory;
+    if (p.hasPendingChanges())
+        return false;
+    p.refresh();
     return true;
 }
 

@@ -58,6 +58,11 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
 
     // tool bar
     m_navigator = new DbNavigator(dm, customers, recipientNavItems(), this);
+    // 取消修改: every field shows the record as stored, the one being typed in too.
+    m_navigator->afterAction = [this](NavButton button) {
+        if (button == NavButton::Cancel || button == NavButton::CancelUpdates)
+            m_binder->refresh();
+    };
     m_navigator->insert = [this] {
         m_editor.insertRecipient();
         if (QWidget *code = m_fields.value(QStringLiteral("客戶編號")))
@@ -112,8 +117,10 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     lv->addLayout(searchRow);
     lv->addWidget(m_list, 1);
 
-    // one recipient
+    // one recipient: its edits stay together until 修改完成 (or moving to
+    // another recipient, or closing) posts them, or 取消修改 drops them all.
     m_binder = new FieldBinder(&customers, this);
+    m_binder->setPostOnLeave(false);
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout(right);
     auto *form = new QFormLayout;
@@ -215,7 +222,6 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
             if (c.isEmpty() || c.isReadOnly())
                 return;
             m_editor.setCategory(m_category->itemText(i));
-            c.post();
         });
         refreshCategory();
     });

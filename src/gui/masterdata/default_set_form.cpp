@@ -60,7 +60,13 @@ TdefaultSetForm::TdefaultSetForm(Dm &dm, QWidget *parent) : QDialog(parent), m_d
     const auto recordBox = [&](const QString &field, const QString &caption, bool adminOnly) {
         auto *b = new QCheckBox(caption);
         b->setObjectName(field);
-        m_binder->bindCheck(b, field);
+        if (field == QStringLiteral("啟動二十碼郵件編號"))
+            // Numbers already printed or handed over would change: asked first.
+            m_binder->bindCheck(b, field, [this](bool on) {
+                guarded(m_dm, [this, on] { m_params.setTwentyDigitNumbers(on, m_dm.prompt()); });
+            });
+        else
+            m_binder->bindCheck(b, field);
         m_boxes.insert(field, b);
         b->setProperty("adminOnly", adminOnly);
         return b;

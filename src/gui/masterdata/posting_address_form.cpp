@@ -101,7 +101,8 @@ bool TSubCustimerGaForm::choose()
 
 // ---- posting address
 
-TCustimerSubForm::TCustimerSubForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm), m_editor(dm, dm.prompt())
+TCustimerSubForm::TCustimerSubForm(Dm &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_editor(dm, dm.prompt()), m_entry(dm, dm.prompt())
 {
     setObjectName(QStringLiteral("TCustimerSubForm"));
     setWindowTitle(QStringLiteral("修改收件人地址"));
@@ -116,7 +117,15 @@ TCustimerSubForm::TCustimerSubForm(Dm &dm, QWidget *parent) : QDialog(parent), m
         e->setObjectName(field);
         e->setMaxLength(length);
         setChineseInput(e, chinese);
-        m_binder->bindLine(e, field);
+        // The postal code is checked, and a new address gets its code again.
+        if (field == QStringLiteral("郵遞區號") || field == QStringLiteral("地址"))
+            m_binder->bindEntered(e, field, [this, field](const QString &text) {
+                bool accepted = false;
+                guarded(m_dm, [&] { accepted = m_entry.enter(field, text); });
+                return accepted;
+            });
+        else
+            m_binder->bindLine(e, field);
         m_fields.insert(field, e);
         form->addRow(caption, e);
         return e;
@@ -157,7 +166,8 @@ TCustimerSubForm::TCustimerSubForm(Dm &dm, QWidget *parent) : QDialog(parent), m
     });
     connect(choose, &QPushButton::clicked, this, [this] {
         const std::function<bool()> ask = m_choose ? m_choose : std::function<bool()>([this] { return m_chooser->choose(); });
-        guarded(m_dm, [this, ask] { m_editor.chooseSubAddress(ask); });
+        guarded(m_dm, [this, ask] { m_editor.chooseSubAddress(ask, m_lookup); });
+        m_binder->refresh();
     });
     connect(keep, &QPushButton::clicked, this, [this] { guarded(m_dm, [this] { m_editor.saveSubAddress(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
@@ -179,6 +189,7 @@ TCustimerSubForm::~TCustimerSubForm() = default;
 void TCustimerSubForm::setAddressLookup(AddressLookupFn lookup)
 {
     m_lookup = lookup;
+    m_entry.setLookup(lookup);
     m_chooser->setAddressLookup(lookup);
     m_zip->setEnabled(bool(m_lookup) && m_editor.editable());
     m_zip->setToolTip(m_lookup ? QString() : QStringLiteral("郵遞區號查詢資料尚未安裝"));
@@ -196,6 +207,7 @@ void TCustimerSubForm::setChooser(std::function<bool()> choose)
 
 void TCustimerSubForm::done(int result)
 {
+    guarded(m_dm, [this] { m_binder->finishEntry(); });
     m_editor.close();
     QDialog::done(result);
 }

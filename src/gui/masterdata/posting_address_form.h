@@ -3,6 +3,7 @@
 // posting, with the further addresses of its recipient to choose from or to
 // keep; TSubCustimerGaForm "子客戶資料管理" is the chooser.
 #include "core/masterdata/sub_addresses.h"
+#include "core/workspace/posting_fields.h"
 
 #include <QDialog>
 #include <QMap>
@@ -50,6 +51,7 @@ public:
     ~TCustimerSubForm() override;
 
     masterdata::PostingAddressEditor &editor() { return m_editor; }
+    workspace::PostingFields &entry() { return m_entry; }
     TSubCustimerGaForm *chooser() const { return m_chooser; }
     QWidget *fieldWidget(const QString &field) const { return m_fields.value(field); }
     void setAddressLookup(masterdata::AddressLookupFn lookup);
@@ -62,6 +64,7 @@ public:
 private:
     Dm &m_dm;
     masterdata::PostingAddressEditor m_editor;
+    workspace::PostingFields m_entry;
     masterdata::AddressLookupFn m_lookup;
     std::function<void(const QUrl &)> m_openUrl;
     std::function<bool()> m_choose;

@@ -3,11 +3,11 @@
 #include "masterdata_widgets.h"
 #include "sender_examples.h"
 
-#include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/masterdata/masterdata_rules.h"
 #include "core/masterdata/recipients.h"
+#include "core/workspace/postal_code_page.h"
 
 #include "gui/workspace/field_binder.h"
 
@@ -50,6 +50,12 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
 {
     setObjectName(QStringLiteral("SenderFieldsPanel"));
     m_binder = new FieldBinder(&senders, this);
+    // A sender is stored with its office number: until it has a valid one,
+    // leaving a field keeps the typing in the row, and saving says what is
+    // missing (the record rule).
+    m_binder->postWhenLeaving = [&senders] {
+        return senderOfficeProblem(senders.text(fieldOfCheck(SenderCheck::OfficeNumber))).isEmpty();
+    };
 
     for (const SenderField &f : senderFields()) {
         if (f.field == QStringLiteral("公司名稱") || f.field == QStringLiteral("公司地址")) {
@@ -368,7 +374,20 @@ void TSenderForm::showExample(int which)
 
 void TSenderForm::done(int result)
 {
-    m_dm.SaveChanges(m_dm.cdsSender);
+    Dataset &senders = m_dm.cdsSender;
+    if (!m_dm.SaveChanges(senders)) {
+        // Refused (the rule said why): the clerk corrects the sender, or gives the change up.
+        if (!m_dm.prompt().confirm(QStringLiteral("寄件人資料尚未儲存。要放棄這次的修改並回主畫面嗎？"))) {
+            const QString field = fieldOfCheck(SenderCheck::OfficeNumber);
+            QWidget *office = m_panel->fieldWidget(field);
+            if (office && senders.isOpen() && !senderOfficeProblem(senders.text(field)).isEmpty())
+                office->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (senders.isEditing())
+            senders.cancel();
+        senders.cancelUpdates();
+    }
     for (QPointer<QWidget> &w : m_examples)
         delete w.data();
     QDialog::done(result);
@@ -393,14 +412,7 @@ void leadToFirstSender(Dm &dm, QWidget *owner)
 
 AddressLookupFn zipLookupOf(Dm &dm)
 {
-    try {
-        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
-        return [lookup, &dm](const QString &address, bool interactive) {
-            return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-        };
-    } catch (const std::exception &) {
-        return {};
-    }
+    return workspace::postalCodeLookup(dm);
 }
 
 } // namespace veldrin::gui

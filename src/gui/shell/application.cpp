@@ -16,6 +16,9 @@
 #include "gui/print/print_module.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFont>
 #include <QTimer>
 
@@ -61,6 +64,12 @@ int runApplication(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(VELDRIN_VERSION));
     // Without an explicit font fontconfig may pick Kai for the whole UI.
     QApplication::setFont(QFont(QStringLiteral("AR PL UMing TW"), 11));
+    // Qt's own dialogs (print, files, their questions) in Traditional
+    // Chinese where Qt's translations are installed (qt6-translations-l10n).
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     initResources();
 
     QtPrompt prompt;

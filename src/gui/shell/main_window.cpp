@@ -2,6 +2,8 @@
 
 #include "class_chooser.h"
 
+#include "core/common/documents.h"
+#include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 
@@ -171,17 +173,22 @@ void MainWindow::buildMenus()
     connect(m_manual, &QAction::triggered, this, [this] {
         const QString path = manualPath();
         if (!path.isEmpty())
-            openUrl(QUrl::fromLocalFile(path));
+            showDocument(m_dm.prompt(), QStringLiteral("使用手冊"), path,
+                         [this](const QString &p) { return openUrl(QUrl::fromLocalFile(p)); });
     });
     // The manual may be put in place while the program runs.
     connect(help, &QMenu::aboutToShow, this, &MainWindow::updateManualAction);
     updateManualAction();
     m_tracking = help->addAction(QStringLiteral("查詢郵件"));
     // The tracking page of the group the user worked in last.
-    connect(m_tracking, &QAction::triggered, this,
-            [this] { openUrl(m_dm.MailGroup == 1 ? kInternationalTracking : kDomesticTracking); });
+    const auto page = [this](const QString &what, const QUrl &url) {
+        showWebPage(m_dm.prompt(), what, url.toString(), [this](const QString &u) { return openUrl(QUrl(u)); });
+    };
+    connect(m_tracking, &QAction::triggered, this, [this, page] {
+        page(QStringLiteral("郵件查詢網頁"), m_dm.MailGroup == 1 ? kInternationalTracking : kDomesticTracking);
+    });
     m_homePage = help->addAction(QStringLiteral("中華郵政全球資訊網"));
-    connect(m_homePage, &QAction::triggered, this, [this] { openUrl(kPostHomePage); });
+    connect(m_homePage, &QAction::triggered, this, [page] { page(QStringLiteral("中華郵政全球資訊網"), kPostHomePage); });
 }
 
 void MainWindow::layOutClassButtons()
@@ -294,13 +301,15 @@ void MainWindow::openForm(MenuCommand command)
         layOutClassButtons();
 }
 
-void MainWindow::openUrl(const QUrl &url)
+bool MainWindow::openUrl(const QUrl &url)
 {
-    // A missing manual or browser is not reported.
     if (m_urlOpener)
-        m_urlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+        return m_urlOpener(url);
+    // A desktop may start its opener for a file it has no program for and
+    // report success: ask first whether one is registered.
+    if (url.isLocalFile() && programRegisteredFor(url.toLocalFile()) == false)
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 void MainWindow::classButtonClicked(int tag)

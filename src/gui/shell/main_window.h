@@ -40,8 +40,9 @@ enum class MenuCommand {
 
 // Opens a form modally with `owner` as its parent and returns when it closed.
 using FormOpener = std::function<void(QWidget *owner)>;
-// Opens an address in the browser or a file with its program.
-using UrlOpener = std::function<void(const QUrl &)>;
+// Opens an address in the browser or a file with its program; false when
+// no program took it.
+using UrlOpener = std::function<bool(const QUrl &)>;
 
 inline const QUrl kPostHomePage{QStringLiteral("https://www.post.gov.tw")};
 inline const QUrl kDomesticTracking{
@@ -97,7 +98,7 @@ private:
     void classButtonClicked(int tag);
     void highlight(QPushButton *button);
     void openForm(MenuCommand command);
-    void openUrl(const QUrl &url);
+    bool openUrl(const QUrl &url);
     void markNotBuilt(QAction *action);
     QStringList manualCandidates() const;
     void updateManualAction();

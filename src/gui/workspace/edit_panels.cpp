@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,17 +137,29 @@ QGroupBox *EditPanels::recipientBlock(const QString &p, bool addressMemo)
         g->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(w, row, col + 1, 1, span);
     };
-    labelled(0, 0, QStringLiteral("郵遞區號："), lineEdit(p + QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8));
+    // The address and its postal code have rules of their own (core's PostingFields).
+    const auto entered = [this](const QString &field) {
+        return [this, field](const QString &text) { return enterField ? enterField(field, text) : false; };
+    };
+    auto *zip = new QLineEdit;
+    setCharWidth(zip, 8);
+    remember(p + QStringLiteral("郵遞區號"), zip);
+    m_binder->bindEntered(zip, QStringLiteral("郵遞區號"), entered(QStringLiteral("郵遞區號")));
+    labelled(0, 0, QStringLiteral("郵遞區號："), zip);
     labelled(0, 2, QStringLiteral("客戶編號："), lineEdit(p + QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10));
     if (addressMemo) {
         auto *memo = new QPlainTextEdit;
         memo->setTabChangesFocus(true);
         memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
         remember(p + QStringLiteral("地址"), memo);
-        m_binder->bindMemo(memo, QStringLiteral("地址"));
+        m_binder->bindEntered(memo, QStringLiteral("地址"), entered(QStringLiteral("地址")));
         labelled(1, 0, QStringLiteral("地址："), memo, 3);
     } else {
-        labelled(1, 0, QStringLiteral("地址："), lineEdit(p + QStringLiteral("地址"), QStringLiteral("地址"), 40), 3);
+        auto *address = new QLineEdit;
+        setCharWidth(address, 40);
+        remember(p + QStringLiteral("地址"), address);
+        m_binder->bindEntered(address, QStringLiteral("地址"), entered(QStringLiteral("地址")));
+        labelled(1, 0, QStringLiteral("地址："), address, 3);
     }
     labelled(2, 0, QStringLiteral("收件人："), lineEdit(p + QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20), 3);
     labelled(3, 0, QStringLiteral("電話："), lineEdit(p + QStringLiteral("電話"), QStringLiteral("電話"), 14));
@@ -238,15 +251,59 @@ QGroupBox *EditPanels::rangeGroup(const QString &name, std::function<void(int)> 
 
 // The recipient and contents on the left, the choices in the middle, the
 // fees and numbers on the right: three columns fit a 1366×768 screen.
-static QWidget *threeColumns(QWidget *left, QWidget *middle, QWidget *right)
+static QWidget *threeColumns(QWidget *left, QWidget *middle, QWidget *right, const std::array<int, 3> &stretch)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    h->addWidget(left, 4);
-    h->addWidget(middle, 3);
-    h->addWidget(right, 3);
+    h->addWidget(left, stretch[0]);
+    h->addWidget(middle, stretch[1]);
+    h->addWidget(right, stretch[2]);
     return w;
 }
+
+namespace {
+// The contents rows' editor: a text column takes no more characters than
+// its field holds, and a keystroke or paste beyond that is said under the
+// grid instead of being cut off unseen.
+class LimitedTextDelegate : public QStyledItemDelegate {
+public:
+    using Tell = std::function<void(const QString &title, int limit, bool reached)>;
+    LimitedTextDelegate(DatasetModel *model, Tell tell, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_tell(std::move(tell))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        const int limit = limitOf(index.column());
+        if (!edit || limit <= 0)
+            return editor;
+        edit->setMaxLength(limit);
+        const QString title = m_model->headerData(index.column(), Qt::Horizontal).toString();
+        const Tell tell = m_tell;
+        connect(edit, &QLineEdit::inputRejected, edit, [tell, title, limit] { tell(title, limit, true); });
+        connect(edit, &QLineEdit::textEdited, edit,
+                [tell, title, limit](const QString &text) { tell(title, limit, text.size() >= limit); });
+        return editor;
+    }
+
+private:
+    int limitOf(int column) const
+    {
+        const Dataset *ds = m_model->dataset();
+        const QVector<DatasetModel::Column> cols = m_model->columns();
+        if (!ds || column < 0 || column >= cols.size() || !ds->hasField(cols[column].field))
+            return 0;
+        const FieldDef &f = ds->fields()[ds->fieldIndex(cols[column].field)];
+        return f.type == FieldType::Text ? f.size : 0;
+    }
+
+    DatasetModel *m_model;
+    Tell m_tell;
+};
+} // namespace
 
 static QWidget *column(std::initializer_list<QWidget *> parts)
 {
@@ -259,13 +316,14 @@ static QWidget *column(std::initializer_list<QWidget *> parts)
     return w;
 }
 
-QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right)
+QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right,
+                             const std::array<int, 3> &stretch)
 {
     auto *panel = new QWidget;
     remember(name, panel);
     auto *h = new QHBoxLayout(panel);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(threeColumns(left, middle, right));
+    h->addWidget(threeColumns(left, middle, right, stretch));
     return panel;
 }
 
@@ -467,10 +525,45 @@ QWidget *EditPanels::buildInternational()
                                 {QStringLiteral("原產國"), QStringLiteral("原產國"), 10},
                                 {QStringLiteral("稅則號數"), QStringLiteral("稅則號數"), 12}});
     m_contentGrid->setModel(m_contentModel);
-    // Every column in view: the name takes what the others leave.
-    m_contentGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_contentGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Every column in view, each wide enough to read and to type its
+    // values (a quantity of 5 digits, 99.999 kg, 9,999,999); the name
+    // takes what the others leave.
+    {
+        QHeaderView *head = m_contentGrid->horizontalHeader();
+        const QFontMetrics fm(m_contentGrid->font());
+        const int pad = fm.horizontalAdvance(u'0') + 8;
+        const QString samples[] = {QString(), QStringLiteral("99999"), QStringLiteral("99.999"), QStringLiteral("9,999,999"),
+                                   QStringLiteral("Taiwan"), QStringLiteral("6912.00.00")};
+        head->setSectionResizeMode(QHeaderView::Interactive);
+        for (int c = 1; c < m_contentModel->columnCount(); ++c) {
+            const int header = fm.horizontalAdvance(m_contentModel->headerData(c, Qt::Horizontal).toString());
+            m_contentGrid->setColumnWidth(c, qMax(header, fm.horizontalAdvance(samples[c])) + pad);
+        }
+        head->setSectionResizeMode(0, QHeaderView::Stretch);
+        head->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("數量")) + pad);
+    }
     m_contentGrid->setMinimumHeight(110);
+    // Typing goes into the current cell; a text's limit is said below.
+    m_contentGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+    auto *limitNote = new QLabel;
+    remember(QStringLiteral("Label內裝物品字數"), limitNote);
+    limitNote->setWordWrap(true);
+    const QString usualNote = QStringLiteral("名稱、原產國、稅則號數各最多 20 個字。");
+    limitNote->setText(usualNote);
+    auto *limits = new LimitedTextDelegate(
+        m_contentModel,
+        [limitNote, usualNote](const QString &title, int limit, bool reached) {
+            limitNote->setText(reached ? QStringLiteral("「%1」最多 %2 個字，已達上限：再打的字不會存入。").arg(title).arg(limit)
+                                       : usualNote);
+            limitNote->setStyleSheet(reached ? QStringLiteral("color: #c00000") : QString());
+        },
+        m_contentGrid);
+    m_contentGrid->setItemDelegate(limits);
+    connect(limits, &QAbstractItemDelegate::closeEditor, limitNote, [limitNote, usualNote] {
+        limitNote->setText(usualNote);
+        limitNote->setStyleSheet(QString());
+    });
     auto *contentButtons = new QHBoxLayout;
     auto *addRow = new QToolButton;
     addRow->setText(QStringLiteral("新增明細"));
@@ -486,6 +579,14 @@ QWidget *EditPanels::buildInternational()
             return;
         c.append(); // the record rules give the row its posting and save it after the post
         c.post();
+        // What the clerk types next goes into the new row's name.
+        const QModelIndex name = m_contentModel->index(m_contentModel->currentRow(), 0);
+        if (!name.isValid())
+            return;
+        m_contentGrid->setFocus(Qt::OtherFocusReason);
+        m_contentGrid->setCurrentIndex(name);
+        m_contentGrid->scrollTo(name);
+        m_contentGrid->edit(name);
     });
     connect(removeRow, &QToolButton::clicked, this, [this] {
         Dataset &c = m_dm.cdsContent;
@@ -499,6 +600,7 @@ QWidget *EditPanels::buildInternational()
     auto *contents = new QGroupBox(QStringLiteral("內裝物品明細"));
     auto *cv = new QVBoxLayout(contents);
     cv->addWidget(m_contentGrid);
+    cv->addWidget(limitNote);
     cv->addLayout(contentButtons);
 
     QWidget *left = column({kinds, country, recipientBlock(p, true), remark});
@@ -526,20 +628,22 @@ QWidget *EditPanels::buildInternational()
     ig->addWidget(insuredFlag);
     ig->addStretch(1);
 
-    // The contents rows take the whole middle column: as many as fit show.
-    auto *middle = new QWidget;
-    auto *mv = new QVBoxLayout(middle);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->addWidget(contents, 1);
-    QWidget *right = column({
-        picture,
-        radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"), QStringLiteral("郵件種類小"),
-                   {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 3),
-        dims,
-        insured,
-        numberBlock(p),
-    });
-    return panelOf(QStringLiteral("Panel國際郵件"), left, middle, right);
+    // The class, the transport, the dimensions and the numbers in a row
+    // above the contents rows, which take the rest of the right side: its
+    // six columns readable, as many rows as fit.
+    auto *right = new QWidget;
+    auto *rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    top->addWidget(column({picture, radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"),
+                                               QStringLiteral("郵件種類小"),
+                                               {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 1)}),
+                   2);
+    top->addWidget(column({dims, insured}), 3);
+    top->addWidget(column({numberBlock(p)}), 3);
+    rv->addLayout(top);
+    rv->addWidget(contents, 1);
+    return panelOf(QStringLiteral("Panel國際郵件"), left, right, new QWidget, {2, 3, 0});
 }
 
 QWidget *EditPanels::buildWordMerge()

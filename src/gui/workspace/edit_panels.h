@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QStackedWidget>
+#include <array>
 #include <functional>
 
 class QButtonGroup;
@@ -42,6 +43,9 @@ public:
     // The add button beside the product list (parcel, express and
     // cash-on-delivery panels): the chosen product's 產品代號 and the quantity.
     std::function<void(const QString &productCode, int quantity)> addContentsItem;
+    // The address and the postal code entered on a panel (core's
+    // PostingFields::enter); false when refused.
+    std::function<bool(const QString &field, const QString &text)> enterField;
     // Named widgets, for the tests.
     QWidget *control(const QString &name) const { return m_controls.value(name); }
 
@@ -78,7 +82,9 @@ private:
     QGroupBox *arrivalTimes(const QString &prefix, const QStringList &names, int columns);
     QGroupBox *rangeGroup(const QString &name, std::function<void(int)> onChosen);
     void addFeeRows(QGridLayout *grid, int row, const QString &prefix);
-    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right);
+    // Three columns side by side, sharing the width by `stretch`.
+    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right,
+                     const std::array<int, 3> &stretch = {4, 3, 3});
     void remember(const QString &name, QWidget *w);
     void applyView();
     void setUpInternational();

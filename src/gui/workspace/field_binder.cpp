@@ -14,6 +14,27 @@
 
 namespace veldrin::gui {
 
+namespace {
+// Runs `left` each time the widget loses the focus.
+void whenLeft(QWidget *w, std::function<void()> left)
+{
+    class FocusOut : public QObject {
+    public:
+        FocusOut(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            if (ev->type() == QEvent::FocusOut)
+                m_fn();
+            return false;
+        }
+
+    private:
+        std::function<void()> m_fn;
+    };
+    w->installEventFilter(new FocusOut(w, std::move(left)));
+}
+} // namespace
+
 FieldBinder::FieldBinder(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::reset, this, &FieldBinder::refresh);
@@ -48,7 +69,7 @@ void FieldBinder::writeText(const QString &field, const QString &text, bool post
         return;
     if (fieldText(field) == text) {
         if (post && ds->isEditing())
-            ds->post();
+            postLeft(ds);
         return;
     }
     QVariant value;
@@ -83,7 +104,18 @@ void FieldBinder::writeText(const QString &field, const QString &text, bool post
     }
     ds->setValue(field, value);
     if (post)
+        postLeft(ds);
+}
+
+void FieldBinder::postLeft(Dataset *ds)
+{
+    if (postWhenLeaving && !postWhenLeaving())
+        return;
+    try {
         ds->post();
+    } catch (const Abort &) {
+        // A record rule refused the row and has said why; it stays in editing.
+    }
 }
 
 void FieldBinder::bindLine(QLineEdit *edit, const QString &field)
@@ -97,11 +129,61 @@ void FieldBinder::bindLine(QLineEdit *edit, const QString &field)
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
         if (!m_refreshing && edit->isModified()) {
-            writeText(field, edit->text(), true);
+            writeText(field, edit->text(), m_postOnLeave);
             edit->setModified(false);
         }
         edit->setText(fieldText(field));
     });
+}
+
+void FieldBinder::runEntered(const Binding &b, const QString &text)
+{
+    QWidget *w = b.widget;
+    const bool accepted = !m_editable || b.entered(text);
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setModified(false);
+        e->setText(fieldText(b.field));
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m_refreshing = true;
+        m->setPlainText(fieldText(b.field));
+        m->document()->setModified(false);
+        m_refreshing = false;
+    }
+    if (!accepted && w)
+        QTimer::singleShot(0, w, [w] { w->setFocus(); });
+}
+
+void FieldBinder::bindEntered(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered)
+{
+    m_bindings.push_back({Kind::Line, field, edit, nullptr, std::move(onEntered)});
+    const size_t at = m_bindings.size() - 1;
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, at] {
+        if (m_refreshing || !edit->isModified())
+            return;
+        runEntered(m_bindings[at], edit->text());
+    });
+}
+
+void FieldBinder::bindEntered(QPlainTextEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered)
+{
+    m_bindings.push_back({Kind::Memo, field, edit, nullptr, std::move(onEntered)});
+    const size_t at = m_bindings.size() - 1;
+    whenLeft(edit, [this, edit, at] {
+        if (edit->document()->isModified() && !m_refreshing)
+            runEntered(m_bindings[at], edit->toPlainText());
+    });
+}
+
+void FieldBinder::finishEntry()
+{
+    for (const Binding &b : m_bindings) {
+        if (!b.entered || !b.widget || !b.widget->hasFocus())
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); e && e->isModified())
+            runEntered(b, e->text());
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget.data()); m && m->document()->isModified())
+            runEntered(b, m->toPlainText());
+    }
 }
 
 void FieldBinder::bindReadOnly(QLineEdit *edit, const QString &field)
@@ -153,24 +235,12 @@ void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
 {
     m_bindings.push_back({Kind::Memo, field, edit});
     // Written when the focus leaves the memo.
-    class FocusOut : public QObject {
-    public:
-        FocusOut(FieldBinder *b, QPlainTextEdit *e, QString f) : QObject(e), m_b(b), m_e(e), m_f(std::move(f)) {}
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            if (ev->type() == QEvent::FocusOut && m_e->document()->isModified()) {
-                m_b->writeText(m_f, m_e->toPlainText(), true);
-                m_e->document()->setModified(false);
-            }
-            return false;
+    whenLeft(edit, [this, edit, field] {
+        if (edit->document()->isModified()) {
+            writeText(field, edit->toPlainText(), m_postOnLeave);
+            edit->document()->setModified(false);
         }
-
-    private:
-        FieldBinder *m_b;
-        QPlainTextEdit *m_e;
-        QString m_f;
-    };
-    edit->installEventFilter(new FocusOut(this, edit, field));
+    });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
         if (!m_refreshing && edit->document()->isModified())
             writeText(field, edit->toPlainText(), false);
@@ -195,14 +265,17 @@ void FieldBinder::bindRadio(QButtonGroup *group, const QString &field, std::func
     });
 }
 
-void FieldBinder::bindCheck(QCheckBox *box, const QString &field)
+void FieldBinder::bindCheck(QCheckBox *box, const QString &field, std::function<void(bool)> onClicked)
 {
     m_bindings.push_back({Kind::Check, field, box});
-    connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
+    connect(box, &QCheckBox::clicked, this, [this, field, onClicked](bool on) {
         if (m_refreshing)
             return;
         Dataset *ds = m_dataset;
-        if (ds && ds->isOpen() && ds->recordCount() > 0 && !ds->isReadOnly() && m_editable) {
+        if (onClicked) {
+            if (m_editable)
+                onClicked(on);
+        } else if (ds && ds->isOpen() && ds->recordCount() > 0 && !ds->isReadOnly() && m_editable) {
             ds->setValue(field, on);
             ds->post();
         }

@@ -37,13 +37,32 @@ public:
     // value (returns false) the edit shows the field's value again.
     void bindTyped(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEdited);
     void bindMemo(QPlainTextEdit *edit, const QString &field);
+    // Fields with a rule of their own (an address that gets its postal code
+    // again, a postal code that is checked): nothing goes into the row while
+    // the user types; when the user leaves the edit (or presses Return in a
+    // line) after changing it, onEntered writes the row. When it refuses
+    // (returns false) the edit shows the field's value again and keeps the focus.
+    void bindEntered(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered);
+    void bindEntered(QPlainTextEdit *edit, const QString &field, std::function<bool(const QString &)> onEntered);
+    // Hands the text of a changed entry that still has the focus to its
+    // handler (a window about to close, a command about to run).
+    void finishEntry();
+    // Whether leaving a plain edit (or a memo) posts the row. A form that
+    // keeps one record's edits together until 修改完成 or 取消修改 turns it off.
+    void setPostOnLeave(bool on) { m_postOnLeave = on; }
     // Buttons of the group carry the field's values as their ids. A click
     // writes the value, or goes to onChosen when one is given.
     void bindRadio(QButtonGroup *group, const QString &field, std::function<void(int)> onChosen = {});
-    void bindCheck(QCheckBox *box, const QString &field);
+    // A click writes the field and posts, or goes to onClicked when one is
+    // given (the box shows the field's value again afterwards).
+    void bindCheck(QCheckBox *box, const QString &field, std::function<void(bool)> onClicked = {});
 
     // Called after every refresh of the widgets (show and hide by the row).
     std::function<void()> afterRefresh;
+    // Whether leaving an edit posts the row now (unset: always). A form
+    // whose rows may only be stored complete keeps the typing in the row
+    // until then; its explicit saves post it.
+    std::function<bool()> postWhenLeaving;
 
     void setEditable(bool editable);
     void refresh();
@@ -55,17 +74,21 @@ private:
         QString field;
         QPointer<QWidget> widget;
         QButtonGroup *group = nullptr;
+        std::function<bool(const QString &)> entered;
     };
 
     QPointer<Dataset> m_dataset;
     std::vector<Binding> m_bindings;
     bool m_refreshing = false;
     bool m_editable = true;
+    bool m_postOnLeave = true;
 
     QString fieldText(const QString &field) const;
     void writeText(const QString &field, const QString &text, bool post);
+    void postLeft(Dataset *ds);
     void refreshOne(const Binding &b, bool keepFocused);
     void onRowChanged(int row);
+    void runEntered(const Binding &b, const QString &text);
 };
 
 } // namespace veldrin::gui

@@ -17,6 +17,7 @@
 #include "gui/import/import_form.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -62,6 +63,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_zip(dm, dm.prompt()),
       m_records(dm, dm.prompt()),
       m_numbers(dm, dm.prompt()),
+      m_fields(dm, dm.prompt()),
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
@@ -94,6 +96,10 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_statusCounts->setObjectName(QStringLiteral("StatusCounts"));
     m_status->addPermanentWidget(m_statusCounts);
     layout->addWidget(m_status);
+    m_fields.notice = [this](const QString &note) {
+        m_note = note;
+        scheduleSums();
+    };
 
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         guard([this, index] {
@@ -121,6 +127,9 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
         scheduleSums();
     });
 
+    connect(&m_dm.cdsPostalStory, &Dataset::currentChanged, this, &TChillForm::showWeightUnit);
+    connect(&m_dm.cdsPostalStory, &Dataset::rowChanged, this, &TChillForm::showWeightUnit);
+
     // A refused weight or amount: the panels and the command bar show the
     // kept value while the warning is up.
     m_fees.beforeRefusalShown = [this] {
@@ -139,17 +148,9 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     // buttons stay disabled. It keeps prepared queries on the file, so it is
     // dropped before backup, restore or a new database folder close the
     // connection, and made again afterwards.
-    const auto openLookup = [this, &dm] {
-        try {
-            auto lookup = std::make_shared<address::LookUpZIP33xe4>(m_dm.zipDb());
-            setPostalCodeLookup([lookup, &dm](const QString &address, bool interactive) {
-                return interactive ? lookup->GetZipCode(address, dm.prompt()) : lookup->GetZipCode(address);
-            });
-            m_zip.setExplain([lookup](const QString &address) { return lookup->explain(address); });
-        } catch (const std::exception &) {
-            setPostalCodeLookup({});
-            m_zip.setExplain({});
-        }
+    const auto openLookup = [this] {
+        setPostalCodeLookup(postalCodeLookup(m_dm));
+        m_zip.setExplain(postalCodeExplain(m_dm));
     };
     openLookup();
     const QPointer<TChillForm> self(this);
@@ -182,6 +183,8 @@ void TChillForm::setPrintCommands(WorkspacePrintCommands commands)
 
 void TChillForm::setPostalCodeLookup(PostalCodeLookupFn lookup)
 {
+    m_fields.setLookup(lookup);
+    m_records.setLookup(lookup);
     m_zip.setLookup(std::move(lookup));
     const bool on = m_zip.available();
     for (QToolButton *b : {m_zipOne, m_zipAll, m_queryButton}) {
@@ -401,6 +404,11 @@ QWidget *TChillForm::buildEditPage()
     m_panels->addContentsItem = [this](const QString &code, int quantity) {
         guard([this, &code, quantity] { m_records.addContentsItem(code, quantity); });
     };
+    m_panels->enterField = [this](const QString &field, const QString &text) {
+        bool accepted = false;
+        guard([&] { accepted = m_fields.enter(field, text); });
+        return accepted;
+    };
     m_panels->setObjectName(QStringLiteral("EditPanels"));
     // A small screen scrolls the panel rather than growing the window.
     auto *scroll = new QScrollArea;
@@ -486,6 +494,14 @@ void TChillForm::refreshHeader()
     m_updating = false;
 }
 
+void TChillForm::showWeightUnit()
+{
+    // 代收貨款郵件: the weight box above the grid names the current posting's unit.
+    const Dataset &p = m_dm.cdsPostalStory;
+    if (weightUnitPerRow(m_dm.MailClassIndex) && p.isOpen() && !p.isEmpty())
+        m_weightLabel->setText(weightBoxLabel(m_dm.MailClassIndex, p.integer(QStringLiteral("郵件種類小"))));
+}
+
 void TChillForm::refreshColumns()
 {
     const GridColumnState &cols = m_ws.columns();
@@ -495,6 +511,7 @@ void TChillForm::refreshColumns()
     }
     m_gridModel->setClassPickList(cols.classPickList);
     m_weightLabel->setText(cols.weightLabel);
+    showWeightUnit();
     m_panels->setCountryEditVisible(cols.countryEditVisible);
     setColumnWidths();
     if (auto *frozen = qobject_cast<FrozenColumnsView *>(m_grid))
@@ -510,6 +527,34 @@ void TChillForm::setColumnWidths()
         const int titleWidth = m_grid->fontMetrics().horizontalAdvance(m_gridModel->headerData(c, Qt::Horizontal).toString()) + 18;
         m_grid->setColumnWidth(c, std::max(charWidth(this, widths[c]), titleWidth));
     }
+}
+
+void TChillForm::bindPostingCells(DatasetModel *model)
+{
+    model->entryHook = [this](const QString &field, const QVariant &value) -> std::optional<bool> {
+        if (field == QStringLiteral("交寄日期")) {
+            // A posting moved to another day leaves the day's list, as by 修改交寄日期.
+            bool moved = false;
+            guard([&] { moved = m_records.movePosting(value.toDate()); });
+            return moved;
+        }
+        if (field != QStringLiteral("地址") && field != QStringLiteral("郵遞區號"))
+            return std::nullopt;
+        bool accepted = false;
+        guard([&] { accepted = m_fields.enter(field, value.toString()); });
+        return accepted;
+    };
+    model->rowData = [this](int row, int role) -> QVariant {
+        if (role != Qt::BackgroundRole && role != Qt::ToolTipRole)
+            return {};
+        const Dataset &p = m_dm.cdsPostalStory;
+        const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
+        if (!postalCodeToCheck(k.isNull() ? m_dm.MailClassIndex : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString()))
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QColor(0xff, 0xe0, 0xb2);
+        return QStringLiteral("郵遞區號待確認：沒有完整的 3+3 郵遞區號，請確認地址或輸入郵遞區號");
+    };
 }
 
 void TChillForm::refreshCategories()
@@ -563,20 +608,29 @@ void TChillForm::updateSums()
     texts[ColTotal] = tw.toString(s.total);
     m_footer->setTexts(texts);
 
-    m_statusCounts->setText(QStringLiteral("共 %1 筆　勾選列印 %2 筆　資費 %3 元　資費合計 %4 元")
-                                .arg(s.count)
-                                .arg(s.marked)
-                                .arg(tw.toString(qRound64(s.fee)), tw.toString(s.total)));
+    QString counts = QStringLiteral("共 %1 筆　勾選列印 %2 筆　資費 %3 元　資費合計 %4 元")
+                         .arg(s.count)
+                         .arg(s.marked)
+                         .arg(tw.toString(qRound64(s.fee)), tw.toString(s.total));
+    if (s.postalCodesToCheck > 0)
+        counts += QStringLiteral("　郵遞區號待確認 %1 筆").arg(s.postalCodesToCheck);
+    m_statusCounts->setText(counts);
     // Every save of the postings is told; a change that stays unsaved (the
     // save failed, or the row is still being edited) is told as well.
     const Dataset &ds = m_dm.cdsPostalStory;
+    // What the last address left as its code is told with it.
+    const QString note = m_note.isEmpty() ? QString() : QStringLiteral("　") + m_note;
     if (m_savedSeen && !ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))), 15000);
+        m_status->showMessage(QStringLiteral("已儲存（%1）").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))) + note,
+                              note.isEmpty() ? 15000 : 30000);
     } else if (m_changeSeen && ds.isOpen() && !ds.isEditing() && ds.hasPendingChanges()) {
-        m_status->showMessage(QStringLiteral("尚有未儲存的異動"));
+        m_status->showMessage(QStringLiteral("尚有未儲存的異動") + note);
+    } else if (!note.isEmpty()) {
+        m_status->showMessage(m_note, 30000);
     }
     m_savedSeen = false;
     m_changeSeen = false;
+    m_note.clear();
 }
 
 void TChillForm::keyPressEvent(QKeyEvent *event)
@@ -595,7 +649,10 @@ void TChillForm::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        guard([this] { m_ws.close(); });
+        guard([this] {
+            m_panels->binder()->finishEntry(); // an address still being typed
+            m_ws.close();
+        });
     }
     QDialog::done(result);
 }

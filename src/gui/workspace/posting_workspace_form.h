@@ -5,6 +5,7 @@
 #include "core/workspace/fee_entry.h"
 #include "core/workspace/number_assignment.h"
 #include "core/workspace/postal_code_page.h"
+#include "core/workspace/posting_fields.h"
 #include "core/workspace/posting_commands.h"
 #include "core/workspace/posting_workspace.h"
 #include "core/workspace/recipient_search.h"
@@ -55,6 +56,7 @@ public:
     workspace::PostalCodePage &postalCodes() { return m_zip; }
     workspace::RecordOperations &records() { return m_records; }
     workspace::NumberAssignment &numbers() { return m_numbers; }
+    workspace::PostingFields &fields() { return m_fields; }
 
     // The address lookup of the postal-code pages; without one their
     // buttons stay disabled.
@@ -115,6 +117,7 @@ private:
     workspace::PostalCodePage m_zip;
     workspace::RecordOperations m_records;
     workspace::NumberAssignment m_numbers;
+    workspace::PostingFields m_fields;
     std::function<bool(const QUrl &)> m_openUrl;
     QPointer<PostingFindDialog> m_find;
 
@@ -124,6 +127,7 @@ private:
     bool m_sumsPending = false;
     bool m_changeSeen = false; // a posting changed since the status bar last said so
     bool m_savedSeen = false;  // the postings were saved since then
+    QString m_note;            // what the last address entry left as its code
 
     // header
     QLineEdit *m_senderNo = nullptr;
@@ -187,6 +191,7 @@ private:
     void guard(const std::function<void()> &fn);
     void linkView(QTableView *view, DatasetModel *model);
     void refreshHeader();
+    void showWeightUnit();
     void refreshColumns();
     void refreshCategories();
     void refreshEditRight();
@@ -195,6 +200,10 @@ private:
     void setColumnWidths();
     QString currentGridField() const;
     void afterRowCommand();
+    // The address and postal-code cells of a grid over the postings go
+    // through the field entry, a date typed there moves the posting as
+    // 修改交寄日期 does, and a row without a full code is coloured.
+    void bindPostingCells(DatasetModel *model);
 };
 
 // Shows the one workspace window of the program modally over parent.

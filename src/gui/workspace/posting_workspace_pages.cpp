@@ -139,6 +139,7 @@ QWidget *TChillForm::buildZipGeneratorPage()
                             {QStringLiteral("地址"), QStringLiteral("地址"), 40},
                             {QStringLiteral("電話"), QStringLiteral("電話"), 12}});
     linkView(m_zipGrid, m_zipModel);
+    bindPostingCells(m_zipModel);
     const int widths[] = {16, 9, 50, 14};
     for (int c = 0; c < 4; ++c)
         m_zipGrid->setColumnWidth(c, charWidth(this, widths[c]));
@@ -288,6 +289,7 @@ QWidget *TChillForm::buildAllPostingsPage()
         cols.push_back({c.first, c.first, c.second});
     m_allModel->setColumns(cols);
     linkView(m_allGrid, m_allModel);
+    bindPostingCells(m_allModel);
     for (int c = 0; c < columns.size(); ++c)
         m_allGrid->setColumnWidth(c, std::max(charWidth(this, columns[c].second),
                                               m_allGrid->fontMetrics().horizontalAdvance(columns[c].first) + 18));

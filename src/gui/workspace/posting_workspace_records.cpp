@@ -5,6 +5,7 @@
 #include "edit_panels.h"
 #include "field_binder.h"
 #include "find_dialog.h"
+#include "postings_grid.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
@@ -86,6 +87,13 @@ void TChillForm::runAssignNumbers()
 {
     guard([this] { m_numbers.assign(); });
     m_panels->binder()->refresh();
+    // The numbers just given stay in view: the column view that hides them
+    // gives way to "全部", and the grid scrolls to them.
+    if (!m_ws.columns().isVisible(ColMailNo))
+        m_tabs->setCurrentIndex(int(ColumnTab::All));
+    const int row = m_dm.cdsPostalStory.isOpen() ? m_dm.cdsPostalStory.recNo() : -1;
+    if (row >= 0)
+        m_grid->scrollTo(m_gridModel->index(row, ColMailNo));
 }
 
 void TChillForm::runClearNumbers()

@@ -231,6 +231,7 @@ QWidget *TChillForm::buildTodayPage()
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
+    bindPostingCells(m_gridModel);
     // Weights and amounts typed into the grid are priced and limited like
     // those of the edit panels.
     m_gridModel->feeEdit = [this](int column, const QString &text) {

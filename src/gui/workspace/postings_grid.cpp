@@ -49,6 +49,13 @@ QStringList PostingGridModel::pickList(int column) const
     return {};
 }
 
+bool PostingGridModel::weightUnitShown(int row) const
+{
+    const Dataset *ds = dataset();
+    return ds && ds->isOpen() && row >= 0 && row < ds->recordCount()
+        && weightUnitPerRow(ds->valueAt(row, QStringLiteral("郵件種類大")).toInt());
+}
+
 QVariant PostingGridModel::data(const QModelIndex &index, int role) const
 {
     if (index.isValid() && (index.column() == m_classColumn || index.column() == m_arrivalColumn)
@@ -65,6 +72,12 @@ QVariant PostingGridModel::data(const QModelIndex &index, int role) const
     if (index.isValid() && (index.column() == m_classColumn || index.column() == m_arrivalColumn)
         && role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    // A weight of 代收貨款郵件 shows its row's unit; it is typed as a number.
+    if (index.isValid() && index.column() == ColWeight && role == Qt::DisplayRole && weightUnitShown(index.row())) {
+        const int mailClass = dataset()->valueAt(index.row(), QStringLiteral("郵件種類大")).toInt();
+        return weightCellText(mailClass, dataset()->valueAt(index.row(), QStringLiteral("郵件種類小")).toInt(),
+                              DatasetModel::data(index, Qt::EditRole));
+    }
     return DatasetModel::data(index, role);
 }
 
@@ -127,6 +140,20 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     return box;
 }
 
+namespace {
+// What a priced cell is typed over: the number as the cell shows it, a
+// weight without the unit its cell carries.
+QString typedText(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const PostingGridModel *>(index.model());
+    if (model && index.column() == ColWeight && model->weightUnitShown(index.row())) {
+        const QVariant v = index.data(Qt::EditRole);
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
+    }
+    return index.data(Qt::DisplayRole).toString();
+}
+} // namespace
+
 void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
@@ -134,7 +161,7 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
-        edit->setText(index.data(Qt::DisplayRole).toString());
+        edit->setText(typedText(index));
         edit->selectAll();
         return;
     }
@@ -149,7 +176,7 @@ void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
-        if (edit->isModified() || edit->text() != index.data(Qt::DisplayRole).toString())
+        if (edit->isModified() || edit->text() != typedText(index))
             model->setData(index, edit->text(), Qt::EditRole);
         return;
     }

@@ -30,6 +30,9 @@ public:
     // (workspace::columnIsPriced says which.)
     std::function<bool(int column, const QString &text)> feeEdit;
 
+    // The row's weight cell carries its unit (代收貨款郵件).
+    bool weightUnitShown(int row) const;
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

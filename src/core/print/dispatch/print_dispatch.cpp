@@ -1,5 +1,6 @@
 #include "print_dispatch.h"
 
+#include "job_file_name.h"
 #include "print_modes.h"
 
 #include "core/common/prompt.h"
@@ -46,6 +47,17 @@ void report(const RecordProblem &problem, Prompt &prompt, const std::function<vo
     prompt.error(problem.message);
     if (problem.senderForm && openSender)
         openSender();
+}
+
+// How a posting is named when one of its texts does not fit the paper: the
+// page alone does not tell which posting on it to correct.
+QString ownerName(const Posting &p)
+{
+    QString name = QStringLiteral("收件人「%1」").arg(p.name.trimmed());
+    const QString number = (p.consignmentNumber.trimmed().isEmpty() ? p.serial : p.consignmentNumber).trimmed();
+    if (!number.isEmpty())
+        name += QStringLiteral("（託運單編號 %1）").arg(number);
+    return name;
 }
 
 // The layout's own check (the cash-on-delivery payment details).
@@ -158,6 +170,14 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         return {};
     }
 
+    // The job's own file name: its class, its day and the layout.
+    int first = all ? -1 : m_source.current();
+    for (int i = 0, n = m_source.count(); first < 0 && i < n; ++i)
+        if (m_source.isMarked(i))
+            first = i;
+    m_jobFileName = jobFileName(mailClassText(cls), first >= 0 ? m_source.posting(first).postingDate : QDate(),
+                                modeCaption(cls, *chosen));
+
     SenderRecord sender = m_source.sender();
     PrintSettings settings = m_source.settings();
     settings.mode = *chosen;
@@ -201,7 +221,10 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         const int index = m_source.current();
         if (mailGroupOf(cls) == InternationalGroup && !numbersFor(false, index))
             return {};
+        if (!acceptNotices(entry, settings, {index}))
+            return {};
         const Posting p = m_source.posting(index);
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(index);
         if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
@@ -213,6 +236,12 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
     if (!numbersFor(true, -1))
         return {};
     const int n = m_source.count();
+    std::vector<int> marked;
+    for (int i = 0; i < n; ++i)
+        if (m_source.isMarked(i))
+            marked.push_back(i);
+    if (!acceptNotices(entry, settings, marked))
+        return {};
     m_prompt.progressStart(QStringLiteral("列印中"), n);
     for (int i = 0; i < n; ++i) {
         if (!m_prompt.progressStep(i + 1)) {
@@ -223,6 +252,7 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
             continue;
         const Posting p = m_source.posting(i);
         ++m_dp.PageCount;
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(i);
     }
@@ -232,6 +262,24 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         return {};
     }
     return finish(entry, laidOut);
+}
+
+bool PrintDispatch::acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices)
+{
+    if (!entry.notice)
+        return true;
+    QStringList lines;
+    for (int i : indices)
+        if (const QString line = entry.notice(m_source.posting(i), settings); !line.isEmpty())
+            lines << line;
+    if (lines.isEmpty())
+        return true;
+    constexpr int shown = 15;
+    QString text = QStringLiteral("下列郵件的內裝物品比表單的明細欄多，無法逐項印出：\n") + lines.mid(0, shown).join(u'\n');
+    if (lines.size() > shown)
+        text += QStringLiteral("\n…另有 %1 筆").arg(lines.size() - shown);
+    text += QStringLiteral("\n\n表單上的數量、重量、價值仍是全部內裝物品的合計。要繼續列印嗎？");
+    return m_prompt.box(text, kCaution, Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }
 
 PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
@@ -269,6 +317,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         }
         if (mode == 6 && !confirmSender(sender))
             return {};
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(index);
         return finish(entry, laidOut);
@@ -292,6 +341,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
             report(*problem, m_prompt, openSenderForm);
             return {};
         }
+        m_dp.beginOwner(ownerName(p));
         const int used = entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(i);
         cell = (cell + qMax(1, used)) % cells;
@@ -322,6 +372,7 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
         }
         return m_prompt.progressStep(done + 1, QStringLiteral("第 %1 / %2 頁").arg(done + 1).arg(total));
     };
+    m_dp.JobFileName = m_jobFileName;
     const bool printed = m_dp.PrintReport(entry.reportClass);
     if (progress)
         m_prompt.progressFinish();
@@ -329,7 +380,8 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
     if (!printed)
         return outcome;
     outcome.printed = true;
-    if (entry.clearsMark && !laidOut.empty())
+    // Pages left out in the print dialog: those postings still need printing.
+    if (entry.clearsMark && !laidOut.empty() && m_dp.printedWholeJob())
         m_source.clearMarks(laidOut);
     return outcome;
 }

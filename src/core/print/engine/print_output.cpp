@@ -1,9 +1,10 @@
 #include "print_output.h"
 
+#include "core/common/output_file.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <mutex>
 
 #ifdef __GLIBC__
@@ -33,9 +34,9 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
     m_error.clear();
     m_stopped = false;
     m_sheets = 0;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+    OutputFile file(m_fileName);
+    if (!file.open()) {
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         return false;
     }
     {
@@ -46,7 +47,7 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
         QPainter painter;
         if (!painter.begin(&writer)) {
             m_error = QStringLiteral("cannot start the PDF document");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         const int first = qMax(1, from), last = qMin(to, job.pageCount());
@@ -63,12 +64,12 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
         painter.end();
     }
     if (m_stopped) {
-        file.cancelWriting();
+        file.cancel();
         m_sheets = 0;
         return false;
     }
     if (!file.commit()) {
-        m_error = file.errorString();
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         m_sheets = 0;
         return false;
     }

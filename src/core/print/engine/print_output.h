@@ -38,7 +38,8 @@ protected:
 };
 
 // A PDF file written through QPdfWriter (atomically: the old file stays
-// until the new one is complete). Fonts are embedded as text.
+// until the new one is complete; a name that is not a regular file is
+// refused, see OutputFile). Fonts are embedded as text.
 class PdfOutput : public PrintOutput {
 public:
     explicit PdfOutput(const QString &fileName, int dpi = 600);

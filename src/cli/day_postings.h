@@ -1,0 +1,39 @@
+#pragma once
+// One day's postings of a class and sender, listed as the workspace lists
+// them, for the commands that work on them (number assign|clear, posting).
+#include "cli.h"
+
+#include "core/data/data_module.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace veldrin {
+class Prompt;
+}
+
+namespace veldrin::cli {
+
+struct Day {
+    MainDatabase where;
+    QDate date;
+    int mailClass = 0;
+    std::optional<QString> sender;
+};
+
+// The options every such command shares (--date, --class, --sender and the
+// database); removes them from args. nullopt with *error set when refused.
+std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error);
+
+// The data module on the command's database with that day's postings listed.
+class DayPostings {
+public:
+    explicit DayPostings(Prompt &prompt) : dm(prompt) {}
+    Dm dm;
+
+    // An error text when the sender or class is unknown, else empty.
+    QString open(const Day &day);
+};
+
+} // namespace veldrin::cli
