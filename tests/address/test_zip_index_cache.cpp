@@ -31,6 +31,7 @@ const QStringList kAddresses = {QStringLiteral("臺北市中正區重慶南路�
 
 QStringList codesOf(std::shared_ptr<const ZipIndex> index)
 {
+    ZipIndex::waitForCacheFiles();
     LookUpZIP33xe4 zip(std::move(index));
     QStringList out;
     for (const QString &a : kAddresses)

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -373,6 +374,38 @@ quint64 payloadSum(const QByteArray &b)
     return h;
 }
 
+// Cache files being written while the lookups go on; the process waits for
+// them before it ends.
+class CacheWrites {
+public:
+    ~CacheWrites() { wait(); }
+    void start(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.emplace_back(std::move(job));
+    }
+    void wait()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+CacheWrites &cacheWrites()
+{
+    static CacheWrites writes;
+    return writes;
+}
+
 } // namespace
 
 void ZipIndex::setCacheFolder(const QString &folder)
@@ -415,14 +448,17 @@ std::shared_ptr<const ZipIndex> ZipIndex::readCached(const Database &db)
     // contents. Cached only when the file stayed the same meanwhile.
     index->readTables(Database::open(path, Database::Mode::ReadOnly));
     if (stampOf(path) == stamp) {
-        // written whole or not at all; a cache that cannot be written is no failure
         QByteArray payload;
         {
             QDataStream data(&payload, QIODevice::WriteOnly);
             index->save(data);
         }
-        const QString folder = QFileInfo(file).absolutePath();
-        if (createOwnerOnlyFolder(folder)) {
+        // written beside the work, whole or not at all; one that cannot be
+        // written is no failure
+        cacheWrites().start([file, source, payload = std::move(payload)] {
+            const QString folder = QFileInfo(file).absolutePath();
+            if (!createOwnerOnlyFolder(folder))
+                return;
             QSaveFile out(file);
             if (out.open(QIODevice::WriteOnly)) {
                 QDataStream o(&out);
@@ -434,10 +470,15 @@ std::shared_ptr<const ZipIndex> ZipIndex::readCached(const Database &db)
             const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("zip-*.idx")}, QDir::Files, QDir::Time);
             for (qsizetype i = kCacheFilesKept; i < files.size(); ++i)
                 QFile::remove(files[i].absoluteFilePath());
-        }
+        });
     }
     index->build();
     return index;
+}
+
+void ZipIndex::waitForCacheFiles()
+{
+    cacheWrites().wait();
 }
 
 std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)

@@ -81,6 +81,8 @@ public:
     // program it was written by). Empty: the user's cache folder; a
     // database in the temporary folder then gets none.
     static void setCacheFolder(const QString &folder);
+    // Cache files are written in the background; this waits until they are.
+    static void waitForCacheFiles();
 
     const Row &row(qint32 i) const { return m_rows[size_t(i)]; }
     const QString &code(const Row &r) const { return m_codes[size_t(r.zip)]; }
