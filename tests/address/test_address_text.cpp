@@ -71,6 +71,10 @@ private Q_SLOTS:
                                                      << QStringLiteral("屏東縣内埔鄉3鄰中正路1號");
         QTest::newRow("a blank between two numbers in numerals stays")
             << QStringLiteral("中正路12號之五　九樓") << QStringLiteral("中正路12號之五 九樓");
+        QTest::newRow("a blank between a number and a floor in numerals stays")
+            << QStringLiteral("中正路12 五樓") << QStringLiteral("中正路12 五樓");
+        QTest::newRow("a code and a name beginning with a numeral are no two numbers")
+            << QStringLiteral("807 三民區大豐一路") << QStringLiteral("807三民區大豐一路");
     }
     void normalize()
     {

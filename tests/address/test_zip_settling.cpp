@@ -80,7 +80,14 @@ const char *const kWritingTable =
     "105404,臺北市,松山區,八德路二段,雙 374號至 380號 2樓以上\n"
     "105040,臺北市,松山區,八德路二段,雙 368號至 380號\n"
     "802679,高雄市,苓雅區,林泉街,　  82號 2樓以上\n"
-    "802042,高雄市,苓雅區,林泉街,單全\n";
+    "802042,高雄市,苓雅區,林泉街,單全\n"
+    "407821,臺中市,西屯區,西屯路三段,　 159之 11巷單全\n"
+    "407820,臺中市,西屯區,西屯路三段,　 159之 11巷雙全\n"
+    "526571,彰化縣,二林鎮,萬興里二溪路,全\n"
+    "526411,彰化縣,二林鎮,二溪路一段,全\n"
+    "526581,彰化縣,二林鎮,二溪路二段,全\n"
+    "423311,臺中市,東勢區,東關路六段,全\n"
+    "807626,高雄市,三民區,大豐一路,全\n";
 
 } // namespace
 
@@ -155,6 +162,18 @@ private Q_SLOTS:
             << QStringLiteral("高雄市苓雅區林泉街82號") << QStringLiteral("802");
         QTest::newRow("only the upper floors have a row: the ground floor has none")
             << QStringLiteral("高雄市苓雅區林泉街82號1樓") << QStringLiteral("802");
+        QTest::newRow("a lane off a sub-number: its odd side") << QStringLiteral("臺中市西屯區西屯路3段159之11巷101號")
+                                                              << QStringLiteral("407821");
+        QTest::newRow("a lane off a sub-number: its even side") << QStringLiteral("臺中市西屯區西屯路3段159之11巷100號")
+                                                               << QStringLiteral("407820");
+        QTest::newRow("a road under a village and a road of sections of that name: no guess")
+            << QStringLiteral("彰化縣二林鎮二溪路267號") << QStringLiteral("526");
+        QTest::newRow("the village written settles it") << QStringLiteral("彰化縣二林鎮萬興里二溪路267號")
+                                                        << QStringLiteral("526571");
+        QTest::newRow("the former name written again is no township of another county (雲林縣東勢鄉)")
+            << QStringLiteral("臺中市 東勢區 臺中縣東勢鄉東關路六段1328號") << QStringLiteral("423311");
+        QTest::newRow("a district beginning with a numeral after the code written again")
+            << QStringLiteral("高雄市 三民區 807 三民區大豐一路288巷32弄39號") << QStringLiteral("807626");
     }
     void writings()
     {
