@@ -118,23 +118,25 @@ bool ZipIndex::restore(QDataStream &in)
     if (!getPod(in, m_rows) || !getPod(in, m_roadRows) || !getPod(in, m_groupRows) || !getStrings(in, m_codes)
         || !getPod(in, m_limits))
         return false;
-    quint64 n = 0;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > quint64(in.device()->bytesAvailable()) / 16)
+    // a count, and room for that many records of at least `bytes` each
+    auto sized = [&in](auto &v, quint64 bytes) {
+        quint64 n = 0;
+        in >> n;
+        if (in.status() != QDataStream::Ok || n > quint64(in.device()->bytesAvailable()) / bytes)
+            return false;
+        v.resize(size_t(n));
+        return true;
+    };
+    if (!sized(m_roads, 16))
         return false;
-    m_roads.resize(size_t(n));
     for (Road &r : m_roads)
         in >> r.district >> r.stored >> r.key >> r.first >> r.count;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > quint64(in.device()->bytesAvailable()) / 8)
+    if (!sized(m_groups, 8))
         return false;
-    m_groups.resize(size_t(n));
     for (Group &g : m_groups)
         in >> g.first >> g.count;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > quint64(in.device()->bytesAvailable()) / 20)
+    if (!sized(m_districts, 20))
         return false;
-    m_districts.resize(size_t(n));
     for (District &d : m_districts)
         in >> d.city >> d.area >> d.area1 >> d.threeDigit >> d.firstRow;
     in >> m_districtOf >> m_firstByArea1 >> m_districtCodes;
