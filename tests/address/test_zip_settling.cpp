@@ -87,7 +87,10 @@ const char *const kWritingTable =
     "526411,彰化縣,二林鎮,二溪路一段,全\n"
     "526581,彰化縣,二林鎮,二溪路二段,全\n"
     "423311,臺中市,東勢區,東關路六段,全\n"
-    "807626,高雄市,三民區,大豐一路,全\n";
+    "807626,高雄市,三民區,大豐一路,全\n"
+    "220457,新北市,板橋區,懷德街,　 174巷連   1之  18號以下\n"
+    "220458,新北市,板橋區,懷德街,　 174巷  27弄全\n"
+    "220459,新北市,板橋區,懷德街,　 174巷  27弄   1之   3號\n";
 
 } // namespace
 
@@ -172,6 +175,11 @@ private Q_SLOTS:
                                                         << QStringLiteral("526571");
         QTest::newRow("the former name written again is no township of another county (雲林縣東勢鄉)")
             << QStringLiteral("臺中市 東勢區 臺中縣東勢鄉東關路六段1328號") << QStringLiteral("423311");
+        QTest::newRow("a house of an alley is none of the lane's houses with sub-numbers")
+            << QStringLiteral("新北市板橋區懷德街174巷27弄1號14F") << QStringLiteral("220458");
+        QTest::newRow("the lane's own house") << QStringLiteral("新北市板橋區懷德街174巷1之5號") << QStringLiteral("220457");
+        QTest::newRow("the alley's own house with a sub-number") << QStringLiteral("新北市板橋區懷德街174巷27弄1之3號")
+                                                                 << QStringLiteral("220459");
         QTest::newRow("a district beginning with a numeral after the code written again")
             << QStringLiteral("高雄市 三民區 807 三民區大豐一路288巷32弄39號") << QStringLiteral("807626");
     }

@@ -530,7 +530,8 @@ struct RawRows {
 };
 
 // The limits of a scope text that its rule rows cannot say (5號 4樓以下,
-// 159之11巷單全), else false.
+// 159之11巷單全, the lane or alley of a house with sub-numbers: 174巷連
+// 1之18號以下, 174巷27弄1之3號), else false.
 bool limitsOfScope(const QString &scope, ZipIndex::Limits &f)
 {
     const DeliveryScope d = parseDeliveryScope(scope);
@@ -542,7 +543,7 @@ bool limitsOfScope(const QString &scope, ZipIndex::Limits &f)
     f.alley = d.alley;
     if (d.laneMain > 0)
         f.laneSide = d.parity == DeliveryScope::Parity::Odd ? 1 : d.parity == DeliveryScope::Parity::Even ? 2 : 0;
-    return d.hasFloors() || f.laneSide != 0;
+    return d.hasFloors() || f.laneSide != 0 || d.lane > 0;
 }
 
 RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
@@ -560,7 +561,8 @@ RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
                                   "(coalesce(ALLEY, 0) << 32) + (coalesce(ALLEY1, 0) & 4294967295), "
                                   "coalesce(EVEN, 0), %1 from RALL1 where rowid between ? and ? order by rowid")
                        .arg(withScope ? QStringLiteral("case when instr(SCOOP, '樓') > 0 or (instr(SCOOP, '之') > 0 "
-                                                       "and instr(SCOOP, '巷') > instr(SCOOP, '之')) then SCOOP end")
+                                                       "and instr(SCOOP, '巷') > instr(SCOOP, '之')) "
+                                                       "or (CMP_LABLE = 'e' and LANE > 0) then SCOOP end")
                                       : QStringLiteral("null"))))
         throw queryError(q, db);
     q.bindValue(0, from);

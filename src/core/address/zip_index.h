@@ -35,8 +35,10 @@ public:
     };
     // What a row's scope limits that its rule cannot say, read from the scope
     // text: the floors of a building (3號15樓), whose houses alone they
-    // concern (the scope's lane and alley), and the side of a lane off a
-    // sub-number (159之11巷單全: the houses of the lane, odd or even).
+    // concern (the scope's lane and alley), the side of a lane off a
+    // sub-number (159之11巷單全: the houses of the lane, odd or even), and
+    // the lane or alley of a house with sub-numbers in a lane (its rule
+    // names the lane only).
     struct Limits {
         qint32 lo = 0, hi = 0; // floors; both 0 for none
         qint32 lane = 0, alley = 0;

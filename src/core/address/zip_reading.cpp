@@ -500,14 +500,22 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
     };
     // rules of a lane's range that take its alleys by number (n, o, p)
     static const QString alleyRanges = QStringLiteral("nop");
+    // the alley of a row: its column, or for a house with sub-numbers in an
+    // alley (174巷27弄1之3號, whose rule names the lane only) its scope's
+    auto rowAlley = [&](const ZipIndex::Row &r) {
+        if (r.ALLEY != 0 || r.label != u'e')
+            return r.ALLEY;
+        const ZipIndex::Limits *f = x.limitsOf(r);
+        return f ? f->alley : 0;
+    };
     auto alleyScope = [&](size_t k) {
         const ZipIndex::Row &r = x.row(rows[k]);
-        return a.Alley > 0 && r.LANE == a.Lane && r.ALLEY == a.Alley && !alleyRanges.contains(r.label);
+        return a.Alley > 0 && r.LANE == a.Lane && rowAlley(r) == a.Alley && !alleyRanges.contains(r.label);
     };
     auto laneScope = [&](size_t k) {
         const ZipIndex::Row &r = x.row(rows[k]);
-        return a.Lane > 0 && r.LANE == a.Lane && ((r.ALLEY == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label))
-            && !rangeEnd(k);
+        return a.Lane > 0 && r.LANE == a.Lane
+            && ((rowAlley(r) == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label)) && !rangeEnd(k);
     };
     // The floors of a building concern its own houses, not a lane off the
     // road; a side of a lane off a sub-number, the houses of the lane (the
@@ -523,6 +531,24 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
         if (f->lane != a.Lane || f->alley != a.Alley)
             return FloorFit::Outside;
         return floorFit(f->lo, f->hi, a.Floor);
+    };
+    // A house with sub-numbers in a lane (174巷連 1之18號以下) is a house of
+    // the lane itself: an alley of the lane stands at the house number it
+    // branches off at; a house of one alley is none of another.
+    AddressParts atAlley = a;
+    atAlley.Number = a.Alley;
+    atAlley.SubNumber = 0;
+    auto holds = [&](size_t k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        if (r.label == u'e' && r.LANE > 0 && a.Alley > 0) {
+            if (const ZipIndex::Limits *f = x.limitsOf(r)) {
+                if (f->alley == 0)
+                    return detail::matchRule(r.label, r, atAlley);
+                if (f->alley != a.Alley)
+                    return false;
+            }
+        }
+        return detail::matchRule(r.label, r, a);
     };
     // With a sub-number, a row that tests it goes before one that does not
     // (283巷 1號 is written as a rule for every 1之n).
@@ -540,7 +566,7 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
                     const ZipIndex::Row &r = x.row(rows[k]);
                     if (sub && testsSub != (subRules.contains(r.label) || r.label.unicode() == 0x80))
                         continue;
-                    if (fit(k) == wanted && own(k) && detail::matchRule(r.label, r, a))
+                    if (fit(k) == wanted && own(k) && holds(k))
                         decided = rows[k];
                 }
             }
@@ -549,8 +575,7 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
     // no floor written: the floors of the house that have codes of their own
     for (size_t k = 0; floorOpen && a.Floor == 0 && k < rows.size(); ++k) {
         const ZipIndex::Row &r = x.row(rows[k]);
-        if (fit(k) == FloorFit::Open && detail::matchRule(r.label, r, a)
-            && (decided < 0 || r.zip != x.row(decided).zip))
+        if (fit(k) == FloorFit::Open && holds(k) && (decided < 0 || r.zip != x.row(decided).zip))
             floorOpen->push_back(rows[k]);
     }
     return decided;
