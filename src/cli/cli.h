@@ -13,6 +13,11 @@
 // "--yes" anywhere confirms every question (see assumeYes).
 // Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success;
 // a result that could not be written to stdout is a failure.
+// "--list-commands" (not in the help) prints one line per command for the
+// manual page and the bash completion made at build time:
+//   WORD[ SUB]<TAB>--option[=PLACEHOLDER] …   e.g. "db init\t--folder=DIR --engine=sqlite|postgresql"
+// read off the usage texts: their alternatives "a … | b …" and, after two
+// blanks at the end of a line, options that go with each alternative.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include <cstdio>
+
 using namespace veldrin;
 using namespace veldrin::transmit;
 
@@ -137,6 +139,10 @@ int upload(QStringList &args)
     if (!c.ok)
         return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：")
                          + (c.index >= 0 ? QStringLiteral("%1 第 %2 行：%3").arg(*numbersFile).arg(lines.at(c.index)).arg(c.problem) : c.reason));
+    // Said, not refused: the desktop asks the same before it uploads.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("上傳至郵寄便【%1】").arg(ezpostHostDescription(b.config.Host))));
+    if (b.config.ContractNo.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("注意：特約戶編號空白（寄件人資料沒有特約戶編號），郵局可能無法受理這批郵件。")));
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);

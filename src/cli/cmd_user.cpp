@@ -123,7 +123,7 @@ int runUser(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]"));
+        return cli::fail(QStringLiteral("usage: user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR | --connection CONN]"));
     const QString sub = args.takeFirst();
     const cli::MainDatabase where = cli::mainDatabase(args);
     const auto right = cli::takeOption(args, QStringLiteral("--right"));
@@ -183,4 +183,4 @@ int runUser(const QStringList &argsIn)
 
 } // namespace
 
-static cli::Command userCommand("user", "user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]", runUser);
+static cli::Command userCommand("user", "user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR | --connection CONN]", runUser);

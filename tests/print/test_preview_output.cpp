@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(tdp.prepareJob(35));
         gui::TpreviewForm form(tdp);
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("previewForm"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("預覽列印"));
         QCOMPARE(form.PaintBox1->size(), QSize(413, 295));
         QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("1"));
         QCOMPARE(form.PageCountLabel->text(), QStringLiteral("/5"));

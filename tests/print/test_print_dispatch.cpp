@@ -1,12 +1,16 @@
 #include "support/test_main.h"
 
 #include "core/common/prompt.h"
+#include "core/print/dispatch/job_file_name.h"
 #include "core/print/dispatch/print_dispatch.h"
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/engine/tdp.h"
 #include "dispatch_fixtures.h"
 #include "print_fixtures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace veldrin;
@@ -486,7 +490,11 @@ private Q_SLOTS:
         QTest::newRow("parcel 7") << 0 << 7 << 7 << -1;
         QTest::newRow("parcel 11") << 0 << 11 << 8 << -1;
         QTest::newRow("parcel 14") << 0 << 14 << 11 << -1;
+        // 普掛函件 prints neither on blank paper nor on the five-part note:
+        // those stored modes preselect the first paper it has a form for.
         QTest::newRow("letter 0") << 3 << 0 << 0 << -1;
+        QTest::newRow("letter 1") << 3 << 1 << 0 << -1;
+        QTest::newRow("letter 11") << 3 << 11 << 6 << -1;
     }
     void initialSelection()
     {
@@ -497,7 +505,29 @@ private Q_SLOTS:
         std::optional<int> s;
         QCOMPARE(initialModeItem(mailClass, stored, &s), item);
         QCOMPARE(s.value_or(-1), store);
-        QCOMPARE(modeItems(mailClass).at(item).mode, store >= 0 ? store : stored);
+        const int shown = offeredModeItems(mailClass).at(item).mode;
+        QCOMPARE(shown, store >= 0 ? store : modeRefusal(mailClass, stored).isEmpty() ? stored : 2);
+    }
+
+    // Only the papers a class prints on are offered; the others say why not.
+    void offeredPerClass()
+    {
+        const auto modes = [](int mailClass) {
+            QVector<int> m;
+            for (const ModeItem &i : offeredModeItems(mailClass))
+                m << i.mode;
+            return m;
+        };
+        const QVector<int> labels{2, 3, 4, 5, 6, 7, 11, 12, 13, 14};
+        for (int k : {0, 1})
+            QCOMPARE(modes(k), (QVector<int>{0, 1} + labels));
+        for (int k = 3; k <= 6; ++k)
+            QCOMPARE(modes(k), labels);
+        QCOMPARE(modes(2), (QVector<int>{1, 8, 9}));
+        QCOMPARE(modeRefusal(3, 0), QStringLiteral("您選擇的郵件種類不支援空白紙列印!"));
+        QCOMPARE(modeRefusal(5, 1), QStringLiteral("「套印五聯單」沒有限掛函件的表單，本次未列印。"));
+        QCOMPARE(modeRefusal(0, 10), QStringLiteral("「模式 10」沒有掛號包裹的表單，請選擇其他紙張。"));
+        QVERIFY(modeRefusal(0, 0).isEmpty());
     }
 
     void partCaptionsPerClass()
@@ -527,5 +557,75 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPrintModes)
+
+
+// The PDF file a job is proposed under: its own per class, day and layout,
+// never one already in the folder.
+class TestJobFileNames : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void names_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("label sheet") << "掛號包裹" << QDate(2024, 1, 5) << "3.大宗自黏式(98-00-02-12)"
+                                     << "掛號包裹_20240105_大宗自黏式(98-00-02-12).pdf";
+        QTest::newRow("star and space") << "快捷郵件" << QDate(2024, 12, 31) << "8.熱感應7.5cm*10.5cm"
+                                        << "快捷郵件_20241231_熱感應7.5cmx10.5cm.pdf";
+        QTest::newRow("slash") << "普掛函件" << QDate(2024, 2, 29) << "A/B 表: 1?" << "普掛函件_20240229_A-B-表-1-.pdf";
+        QTest::newRow("no day") << "國際包裹" << QDate() << "2.套印五聯單" << "國際包裹_套印五聯單.pdf";
+        QTest::newRow("nothing") << "" << QDate() << "" << "列印.pdf";
+    }
+    void names()
+    {
+        QFETCH(QString, className);
+        QFETCH(QDate, day);
+        QFETCH(QString, layout);
+        QFETCH(QString, name);
+        QCOMPARE(jobFileName(className, day, layout), name);
+    }
+
+    void takenNamesGetANumber()
+    {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("掛號包裹_20240105_套印五聯單.pdf");
+        QCOMPARE(freeFilePath(dir.path(), name), dir.filePath(name));
+        for (const QString &taken : {name, QStringLiteral("掛號包裹_20240105_套印五聯單_2.pdf")}) {
+            QFile f(dir.filePath(taken));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(freeFilePath(dir.path(), name), dir.filePath(QStringLiteral("掛號包裹_20240105_套印五聯單_3.pdf")));
+    }
+
+    // The print commands name each job before it goes to the dialog.
+    void dispatchNamesTheJob()
+    {
+        Bench b(3, 3);
+        for (Posting &p : b.source.rows)
+            p.postingDate = QDate(2024, 3, 5);
+        b.source.rows[0].marked = false;
+        b.source.rows[1].postingDate = QDate(2024, 3, 6);
+        b.mode = 11;
+        b.prompt.answerText(QStringLiteral("1"));
+        int dialogs = 0;
+        QString proposed;
+        b.dp.PrintDialog = [&](int n) {
+            ++dialogs;
+            proposed = b.dp.JobFileName;
+            return std::optional<PageRange>(PageRange{1, n});
+        };
+        QVERIFY(b.dispatch->printAll(false).printed);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(proposed, QStringLiteral("普掛函件_20240306_新式自黏貼紙(3x2).pdf"));
+        b.mode = 7;
+        b.source.cursor = 0;
+        b.prompt.answer(Answer::Ok);
+        QVERIFY(b.dispatch->printCurrent(false).printed);
+        QCOMPARE(proposed, QStringLiteral("普掛函件_20240305_熱感應7.5cmx10.5cm.pdf"));
+    }
+};
+VELDRIN_TEST(TestJobFileNames)
 
 #include "test_print_dispatch.moc"

@@ -127,10 +127,12 @@ private Q_SLOTS:
         QCOMPARE(w.classButton(12)->y(), MainWindow::kWordMergeTop);
         QVERIFY(w.classButton(12)->y() >= w.classButton(11)->y() + w.classButton(11)->height());
         QVERIFY(w.classButton(12)->geometry().bottom() < w.centralWidget()->height());
-        // The class names of the class table, Alt+0 … Alt+9; 10 and up without an access key.
-        for (int i = 0; i < 12; ++i)
-            QCOMPARE(w.classButton(i)->text(), (i < 10 ? QStringLiteral("&%1.") : QStringLiteral("%1.")).arg(i) + MailClassNames[i].toString());
+        // The class names of the class table, Alt+0 … Alt+9, Alt+S and Alt+E.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(w.classButton(i)->text(), QStringLiteral("&%1.").arg(i) + MailClassNames[i].toString());
         QCOMPARE(w.classButton(3)->text(), QStringLiteral("&3.普掛函件"));
+        QCOMPARE(w.classButton(10)->text(), QStringLiteral("10.兩岸小包(&S)"));
+        QCOMPARE(w.classButton(11)->text(), QStringLiteral("11.國際e小包(&E)"));
         QCOMPARE(w.classButton(12)->text(), QStringLiteral("12.各類郵件Word套印"));
 
         int opened = 0;
@@ -202,6 +204,8 @@ private Q_SLOTS:
         QTest::newRow("Alt+0") << int(Qt::Key_0) << 0;
         QTest::newRow("Alt+1") << int(Qt::Key_1) << 1;
         QTest::newRow("Alt+9") << int(Qt::Key_9) << 9;
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << 10;
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << 11;
     }
     void accessKeysOpenTheirClass()
     {
@@ -345,7 +349,10 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         QList<QUrl> opened;
-        w.setUrlOpener([&](const QUrl &u) { opened << u; });
+        w.setUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         // No manual anywhere: the item says so and stays disabled.
         QTemporaryDir nowhere;
         w.setManualFolders({nowhere.path()});
@@ -372,6 +379,18 @@ private Q_SLOTS:
         QCOMPARE(opened[1], kDomesticTracking);
         QCOMPARE(opened[2], kInternationalTracking);
         QCOMPARE(opened[3], QUrl(QStringLiteral("https://www.post.gov.tw")));
+        QVERIFY(f.prompt.messages().isEmpty());
+
+        // No program for a PDF or a web page: the clerk is told so, with the path or address.
+        w.setUrlOpener([](const QUrl &) { return false; });
+        w.manualAction()->trigger();
+        QCOMPARE(f.prompt.lastMessage(),
+                 QStringLiteral("這台電腦沒有可以開啟 PDF 檔的程式，使用手冊無法顯示。\n檔案在：\n%1\n"
+                                "請安裝可以開啟 PDF 檔的程式後再試，或把這個檔案複製到其他電腦開啟。")
+                     .arg(QDir(f.dm->DatabaseFolder).filePath(kManualFile)));
+        QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("訊息"));
+        w.homePageAction()->trigger();
+        QVERIFY(f.prompt.lastMessage().startsWith(QStringLiteral("這台電腦沒有可以開啟網頁的程式，中華郵政全球資訊網無法顯示。\n網址：\nhttps://www.post.gov.tw")));
     }
 
     void queryOnlyNoticeAndPlaceOnClose()

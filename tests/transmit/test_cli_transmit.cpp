@@ -149,6 +149,8 @@ private Q_SLOTS:
         r = env.run({"ezpost", "upload", "--numbers", numbers});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("RtnCode: G00000\n")));
+        QVERIFY2(r.err.contains(QStringLiteral("上傳至郵寄便【本機／區域網路主機（非郵局，測試用） %1】").arg(server.url())), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("注意：特約戶編號空白")));
         QVERIFY(r.out.contains(QStringLiteral("BatchNo: 90260000008599\n")));
         QVERIFY(r.out.contains(QStringLiteral("TxnNo: ")));
         const DecodedUpload d = checkUpload(server.requests().last(), kClientId, kClientSecret);
@@ -160,7 +162,9 @@ private Q_SLOTS:
         const QString db = env.work.filePath(QStringLiteral("db"));
         QDir().mkpath(db);
         QVERIFY(!makeDatabase(db, 1).isEmpty());
-        QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1"}).code, 0);
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(!r.err.contains(QStringLiteral("特約戶編號空白")));
         QCOMPARE(checkUpload(server.requests().last(), kClientId, kClientSecret).contractNo, QStringLiteral("K55"));
         QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S9"}).code, 2);
 

@@ -196,6 +196,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
             const QString path = chosenPath(*answer, suggested);
             if (writeFile(ctx.prompt, path, lines)) {
                 out.written << path;
+                out.numbers += n;
                 ctx.lastFolder = QFileInfo(path).absolutePath();
             } else {
                 out.failed = true;
@@ -254,11 +255,26 @@ ExportOutcome ExportL058(ExportContext &ctx)
         path += QStringLiteral(".csv");
     if (writeFile(ctx.prompt, path, l058Content(numbers))) {
         out.written << path;
+        out.numbers = int(numbers.size());
         ctx.lastFolder = QFileInfo(path).absolutePath();
     } else {
         out.failed = true;
     }
     return out;
+}
+
+QString exportConfirmation(const QString &kind, const ExportOutcome &outcome)
+{
+    if (outcome.written.isEmpty())
+        return {};
+    QStringList paths;
+    for (const QString &path : outcome.written)
+        paths << QDir::toNativeSeparators(path);
+    return QStringLiteral("%1 已儲存 %2 個檔案，共 %3 筆郵件號碼：\n%4")
+        .arg(kind)
+        .arg(outcome.written.size())
+        .arg(outcome.numbers)
+        .arg(paths.join(u'\n'));
 }
 
 } // namespace veldrin::transmit

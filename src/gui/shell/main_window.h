@@ -40,8 +40,9 @@ enum class MenuCommand {
 
 // Opens a form modally with `owner` as its parent and returns when it closed.
 using FormOpener = std::function<void(QWidget *owner)>;
-// Opens an address in the browser or a file with its program.
-using UrlOpener = std::function<void(const QUrl &)>;
+// Opens an address in the browser or a file with its program; false when
+// no program took it.
+using UrlOpener = std::function<bool(const QUrl &)>;
 
 inline const QUrl kPostHomePage{QStringLiteral("https://www.post.gov.tw")};
 inline const QUrl kDomesticTracking{
@@ -49,6 +50,10 @@ inline const QUrl kDomesticTracking{
 inline const QUrl kInternationalTracking{
     QStringLiteral("https://postserv.post.gov.tw/pstmail/main_mail.html?targetTxn=EB500200")};
 inline const QString kManualFile = QStringLiteral("郵政託運單列印管理系統操作手冊.PDF");
+// Where the manual delivered with the program is looked for: beside the
+// program (the build tree), then in the documentation folder of the
+// installation that programFolder (its bin folder) belongs to.
+QStringList deliveredManualPaths(const QString &programFolder);
 // Tool tip and status tip of a menu item whose form is not part of the program yet.
 inline const QString kFormNotBuilt = QStringLiteral("此功能尚未提供");
 
@@ -71,8 +76,9 @@ public:
     QPushButton *classButton(int index) const { return m_buttons[size_t(index)]; }
     QAction *action(MenuCommand command) const;
     QAction *manualAction() const { return m_manual; }
-    // The manual: beside the program, else in the database folder; empty
-    // when neither holds it (the menu item is disabled then).
+    // The manual: one delivered with the program (deliveredManualPaths),
+    // else one in the database folder; empty when none is there (the menu
+    // item is disabled then).
     QString manualPath() const;
     // Tests look for the manual in these folders instead.
     void setManualFolders(const QStringList &folders);
@@ -99,7 +105,7 @@ private:
     void classButtonClicked(int tag);
     void highlight(QPushButton *button);
     void openForm(MenuCommand command);
-    void openUrl(const QUrl &url);
+    bool openUrl(const QUrl &url);
     void markNotBuilt(QAction *action);
     QStringList manualCandidates() const;
     void updateManualAction();

@@ -1,5 +1,6 @@
 #include "print_dispatch.h"
 
+#include "job_file_name.h"
 #include "print_modes.h"
 
 #include "core/common/prompt.h"
@@ -172,6 +173,14 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         return {};
     }
 
+    // The job's own file name: its class, its day and the layout.
+    int first = all ? -1 : m_source.current();
+    for (int i = 0, n = m_source.count(); first < 0 && i < n; ++i)
+        if (m_source.isMarked(i))
+            first = i;
+    m_jobFileName = jobFileName(mailClassText(cls), first >= 0 ? m_source.posting(first).postingDate : QDate(),
+                                modeCaption(cls, *chosen));
+
     SenderRecord sender = m_source.sender();
     if (*chosen == 0 && !anyBlankPaperPart(sender)) {
         m_prompt.error(noBlankPaperPartMessage(sender));
@@ -219,6 +228,8 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         const int index = m_source.current();
         if (mailGroupOf(cls) == InternationalGroup && !numbersFor(false, index))
             return {};
+        if (!acceptNotices(entry, settings, {index}))
+            return {};
         const Posting p = m_source.posting(index);
         m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
@@ -232,6 +243,12 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
     if (!numbersFor(true, -1))
         return {};
     const int n = m_source.count();
+    std::vector<int> marked;
+    for (int i = 0; i < n; ++i)
+        if (m_source.isMarked(i))
+            marked.push_back(i);
+    if (!acceptNotices(entry, settings, marked))
+        return {};
     m_prompt.progressStart(QStringLiteral("列印中"), n);
     for (int i = 0; i < n; ++i) {
         if (!m_prompt.progressStep(i + 1)) {
@@ -252,6 +269,24 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         return {};
     }
     return finish(entry, laidOut);
+}
+
+bool PrintDispatch::acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices)
+{
+    if (!entry.notice)
+        return true;
+    QStringList lines;
+    for (int i : indices)
+        if (const QString line = entry.notice(m_source.posting(i), settings); !line.isEmpty())
+            lines << line;
+    if (lines.isEmpty())
+        return true;
+    constexpr int shown = 15;
+    QString text = QStringLiteral("下列郵件的內裝物品比表單的明細欄多，無法逐項印出：\n") + lines.mid(0, shown).join(u'\n');
+    if (lines.size() > shown)
+        text += QStringLiteral("\n…另有 %1 筆").arg(lines.size() - shown);
+    text += QStringLiteral("\n\n表單上的數量、重量、價值仍是全部內裝物品的合計。要繼續列印嗎？");
+    return m_prompt.box(text, kCaution, Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }
 
 PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
@@ -363,6 +398,7 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
         }
         return m_prompt.progressStep(done + 1, QStringLiteral("第 %1 / %2 頁").arg(done + 1).arg(total));
     };
+    m_dp.JobFileName = m_jobFileName;
     const bool printed = m_dp.PrintReport(entry.reportClass);
     if (progress)
         m_prompt.progressFinish();

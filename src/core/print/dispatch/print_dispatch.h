@@ -71,10 +71,14 @@ private:
     PrintSource &m_source;
     const LayoutTable &m_layouts;
 
+    QString m_jobFileName;
+
     PrintOutcome run(bool all, bool preview);
     std::optional<int> mode(int mailClass);
     bool confirmSender(const SenderRecord &sender);
     bool numbersFor(bool all, int index);
+    // The layout's notices of the postings about to print, asked about once; false when declined.
+    bool acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices);
     PrintOutcome runFivePart(bool all, const LayoutEntry &entry, const SenderRecord &sender, const PrintSettings &settings);
     PrintOutcome runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
                            const PrintSettings &settings);

@@ -26,6 +26,13 @@ void keepFreedMemoryForPrinting()
 #endif
 }
 
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 PdfOutput::PdfOutput(const QString &fileName, int dpi) : m_fileName(fileName), m_dpi(dpi)
 {
     keepFreedMemoryForPrinting();

@@ -153,6 +153,22 @@ void Tdp::beginOwner(const QString &owner)
     m_owners.push_back({m_strings.size(), m_lines.size(), m_barcodes.size(), m_pictures.size(), owner});
 }
 
+void Tdp::releaseJob()
+{
+    m_strings.clear();
+    std::vector<LineItem>().swap(m_lines);
+    std::vector<BarcodeItem>().swap(m_barcodes);
+    std::vector<PictureItem>().swap(m_pictures);
+    // The owners' names lie among the items: kept, each would hold a page of them.
+    std::vector<Owner>().swap(m_owners);
+    m_nextRec = 1;
+    m_job = PrintJob();
+    m_classInJob = false;
+    PageCount = 0;
+    CurrentPage = 0;
+    releaseFreedMemory();
+}
+
 void Tdp::StartPage(bool stay)
 {
     if (!stay || PageCount == 0) {

@@ -73,6 +73,10 @@ public:
     // Empties the report scratch table and the page items. Callers then set
     // CurrentPage and PageCount themselves (usually to 0).
     void ClearJob();
+    // Gives the memory of the last job's page items back (a day of labels
+    // holds hundreds of megabytes): called once its output is over. Leaves
+    // the job empty, as ClearJob does, but keeps the report scratch table.
+    void releaseJob();
     // A new page unless `stay` (several records on one page) and a page exists.
     void StartPage(bool stay);
     void AddText(const QString &text, double x, double y);
@@ -131,6 +135,9 @@ public:
     // The print dialog: page range preset to 1…pageCount; nullopt = cancelled.
     // Unset, every page is printed.
     std::function<std::optional<PageRange>(int pageCount)> PrintDialog;
+    // The file name the print dialog proposes when the job goes to a PDF
+    // file (job_file_name.h); set by the print commands for each job.
+    QString JobFileName;
     // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
     // Told before each page is written (done pages, pages in all); false
