@@ -403,6 +403,35 @@ private Q_SLOTS:
         QVERIFY(subClassNames(3).isEmpty());
     }
 
+    // A class by its index: the built-in ones from the constant tables (the
+    // delivered rows agree, deliveredMailClasses), a Word-merge one from its
+    // row of the class table.
+    void mailClassesByIndex()
+    {
+        Database local = openDeliveredMemoryDatabase();
+        local.exec(QStringLiteral("insert into 郵件種類 (序號, 郵件代號, 郵件名稱, AppClass) values (30, '99', '國際的', 1)"));
+        Dataset classes(QStringLiteral("classes"));
+        classes.setSql(QStringLiteral("select * from 郵件種類"));
+        classes.open(local);
+        for (int i = 0; i < BuiltInMailClassCount; ++i) {
+            const MailClass c = mailClassOf(classes, i).value();
+            QCOMPARE(c, MailClass::builtIn(i));
+            QCOMPARE(c.index, i);
+            QCOMPARE(c.code, MailClassCodes[i].toString());
+            QCOMPARE(c.name, MailClassNames[i].toString());
+            QCOMPARE(c.group(), i <= PromptPacket ? int(DomesticGroup) : int(InternationalGroup));
+        }
+        const MailClass word = mailClassOf(classes, 21).value();
+        QCOMPARE(word.name, QStringLiteral("各類郵件Word套印"));
+        QCOMPARE(word.group(), int(WordMergeGroup));
+        QVERIFY(!mailClassOf(classes, 30)); // a row, but not of the Word merge
+        QVERIFY(!mailClassOf(classes, 22)); // no row
+        QVERIFY(!mailClassOf(classes, -1));
+        const MailClass outside = MailClass::builtIn(12);
+        QVERIFY(outside.code.isEmpty() && outside.name.isEmpty());
+        QCOMPARE(outside.group(), int(WordMergeGroup));
+    }
+
     void classDefaultsViews()
     {
         QCOMPARE(classDefaultsPageNames().first(), QStringLiteral("掛號類"));

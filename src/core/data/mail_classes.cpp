@@ -1,5 +1,7 @@
 #include "mail_classes.h"
 
+#include "dataset.h"
+
 namespace veldrin {
 
 int mailGroupOf(int mailClassIndex)
@@ -9,6 +11,30 @@ int mailGroupOf(int mailClassIndex)
     if (isInternationalClass(mailClassIndex))
         return InternationalGroup;
     return WordMergeGroup;
+}
+
+MailClass MailClass::builtIn(int index)
+{
+    MailClass c;
+    c.index = index;
+    if (index >= 0 && index < BuiltInMailClassCount) {
+        c.code = MailClassCodes[size_t(index)].toString();
+        c.name = MailClassNames[size_t(index)].toString();
+    }
+    return c;
+}
+
+std::optional<MailClass> mailClassOf(const Dataset &classTable, int index)
+{
+    if (index >= 0 && index < BuiltInMailClassCount)
+        return MailClass::builtIn(index);
+    if (!classTable.isOpen())
+        return std::nullopt;
+    const int row = classTable.find(QStringLiteral("序號"), {index}, 0);
+    if (row < 0 || classTable.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
+        return std::nullopt;
+    return MailClass{index, classTable.valueAt(row, QStringLiteral("郵件代號")).toString(),
+                     classTable.valueAt(row, QStringLiteral("郵件名稱")).toString()};
 }
 
 bool isInternationalClass(int mailClassIndex)

@@ -10,10 +10,11 @@
 
 namespace veldrin {
 
+class Dataset;
 class Dm;
 
-// MailClassIndex of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
-enum MailClass : int {
+// Index of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
+enum BuiltInClass : int {
     RegisteredParcel = 0,   // 掛號包裹
     Express = 1,            // 快捷郵件
     CashOnDelivery = 2,     // 代收貨款郵件
@@ -30,8 +31,8 @@ enum MailClass : int {
 
 inline constexpr int BuiltInMailClassCount = 12;
 
-// MailGroup / 郵件種類.AppClass.
-enum MailGroup : int { DomesticGroup = 0, InternationalGroup = 1, WordMergeGroup = 2 };
+// The group of a class (郵件種類.AppClass).
+enum ClassGroup : int { DomesticGroup = 0, InternationalGroup = 1, WordMergeGroup = 2 };
 
 inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassCodes = {
     u"78", u"58", u"74", u"18", u"18", u"28", u"28", u"67", u"", u"", u"", u""};
@@ -40,12 +41,28 @@ inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassNames =
     u"掛號包裹", u"快捷郵件", u"代收貨款郵件", u"普掛函件", u"普掛小包", u"限掛函件",
     u"限掛小包", u"國際包裹", u"國際快捷", u"兩岸速遞", u"兩岸小包", u"國際e小包"};
 
-// Names of the three groups by MailGroup.
+// Names of the three groups by ClassGroup.
 inline constexpr std::array<QStringView, 3> MailGroupNames = {u"國內郵件", u"國際郵件", u"Word套印"};
 
 // Group of a built-in class (0 for 0–6, 1 for 7–11); Word merge for the rest.
 int mailGroupOf(int mailClassIndex);
 bool isInternationalClass(int mailClassIndex); // 7–11
+
+// A mail class: a row of 郵件種類 (序號, 郵件代號, 郵件名稱). Its group follows
+// from the index, by mailGroupOf and nowhere else.
+struct MailClass {
+    int index = RegisteredParcel; // 序號 = 交寄郵件歷史檔.郵件種類大: 0–11 built in, 12 on Word merge
+    QString code;                 // 郵件代號: 種類代號 of new postings, the pools' kind code
+    QString name;                 // 郵件名稱 as the buttons, the class box and the title show it
+    int group() const { return mailGroupOf(index); }
+    // A built-in class with its code and name (MailClassCodes, MailClassNames);
+    // another index gets neither.
+    static MailClass builtIn(int index);
+    friend bool operator==(const MailClass &, const MailClass &) = default;
+};
+// The class of an index: built in for 0–11, otherwise the row of the class
+// table (cdsPostalClass) with that 序號 and AppClass 2; nullopt when there is none.
+std::optional<MailClass> mailClassOf(const Dataset &classTable, int index);
 
 // Sub-class choices (郵件種類小) of a class; empty when it has none.
 QStringList subClassNames(int mailClassIndex);
