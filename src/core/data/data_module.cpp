@@ -413,32 +413,127 @@ QString Dm::CurrentSenderNo() const
 
 void Dm::LoadPostings(int mode)
 {
-    if (cdsPostalStory.isOpen())
-        cdsPostalStory.close();
-    // A stored date may carry a time part; a half-open range finds the whole
-    // day and still uses the date index.
     switch (mode) {
     case 0:
-        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :交寄日期 and 交寄日期 < :次日 "
-                                             "and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號"),
-                              {{QStringLiteral("交寄日期"), PostingDate},
-                               {QStringLiteral("次日"), PostingDate.addDays(1)},
-                               {QStringLiteral("郵件種類大"), MailClassIndex},
-                               {QStringLiteral("使用單位編號"), CurrentSenderNo()}});
+        loadDay();
         break;
     case 1:
-        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "
-                                             "and 郵件種類大 = :郵件種類大"),
-                              {{QStringLiteral("起日"), QueryFrom},
-                               {QStringLiteral("迄次日"), QueryTo.addDays(1)},
-                               {QStringLiteral("郵件種類大"), MailClassIndex}});
+        loadPeriod(QueryFrom, QueryTo, MailClassIndex);
         break;
     default:
-        cdsPostalStory.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "),
-                              {{QStringLiteral("起日"), QueryFrom}, {QStringLiteral("迄次日"), QueryTo.addDays(1)}});
+        loadPeriod(QueryFrom, QueryTo, std::nullopt);
         break;
     }
-    cdsPostalStory.open(m_db);
+}
+
+const PostingDay Dm::day() const
+{
+    return {PostingDate, CurrentSenderNo(), mailClass()};
+}
+
+MailClass Dm::mailClass() const
+{
+    return {MailClassIndex, MailClassCode, MailClassName};
+}
+
+QDate Dm::postingDate() const
+{
+    return PostingDate;
+}
+
+int Dm::mailGroup() const
+{
+    return MailGroup;
+}
+
+void Dm::presetGroup(int group)
+{
+    MailGroup = group;
+}
+
+// A stored date may carry a time part: a half-open range finds the whole
+// day and still uses the date index.
+void Dm::loadDay()
+{
+    Dataset &list = cdsPostalStory;
+    if (list.isOpen())
+        list.close();
+    list.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :交寄日期 and 交寄日期 < :次日 "
+                               "and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號"),
+                {{QStringLiteral("交寄日期"), PostingDate},
+                 {QStringLiteral("次日"), PostingDate.addDays(1)},
+                 {QStringLiteral("郵件種類大"), MailClassIndex},
+                 {QStringLiteral("使用單位編號"), CurrentSenderNo()}});
+    list.open(m_db);
+}
+
+void Dm::loadPeriod(const QDate &from, const QDate &to, std::optional<int> mailClassIndex)
+{
+    Dataset &list = cdsPostalStory;
+    if (list.isOpen())
+        list.close();
+    if (mailClassIndex)
+        list.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "
+                                   "and 郵件種類大 = :郵件種類大"),
+                    {{QStringLiteral("起日"), from}, {QStringLiteral("迄次日"), to.addDays(1)},
+                     {QStringLiteral("郵件種類大"), *mailClassIndex}});
+    else
+        list.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄次日 "),
+                    {{QStringLiteral("起日"), from}, {QStringLiteral("迄次日"), to.addDays(1)}});
+    list.open(m_db);
+}
+
+namespace {
+// Writes a sender into the sender-parameter record; false when it cannot hold one.
+bool writeSender(Dataset &set, const QString &sender)
+{
+    if (!set.isOpen() || set.isEmpty() || set.isReadOnly())
+        return false;
+    set.setValue(QStringLiteral("使用單位編號"), sender);
+    set.post();
+    return true;
+}
+} // namespace
+
+bool Dm::selectDay(const PostingDay &day, Listing listing)
+{
+    Dataset &list = cdsPostalStory;
+    if (list.isOpen() && !SaveChanges(list))
+        return false;
+    const PostingDay previous = this->day();
+    const int previousGroup = MailGroup;
+    const bool senderChanges = day.sender != previous.sender;
+    if (senderChanges && !writeSender(cdsdefaultSet, day.sender))
+        return false;
+    const auto put = [this](const PostingDay &d, int group) {
+        PostingDate = d.date;
+        MailClassIndex = d.mailClass.index;
+        MailClassCode = d.mailClass.code;
+        MailClassName = d.mailClass.name;
+        MailGroup = group;
+        if (cdsSender.isOpen())
+            cdsSender.locate(QStringLiteral("使用單位編號"), {d.sender}, 0);
+    };
+    put(day, day.mailClass.group());
+    const bool wasListed = list.isOpen();
+    if (listing == Listing::IfOpen && !wasListed)
+        return true;
+    try {
+        loadDay();
+    } catch (...) {
+        if (senderChanges)
+            writeSender(cdsdefaultSet, previous.sender);
+        put(previous, previousGroup);
+        if (wasListed) {
+            try {
+                loadDay();
+            } catch (...) {
+                // the first error is the one to report
+            }
+        }
+        throw;
+    }
+    return true;
 }
 
 void Dm::ApplyFilter(Dataset &ds, const QString &text)

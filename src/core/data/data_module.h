@@ -5,6 +5,7 @@
 #include "database.h"
 #include "dataset.h"
 #include "engine_config.h"
+#include "posting_day.h"
 
 #include "core/common/ini_file.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veldrin {
@@ -90,6 +92,39 @@ public:
     // 0: PostingDate, MailClassIndex and the sender in use; 1: QueryFrom..QueryTo
     // and MailClassIndex; 2: QueryFrom..QueryTo. Dates by their date part.
     void LoadPostings(int mode);
+
+    // ---- the posting day
+    // The day in use: date and class as last selected; the sender is the
+    // 使用單位編號 of the sender-parameter record (cdsdefaultSet), read each
+    // time, since the sender and parameter forms write that record too.
+    const PostingDay day() const;
+    MailClass mailClass() const;
+    QDate postingDate() const;
+    // The group the program is in: the day's class's, except before the
+    // first selectDay (MainConfig [登入前] ApplicationClass) and after
+    // presetGroup (the Word-merge button before its chooser) until the next
+    // selectDay.
+    int mailGroup() const;
+    void presetGroup(int group);
+
+    enum class Listing { Load, IfOpen };
+    // Makes `day` the day in use:
+    //  1. an open list of the day's postings is posted and its pending
+    //     changes saved; a failed save shows "儲存發生錯誤" and returns false
+    //     with nothing changed;
+    //  2. another sender is written into the sender-parameter record (posted,
+    //     not applied); that record missing, empty or read-only returns false
+    //     with nothing changed. cdsSender is put on the sender;
+    //  3. date and class become the day's, and a group preset ends;
+    //  4. the day's postings are listed (IfOpen: only when the list is open).
+    // When listing throws, the previous day (sender too) is put back and
+    // listed again if it was, and the error is thrown on.
+    bool selectDay(const PostingDay &day, Listing listing = Listing::Load);
+    // The day's postings: 交寄日期 within the date, the class and the sender.
+    void loadDay();
+    // The postings of a period, of one class or of every class, in place of
+    // the day's; the day stays as it is.
+    void loadPeriod(const QDate &from, const QDate &to, std::optional<int> mailClassIndex);
     void ApplyFilter(Dataset &ds, const QString &text);
     bool AskBatchNumber(int &value);
     // The sender number in use (使用單位編號 of the sender-parameter record).
