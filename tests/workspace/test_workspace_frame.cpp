@@ -172,6 +172,8 @@ private Q_SLOTS:
         ClassBox box = ws.classBox();
         QCOMPARE(box.items.size(), 12);
         QCOMPARE(box.items.value(box.current), QStringLiteral("代收貨款郵件"));
+        QCOMPARE(box.classes.size(), box.items.size());
+        QCOMPARE(box.classes.value(box.current), int(CashOnDelivery));
 
         // No flag set: the box still lists and shows the class in use, and only it.
         Dataset &set = f.dm->cdsdefaultSet;
@@ -180,6 +182,7 @@ private Q_SLOTS:
         set.post();
         box = ws.classBox();
         QCOMPARE(box.items, QStringList{QStringLiteral("代收貨款郵件")});
+        QCOMPARE(box.classes, QVector<int>{CashOnDelivery});
         QCOMPARE(box.current, 0);
         QCOMPARE(ws.caption(), QStringLiteral("代收貨款郵件"));
     }
@@ -192,7 +195,7 @@ private Q_SLOTS:
         ws.create();
         ws.activate();
         f.addPosting(QStringLiteral("包裹客戶"));
-        QVERIFY(ws.switchClass(QStringLiteral("快捷郵件")));
+        QVERIFY(ws.switchClass(Express));
         QCOMPARE(f.dm->MailClassIndex, 1);
         QCOMPARE(f.dm->MailClassCode, QStringLiteral("58"));
         QCOMPARE(f.dm->MailGroup, 0);
@@ -202,14 +205,14 @@ private Q_SLOTS:
         QCOMPARE(f.dm->cdsPostalStory.text(QStringLiteral("種類代號")), QStringLiteral("58"));
         QCOMPARE(f.dm->cdsPostalStory.integer(QStringLiteral("郵件種類大")), 1);
 
-        // A name that is no class keeps the class, an empty one never picks a hidden class.
-        QVERIFY(ws.switchClass(QStringLiteral("Word 信封")));
+        // An index that is no class keeps the class, as does none at all.
+        QVERIFY(ws.switchClass(99));
         QCOMPARE(f.dm->MailClassIndex, 1);
-        QVERIFY(ws.switchClass(QString()));
+        QVERIFY(ws.switchClass(-1));
         QCOMPARE(f.dm->MailClassIndex, 1);
         QCOMPARE(f.dm->MailGroup, 0);
 
-        QVERIFY(ws.switchClass(QStringLiteral("國際包裹")));
+        QVERIFY(ws.switchClass(InternationalParcel));
         QCOMPARE(f.dm->MailGroup, 1);
         QVERIFY(ws.columns().isVisible(ColCountry));
         QCOMPARE(ws.editPanel(), EditPanel::International);
@@ -326,13 +329,13 @@ private Q_SLOTS:
         PostingWorkspace ws(*f.dm, f.prompt);
         ws.create();
         ws.activate();
-        QVERIFY(ws.switchClass(QStringLiteral("快捷郵件")));
+        QVERIFY(ws.switchClass(Express));
         f.dm->cdsPostalStory.append();
         f.dm->cdsPostalStory.setValue(QStringLiteral("客戶名稱"), QStringLiteral("未存"));
         ws.close();
         QCOMPARE(f.storedPostings(), 1);
-        f.dm->MailClassIndex = 5; // the main menu picks another class
-        f.dm->MailClassName = QStringLiteral("限掛函件");
+        // the main menu picks another class
+        QVERIFY(f.dm->selectDay({f.dm->postingDate(), f.dm->day().sender, MailClass::builtIn(PromptLetter)}, Dm::Listing::IfOpen));
         QCOMPARE(ws.classBox().text, QStringLiteral("限掛函件"));
     }
 

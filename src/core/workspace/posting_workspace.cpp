@@ -86,14 +86,21 @@ void PostingWorkspace::close()
 {
     for (Dataset *ds : {&m_dm.cdsPostalStory, &m_dm.cdsVeldrinNOmag, &m_dm.cdsdefaultSet, &m_dm.cdsContent})
         m_dm.SaveChanges(*ds);
-    m_classBoxText.clear();
     m_dm.HistoryPage = false;
 }
 
 void PostingWorkspace::reload()
 {
-    m_dm.LoadPostings(0);
+    m_dm.loadDay();
     applySortOrder();
+}
+
+bool PostingWorkspace::selectDay(const PostingDay &day)
+{
+    if (!m_dm.selectDay(day))
+        return false;
+    applySortOrder();
+    return true;
 }
 
 void PostingWorkspace::applySortOrder()
@@ -152,7 +159,8 @@ FooterSums PostingWorkspace::sums() const
 ClassBox PostingWorkspace::classBox() const
 {
     ClassBox box;
-    box.text = m_classBoxText.isEmpty() ? m_dm.MailClassName : m_classBoxText;
+    const MailClass cls = m_dm.mailClass();
+    box.text = cls.name;
     const Dataset &flags = m_dm.cdsdefaultSet;
     for (int i = 0; i < BuiltInMailClassCount; ++i) {
         const QString flag = QStringLiteral("F%1").arg(i + 1);
@@ -160,11 +168,15 @@ ClassBox PostingWorkspace::classBox() const
         const QString name = MailClassNames[i].toString();
         // The class in use always stays pickable, so the box never shows a
         // class it does not list.
-        if (on || name == box.text)
+        if (on || name == box.text) {
             box.items << name;
+            box.classes << i;
+        }
     }
-    if (!box.text.isEmpty() && !box.items.contains(box.text))
+    if (!box.text.isEmpty() && !box.items.contains(box.text)) {
         box.items << box.text; // a Word-merge class
+        box.classes << cls.index;
+    }
     box.current = box.items.indexOf(box.text);
     return box;
 }
@@ -174,53 +186,29 @@ QString PostingWorkspace::caption() const
     return classBox().text;
 }
 
-bool PostingWorkspace::switchClass(const QString &name)
+bool PostingWorkspace::switchClass(int mailClassIndex)
 {
-    const int oldIndex = m_dm.MailClassIndex, oldGroup = m_dm.MailGroup;
-    const QString oldCode = m_dm.MailClassCode, oldName = m_dm.MailClassName, oldText = m_classBoxText;
-    int found = -1;
-    for (int i = 0; i < BuiltInMailClassCount && !name.isEmpty(); ++i)
-        if (MailClassNames[i] == name) {
-            found = i;
-            break;
-        }
-    if (found >= 0) {
-        m_dm.MailClassIndex = found;
-        m_dm.MailClassCode = MailClassCodes[found].toString();
-        m_dm.MailClassName = MailClassNames[found].toString();
-        m_classBoxText = name;
-    }
-    m_dm.MailGroup = m_dm.MailClassIndex <= 6 ? 0 : m_dm.MailClassIndex <= 11 ? 1 : 2;
-    if (!m_dm.SaveChanges(m_dm.cdsPostalStory)) {
-        m_dm.MailClassIndex = oldIndex;
-        m_dm.MailGroup = oldGroup;
-        m_dm.MailClassCode = oldCode;
-        m_dm.MailClassName = oldName;
-        m_classBoxText = oldText;
+    PostingDay day = m_dm.day();
+    if (mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount)
+        day.mailClass = MailClass::builtIn(mailClassIndex);
+    if (!selectDay(day))
         return false;
-    }
-    reload();
     activate();
     return true;
 }
 
 QDate PostingWorkspace::postingDate() const
 {
-    return m_dm.PostingDate;
+    return m_dm.postingDate();
 }
 
 bool PostingWorkspace::changeDate(const QDate &date)
 {
     if (!date.isValid())
         return false;
-    const QDate old = m_dm.PostingDate;
-    m_dm.PostingDate = date;
-    if (!m_dm.SaveChanges(m_dm.cdsPostalStory)) {
-        m_dm.PostingDate = old;
-        return false;
-    }
-    reload();
-    return true;
+    PostingDay day = m_dm.day();
+    day.date = date;
+    return selectDay(day);
 }
 
 QVector<SenderChoice> PostingWorkspace::senders() const
@@ -243,25 +231,12 @@ QString PostingWorkspace::currentSender() const
 
 bool PostingWorkspace::changeSender(const QString &number)
 {
-    Dataset &set = m_dm.cdsdefaultSet;
+    const Dataset &set = m_dm.cdsdefaultSet;
     if (!set.isOpen() || set.recordCount() == 0)
         return false;
-    const QString old = set.text(QStringLiteral("使用單位編號"));
-    if (old != number) {
-        if (set.isReadOnly())
-            return false;
-        set.setValue(QStringLiteral("使用單位編號"), number);
-        set.post();
-    }
-    if (m_dm.cdsSender.isOpen())
-        m_dm.cdsSender.locate(QStringLiteral("使用單位編號"), {number});
-    if (changeDate(m_dm.PostingDate))
-        return true;
-    if (old != number) {
-        set.setValue(QStringLiteral("使用單位編號"), old);
-        set.post();
-    }
-    return false;
+    PostingDay day = m_dm.day();
+    day.sender = number;
+    return selectDay(day);
 }
 
 QStringList PostingWorkspace::sortOrderNames()

@@ -14,6 +14,7 @@
 
 namespace veldrin {
 class Dm;
+struct PostingDay;
 class Prompt;
 class Dataset;
 } // namespace veldrin
@@ -43,7 +44,8 @@ struct PrintOptions {
 
 struct ClassBox {
     QStringList items;
-    int current = -1; // index of the shown class in items
+    QVector<int> classes; // the class index of each item
+    int current = -1;     // index of the shown class in items
     QString text;
 };
 
@@ -94,10 +96,11 @@ public:
 
     // ---- header strip
     ClassBox classBox() const;
-    // A class picked in the class box. A name that is no built-in class keeps
-    // the class and still reloads. False when pending edits could not be
-    // saved (nothing switched then).
-    bool switchClass(const QString &name);
+    // A class picked in the class box, by its index. Any other index than a
+    // built-in class's (the Word-merge class the box lists too) keeps the
+    // class and still reloads. False when pending edits could not be saved
+    // (nothing switched then).
+    bool switchClass(int mailClassIndex);
     // The posting date picked: saves pending edits first, then lists that
     // day. False (and the date kept) when the save failed.
     bool changeDate(const QDate &date);
@@ -145,11 +148,11 @@ private:
     Dm &m_dm;
     Prompt &m_prompt;
     GridColumnState m_columns;
-    QString m_classBoxText; // empty: no selection, show the main menu's class
     int m_sortOrder = 0;
     Page m_page = Page::Today;
 
     void reload();
+    bool selectDay(const PostingDay &day);
     void applySortOrder();
 };
 

@@ -297,7 +297,7 @@ QWidget *TChillForm::buildHeader()
     });
     connect(m_classBox, &QComboBox::activated, this, [this](int i) {
         guard([this, i] {
-            m_ws.switchClass(m_classBox->itemText(i));
+            m_ws.switchClass(m_classBox->itemData(i).toInt());
             activateWorkspace();
         });
     });
@@ -508,7 +508,8 @@ void TChillForm::refreshHeader()
     m_updating = true;
     const ClassBox box = m_ws.classBox();
     m_classBox->clear();
-    m_classBox->addItems(box.items);
+    for (int i = 0; i < box.items.size(); ++i)
+        m_classBox->addItem(box.items[i], box.classes[i]);
     m_classBox->setCurrentIndex(box.current);
     setWindowTitle(box.text);
 
