@@ -21,11 +21,8 @@ namespace {
 
 void addPosting(Dm &dm, const QString &number, const QString &name, const QString &address)
 {
-    dm.MailClassIndex = 0;
-    dm.MailClassCode = mailClassCode(0);
-    dm.PostingDate = QDate(2024, 3, 5);
     ensurePostingCalcFields(dm);
-    dm.LoadPostings(0);
+    dm.selectDay({QDate(2024, 3, 5), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
     Dataset &p = dm.cdsPostalStory;
     p.append();
     p.setValue(QStringLiteral("客戶編號"), number);

@@ -59,10 +59,7 @@ private Q_SLOTS:
         mdtest::Fixture f(1);
         f.dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '甲', '100001')"));
         f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"));
-        f.dm->MailClassIndex = 0;
-        f.dm->MailClassCode = mailClassCode(0);
-        f.dm->MailClassName = mailClassText(0);
-        f.dm->LoadPostings(0);
+        f.dm->selectDay({f.dm->postingDate(), f.dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
         Dataset &p = f.dm->cdsPostalStory;
         p.append();
         p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("王小明"));

@@ -1,5 +1,6 @@
 #include "support/test_main.h"
 
+#include "core/data/mail_classes.h"
 #include "core/shell/main_menu.h"
 
 #include <QTest>
@@ -71,10 +72,10 @@ private Q_SLOTS:
     void groupsAndCentring()
     {
         for (int t = 0; t <= 6; ++t)
-            QCOMPARE(groupOfClassButton(t), 0);
+            QCOMPARE(mailGroupOf(t), 0);
         for (int t = 7; t <= 11; ++t)
-            QCOMPARE(groupOfClassButton(t), 1);
-        QCOMPARE(groupOfClassButton(12), 2);
+            QCOMPARE(mailGroupOf(t), 1);
+        QCOMPARE(mailGroupOf(kWordMergeButton), 2);
         QCOMPARE(centredLeft(358, 180), 89);
     }
 };

@@ -45,11 +45,4 @@ int centredLeft(int clientWidth, int buttonWidth)
     return (clientWidth - buttonWidth) / 2;
 }
 
-int groupOfClassButton(int tag)
-{
-    if (tag == kWordMergeButton)
-        return 2;
-    return tag >= 7 ? 1 : 0;
-}
-
 } // namespace veldrin

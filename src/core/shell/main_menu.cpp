@@ -30,11 +30,6 @@ bool wordMergeSwitch(const Dataset &defaultSet)
            && defaultSet.boolean(QStringLiteral("F13"));
 }
 
-QString mailClassCode(int index)
-{
-    return index >= 0 && index < BuiltInMailClassCount ? MailClassCodes[size_t(index)].toString() : QString();
-}
-
 std::vector<WordMergeClass> wordMergeClasses(const Dm &dm)
 {
     std::vector<WordMergeClass> rows;
@@ -50,8 +45,10 @@ std::vector<WordMergeClass> wordMergeClasses(const Dm &dm)
 
 bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
 {
-    dm.MailGroup = groupOfClassButton(tag);
+    MailClass chosenClass = MailClass::builtIn(tag);
     if (tag == kWordMergeButton) {
+        // The program is in the Word group while the chooser shows, and stays so when it is cancelled.
+        dm.presetGroup(WordMergeGroup);
         const int current = config::WordMergeClass.read(dm.MainConfig).toInt();
         const auto rows = wordMergeClasses(dm);
         const auto chosen = hooks.chooseWordMergeClass ? hooks.chooseWordMergeClass(rows, current) : std::nullopt;
@@ -60,20 +57,16 @@ bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks)
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const WordMergeClass &c) { return c.seq == *chosen; });
         if (it == rows.end())
             return false;
-        dm.MailClassIndex = it->seq;
-        dm.MailClassCode = it->code;
-        dm.MailClassName = it->name;
+        chosenClass = MailClass{it->seq, it->code, it->name};
         config::WordMergeClass.write(dm.MainConfig, QString::number(it->seq));
-    } else {
-        dm.MailClassIndex = tag;
-        dm.MailClassCode = mailClassCode(tag);
-        dm.MailClassName = mailClassText(tag);
     }
-    dm.LoadPostings(0);
+    const PostingDay day = dm.day();
+    if (!dm.selectDay({day.date, day.sender, chosenClass}))
+        return false;
     if (hooks.showWorkspace)
         hooks.showWorkspace();
     if (dm.cdsPostalClass.isOpen())
-        dm.cdsPostalClass.locate(QStringLiteral("序號"), {dm.MailClassIndex});
+        dm.cdsPostalClass.locate(QStringLiteral("序號"), {dm.mailClass().index});
     return true;
 }
 

@@ -41,12 +41,6 @@ std::array<ClassButtonPlace, kClassButtonCount> layoutAllClassButtons(const std:
 
 int centredLeft(int clientWidth, int buttonWidth);
 
-// MailGroup of a class button: 0-6 domestic, 7-11 international, 12 Word merge.
-int groupOfClassButton(int tag);
-
-// Code of a built-in class (MailClassCodes); its name is mailClassText.
-QString mailClassCode(int index);
-
 struct WordMergeClass {
     int seq = 0; // 序號
     QString code, name;
@@ -62,10 +56,11 @@ struct ClassSelectionHooks {
 
 std::vector<WordMergeClass> wordMergeClasses(const Dm &dm);
 
-// A class button was pressed. Sets MailGroup, MailClassIndex, MailClassCode
-// and MailClassName, loads the day's postings (mode 0), shows the workspace
-// and afterwards puts cdsPostalClass on the chosen class. Returns false when
-// the Word-merge chooser was cancelled (MailGroup is then already 2).
+// A class button was pressed. Makes the chosen class the day's (its
+// postings listed), shows the workspace and afterwards puts cdsPostalClass
+// on the chosen class. Returns false when the Word-merge chooser was
+// cancelled (the group is then already the Word merge's) or the day could
+// not be selected.
 bool selectMailClass(Dm &dm, int tag, const ClassSelectionHooks &hooks);
 
 // After the login: opens every dataset (read-only for right 0) and shows the
