@@ -162,8 +162,7 @@ void BM_ImportAndSave(benchmark::State &state)
         installRecordRules(*dm);
         dm->EditRight = 1;
         dm->OpenAll();
-        dm->PostingDate = QDate(2024, 3, 5);
-        makeClassCurrent(*dm, 0);
+        dm->selectDay({QDate(2024, 3, 5), dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}, Dm::Listing::IfOpen);
         state.ResumeTiming();
 
         double t = cpu();

@@ -109,8 +109,8 @@ int runImport(const QStringList &all)
     const auto format = findFormat(dm.cds資料匯入格式, *formatName);
     if (!format)
         return cli::fail(QStringLiteral("找不到匯入格式：%1（veldrin-cli import formats 列出所有格式）").arg(*formatName));
-    dm.PostingDate = date;
-    makeClassCurrent(dm, *k);
+    if (!dm.selectDay({date, dm.CurrentSenderNo(), MailClass::builtIn(*k)}, Dm::Listing::IfOpen))
+        return cli::fail(QStringLiteral("使用單位資料不存在"));
 
     ImportSession session(dm, prompt);
     const ReadResult read = session.open(args.first(), {!noHeading, sheet});

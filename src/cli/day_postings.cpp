@@ -44,30 +44,13 @@ QString DayPostings::open(const Day &day)
             return QStringLiteral("找不到寄件人：%1").arg(*day.sender);
         if (dm.cdsdefaultSet.isEmpty())
             return QStringLiteral("使用單位資料不存在");
-        // Only for this run: the sender-parameter record is not saved.
-        if (dm.CurrentSenderNo() != *day.sender) {
-            dm.cdsdefaultSet.setValue(QStringLiteral("使用單位編號"), *day.sender);
-            dm.cdsdefaultSet.post();
-        }
     }
-    dm.cdsSender.locate(QStringLiteral("使用單位編號"), {dm.CurrentSenderNo()}, 0);
-    if (day.mailClass < BuiltInMailClassCount) {
-        dm.MailClassIndex = day.mailClass;
-        dm.MailClassCode = MailClassCodes[size_t(day.mailClass)].toString();
-        dm.MailClassName = MailClassNames[size_t(day.mailClass)].toString();
-        dm.MailGroup = mailGroupOf(day.mailClass);
-    } else {
-        // A Word-merge class of the class table.
-        const int row = dm.cdsPostalClass.find(QStringLiteral("序號"), {day.mailClass}, 0);
-        if (row < 0 || dm.cdsPostalClass.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
-            return QStringLiteral("no mail class %1").arg(day.mailClass);
-        dm.MailClassIndex = day.mailClass;
-        dm.MailClassCode = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件代號")).toString();
-        dm.MailClassName = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件名稱")).toString();
-        dm.MailGroup = WordMergeGroup;
-    }
-    dm.PostingDate = day.date;
-    dm.LoadPostings(0);
+    const auto mailClass = mailClassOf(dm.cdsPostalClass, day.mailClass);
+    if (!mailClass)
+        return QStringLiteral("no mail class %1").arg(day.mailClass);
+    // Only for this run: another sender goes into the sender-parameter record, which is not saved.
+    if (!dm.selectDay({day.date, day.sender.value_or(dm.CurrentSenderNo()), *mailClass}))
+        return QStringLiteral("使用單位資料不存在");
     return {};
 }
 

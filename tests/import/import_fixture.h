@@ -42,8 +42,7 @@ struct Fixture {
         installRecordRules(*dm);
         dm->EditRight = 1;
         dm->OpenAll();
-        dm->PostingDate = QDate(2024, 3, 5);
-        import::makeClassCurrent(*dm, mailClass);
+        dm->selectDay({QDate(2024, 3, 5), dm->CurrentSenderNo(), MailClass::builtIn(mailClass)}, Dm::Listing::IfOpen);
         dm->cdsSender.locate(QStringLiteral("使用單位編號"), {QStringLiteral("A01")}, 0);
     }
 

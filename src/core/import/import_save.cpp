@@ -118,7 +118,6 @@ SaveResult ImportSession::save()
     }
 
     const int k = m_target.mailClassIndex;
-    makeClassCurrent(m_dm, k);
 
     // 3. the sender's district, and the day's postings with nothing pending
     QString senderOffice, senderZip;
@@ -137,16 +136,15 @@ SaveResult ImportSession::save()
                                 QStringLiteral("寄件人【%1】的郵遞區號「%2」找不到所在縣市，運送範圍無法判定，依運送範圍的資費無法計算")
                                     .arg(m_target.senderNo, senderZip)});
 
-    Dataset &postings = m_dm.cdsPostalStory;
-    if (postings.isOpen() && (postings.isEditing() || postings.hasPendingChanges()) && !m_dm.SaveChanges(postings))
-        return fail(QStringLiteral("資料儲存發生錯誤!"), false);
-    const QDate loadedDate = m_dm.PostingDate;
+    PostingDay day = m_dm.day();
     if (m_target.postingDate.isValid())
-        m_dm.PostingDate = m_target.postingDate;
+        day.date = m_target.postingDate;
+    if (k < BuiltInMailClassCount || day.mailClass.index != k) // a Word-merge class in use keeps its row's code and name
+        day.mailClass = MailClass::builtIn(k);
     try {
-        m_dm.LoadPostings(0);
+        if (!m_dm.selectDay(day))
+            return fail(QStringLiteral("資料儲存發生錯誤!"), false);
     } catch (const std::exception &e) {
-        m_dm.PostingDate = loadedDate;
         return fail(QStringLiteral("資料儲存發生錯誤!\n%1").arg(QString::fromUtf8(e.what())));
     }
     const QHash<QString, QVariant> defaults = newPostingDefaults(m_dm, k);
@@ -169,6 +167,7 @@ SaveResult ImportSession::save()
     int colOf[cColCount];
     for (int c = 0; c < cColCount; ++c)
         colOf[c] = -1;
+    Dataset &postings = m_dm.cdsPostalStory;
     for (const FieldDef &f : postings.fields()) {
         if (f.calculated || f.name.compare(QStringLiteral("Rec"), Qt::CaseInsensitive) == 0)
             continue;

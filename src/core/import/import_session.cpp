@@ -131,16 +131,6 @@ QString issueLine(const RowIssue &issue)
     return where.isEmpty() ? issue.reason : where + QStringLiteral("：") + issue.reason;
 }
 
-void makeClassCurrent(Dm &dm, int k)
-{
-    dm.MailClassIndex = k;
-    if (k >= 0 && k < BuiltInMailClassCount) {
-        dm.MailClassCode = MailClassCodes[k].toString();
-        dm.MailClassName = MailClassNames[k].toString();
-    }
-    dm.MailGroup = mailGroupOf(k);
-}
-
 struct ImportSession::LookupHolder {
     address::LookUpZIP33xe4 lookup;
     explicit LookupHolder(const Database &db) : lookup(db) {}

@@ -162,8 +162,4 @@ private:
     bool refuseInternational();
 };
 
-// Makes class k current in the data module (MailClassIndex, its code, name
-// and group), as choosing it on a form does.
-void makeClassCurrent(Dm &dm, int mailClassIndex);
-
 } // namespace veldrin::import

@@ -126,7 +126,7 @@ void TImportForm::build()
         m_class->setMinimumWidth(140);
         connect(m_class, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_updating && chosenClass() >= 0)
-                import::makeClassCurrent(m_dm, chosenClass());
+                useClass(chosenClass());
         });
         who->addWidget(m_class);
         who->addStretch(1);
@@ -224,7 +224,7 @@ void TImportForm::fillClasses()
     }
     m_class->setCurrentIndex(m_class->count() > 0 ? 0 : -1);
     if (chosenClass() >= 0)
-        import::makeClassCurrent(m_dm, chosenClass());
+        useClass(chosenClass());
 }
 
 int TImportForm::chosenClass() const
@@ -281,20 +281,45 @@ void TImportForm::formatChosen(const QString &name)
     m_dm.cds資料匯入格式.locate(QStringLiteral("格式名稱"), {name}, 0);
 }
 
+// The sender, date and class boxes change the day as the workspace's do;
+// the postings are listed again when they are open.
+bool TImportForm::selectDay(const PostingDay &day)
+{
+    try {
+        return m_dm.selectDay(day, Dm::Listing::IfOpen);
+    } catch (const std::exception &e) {
+        m_dm.prompt().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TImportForm::useClass(int mailClassIndex)
+{
+    PostingDay day = m_dm.day();
+    const MailClass chosen = MailClass::builtIn(mailClassIndex);
+    if (day.mailClass == chosen)
+        return true;
+    day.mailClass = chosen;
+    if (selectDay(day))
+        return true;
+    if (m_class) {
+        m_updating = true;
+        m_class->setCurrentIndex(m_class->findData(m_dm.day().mailClass.index));
+        m_updating = false;
+    }
+    return false;
+}
+
 void TImportForm::senderChosen(int index)
 {
     if (m_updating || index < 0)
         return;
-    const QString no = m_sender->itemData(index).toString();
-    Dataset &set = m_dm.cdsdefaultSet;
-    try {
-        if (set.isOpen() && !set.isEmpty() && set.text(QStringLiteral("使用單位編號")) != no && !set.isReadOnly()) {
-            set.setValue(QStringLiteral("使用單位編號"), no);
-            set.post();
-        }
-        m_dm.cdsSender.locate(QStringLiteral("使用單位編號"), {no}, 0);
-    } catch (const std::exception &e) {
-        m_dm.prompt().error(QString::fromUtf8(e.what()));
+    PostingDay day = m_dm.day();
+    day.sender = m_sender->itemData(index).toString();
+    if (!selectDay(day)) {
+        m_updating = true;
+        m_sender->setCurrentIndex(m_sender->findData(m_dm.day().sender));
+        m_updating = false;
     }
     m_senderNo->setText(m_dm.CurrentSenderNo());
 }
@@ -303,15 +328,13 @@ void TImportForm::dateChosen(const QDate &date)
 {
     if (m_updating || !date.isValid() || date == m_dm.PostingDate)
         return;
-    if (m_dm.cdsPostalStory.isOpen() && !m_dm.SaveChanges(m_dm.cdsPostalStory)) {
+    PostingDay day = m_dm.day();
+    day.date = date;
+    if (!selectDay(day)) {
         m_updating = true;
         m_date->setDate(m_dm.PostingDate);
         m_updating = false;
-        return;
     }
-    m_dm.PostingDate = date;
-    if (m_dm.cdsPostalStory.isOpen())
-        m_dm.LoadPostings(0);
 }
 
 void TImportForm::editFormats()
@@ -363,9 +386,8 @@ void TImportForm::convert()
                                 .arg(senderCompany(), MailClassNames[k].toString(),
                                      m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd")), chosen.name,
                                      m_session.raw().hasHeading() ? QStringLiteral("含欄位名稱") : QStringLiteral("不含欄位名稱"));
-    if (!prompt.confirm(summary))
+    if (!prompt.confirm(summary) || !useClass(k))
         return;
-    import::makeClassCurrent(m_dm, k);
     import::ConvertResult c;
     try {
         c = m_session.convert(chosen, {k, m_dm.PostingDate, m_dm.CurrentSenderNo()});

@@ -19,6 +19,7 @@ class QTableView;
 
 namespace veldrin {
 class Dm;
+struct PostingDay;
 }
 
 namespace veldrin::gui {
@@ -84,6 +85,8 @@ private:
     void formatChosen(const QString &name);
     void senderChosen(int index);
     void dateChosen(const QDate &date);
+    bool selectDay(const PostingDay &day);
+    bool useClass(int mailClassIndex);
     int chosenClass() const;
     QString senderCompany() const;
 };

@@ -62,14 +62,12 @@ int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o, co
     }
     if (dm.cdsPostalStory.isOpen() && !dm.SaveChanges(dm.cdsPostalStory))
         return -1;
-    dm.QueryFrom = period.first;
-    dm.QueryTo = period.last;
-    dm.LoadPostings(o.grouping == 2 ? 2 : 1);
+    dm.loadPeriod(period.first, period.last, o.grouping == 2 ? std::nullopt : std::optional<int>(dm.mailClass().index));
     const int count = dm.cdsPostalStory.recordCount();
     // The workspace lists its working day again however the statement ends.
     struct Relist {
         Dm &dm;
-        ~Relist() { dm.LoadPostings(0); }
+        ~Relist() { dm.loadDay(); }
     } relist{dm};
 
     bool stop = false;
