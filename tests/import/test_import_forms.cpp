@@ -16,6 +16,7 @@
 #include "gui/shell/main_window.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -224,6 +225,42 @@ private Q_SLOTS:
         form.accept();
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 資料匯入格式")).toInt(), 2);
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select 交寄日期 from 資料匯入格式 where 格式名稱 = '商店'")).toInt(), 7);
+    }
+
+    // The menu form's sender, date and class boxes change the day as the
+    // workspace's do: the open list is saved first and listed again, and a
+    // sender the parameter record cannot take puts the box back.
+    void senderDateAndClassBoxesChangeTheDay()
+    {
+        importtest::Fixture f(0);
+        f.dm->db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A02', '乙公司', '100998')"));
+        f.dm->db().exec(QStringLiteral("insert into 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號, 客戶名稱) "
+                                       "values ('2024-03-05', 1, 'A02', '乙的')"));
+        f.dm->cdsSender.refresh();
+        TImportForm form(*f.dm);
+        f.dm->loadDay();
+        f.dm->cdsPostalStory.append();
+        f.dm->cdsPostalStory.setValue(QStringLiteral("客戶名稱"), QStringLiteral("未存"));
+
+        form.senderBox()->setCurrentIndex(form.senderBox()->findData(QStringLiteral("A02")));
+        QCOMPARE(f.dm->day().sender, QStringLiteral("A02"));
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("senderNo"))->text(), QStringLiteral("A02"));
+        QCOMPARE(f.postings(QStringLiteral("客戶名稱 = '未存'")), 1);
+        QCOMPARE(f.dm->cdsPostalStory.recordCount(), 0);
+        const int express = form.classBox()->findData(int(Express));
+        QVERIFY(express >= 0);
+        form.classBox()->setCurrentIndex(express);
+        QCOMPARE(f.dm->day().mailClass, MailClass::builtIn(Express));
+        QCOMPARE(f.dm->cdsPostalStory.recordCount(), 1);
+        form.dateEdit()->setDate(QDate(2024, 3, 6));
+        QCOMPARE(f.dm->day().date, QDate(2024, 3, 6));
+        QCOMPARE(f.dm->cdsPostalStory.recordCount(), 0);
+
+        f.dm->cdsdefaultSet.setReadOnly(true);
+        form.senderBox()->setCurrentIndex(form.senderBox()->findData(QStringLiteral("A01")));
+        QCOMPARE(form.senderBox()->currentData().toString(), QStringLiteral("A02"));
+        QCOMPARE(f.dm->day().sender, QStringLiteral("A02"));
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("senderNo"))->text(), QStringLiteral("A02"));
     }
 
     void menuAndWorkspaceOpenTheImport()
