@@ -249,7 +249,7 @@ QWidget *TChillForm::buildTodayPage()
     };
     m_gridModel->afterClassPicked = [this](int cls) {
         if (cls == RegisteredPacket || cls == PromptPacket)
-            guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
+            guard([this, cls] { applySmallPacketClass(m_dm, cls); });
     };
     static_cast<FrozenColumnsView *>(m_grid)->setItemDelegates(new PickListDelegate(m_grid), new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
