@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(w.tdp.Picture, postalEmblem());
     }
 
-    // The batch is asked once, through AskBatchNumber; the export window
+    // The batch is asked once, through the data module's batchNumber; the export window
     // finds it in the cache and does not ask again; the cache is emptied
     // after the run.
     void batchAskedOnceForExportAndReceipt()

@@ -36,10 +36,8 @@ QByteArray l021Line(int n, const QString &number);
 QByteArray l058Content(const QStringList &numbers);
 
 // The batch question of the data module: nullopt when cancelled or refused.
+// Without one, askBatchNumber asks through the prompt.
 using BatchQuestion = std::function<std::optional<int>()>;
-// The question itself, through the prompt (input "0" by default; a negative
-// or unreadable answer is refused with an error box).
-std::optional<int> askBatchNumber(Prompt &prompt);
 
 struct ExportContext {
     Prompt &prompt;

@@ -2,6 +2,7 @@
 
 #include "core/common/prompt.h"
 #include "core/common/ini_file.h"
+#include "core/data/batch_number.h"
 #include "curl_tls.h"
 
 #include <QDir>
