@@ -140,7 +140,7 @@ struct ProgressGuard {
 };
 } // namespace
 
-ExportOutcome ExportL021(ExportContext &ctx)
+ExportOutcome writeL021(ExportContext &ctx)
 {
     ExportOutcome out;
     const Selection sel = select(ctx);
@@ -212,7 +212,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
     return out;
 }
 
-ExportOutcome ExportL058(ExportContext &ctx)
+ExportOutcome writeL058(ExportContext &ctx)
 {
     ExportOutcome out;
     const Selection sel = select(ctx);
