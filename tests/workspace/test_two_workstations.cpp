@@ -43,7 +43,7 @@ void openWorkstation(Dm &dm)
     dm.MailClassCode = MailClassCodes[0].toString();
     dm.MailClassName = MailClassNames[0].toString();
     dm.MailGroup = 0;
-    dm.ApplyFilter(dm.cdsPostalClass, QStringLiteral("序號 = 0"));
+    dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = 0"));
     dm.LoadPostings(0);
 }
 

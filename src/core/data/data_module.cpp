@@ -442,13 +442,6 @@ void Dm::LoadPostings(int mode)
     cdsPostalStory.open(m_db);
 }
 
-void Dm::ApplyFilter(Dataset &ds, const QString &text)
-{
-    ds.setFiltered(false);
-    ds.setFilter(text);
-    ds.setFiltered(true);
-}
-
 std::optional<int> Dm::batchNumber()
 {
     if (BatchCache >= 0)

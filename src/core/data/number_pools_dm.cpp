@@ -22,8 +22,8 @@ QString senderOfficeNo(const Dm &dm)
 bool filterUsablePools(Dm &dm, const QString &code)
 {
     Dataset &pools = dm.cdsVeldrinNOmag;
-    dm.ApplyFilter(pools, QStringLiteral("郵件代號 = %1 and 收寄局號 = %2 and 可用 = true")
-                              .arg(Dataset::quote(code), Dataset::quote(senderOfficeNo(dm))));
+    pools.applyFilter(QStringLiteral("郵件代號 = %1 and 收寄局號 = %2 and 可用 = true")
+                          .arg(Dataset::quote(code), Dataset::quote(senderOfficeNo(dm))));
     pools.first();
     return !pools.isEmpty();
 }
