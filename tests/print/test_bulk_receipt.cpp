@@ -357,7 +357,7 @@ private Q_SLOTS:
         gui::PrintModule printing(*f.dm);
         gui::connectWorkspacePrinting(form, printing);
         form.show();
-        auto *button = form.findChild<QToolButton *>(QStringLiteral("BitBtn7"));
+        auto *button = form.findChild<QToolButton *>(QStringLiteral("receiptsButton"));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("列印大宗執據"));
         QVERIFY(button->isEnabled());
