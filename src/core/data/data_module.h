@@ -125,8 +125,8 @@ public:
     // The postings of a period, of one class or of every class, in place of
     // the day's; the day stays as it is.
     void loadPeriod(const QDate &from, const QDate &to, std::optional<int> mailClassIndex);
-    void ApplyFilter(Dataset &ds, const QString &text);
-    bool AskBatchNumber(int &value);
+    // 託運總表批號: the one answered in this run (BatchCache), else asked (askBatchNumber).
+    std::optional<int> batchNumber();
     // The sender number in use (使用單位編號 of the sender-parameter record).
     QString CurrentSenderNo() const;
     std::vector<Dataset *> businessDatasets();
