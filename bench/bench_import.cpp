@@ -193,7 +193,7 @@ void BM_ImportAndSave(benchmark::State &state)
 
         state.PauseTiming();
         t = cpu();
-        dm->LoadPostings(0);
+        dm->loadDay();
         lap(4);
         dm.reset();
         state.ResumeTiming();

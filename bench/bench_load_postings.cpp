@@ -1,5 +1,5 @@
 // The day's posting list must load in the same time whatever the size of the
-// history: LoadPostings mode 0 for one day (500 rows) over 10,000 and
+// history: the listing of one day (500 rows) over 10,000 and
 // 1,000,000 stored postings.
 #include "bench_main.h"
 
@@ -46,8 +46,7 @@ struct Fixture {
                               {QString(), 1.5}, {QString(), 80}});
             }
         });
-        dm->PostingDate = QDate(2024, 3, 5);
-        dm->MailClassIndex = 0;
+        dm->selectDay({QDate(2024, 3, 5), dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}, Dm::Listing::IfOpen);
     }
 };
 
@@ -59,7 +58,7 @@ void loadDay(benchmark::State &state)
     if (!f)
         f = &bench::keepFixture(std::make_unique<Fixture>(total));
     for (auto _ : state) {
-        f->dm->LoadPostings(0);
+        f->dm->loadDay();
         benchmark::DoNotOptimize(f->dm->cdsPostalStory.recordCount());
     }
     state.counters["rows"] = f->dm->cdsPostalStory.recordCount();

@@ -76,8 +76,7 @@ struct Fixture {
                     "where i < 500 or not (date '2020-01-01' + (i % 1800) = date '2024-03-05' and (i / 1800) % 12 = 0)"),
                 {{QStringLiteral("n"), total}});
         db.exec(QStringLiteral("analyze 交寄郵件歷史檔"));
-        dm->PostingDate = QDate(2024, 3, 5);
-        dm->MailClassIndex = 0;
+        dm->selectDay({QDate(2024, 3, 5), dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}, Dm::Listing::IfOpen);
     }
 };
 
@@ -94,7 +93,7 @@ void loadDayPostgres(benchmark::State &state)
     if (!f)
         f = &bench::keepFixture(std::make_unique<Fixture>(server, total));
     for (auto _ : state) {
-        f->dm->LoadPostings(0);
+        f->dm->loadDay();
         benchmark::DoNotOptimize(f->dm->cdsPostalStory.recordCount());
     }
     state.counters["rows"] = f->dm->cdsPostalStory.recordCount();

@@ -79,13 +79,8 @@ static void BM_DesktopPrintMemory(benchmark::State &state)
     installRecordRules(dm);
     dm.EditRight = 1;
     dm.OpenAll();
-    dm.PostingDate = Day;
-    dm.MailClassIndex = RegisteredParcel;
-    dm.MailClassCode = MailClassCodes[RegisteredParcel].toString();
-    dm.MailClassName = MailClassNames[RegisteredParcel].toString();
-    dm.MailGroup = 0;
     dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = 0")); // as the main menu does
-    dm.LoadPostings(0);
+    dm.selectDay({Day, dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
 
     gui::PrintModule printing(dm);
     QPrinter &printer = printing.printer();

@@ -63,12 +63,7 @@ struct Day {
         installRecordRules(*dm);
         dm->EditRight = 1;
         dm->OpenAll();
-        dm->PostingDate = QDate(2024, 3, 5);
-        dm->MailClassIndex = 0;
-        dm->MailClassCode = MailClassCodes[0].toString();
-        dm->MailClassName = MailClassNames[0].toString();
-        dm->MailGroup = 0;
-        dm->LoadPostings(0);
+        dm->selectDay({QDate(2024, 3, 5), dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
     }
 };
 

@@ -58,12 +58,7 @@ struct Day {
         installRecordRules(*dm);
         dm->EditRight = 1;
         dm->OpenAll();
-        dm->PostingDate = day;
-        dm->MailClassIndex = 0;
-        dm->MailClassCode = MailClassCodes[0].toString();
-        dm->MailClassName = MailClassNames[0].toString();
-        dm->MailGroup = 0;
-        dm->LoadPostings(0);
+        dm->selectDay({day, dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
         form = std::make_unique<gui::TChillForm>(*dm);
         form->resize(1366, 768);
         form->show();
@@ -126,7 +121,7 @@ void BM_AddThousandPieces(benchmark::State &state)
         state.PauseTiming();
         d.form->workspace().changeDate(QDate(2024, 3, 5)); // saves, reloads the 2,000 + pieces
         d.dm->db().exec(QStringLiteral("delete from 交寄郵件歷史檔 where 客戶編號 = 'A0001'"));
-        d.dm->LoadPostings(0);
+        d.dm->loadDay();
         QApplication::processEvents();
         state.ResumeTiming();
     }

@@ -146,7 +146,7 @@ struct NumbersFixture : test::DmFixture {
               dm.db().exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 原寄局號) values ('A01', '100999')"));
           })
     {
-        dm->MailClassCode = QStringLiteral("78");
+        dm->selectDay({dm->postingDate(), dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}, Dm::Listing::IfOpen);
     }
 };
 

@@ -463,8 +463,7 @@ private Q_SLOTS:
         DmFixture f;
         Dm &dm = *f.dm;
         Dataset &ps = dm.cdsPostalStory;
-        dm.MailClassIndex = 3;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredLetter)}));
         addPosting(dm, {{QStringLiteral("重量"), 101}, {QStringLiteral("資費"), 36}});
         ps.setValue(QStringLiteral("郵件種類大"), 6);
         applySmallPacketClass(dm, 6);
@@ -482,8 +481,7 @@ private Q_SLOTS:
         Dm &dm = *f.dm;
         Dataset &ps = dm.cdsPostalStory;
         ensurePostingCalcFields(dm);
-        dm.MailClassIndex = 0;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         addPosting(dm, {{QStringLiteral("郵件編號"), QStringLiteral("000123")},
                         {QStringLiteral("原寄局郵務局號"), QStringLiteral("100999")},
                         {QStringLiteral("管理編號註記"), 7},

@@ -112,7 +112,7 @@ private Q_SLOTS:
                      .toInt(),
                  8);
         // the day's list shows them once read again; saving again adds nothing
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), 8);
         QVERIFY(!s->save().saved);
         QCOMPARE(f.postings(), 8);
@@ -372,14 +372,14 @@ private Q_SLOTS:
     void pendingWorkspaceChangesAreKept()
     {
         importtest::Fixture f(0);
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         Dataset &postings = f.dm->cdsPostalStory;
         postings.append();
         postings.setValue(QStringLiteral("客戶名稱"), QStringLiteral("手打"));
         auto s = converted(f, orders({QStringLiteral("甲,%1,1").arg(kTaipei)}), kColumns);
         QVERIFY(s->save().saved);
         QCOMPARE(f.postings(), 2);
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         QCOMPARE(postings.recordCount(), 2);
     }
 };

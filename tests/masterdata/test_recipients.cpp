@@ -265,14 +265,14 @@ private Q_SLOTS:
     void formByGroupAndRight()
     {
         mdtest::Fixture f(1);
-        f.dm->MailGroup = 1;
+        f.dm->presetGroup(InternationalGroup);
         {
             TCustomerForm form(*f.dm);
             QVERIFY(!form.countryPanel()->isHidden());
             QVERIFY(form.payerPanel()->isHidden());
             QVERIFY(form.batchButton()->isHidden()); // supervisor only
         }
-        f.dm->MailGroup = 0;
+        f.dm->presetGroup(DomesticGroup);
         f.dm->EditRight = 2;
         TCustomerForm form(*f.dm);
         QVERIFY(form.countryPanel()->isHidden());

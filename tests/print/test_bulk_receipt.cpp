@@ -90,11 +90,8 @@ struct Workspace {
         fillDatabase(dm.db(), mailClass, n, batchFunction);
         dm.OpenAll();
         dm.OpenUserConfig(QStringLiteral("1"));
-        dm.PostingDate = QDate(2024, 5, 7);
-        dm.MailClassIndex = mailClass;
-        dm.MailClassName = QStringLiteral("測試類別");
         dm.TwentyDigitNumbers = true;
-        dm.LoadPostings(0);
+        dm.selectDay({QDate(2024, 5, 7), dm.CurrentSenderNo(), MailClass{mailClass, {}, QStringLiteral("測試類別")}});
         tdp.OpenLayouts(layoutDatabase());
         tdp.setOutput(&output);
     }

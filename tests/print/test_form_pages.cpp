@@ -123,10 +123,7 @@ private Q_SLOTS:
         test::DmFixture f{1, [](Dm &dm) { addFormRows(dm.db()); }};
         Dm &dm = *f.dm;
         dm.cdsSender.refresh();
-        dm.MailGroup = cls >= 7 ? 1 : 0;
-        dm.MailClassIndex = cls;
-        dm.PostingDate = kPrintDay;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({kPrintDay, dm.CurrentSenderNo(), MailClass::builtIn(cls)}));
         DmPrintSource dmSource(dm);
         checkSource(dmSource, cls);
 

@@ -55,10 +55,7 @@ struct DmBench {
     {
         Dm &dm = *f.dm;
         dm.cdsSender.refresh();
-        dm.MailGroup = 0;
-        dm.MailClassIndex = 0;
-        dm.PostingDate = kPrintDay;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({kPrintDay, dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         dp.OpenLayouts(anotherConnection(dm.db(), dm.ProductFolder, true)); // a file or the server
     }
     int datasetMarks() const
@@ -192,7 +189,8 @@ private Q_SLOTS:
         DmBench b;
         QVERIFY(storePrintMode(*b.f.dm, 6));
         QCOMPARE(b.source.settings().mode, 6);
-        b.f.dm->MailClassIndex = 8;
+        b.f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件種類大 = 8 where 郵件種類大 = 0"));
+        QVERIFY(b.f.dm->selectDay({kPrintDay, b.f.dm->CurrentSenderNo(), MailClass::builtIn(InternationalExpress)}));
         PrintDispatch d(b.dp, b.f.prompt, b.source);
         int asked = 0;
         d.chooseMode = [&](int) { ++asked; return std::optional<int>(6); };

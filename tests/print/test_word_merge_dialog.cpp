@@ -94,10 +94,7 @@ private Q_SLOTS:
         test::DmFixture f(1, [](Dm &dm) { addPrintRows(dm.db(), 2, kWordClass); });
         Dm &dm = *f.dm;
         dm.cdsSender.refresh();
-        dm.MailGroup = WordMergeGroup;
-        dm.MailClassIndex = kWordClass;
-        dm.PostingDate = kPrintDay;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({kPrintDay, dm.CurrentSenderNo(), mailClassOf(dm.cdsPostalClass, kWordClass).value()}));
         QCOMPARE(dm.cdsPostalStory.recordCount(), 2);
         QWidget window;
         gui::PrintModule printing(dm);

@@ -151,7 +151,7 @@ struct Backed : SmallFixture {
         if (backUp && s.backup())
             archive = s.lastArchive();
         dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 客戶名稱 = '損壞'"));
-        dm->LoadPostings(0);
+        dm->loadDay();
     }
 };
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         dm.db().exec(QStringLiteral("update 交寄郵件歷史檔 set 客戶名稱 = '損壞'"));
         writeFile(dm.DatabaseFolder + QStringLiteral("/說明.txt"), "changed");
         writeFile(dm.DatabaseFolder + QStringLiteral("/後來.txt"), "later");
-        dm.LoadPostings(0);
+        dm.loadDay();
         QCOMPARE(postingNames(dm.cdsPostalStory), QStringLiteral("損壞,損壞"));
 
         QFile::setPermissions(dm.databasePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         ShellFixture f(1);
         Dm &dm = *f.dm;
         addPosting(dm.db(), dm.CurrentSenderNo(), QStringLiteral("舊檔的郵件"));
-        dm.LoadPostings(0);
+        dm.loadDay();
         QCOMPARE(postingNames(dm.cdsPostalStory), QStringLiteral("舊檔的郵件"));
         const QString oldFile = dm.databasePath();
 
@@ -715,7 +715,7 @@ private Q_SLOTS:
         ShellFixture f(1);
         Dm &dm = *f.dm;
         addPosting(dm.db(), dm.CurrentSenderNo(), QStringLiteral("原來的"));
-        dm.LoadPostings(0);
+        dm.loadDay();
         const QString current = dm.DatabaseFolder;
         const QString foreign = f.dir.filePath(QStringLiteral("別的程式"));
         QDir().mkpath(foreign);

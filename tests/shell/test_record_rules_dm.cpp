@@ -163,11 +163,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailGroup = 0;
-        dm.MailClassIndex = 0;
-        dm.MailClassCode = QStringLiteral("78");
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         dm.cdsSender.locate(QStringLiteral("使用單位編號"), {QStringLiteral("A01")});
-        dm.LoadPostings(0);
         Dataset &p = dm.cdsPostalStory;
         p.append();
         QCOMPARE(p.integer(QStringLiteral("郵件種類大")), 0);
@@ -197,10 +194,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailGroup = 1;
-        dm.MailClassIndex = 10;
-        dm.MailClassCode.clear(); // shared by 8 and 10
-        dm.LoadPostings(0);
+        // its code is empty, as that of 8 is
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(CrossStraitPacket)}));
         dm.cdsPostalStory.append();
         QCOMPARE(dm.cdsPostalStory.text(QStringLiteral("內裝物品Memo")), QStringLiteral("書籍10"));
         QCOMPARE(dm.cdsPostalStory.integer(QStringLiteral("郵件種類大")), 10);
@@ -211,9 +206,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassIndex = 30;
-        dm.MailClassCode = QStringLiteral("99"); // no such row in 郵件種類
-        dm.LoadPostings(0);
+        // no such row in 郵件種類
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass{30, QStringLiteral("99"), {}}}));
         Dataset &p = dm.cdsPostalStory;
         p.append();
         QCOMPARE(p.boolean(QStringLiteral("是否列印")), true);
@@ -241,8 +235,7 @@ private Q_SLOTS:
         QFETCH(QVariant, insured);
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassCode = QStringLiteral("78");
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         Dataset &p = dm.cdsPostalStory;
         p.append();
         p.setValue(QStringLiteral("是否保價"), true);
@@ -256,8 +249,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassCode = QStringLiteral("78");
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         Dataset &p = dm.cdsPostalStory;
         QCOMPARE(displayText(dm, p, QStringLiteral("郵件種類大")), QString()); // empty list
         p.append();
@@ -285,8 +277,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassCode = QStringLiteral("78");
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         dm.cdsPostalStory.append();
         dm.cdsPostalStory.post();
         DatasetModel source(&dm.cdsPostalStory);
@@ -310,8 +301,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassCode = QStringLiteral("78");
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
         Dataset &p = dm.cdsPostalStory;
         for (const QString &name : {QStringLiteral("甲"), QStringLiteral("乙")}) {
             p.append();
@@ -339,7 +329,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.LoadPostings(0);
+        dm.loadDay();
         Dataset &p = dm.cdsPostalStory;
         for (int i = 0; i < 2; ++i) {
             p.append();

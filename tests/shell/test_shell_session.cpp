@@ -184,8 +184,7 @@ private Q_SLOTS:
     {
         ShellFixture f;
         Dm &dm = *f.dm;
-        dm.MailClassIndex = 3;
-        dm.MailClassCode = QStringLiteral("18");
+        QVERIFY(dm.selectDay({dm.postingDate(), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredLetter)}, Dm::Listing::IfOpen));
         int shown = 0;
         int offered = -1;
         std::vector<int> rows;

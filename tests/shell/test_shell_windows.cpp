@@ -368,9 +368,9 @@ private Q_SLOTS:
         w.setManualFolders({nowhere.path(), f.dm->DatabaseFolder});
         QVERIFY(w.manualAction()->isEnabled());
         w.manualAction()->trigger();
-        f.dm->MailGroup = 0;
+        f.dm->presetGroup(DomesticGroup);
         w.trackingAction()->trigger();
-        f.dm->MailGroup = 1;
+        f.dm->presetGroup(InternationalGroup);
         w.trackingAction()->trigger();
         w.homePageAction()->trigger();
         QCOMPARE(opened.size(), 4);

@@ -39,9 +39,7 @@ private Q_SLOTS:
                     {{QStringLiteral("s"), QStringLiteral("00012%1").arg(3 + i)}, {QStringLiteral("b"), i == 1 ? 2 : 0}});
         dm.OpenAll();
         dm.OpenUserConfig(QStringLiteral("abc"));
-        dm.PostingDate = QDate(2024, 1, 5);
-        dm.MailClassIndex = 3;
-        dm.LoadPostings(0);
+        QVERIFY(dm.selectDay({QDate(2024, 1, 5), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredLetter)}));
 
         MailOutInputs in = mailOutInputs(dm);
         QCOMPARE(in.prompt, &prompt);

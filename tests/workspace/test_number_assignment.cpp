@@ -63,7 +63,7 @@ void addDay(Fixture &f, int count, const QString &office)
                      {QStringLiteral("d"), f.dm->PostingDate},
                      {QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)},
                      {QStringLiteral("yes"), true}});
-    f.dm->LoadPostings(0);
+    f.dm->loadDay();
 }
 
 // Numbered postings holding the same consignment number twice (none, if all is well).
@@ -263,7 +263,7 @@ private Q_SLOTS:
         const QVariant first = f.dm->cdsPostalStory.valueAt(0, QStringLiteral("Rec"));
         f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = '000123', 管理編號註記 = 0 where Rec = :r"),
                         {{QStringLiteral("r"), first}});
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         Dataset &p = f.dm->cdsPostalStory;
         QVERIFY(p.locate(QStringLiteral("客戶名稱"), {QStringLiteral("乙")}, 0));
         p.edit();

@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(fields.enter(QStringLiteral("地址"), address));
         QCOMPARE(p.text(QStringLiteral("地址")), address);
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select 郵遞區號 from 交寄郵件歷史檔")).toString(), code);
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         QCOMPARE(postalCodeToCheck(klass, p.text(QStringLiteral("郵遞區號"))), flagged);
         PostingWorkspace ws(*f.dm, f.prompt);
         QCOMPARE(ws.sums().postalCodesToCheck, flagged ? 1 : 0);

@@ -38,13 +38,8 @@ void openWorkstation(Dm &dm)
     dm.EditRight = 1;
     dm.OpenAll();
     ensurePostingCalcFields(dm);
-    dm.PostingDate = QDate(2024, 3, 5);
-    dm.MailClassIndex = 0;
-    dm.MailClassCode = MailClassCodes[0].toString();
-    dm.MailClassName = MailClassNames[0].toString();
-    dm.MailGroup = 0;
     dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = 0"));
-    dm.LoadPostings(0);
+    QVERIFY(dm.selectDay({QDate(2024, 3, 5), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
 }
 
 } // namespace
@@ -76,7 +71,7 @@ private Q_SLOTS:
                 p.post();
             }
             QVERIFY2(dm.SaveChanges(p), qPrintable(prompt.lastMessage()));
-            dm.LoadPostings(0);
+            dm.loadDay();
             QVERIFY2(numbers.assign().has_value(), qPrintable(prompt.lastMessage()));
         }
     }

@@ -229,7 +229,7 @@ private Q_SLOTS:
         const QDate other(2024, 3, 6);
         f.addPosting(QStringLiteral("今天的客戶"));
         f.addPosting(QStringLiteral("明天的客戶"), {}, other);
-        f.dm->LoadPostings(0);
+        f.dm->loadDay();
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), 1);
         f.dm->cdsPostalStory.setValue(QStringLiteral("備註"), QStringLiteral("改過"));
         QVERIFY(f.dm->cdsPostalStory.isEditing());

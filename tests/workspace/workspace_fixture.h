@@ -193,7 +193,7 @@ struct Fixture {
             test::copyDatabaseTemplate(dir.filePath(QStringLiteral("db")));
             dm->SetUpDatabaseOn(connection, dir.filePath(QStringLiteral("db")));
         }
-        openWorkspace(same.other.dm->MailClassIndex);
+        openWorkspace(same.other.dm->mailClass().index);
     }
 
     void openWorkspace(int mailClass)
@@ -202,18 +202,13 @@ struct Fixture {
         dm->EditRight = 1;
         dm->OpenAll();
         ensurePostingCalcFields(*dm);
-        dm->PostingDate = QDate(2024, 3, 5);
-        setClass(mailClass);
+        setClass(mailClass, QDate(2024, 3, 5));
     }
 
-    void setClass(int k)
+    void setClass(int k, const QDate &date = {})
     {
-        dm->MailClassIndex = k;
-        dm->MailClassCode = MailClassCodes[k].toString();
-        dm->MailClassName = MailClassNames[k].toString();
-        dm->MailGroup = k <= 6 ? 0 : 1;
         dm->cdsPostalClass.applyFilter(QStringLiteral("序號 = %1").arg(k));
-        dm->LoadPostings(0);
+        QVERIFY(dm->selectDay({date.isValid() ? date : dm->postingDate(), dm->CurrentSenderNo(), MailClass::builtIn(k)}));
     }
 
     // A recipient straight into the table; the list is read again.
