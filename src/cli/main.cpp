@@ -1,8 +1,8 @@
 #include "cli.h"
+#include "command_line.h"
 
+#include "core/common/console_input.h"
 #include "core/common/resources.h"
-#include "core/common/paths.h"
-#include "core/common/prompt.h"
 #include "core/common/shown_text.h"
 
 #include <QCoreApplication>
@@ -14,42 +14,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include <map>
-#include <string>
 
 namespace veldrin::cli {
-
-namespace {
-struct Entry {
-    std::string usage;
-    Handler handler;
-};
-// A word with its own handler and usage, and its registered subcommands.
-struct Word {
-    Entry own;
-    std::map<std::string, Entry> subs;
-};
-std::map<std::string, Word> &commands()
-{
-    static std::map<std::string, Word> c;
-    return c;
-}
-} // namespace
-
-Command::Command(const char *word, const char *usage, Handler handler)
-{
-    commands()[word].own = {usage, std::move(handler)};
-}
-
-Command::Command(const char *word, const char *sub, const char *usage, Handler handler)
-{
-    commands()[word].subs[sub] = {usage, std::move(handler)};
-}
 
 int fail(const QString &message)
 {
     std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(terminalSafe(message)));
-    return 2;
+    return Refused;
+}
+
+int nothingToDo(const QString &message)
+{
+    fail(message);
+    return NothingToDo;
+}
+
+void note(const QString &text)
+{
+    fail(QStringLiteral("注意：") + text);
 }
 
 namespace {
@@ -77,54 +59,9 @@ int finishOutput(int code)
     if (flushed && !std::ferror(stdout) && !g_outputErrno)
         return code;
     const int err = !flushed && errno ? errno : g_outputErrno;
-    fail(QStringLiteral("cannot write standard output: %1")
+    fail(QStringLiteral("無法寫入標準輸出：%1")
              .arg(err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("write error")));
-    return code != 0 ? code : 2;
-}
-
-namespace {
-bool g_assumeYes = false;
-}
-
-std::optional<QString> takeOption(QStringList &args, const QString &name)
-{
-    const int i = args.indexOf(name);
-    if (i < 0)
-        return std::nullopt;
-    if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
-        throw UsageError(QStringLiteral("missing value after %1").arg(name));
-    const QString v = args.at(i + 1);
-    args.remove(i, 2);
-    if (args.contains(name))
-        throw UsageError(QStringLiteral("%1 given twice").arg(name));
-    return v;
-}
-
-QStringList takeRepeated(QStringList &args, const QString &name)
-{
-    QStringList values;
-    for (qsizetype i = args.indexOf(name); i >= 0; i = args.indexOf(name, i)) {
-        if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
-            throw UsageError(QStringLiteral("missing value after %1").arg(name));
-        values << args.at(i + 1);
-        args.remove(i, 2);
-    }
-    return values;
-}
-
-bool takeFlag(QStringList &args, const QString &name)
-{
-    // main has already taken "--yes" off the arguments for every command.
-    const bool yes = name == QLatin1String("--yes") && g_assumeYes;
-    return args.removeAll(name) > 0 || yes;
-}
-
-std::optional<QString> takeText(QStringList &args, const QString &name)
-{
-    const auto v = takeOption(args, name);
-    if (v && v->trimmed().isEmpty())
-        throw UsageError(QStringLiteral("%1 must not be empty").arg(name));
-    return v;
+    return code != Done ? code : Refused;
 }
 
 std::optional<qint64> toWhole(const QString &text, qint64 min, qint64 max)
@@ -151,17 +88,6 @@ std::optional<int> toInt(const QString &text)
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
-std::optional<qint64> takeWhole(QStringList &args, const QString &name, qint64 min, qint64 max)
-{
-    const auto text = takeOption(args, name);
-    if (!text)
-        return std::nullopt;
-    const auto v = toWhole(*text, min, max);
-    if (!v)
-        throw UsageError(QStringLiteral("%1 must be a whole number from %2 to %3: %4").arg(name).arg(min).arg(max).arg(*text));
-    return v;
-}
-
 std::optional<QString> toDigits(const QString &text, int count)
 {
     const QString t = text.trimmed();
@@ -171,17 +97,6 @@ std::optional<QString> toDigits(const QString &text, int count)
         if (c < u'0' || c > u'9')
             return std::nullopt;
     return t;
-}
-
-std::optional<QString> takeDigits(QStringList &args, const QString &name, int count, const QString &what)
-{
-    const auto text = takeOption(args, name);
-    if (!text)
-        return std::nullopt;
-    const auto v = toDigits(*text, count);
-    if (!v)
-        throw UsageError(QStringLiteral("%1 must be %2 of %3 digits (0-9): %4").arg(name, what).arg(count).arg(*text));
-    return v;
 }
 
 std::optional<QDate> toDate(const QString &text)
@@ -196,74 +111,23 @@ std::optional<QDate> toDate(const QString &text)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-void expectNoMore(const QStringList &args)
+std::optional<QString> readPassword()
 {
-    if (!args.isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument: %1").arg(args.first()));
-}
-
-namespace {
-std::optional<QString> folderOption(QStringList &args)
-{
-    const auto f = takeOption(args, QStringLiteral("--folder"));
-    if (f && f->trimmed().isEmpty())
-        throw UsageError(QStringLiteral("--folder needs a folder name"));
-    return f;
-}
-} // namespace
-
-QString databaseFolder(QStringList &args)
-{
-    if (const auto f = folderOption(args)) {
-        if (!QFileInfo(*f).isDir())
-            throw UsageError(QStringLiteral("no such folder: %1").arg(*f));
-        return *f;
-    }
-    return configuredDatabaseFolder();
-}
-
-QString databaseFolderToCreate(QStringList &args)
-{
-    if (const auto f = folderOption(args)) {
-        if (QFileInfo::exists(*f) && !QFileInfo(*f).isDir())
-            throw UsageError(QStringLiteral("not a folder: %1").arg(*f));
-        return *f;
-    }
-    return configuredDatabaseFolder();
-}
-
-bool assumeYes()
-{
-    return g_assumeYes;
+    const QString what = QStringLiteral("密碼");
+    if (!console::inputIsTerminal())
+        return console::readLine(what);
+    const auto first = console::readSecret(QStringLiteral("密碼"), what);
+    if (!first)
+        return std::nullopt;
+    const auto second = console::readSecret(QStringLiteral("再輸入一次"), what);
+    if (!second)
+        return std::nullopt;
+    if (*first != *second)
+        throw console::InputError(QStringLiteral("兩次輸入的密碼不同"));
+    return first;
 }
 
 } // namespace veldrin::cli
-
-static void usageLine(const veldrin::cli::Entry &e, std::FILE *to)
-{
-    if (!e.usage.empty())
-        std::fprintf(to, "  %s\n", e.usage.c_str());
-}
-
-// Every usage line of a word: its own, then its subcommands'.
-static void usageLines(const veldrin::cli::Word &w, std::FILE *to)
-{
-    usageLine(w.own, to);
-    for (const auto &[sub, s] : w.subs)
-        usageLine(s, to);
-}
-
-static void usage(std::FILE *to)
-{
-    std::fprintf(to, "usage: veldrin-cli COMMAND …\n  --version\n");
-    for (const auto &[word, e] : veldrin::cli::commands())
-        usageLines(e, to);
-}
-
-static bool asksForHelp(const QStringList &args)
-{
-    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
-}
 
 int main(int argc, char **argv)
 {
@@ -297,53 +161,30 @@ int main(int argc, char **argv)
     veldrin::initResources();
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    veldrin::cli::g_assumeYes = args.removeAll(QStringLiteral("--yes")) > 0;
-    veldrin::ConsolePrompt::setDefaultAssumeYes(veldrin::cli::g_assumeYes);
-    if (args.isEmpty()) {
-        usage(stderr);
-        return 2;
-    }
-    const QString word = args.takeFirst();
-    if (word == QLatin1String("--version")) {
-        veldrin::cli::out(QStringLiteral("veldrin-cli %1").arg(QStringLiteral(VELDRIN_VERSION)));
-        return veldrin::cli::finishOutput(0);
-    }
-    if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
-        usage(stdout);
-        return veldrin::cli::finishOutput(0);
-    }
-    auto &cmds = veldrin::cli::commands();
-    auto it = cmds.find(word.toStdString());
-    if (it == cmds.end()) {
-        usage(stderr);
-        return veldrin::cli::fail(QStringLiteral("unknown command: %1").arg(word));
-    }
-    const veldrin::cli::Word &w = it->second;
-    const veldrin::cli::Entry *entry = &w.own;
-    if (!args.isEmpty()) {
-        const auto sub = w.subs.find(args.first().toStdString());
-        if (sub != w.subs.end()) {
-            entry = &sub->second;
-            args.removeFirst();
+    // What comes before the command word: the program's own options.
+    bool yes = false;
+    while (!args.isEmpty() && args.first().startsWith(u'-')) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--yes")) {
+            yes = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            veldrin::cli::out(veldrin::cli::table::programHelp());
+            return veldrin::cli::finishOutput(veldrin::cli::Done);
+        } else if (a == QLatin1String("--version")) {
+            veldrin::cli::out(QStringLiteral("veldrin-cli %1").arg(QStringLiteral(VELDRIN_VERSION)));
+            return veldrin::cli::finishOutput(veldrin::cli::Done);
+        } else if (a == QLatin1String("--list-commands")) {
+            veldrin::cli::out(veldrin::cli::table::commandListing());
+            return veldrin::cli::finishOutput(veldrin::cli::Done);
+        } else {
+            std::fprintf(stderr, "veldrin-cli: unknown option: %s (veldrin-cli --help lists the commands)\n",
+                         qUtf8Printable(veldrin::terminalSafe(a)));
+            return veldrin::cli::UsageFault;
         }
     }
-    if (asksForHelp(args)) {
-        if (entry == &w.own)
-            usageLines(w, stdout);
-        else
-            usageLine(*entry, stdout);
-        return veldrin::cli::finishOutput(0);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "veldrin-cli: a command is needed (veldrin-cli --help lists them)\n");
+        return veldrin::cli::UsageFault;
     }
-    if (!entry->handler) {
-        usageLines(w, stderr);
-        return veldrin::cli::fail(args.isEmpty() ? QStringLiteral("%1: a subcommand is needed").arg(word)
-                                                 : QStringLiteral("unknown %1 command: %2").arg(word, args.first()));
-    }
-    int code = 0;
-    try {
-        code = entry->handler(args);
-    } catch (const std::exception &e) {
-        code = veldrin::cli::fail(QString::fromUtf8(e.what()));
-    }
-    return veldrin::cli::finishOutput(code);
+    return veldrin::cli::finishOutput(veldrin::cli::table::run(args, yes));
 }

@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -79,6 +81,14 @@ QStringList senderValueWarnings(const FieldValues &values);
 QString addSender(Dm &dm, const FieldValues &values);
 // Changes the sender with this code; same checks. The code itself cannot be changed.
 void setSenderFields(Dm &dm, const QString &code, const FieldValues &values);
+
+// ---- reading without a form (veldrin-cli sender list | show)
+
+// 使用單位編號, 公司名稱, 原寄局號 and 原寄局名 of every sender, by code.
+QVector<QStringList> listSenders(const Database &db);
+// The values of one sender's fields in the order of senderFields();
+// nullopt when there is no sender with that code.
+std::optional<QStringList> senderValues(const Database &db, const QString &code);
 
 // ---- start-up
 // True when the database has no sender: nothing can be posted or printed

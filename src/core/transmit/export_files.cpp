@@ -163,6 +163,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
         return out;
     if (sel.count == 0) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))
@@ -239,6 +240,7 @@ ExportOutcome ExportL058(ExportContext &ctx)
             numbers << p.number;
     if (numbers.isEmpty()) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))
