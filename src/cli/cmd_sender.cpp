@@ -52,8 +52,8 @@ int runShow(cli::Args &args)
     const auto values = senderValues(db, id);
     if (!values)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(id));
-    for (qsizetype i = 0; i < senderFields().size(); ++i)
-        cli::out(QStringLiteral("%1\t%2").arg(senderFields()[i].field, values->value(i)));
+    for (const auto &[field, value] : *values)
+        cli::out(QStringLiteral("%1\t%2").arg(field, value));
     cli::out(QStringLiteral("使用中\t%1").arg(print::senderInUse(db) == id ? QStringLiteral("是") : QStringLiteral("否")));
     return cli::Done;
 }
@@ -124,7 +124,9 @@ const cli::Command setCommand{{
     .path = "sender set",
     .synopsis = "ID --field NAME=VALUE …",
     .summary = "fields of a sender changed, under the sender form's checks",
-    .options = {{"field", "NAME=VALUE", "A field of the sender form (sender show names them); may be repeated.",
+    .options = {{"field", "NAME=VALUE",
+                 "A field of 寄件人資料設定 (sender show names them), or A1 … A5 = 1|0, the parts of the blank-paper note "
+                 "(print or not); may be repeated.",
                  cli::Required | cli::Repeatable}},
     .operands = {kId},
     .common = cli::DatabaseOptions,

@@ -98,6 +98,11 @@ int explainOne(address::LookUpZIP33xe4 &zip, const QString &text)
     }
     for (const QString &n : e.notes)
         lines << QStringLiteral("說明：%1").arg(n);
+    if (!e.nearest.empty()) {
+        lines << QStringLiteral("最接近的投遞範圍（沒有一列含此門牌，請選定）：");
+        for (const auto &d : e.nearest)
+            lines << QStringLiteral("  %1 %2%3 %4 「%5」（第 %6 列）").arg(d.row.ZIPCODE, d.city, d.area, d.road, d.scope).arg(d.rowid);
+    }
     lines << QStringLiteral("郵遞區號：%1（%2）").arg(e.code.isEmpty() ? QStringLiteral("—") : e.code, statusWord(e.status));
     cli::out(lines.join(u'\n'));
     return 0;

@@ -410,6 +410,9 @@ QString programHelp()
     QStringList lines;
     lines << QStringLiteral("Usage: veldrin-cli COMMAND [options] [ARGUMENTS]")
           << QStringLiteral("The commands of 郵政託運單(標籤)列印系統 without windows, on the same databases as the desktop program.")
+          << QStringLiteral("'veldrin-cli COMMAND --help' describes a command and its options. A command that changes")
+          << QStringLiteral("postings or replaces data asks first (y/N) on the terminal; without a terminal it stops with")
+          << QStringLiteral("exit status 1 unless --yes is given.")
           << QString() << QStringLiteral("Commands:");
     std::vector<std::pair<QString, QString>> rows;
     qsizetype width = 0;
@@ -433,11 +436,7 @@ QString programHelp()
           << QStringLiteral("     database or a file could not be read or written, or some rows were refused")
           << QStringLiteral("  2  usage error: the command line was refused; nothing was read or written")
           << QStringLiteral("  3  nothing to do: no postings to export, number or print, none marked, no rows to import;")
-          << QStringLiteral("     nothing was changed")
-          << QString()
-          << QStringLiteral("A command that changes postings or replaces data asks first (y/N) on the terminal; without a")
-          << QStringLiteral("terminal it stops with exit status 1 unless --yes is given.")
-          << QStringLiteral("'veldrin-cli COMMAND --help' describes a command and its options.");
+          << QStringLiteral("     nothing was changed");
     return lines.join(u'\n');
 }
 

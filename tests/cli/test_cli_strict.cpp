@@ -208,10 +208,9 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("100006\n\n100006\n"));
     }
 
-    // Every command the help lists answers --help with a help of its own,
-    // made from the same table as --list-commands: a usage line naming the
-    // command, then every option it takes with what it does. A word alone
-    // shows its commands' helps.
+    // The help lists every command of the table (TestCliCommandList looks
+    // at each command's own help); a word alone, or "help WORD", shows the
+    // helps of its commands.
     void everyCommandAnswersHelp()
     {
         const Run all = cli({QStringLiteral("--help")});
@@ -225,19 +224,8 @@ private Q_SLOTS:
         const Run listing = cli({QStringLiteral("--list-commands")});
         QCOMPARE(listing.code, 0);
         QStringList paths;
-        for (const QString &line : listing.out.split(u'\n', Qt::SkipEmptyParts)) {
-            const QString path = line.section(u'\t', 0, 0);
-            paths << path;
-            const Run r = cli(path.split(u' ') << QStringLiteral("--help"));
-            QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(path + u' ' + r.err));
-            QVERIFY2(r.out.startsWith(QStringLiteral("Usage: veldrin-cli %1").arg(path)), qPrintable(path + u'\n' + r.out));
-            for (const QString &option : line.section(u'\t', 1).split(u' ', Qt::SkipEmptyParts)) {
-                const QString name = option.section(u'=', 0, 0);
-                const QRegularExpression described(QStringLiteral("^  %1(?: <[^>]+>)?  +\\S").arg(QRegularExpression::escape(name)),
-                                                   QRegularExpression::MultilineOption);
-                QVERIFY2(described.match(r.out).hasMatch(), qPrintable(path + u' ' + name + u'\n' + r.out));
-            }
-        }
+        for (const QString &line : listing.out.split(u'\n', Qt::SkipEmptyParts))
+            paths << line.section(u'\t', 0, 0);
         QCOMPARE(listed, paths);
         QVERIFY2(paths.size() >= 50, qPrintable(paths.join(u',')));
         for (const QStringList &args : {QStringList{"db", "--help"}, QStringList{"db", "check", "-h"}, QStringList{"help", "db"}}) {

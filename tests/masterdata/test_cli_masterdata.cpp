@@ -72,6 +72,13 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QStringLiteral("原寄局號\t100001\n")));
         QVERIFY(r.out.contains(QStringLiteral("存簿儲金帳號\t7654326\n")));
         QVERIFY(r.out.contains(QStringLiteral("使用中\t是\n")));
+        // A new sender prints the four parts of the blank-paper note; set turns them off and on.
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t1\nA2\t1\nA3\t1\nA4\t1\nA5\t0\n")), qPrintable(r.out));
+        r = f.run({QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01"), QStringLiteral("--field"), QStringLiteral("A1=0"),
+                   QStringLiteral("--field"), QStringLiteral("A5=是")});
+        QCOMPARE(r.code, 0);
+        r = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t0\nA2\t1\nA3\t1\nA4\t1\nA5\t1\n")), qPrintable(r.out));
         // An office number whose prefix is not a known one is kept, with a warning.
         r = f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=999001")});
         QCOMPARE(r.code, 0);
@@ -99,6 +106,8 @@ private Q_SLOTS:
                                          << QStringLiteral("統一編號錯誤!");
         QTest::newRow("unknown field") << QStringList{QStringLiteral("--field"), QStringLiteral("Rec=5")}
                                        << QStringLiteral("寄件人資料沒有可設定的欄位「Rec」");
+        QTest::newRow("part not 1 or 0") << QStringList{QStringLiteral("--field"), QStringLiteral("A3=2")}
+                                         << QStringLiteral("A3只能設定為 1（列印這一聯）或 0（不列印）：2");
         QTest::newRow("code") << QStringList{QStringLiteral("--field"), QStringLiteral("使用單位編號=A09")}
                               << QStringLiteral("寄件人編號不能修改");
         QTest::newRow("trailing junk") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=1"), QStringLiteral("extra")}

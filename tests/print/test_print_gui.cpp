@@ -158,6 +158,34 @@ private Q_SLOTS:
         QVERIFY(b.f.prompt.messages().isEmpty());
     }
 
+    // The desktop's print module gives a job's items back once the job is
+    // printed (a day of labels held hundreds of megabytes until the next
+    // job); the next job is laid out as before.
+    void desktopPrintReleasesTheJob()
+    {
+        DmBench b;
+        QVERIFY(storePrintMode(*b.f.dm, 2));
+        gui::PrintModule printing(*b.f.dm);
+        FakeOutput out;
+        printing.dp().setOutput(&out);
+        for (int run = 0; run < 2; ++run) {
+            b.f.prompt.answerText(QStringLiteral("1"));
+            const PrintOutcome o = printing.printPostings(true, false);
+            QVERIFY2(o.printed, qPrintable(b.f.prompt.messages().join(u'|')));
+            QCOMPARE(out.ranges.size(), size_t(run + 1));
+            const Tdp &dp = printing.dp();
+            QVERIFY(dp.strings().empty());
+            QCOMPARE(dp.lines().capacity(), size_t(0));
+            QCOMPARE(dp.barcodes().capacity(), size_t(0));
+            QCOMPARE(dp.pictures().capacity(), size_t(0));
+            QCOMPARE(dp.job().pageCount(), 0);
+            QCOMPARE(dp.PageCount, 0);
+            b.f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = :m"), {{QStringLiteral("m"), true}});
+            b.f.dm->cdsPostalStory.refresh();
+        }
+        printing.dp().setOutput(nullptr);
+    }
+
     // The print mode stored by the dialog, and the international classes forced to mode 1.
     void storesTheMode()
     {

@@ -260,7 +260,43 @@ private Q_SLOTS:
         form.close();
     }
 
-    void typingOnEitherKeyboardPartReprices()
+    // 郵遞區號查詢: a house that no row holds keeps its three digits and the
+    // road's nearest rows are listed under a note; a full code lists its own.
+    void typedAddressWithoutARowShowsTheNearestRows()
+    {
+        Fixture f(0);
+        TChillForm form(*f.dm);
+        form.show();
+        auto *address = form.findChild<QLineEdit *>(QStringLiteral("Edit6"));
+        auto *zip = form.findChild<QLineEdit *>(QStringLiteral("Edit5"));
+        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("Button4"));
+        auto *note = form.findChild<QLabel *>(QStringLiteral("LabelNearest"));
+        auto *rows = form.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+        QVERIFY(address && zip && button && note && rows);
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號之1"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220"));
+        QVERIFY(!note->isHidden());
+        QVERIFY(note->text().contains(QStringLiteral("最接近")));
+        const int n = rows->model()->rowCount();
+        QVERIFY(n >= 2 && n <= 6);
+        QStringList scopes;
+        for (int r = 0; r < n; ++r)
+            scopes << rows->model()->index(r, 4).data().toString().simplified();
+        QVERIFY2(scopes.contains(QStringLiteral("161號")), qPrintable(scopes.join(u'|')));
+
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220242"));
+        QVERIFY(note->isHidden());
+        for (int r = 0; r < rows->model()->rowCount(); ++r)
+            QCOMPARE(rows->model()->index(r, 0).data().toString(), QStringLiteral("220242"));
+        form.close();
+    }
+
+    // Digits of either keyboard part type alike; the weight is priced when
+    // confirmed by Return or by the keypad's Enter, never on each key.
+    void typingOnEitherKeyboardPartIsPricedWhenConfirmed()
     {
         Fixture f(3);
         f.addPosting(QStringLiteral("甲"));
@@ -269,17 +305,26 @@ private Q_SLOTS:
         QLineEdit *weight = form.commandBarWeight();
         weight->setFocus();
         weight->selectAll();
+        const double before = f.dm->cdsPostalStory.number(QStringLiteral("資費"));
         QTest::keyClick(weight, Qt::Key_5); // main keyboard row
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 28.0);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
+        QCOMPARE(weight->text(), QStringLiteral("500"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), before);
+        QTest::keyClick(weight, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 500.0);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 92.0);
+        QTest::keyClick(weight, Qt::Key_End);
         QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_Return);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 36.0);
-        QTest::keyClick(weight, Qt::Key_A); // no number: nothing changes, nothing is said
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
         QCOMPARE(f.prompt.shown.size(), size_t(0));
+        // No number: refused when confirmed, the stored weight shown again.
+        QTest::keyClick(weight, Qt::Key_A);
+        QTest::keyClick(weight, Qt::Key_Return);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("「50a」不是有效的數字，請重新輸入!")});
+        QCOMPARE(weight->text(), QStringLiteral("50"));
         form.close();
     }
 

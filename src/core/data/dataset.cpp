@@ -506,7 +506,7 @@ void Dataset::post()
                 back = !d->stored[i] || sameValue(row->values[i], row->original[i]);
             if (back) {
                 row->status = RowStatus::Unchanged;
-                row->original.clear();
+                row->dropOriginal();
             }
         }
     }

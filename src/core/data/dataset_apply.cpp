@@ -227,7 +227,7 @@ void Dataset::Impl::reloadRow(Row *r, const Database &database)
     }
     for (int j = 0; j < idx.size(); ++j)
         r->values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
-    r->original.clear();
+    r->dropOriginal();
     r->status = RowStatus::Unchanged;
     computeCalc(r->values);
     if (pos >= 0) {
@@ -253,7 +253,7 @@ void Dataset::cancelUpdates()
         if (r->status != RowStatus::Unchanged) {
             if (!r->original.isEmpty())
                 r->values = r->original;
-            r->original.clear();
+            r->dropOriginal();
             r->status = RowStatus::Unchanged;
             d->computeCalc(r->values);
         }
@@ -281,7 +281,7 @@ void Dataset::mergeChangeLog()
             continue;
         }
         r->status = RowStatus::Unchanged;
-        r->original.clear();
+        r->dropOriginal();
         kept.push_back(std::move(r));
     }
     d->rows = std::move(kept);

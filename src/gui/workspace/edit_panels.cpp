@@ -3,6 +3,7 @@
 #include "core/data/record_rules.h"
 
 #include "field_binder.h"
+#include "postings_grid.h"
 
 #include "core/data/data_module.h"
 #include "core/data/dataset_model.h"
@@ -12,12 +13,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +65,38 @@ EditPanels::EditPanels(Dm &dm, FeeEntry &fees, QWidget *parent)
     m_pages[EditPanel::None] = addWidget(new QWidget(this));
     setCurrentIndex(m_pages[EditPanel::None]);
     m_binder->afterRefresh = [this] { applyView(); };
+    // Return confirms a field and moves on, as Tab does; it never presses
+    // a button the clerk did not ask for (加入 only on its own key or click).
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (auto *b = qobject_cast<QPushButton *>(w)) {
+            b->setAutoDefault(false);
+            b->setDefault(false);
+        }
+        const bool inner = qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget());
+        if (!inner && (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                       || qobject_cast<QAbstractButton *>(w)))
+            w->installEventFilter(this);
+    }
+}
+
+bool EditPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QStackedWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QStackedWidget::eventFilter(watched, event);
+    auto *w = static_cast<QWidget *>(watched);
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    if (button && !button->isCheckable()) {
+        button->animateClick(); // the focused button itself: asked for
+        return true;
+    }
+    // Leaving the field confirms it (a refused value brings the focus back).
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &tab);
+    return true;
 }
 
 void EditPanels::remember(const QString &name, QWidget *w)
@@ -86,14 +122,14 @@ QLineEdit *EditPanels::lineEdit(const QString &name, const QString &field, int c
     return e;
 }
 
-QLineEdit *EditPanels::typedEdit(const QString &name, const QString &field,
-                                 std::function<bool(const QString &)> onEdited)
+QLineEdit *EditPanels::typedEdit(const QString &name, TypedFee kind)
 {
     auto *e = new QLineEdit;
     setCharWidth(e, 8);
     e->setAlignment(Qt::AlignRight);
     remember(name, e);
-    m_binder->bindTyped(e, field, std::move(onEdited));
+    m_entries.push_back(std::make_unique<TypedFeeEntry>(m_fees, kind));
+    m_binder->bindTyped(e, m_entries.back().get());
     return e;
 }
 
@@ -338,17 +374,16 @@ QWidget *EditPanels::buildParcel()
     remember(QStringLiteral("GroupBox包裹重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公斤)："),
-               typedEdit(QStringLiteral("DBEdit包裹重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹重量"), TypedFee::Weight));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox包裹尺寸計費"), size);
     auto *sf = new QFormLayout(size);
     sf->addRow(QStringLiteral("尺寸(公分)："),
-               typedEdit(QStringLiteral("DBEdit包裹尺寸"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹尺寸"), TypedFee::Size));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(label(QStringLiteral("Label報值金額"), QStringLiteral("報值金額：")), 2, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), QStringLiteral("報值金額"),
-                           [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
+    g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), TypedFee::DeclaredValue),
                  2, 1);
     g->addWidget(label(QStringLiteral("Label報值費"), QStringLiteral("報值費：")), 3, 0);
     g->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8)), 3, 1);
@@ -374,14 +409,13 @@ QWidget *EditPanels::buildExpress()
     auto *fees = new QGroupBox(QStringLiteral("資費"));
     auto *g = new QGridLayout(fees);
     g->addWidget(new QLabel(QStringLiteral("重量(公斤)：")), 0, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }), 0, 1);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), TypedFee::Weight), 0, 1);
     auto *legal = new QWidget;
     remember(QStringLiteral("Panel法定紙幣"), legal);
     auto *lg = new QGridLayout(legal);
     lg->setContentsMargins(0, 0, 0, 0);
     lg->addWidget(new QLabel(QStringLiteral("報值金額：")), 0, 0);
-    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), QStringLiteral("報值金額"),
-                            [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
+    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), TypedFee::DeclaredValue),
                   0, 1);
     lg->addWidget(radioGroup(QStringLiteral("DBRadioGroup1"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
                              [this](int v) { m_fees.legalTenderChosen(v); }, 2),
@@ -412,17 +446,16 @@ QWidget *EditPanels::buildCod()
     remember(QStringLiteral("GroupBox_代收重量計費"), weight);
     auto *wf = new QHBoxLayout(weight);
     wf->addWidget(label(QStringLiteral("Label100"), QStringLiteral("重量(公克)：")));
-    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), TypedFee::Weight));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox_代收尺寸計費"), size);
     auto *sf = new QHBoxLayout(size);
     sf->addWidget(new QLabel(QStringLiteral("尺寸(公分)：")));
-    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
+    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), TypedFee::Size));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("代收金額：")), 2, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), QStringLiteral("代收貨價"),
-                           [this](const QString &t) { return m_fees.codAmountTyped(t); }),
+    g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), TypedFee::CodAmount),
                  2, 1);
     g->addWidget(new QLabel(QStringLiteral("代收服務費：")), 3, 0);
     g->addWidget(rightAligned(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8)), 3, 1);
@@ -459,7 +492,7 @@ QWidget *EditPanels::buildLetter()
     remember(QStringLiteral("GroupBox信函重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公克)："),
-               typedEdit(QStringLiteral("DBEdit函件重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit函件重量"), TypedFee::Weight));
     gv->addWidget(weight);
     gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup便利包種類"), QStringLiteral("便利包種類"), QStringLiteral("尺寸大小級"),
                              convenienceGradeNames(), [this](int g) { m_fees.conveniencePackChosen(g); }, 3));
@@ -515,7 +548,7 @@ QWidget *EditPanels::buildInternational()
     rh->addWidget(new QLabel(QStringLiteral("備註：")));
     rh->addWidget(lineEdit(QStringLiteral("DBEdit98"), QStringLiteral("備註"), 30), 1);
 
-    m_contentGrid = new QTableView;
+    m_contentGrid = new GridView;
     remember(QStringLiteral("DBGridEh11"), m_contentGrid);
     m_contentModel = new DatasetModel(&m_dm.cdsContent, this);
     m_contentModel->setColumns({{QStringLiteral("名稱"), QStringLiteral("名稱"), 20},

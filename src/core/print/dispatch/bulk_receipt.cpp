@@ -42,6 +42,7 @@ ReceiptRow rowFrom(const Field &f)
     r.phone = text("電話");
     r.mobile = text("手機");
     r.postage = number("資費合計");
+    r.codFee = number("代收服務費");
     r.feeMethod = f("資費計算方式").toInt();
     const QVariant weight = f("重量");
     if (!weight.isNull() && !weight.toString().trimmed().isEmpty())

@@ -37,6 +37,11 @@ struct PrintOutcome {
 // (may be empty) is called after the three office-number messages.
 bool checkPostingRecord(const Posting &posting, Prompt &prompt, const std::function<void()> &openSender);
 
+// Mode 0 prints one page per part of the sender's A1 … A4; with none on it
+// would print nothing and is refused with this message.
+bool anyBlankPaperPart(const SenderRecord &sender);
+QString noBlankPaperPartMessage(const SenderRecord &sender);
+
 class PrintDispatch {
 public:
     PrintDispatch(Tdp &dp, Prompt &prompt, PrintSource &source, const LayoutTable &layouts = LayoutTable::standard());

@@ -16,6 +16,9 @@ namespace veldrin::print {
 // outputs: freed memory is kept for reuse (up to 64 MiB at the top of the
 // heap), blocks below 32 MiB come from the heap. Once per process.
 void keepFreedMemoryForPrinting();
+// Hands the memory freed since (a finished job's) back to the system, which
+// the setting above keeps otherwise.
+void releaseFreedMemory();
 
 class PrintOutput {
 public:

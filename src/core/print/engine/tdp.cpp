@@ -1,5 +1,7 @@
 #include "tdp.h"
 
+#include <QDateTime>
+
 #include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
@@ -140,6 +142,7 @@ void Tdp::ClearJob()
     m_barcodes.clear();
     m_pictures.clear();
     m_nextRec = 1;
+    JobName.clear();
     m_job = PrintJob(); // its index refers to the items just cleared
     m_classInJob = false;
     m_owners.clear();
@@ -148,6 +151,22 @@ void Tdp::ClearJob()
 void Tdp::beginOwner(const QString &owner)
 {
     m_owners.push_back({m_strings.size(), m_lines.size(), m_barcodes.size(), m_pictures.size(), owner});
+}
+
+void Tdp::releaseJob()
+{
+    m_strings.clear();
+    std::vector<LineItem>().swap(m_lines);
+    std::vector<BarcodeItem>().swap(m_barcodes);
+    std::vector<PictureItem>().swap(m_pictures);
+    // The owners' names lie among the items: kept, each would hold a page of them.
+    std::vector<Owner>().swap(m_owners);
+    m_nextRec = 1;
+    m_job = PrintJob();
+    m_classInJob = false;
+    PageCount = 0;
+    CurrentPage = 0;
+    releaseFreedMemory();
 }
 
 void Tdp::StartPage(bool stay)
@@ -428,6 +447,10 @@ bool Tdp::prepareJob(int reportClass)
     j.m_serial = ++m_jobSerial;
     j.m_pages = qMax(0, PageCount);
     j.m_reportClass = reportClass;
+    const QString name = !JobName.trimmed().isEmpty()        ? JobName.trimmed()
+                         : !m_class.name.trimmed().isEmpty() ? m_class.name.trimmed()
+                                                             : QStringLiteral("報表類別 %1").arg(reportClass);
+    j.m_title = jobTitle(name, QDateTime::currentDateTime());
     j.m_paper = m_paper;
     j.m_settings = renderSettings();
     j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label

@@ -65,11 +65,18 @@ public:
     double FontScale = 1.0; // set by SelectReportClass from the paper
     QImage Picture;        // drawn by picture items; the postal emblem unless replaced
     int NewPostalEMSType = 2; // Config.ini [Restrict] NewPostalEMSType: the 國際快捷 paper
+    // What the job is called in its title (PDF Title, print queue): the
+    // report class's name unless set; ClearJob empties it.
+    QString JobName;
 
     // ---- building a job
     // Empties the report scratch table and the page items. Callers then set
     // CurrentPage and PageCount themselves (usually to 0).
     void ClearJob();
+    // Gives the memory of the last job's page items back (a day of labels
+    // holds hundreds of megabytes): called once its output is over. Leaves
+    // the job empty, as ClearJob does, but keeps the report scratch table.
+    void releaseJob();
     // A new page unless `stay` (several records on one page) and a page exists.
     void StartPage(bool stay);
     void AddText(const QString &text, double x, double y);
