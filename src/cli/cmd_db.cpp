@@ -24,12 +24,8 @@ void message(const QString &text)
 // Every table of the database with its row count on stdout.
 void report(const Database &d)
 {
-    for (const QString &t : d.tables()) {
-        QString quoted = t;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        const qint64 n = d.scalar(QStringLiteral("select count(*) from \"%1\"").arg(quoted)).toLongLong();
-        cli::out(QStringLiteral("%1\t%2").arg(t).arg(n));
-    }
+    for (const QString &t : d.tables())
+        cli::out(QStringLiteral("%1\t%2").arg(t).arg(rowCount(d, t)));
 }
 
 int initFolder(const QString &folder)
