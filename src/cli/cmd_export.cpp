@@ -41,7 +41,7 @@ int runExport(cli::Args &args, bool l021)
     const std::optional<int> chosenBatch = batch ? std::optional<int>(int(*batch)) : std::nullopt;
     ExportContext ctx{prompt, postings, date, mailClass, chosenBatch.has_value(), [chosenBatch] { return chosenBatch; },
                       lastFolder};
-    const ExportOutcome result = l021 ? ExportL021(ctx) : ExportL058(ctx);
+    const ExportOutcome result = l021 ? writeL021(ctx) : writeL058(ctx);
     for (const QString &path : result.written)
         cli::out(path);
     if (result.failed)

@@ -46,7 +46,7 @@ private:
     Dm m_dm;
 };
 
-void printReport(const QString &report)
+void printLines(const QString &report)
 {
     for (const QString &line : report.split(QStringLiteral("\r\n")))
         cli::out(line);
@@ -75,7 +75,7 @@ std::optional<SenderInfo> chosenSender(const cli::Args &args, QString *error)
 int selftest(cli::Args &)
 {
     const SelfTestReport r = RunSignatureSelfTest();
-    printReport(r.report);
+    printLines(r.report);
     return r.allPassed ? 0 : 1;
 }
 
@@ -94,7 +94,7 @@ int check(cli::Args &args)
     if (trimText(b.config.Host).isEmpty())
         return cli::fail(QStringLiteral("設定不完整：主機未設定（veldrin-cli ezpost configure）"));
     const QString report = CheckEZPostConnection(b.config);
-    printReport(report);
+    printLines(report);
     return report.contains(QStringLiteral("HTTP 狀態：405\r\n")) ? 0 : 1;
 }
 
