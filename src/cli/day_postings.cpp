@@ -5,29 +5,20 @@
 
 namespace veldrin::cli {
 
-// The options every subcommand shares; removes them from args.
-std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
+std::vector<Option> dayOptions()
+{
+    return {{"date", "YYYY-MM-DD", "The posting day.", Required},
+            {"class", "K", "The mail class (0-11, or a Word-merge class of the class table).", Required},
+            {"sender", "ID", "The sender (使用單位編號); default: the sender in use."}};
+}
+
+Day dayOf(const Args &args)
 {
     Day d;
     d.where = mainDatabase(args);
-    const auto date = takeOption(args, QStringLiteral("--date"));
-    const auto cls = takeOption(args, QStringLiteral("--class"));
-    d.sender = takeOption(args, QStringLiteral("--sender"));
-    if (!date || !cls) {
-        *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
-        return std::nullopt;
-    }
-    d.date = toDate(*date).value_or(QDate());
-    if (!d.date.isValid()) {
-        *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
-        return std::nullopt;
-    }
-    const auto k = toInt(*cls);
-    if (!k || *k < 0 || *k > 999) {
-        *error = QStringLiteral("--class must be a class number: %1").arg(*cls);
-        return std::nullopt;
-    }
-    d.mailClass = *k;
+    d.date = *args.date("date");
+    d.mailClass = *args.mailClass("class", 999);
+    d.sender = args.value("sender");
     return d;
 }
 
@@ -47,7 +38,7 @@ QString DayPostings::open(const Day &day)
     }
     const auto mailClass = mailClassOf(dm.cdsPostalClass, day.mailClass);
     if (!mailClass)
-        return QStringLiteral("no mail class %1").arg(day.mailClass);
+        return QStringLiteral("沒有郵件種類 %1").arg(day.mailClass);
     // Only for this run: another sender goes into the sender-parameter record, which is not saved.
     if (!dm.selectDay({day.date, day.sender.value_or(dm.CurrentSenderNo()), *mailClass}))
         return QStringLiteral("使用單位資料不存在");

@@ -88,7 +88,6 @@ private:
     bool selectDay(const PostingDay &day);
     bool useClass(int mailClassIndex);
     int chosenClass() const;
-    QString senderCompany() const;
 };
 
 class TReadForm1 : public TImportForm {
