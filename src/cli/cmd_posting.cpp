@@ -114,7 +114,7 @@ public:
         for (const QString &f : kListed)
             cells << fieldvalue::text(p.valueAt(row, f)).replace(u'\t', u' ').replace(u'\n', u' ');
         const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
-        cells << (postalCodeToCheck(k.isNull() ? dm().MailClassIndex : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString())
+        cells << (postalCodeToCheck(k.isNull() ? dm().mailClass().index : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString())
                       ? QStringLiteral("待確認")
                       : QString());
         cli::out(cells.join(u'\t'));

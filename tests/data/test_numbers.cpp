@@ -602,7 +602,7 @@ private Q_SLOTS:
         ensureNumberPoolRules(dm);
         QCOMPARE(senderOfficeNo(dm), QStringLiteral("100999"));
         Dataset &pools = dm.cdsVeldrinNOmag;
-        const QString code = dm.MailClassCode, office = senderOfficeNo(dm);
+        const QString code = dm.mailClass().code, office = senderOfficeNo(dm);
         QVERIFY(!filterUsablePools(dm, code));
         const PoolRow created = createPool(dm.db(), code, office);
         pools.refresh();

@@ -46,7 +46,7 @@ void addPosting(Dm &dm, const QList<std::pair<QString, QVariant>> &fields)
 {
     Dataset &ps = dm.cdsPostalStory;
     ps.append();
-    ps.setValue(QStringLiteral("郵件種類大"), dm.MailClassIndex);
+    ps.setValue(QStringLiteral("郵件種類大"), dm.mailClass().index);
     for (const auto &[k, v] : fields)
         ps.setValue(k, v);
     ps.post();

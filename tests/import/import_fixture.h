@@ -48,7 +48,7 @@ struct Fixture {
 
     import::ImportTarget target(int mailClass = -1) const
     {
-        return {mailClass < 0 ? dm->MailClassIndex : mailClass, QDate(2024, 3, 5), QStringLiteral("A01")};
+        return {mailClass < 0 ? dm->mailClass().index : mailClass, QDate(2024, 3, 5), QStringLiteral("A01")};
     }
 
     QString write(const QString &name, const QByteArray &bytes) const

@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(p.boolean(QStringLiteral("是否保價")), false);
         QCOMPARE(p.text(QStringLiteral("原寄局郵務局號")), QStringLiteral("100999"));
         QCOMPARE(p.text(QStringLiteral("使用單位編號")), dm.CurrentSenderNo());
-        QCOMPARE(p.date(QStringLiteral("交寄日期")), dm.PostingDate);
+        QCOMPARE(p.date(QStringLiteral("交寄日期")), dm.postingDate());
         QCOMPARE(p.boolean(QStringLiteral("是否列印")), true);
     }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
         Dataset &rows = dm.cds資料匯入暫存檔;
         rows.append();
         QCOMPARE(rows.text(QStringLiteral("寄件人編號")), dm.CurrentSenderNo());
-        QCOMPARE(rows.date(QStringLiteral("交寄日期")), dm.PostingDate);
+        QCOMPARE(rows.date(QStringLiteral("交寄日期")), dm.postingDate());
         QCOMPARE(rows.boolean(QStringLiteral("flag")), false);
         const int first = rows.integer(QStringLiteral("Rec"));
         rows.post();

@@ -158,15 +158,15 @@ private Q_SLOTS:
         ShellFixture f;
         Dm &dm = *f.dm;
         dm.db().exec(QStringLiteral("insert into 交寄郵件歷史檔 (郵件種類大, 交寄日期, 使用單位編號, 客戶名稱) values (3, :d, :s, '今天')"),
-                     {{QStringLiteral("d"), dm.PostingDate}, {QStringLiteral("s"), dm.CurrentSenderNo()}});
+                     {{QStringLiteral("d"), dm.postingDate()}, {QStringLiteral("s"), dm.CurrentSenderNo()}});
         int shown = 0;
         ClassSelectionHooks hooks;
         hooks.showWorkspace = [&] {
             ++shown;
-            QCOMPARE(dm.MailGroup, 0);
-            QCOMPARE(dm.MailClassIndex, 3);
-            QCOMPARE(dm.MailClassCode, QStringLiteral("18"));
-            QCOMPARE(dm.MailClassName, QStringLiteral("普掛函件"));
+            QCOMPARE(dm.mailGroup(), 0);
+            QCOMPARE(dm.mailClass().index, 3);
+            QCOMPARE(dm.mailClass().code, QStringLiteral("18"));
+            QCOMPARE(dm.mailClass().name, QStringLiteral("普掛函件"));
             QCOMPARE(dm.cdsPostalStory.recordCount(), 1);
             dm.cdsPostalClass.first();
         };
@@ -174,9 +174,9 @@ private Q_SLOTS:
         QCOMPARE(shown, 1);
         QCOMPARE(dm.cdsPostalClass.integer(QStringLiteral("序號")), 3);
 
-        hooks.showWorkspace = [&] { QCOMPARE(dm.MailGroup, 1); };
+        hooks.showWorkspace = [&] { QCOMPARE(dm.mailGroup(), 1); };
         QVERIFY(selectMailClass(dm, 8, hooks));
-        QCOMPARE(dm.MailClassIndex, 8);
+        QCOMPARE(dm.mailClass().index, 8);
         QCOMPARE(dm.cdsPostalClass.integer(QStringLiteral("序號")), 8);
     }
 
@@ -201,16 +201,16 @@ private Q_SLOTS:
         QCOMPARE(offered, 21); // the default
         QCOMPARE(rows, (std::vector<int>{21, 22}));
         QCOMPARE(shown, 0);
-        QCOMPARE(dm.MailGroup, 2);
-        QCOMPARE(dm.MailClassIndex, 3);
-        QCOMPARE(dm.MailClassCode, QStringLiteral("18"));
+        QCOMPARE(dm.mailGroup(), 2);
+        QCOMPARE(dm.mailClass().index, 3);
+        QCOMPARE(dm.mailClass().code, QStringLiteral("18"));
 
         hooks.chooseWordMergeClass = [&](const std::vector<WordMergeClass> &, int) -> std::optional<int> { return 22; };
         QVERIFY(selectMailClass(dm, kWordMergeButton, hooks));
         QCOMPARE(shown, 1);
-        QCOMPARE(dm.MailClassIndex, 22);
-        QCOMPARE(dm.MailClassCode, QStringLiteral("W2"));
-        QCOMPARE(dm.MailClassName, QStringLiteral("平信"));
+        QCOMPARE(dm.mailClass().index, 22);
+        QCOMPARE(dm.mailClass().code, QStringLiteral("W2"));
+        QCOMPARE(dm.mailClass().name, QStringLiteral("平信"));
         QCOMPARE(config::WordMergeClass.read(IniFile(dm.MainConfig.path())), QStringLiteral("22"));
     }
 

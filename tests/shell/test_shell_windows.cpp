@@ -138,8 +138,8 @@ private Q_SLOTS:
         int opened = 0;
         w.setWorkspaceOpener([&] {
             ++opened;
-            QCOMPARE(f.dm->MailClassIndex, 7);
-            QCOMPARE(f.dm->MailGroup, 1);
+            QCOMPARE(f.dm->mailClass().index, 7);
+            QCOMPARE(f.dm->mailGroup(), 1);
         });
         QVERIFY(w.classButton(7)->isEnabled());
         w.classButton(7)->click();
@@ -151,8 +151,8 @@ private Q_SLOTS:
         });
         w.setWorkspaceOpener([&] {
             ++opened;
-            QCOMPARE(f.dm->MailGroup, 2);
-            QCOMPARE(f.dm->MailClassIndex, 21);
+            QCOMPARE(f.dm->mailGroup(), 2);
+            QCOMPARE(f.dm->mailClass().index, 21);
         });
         w.classButton(12)->click();
         QCOMPARE(opened, 2);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         int opened = -1;
-        w.setWorkspaceOpener([&] { opened = f.dm->MailClassIndex; });
+        w.setWorkspaceOpener([&] { opened = f.dm->mailClass().index; });
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(in.postings.isEmpty());
         QVERIFY(!in.sender.found);
         QVERIFY(!in.batchFunction);
-        QCOMPARE(in.postingDate, dm.PostingDate);
+        QCOMPARE(in.postingDate, dm.postingDate());
         QCOMPARE(in.userFolder, dm.ProductFolder);
     }
 };

@@ -60,7 +60,7 @@ void addDay(Fixture &f, int count, const QString &office)
                                    " with recursive n(i) as (select 1 union all select i + 1 from n where i < :count)"
                                    " select :d, 0, 'A01', :o, '78', 'r' || i, :yes from n"),
                     {{QStringLiteral("count"), count},
-                     {QStringLiteral("d"), f.dm->PostingDate},
+                     {QStringLiteral("d"), f.dm->postingDate()},
                      {QStringLiteral("o"), office.isEmpty() ? QVariant() : QVariant(office)},
                      {QStringLiteral("yes"), true}});
     f.dm->loadDay();

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(i >= 0);
         form.classBox()->setCurrentIndex(i);
         Q_EMIT form.classBox()->activated(i);
-        QCOMPARE(f.dm->MailClassIndex, 10);
+        QCOMPARE(f.dm->mailClass().index, 10);
         QCOMPARE(form.windowTitle(), QStringLiteral("兩岸小包"));
         QVERIFY(grid->isColumnHidden(ColCountry));
         QVERIFY(grid->isColumnHidden(ColInsured));

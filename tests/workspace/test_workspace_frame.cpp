@@ -196,9 +196,9 @@ private Q_SLOTS:
         ws.activate();
         f.addPosting(QStringLiteral("包裹客戶"));
         QVERIFY(ws.switchClass(Express));
-        QCOMPARE(f.dm->MailClassIndex, 1);
-        QCOMPARE(f.dm->MailClassCode, QStringLiteral("58"));
-        QCOMPARE(f.dm->MailGroup, 0);
+        QCOMPARE(f.dm->mailClass().index, 1);
+        QCOMPARE(f.dm->mailClass().code, QStringLiteral("58"));
+        QCOMPARE(f.dm->mailGroup(), 0);
         QCOMPARE(f.dm->cdsPostalStory.recordCount(), 0);
         f.dm->cdsPostalStory.append();
         f.dm->cdsPostalStory.post();
@@ -207,13 +207,13 @@ private Q_SLOTS:
 
         // An index that is no class keeps the class, as does none at all.
         QVERIFY(ws.switchClass(99));
-        QCOMPARE(f.dm->MailClassIndex, 1);
+        QCOMPARE(f.dm->mailClass().index, 1);
         QVERIFY(ws.switchClass(-1));
-        QCOMPARE(f.dm->MailClassIndex, 1);
-        QCOMPARE(f.dm->MailGroup, 0);
+        QCOMPARE(f.dm->mailClass().index, 1);
+        QCOMPARE(f.dm->mailGroup(), 0);
 
         QVERIFY(ws.switchClass(InternationalParcel));
-        QCOMPARE(f.dm->MailGroup, 1);
+        QCOMPARE(f.dm->mailGroup(), 1);
         QVERIFY(ws.columns().isVisible(ColCountry));
         QCOMPARE(ws.editPanel(), EditPanel::International);
         QCOMPARE(ws.pageChanged(Page::Edit), EditPanel::International);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(f.dm->cdsPostalStory.isEditing());
 
         QVERIFY(ws.changeDate(other));
-        QCOMPARE(f.dm->PostingDate, other);
+        QCOMPARE(f.dm->postingDate(), other);
         QCOMPARE(f.column(QStringLiteral("客戶名稱")), QStringList{QStringLiteral("明天的客戶")});
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select 備註 from 交寄郵件歷史檔 where 客戶名稱 = '今天的客戶'")).toString(),
                  QStringLiteral("改過"));

@@ -20,10 +20,6 @@
 
 namespace veldrin {
 
-const QStringList Dm::GroupNames = {QStringLiteral("國內郵件"), QStringLiteral("國際郵件"), QStringLiteral("Word套印")};
-const QStringList Dm::CopyCaptions = {QStringLiteral("投遞證明聯︻第一聯︼"), QStringLiteral("寄件人聯︻第二聯︼"),
-                                      QStringLiteral("收寄局聯／報核聯︻第三聯︼"), QStringLiteral("收件人聯︻第四聯︼")};
-
 namespace {
 
 FieldDef textField(const QString &name, int size)
@@ -40,11 +36,8 @@ Dm::Dm(Prompt &prompt, const QString &productFolderOverride, QObject *parent)
     tightenProductFiles(ProductFolder);
     MainConfig = IniFile(ProductFolder + QStringLiteral("/Config.ini"));
     EditRight = config::LastEditRight.read(MainConfig);
-    MailGroup = config::ApplicationClass.read(MainConfig);
-    PostingDate = QDate::currentDate();
-    RocYear = PostingDate.year() - 1911;
-    RocMonth = PostingDate.month();
-    RocDay = PostingDate.day();
+    m_presetGroup = config::ApplicationClass.read(MainConfig);
+    m_date = QDate::currentDate();
     defineDatasets();
 }
 
@@ -72,10 +65,7 @@ void Dm::defineDatasets()
         {&cdsdefaultSet, "select * from 使用單位", "使用單位", "使用單位編號"},
         {&cdsPostalClass, "select * from 郵件種類", "郵件種類", "序號"},
         {&cds信封套表, "select * from  信封套表 ORDER BY 排列順序", "信封套表", "Rec"},
-        {&cds郵件資費, "select * from  郵件資費", "郵件資費", "識別碼"},
         {&cds資料匯入格式, "select * from 資料匯入格式", "資料匯入格式", "Rec"},
-        {&cds託運單號配發主檔, "select * from 託運單號配發主檔", "託運單號配發主檔", "識別碼"},
-        {&cdsUsers, "select UserID, 授權者 from  密碼檔", "密碼檔", "UserID"},
         {&cdsSubCustomer, "select * from 子客戶地址資料", "子客戶地址資料", "Rec"},
         {&cdsContent, "select * from  內裝物品明細 where 1 = 0", "內裝物品明細", "Rec"},
         {&cdsArea, "select * from Area", "Area", "ZIPCODE"},
@@ -95,11 +85,6 @@ void Dm::defineDatasets()
     cdsZip3.setSql(QStringLiteral("select * from zip3"));
     cdsZip3.setReadOnly(true);
 
-    QVector<FieldDef> raw;
-    for (int i = 0; i <= 50; ++i)
-        raw << textField(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), i == 24 ? 25 : 255);
-    cds資料暫存.setFieldDefs(raw);
-
     cds資料匯入暫存檔.setFieldDefs({
         textField(QStringLiteral("收件人名稱"), 100), textField(QStringLiteral("地址"), 255),
         textField(QStringLiteral("郵遞區號"), 8), textField(QStringLiteral("電話"), 20), textField(QStringLiteral("手機"), 20),
@@ -118,10 +103,6 @@ void Dm::defineDatasets()
         {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 255),
         {QStringLiteral("flag"), FieldType::Bool}, {QStringLiteral("Rec"), FieldType::Long},
     });
-    cds郵資彙計.setFieldDefs({textField(QStringLiteral("使用單位編號"), 10), {QStringLiteral("郵資"), FieldType::Long},
-                           {QStringLiteral("件數"), FieldType::Long}, {QStringLiteral("金額"), FieldType::Long},
-                           {QStringLiteral("郵件種類大"), FieldType::Long}});
-    cdsTemp.setFieldDefs({{QStringLiteral("數量"), FieldType::Long}});
 
     ensurePostingCalcFields(*this);
     ensureNumberPoolRules(*this);
@@ -256,8 +237,8 @@ void Dm::DisconnectAll()
     if (!m_disconnected) {
         m_reopen.clear();
         for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
-                            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
-                            &cdsZip3, &cdsPostalStory, &cdsPostalStory1, &cdsContent, &cds託運單號配發主檔, &cdsUsers})
+                            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds資料匯入格式, &cdsSubCustomer,
+                            &cdsZip3, &cdsPostalStory, &cdsPostalStory1, &cdsContent})
             if (ds->isOpen())
                 m_reopen.push_back(ds);
     }
@@ -323,7 +304,7 @@ IniFile &Dm::userConfig()
 std::vector<Dataset *> Dm::businessDatasets()
 {
     return {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
-            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
+            &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds資料匯入格式, &cdsSubCustomer,
             &cdsPostalStory};
 }
 
@@ -331,16 +312,15 @@ void Dm::OpenAll()
 {
     if (!m_db.isOpen())
         throw DbError(QStringLiteral("資料庫尚未開啟"));
-    for (Dataset *ds : {&cdsTemp, &cds資料暫存, &cds資料匯入暫存檔, &cds郵資彙計})
-        if (!ds->isOpen())
-            ds->createDataSet();
+    if (!cds資料匯入暫存檔.isOpen())
+        cds資料匯入暫存檔.createDataSet();
     const bool readOnly = EditRight == 0;
     for (Dataset *ds : businessDatasets())
         ds->setReadOnly(readOnly);
     cdsPostalStory1.setReadOnly(readOnly);
     cdsContent.setReadOnly(readOnly);
     for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
-                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds郵件資費, &cds資料匯入格式, &cdsSubCustomer,
+                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds資料匯入格式, &cdsSubCustomer,
                         &cdsZip3}) {
         if (ds->isOpen())
             ds->close();
@@ -362,9 +342,9 @@ void Dm::OpenAll()
 void Dm::CloseAll()
 {
     for (Dataset *ds : {&cdsSender, &cdsCustomerClass, &cdsCustomer, &cdsProducts, &cdsPaperLT, &cdsVeldrinNOmag,
-                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cdsTemp, &cds郵件資費, &cds資料匯入格式,
-                        &cdsPostalStory, &cdsPostalStory1, &cdsSubCustomer, &cds資料暫存, &cds資料匯入暫存檔, &cdsZip3,
-                        &cdsArea, &cdsContent, &cds郵資彙計, &cds託運單號配發主檔, &cdsUsers})
+                        &cdsdefaultSet, &cdsPostalClass, &cds信封套表, &cds資料匯入格式,
+                        &cdsPostalStory, &cdsPostalStory1, &cdsSubCustomer, &cds資料匯入暫存檔, &cdsZip3,
+                        &cdsArea, &cdsContent})
         if (ds->isOpen())
             ds->close();
 }
@@ -412,44 +392,19 @@ QString Dm::CurrentSenderNo() const
     return cdsdefaultSet.isOpen() ? cdsdefaultSet.text(QStringLiteral("使用單位編號")) : QString();
 }
 
-void Dm::LoadPostings(int mode)
-{
-    switch (mode) {
-    case 0:
-        loadDay();
-        break;
-    case 1:
-        loadPeriod(QueryFrom, QueryTo, MailClassIndex);
-        break;
-    default:
-        loadPeriod(QueryFrom, QueryTo, std::nullopt);
-        break;
-    }
-}
-
 const PostingDay Dm::day() const
 {
-    return {PostingDate, CurrentSenderNo(), mailClass()};
-}
-
-MailClass Dm::mailClass() const
-{
-    return {MailClassIndex, MailClassCode, MailClassName};
-}
-
-QDate Dm::postingDate() const
-{
-    return PostingDate;
+    return {m_date, CurrentSenderNo(), m_class};
 }
 
 int Dm::mailGroup() const
 {
-    return MailGroup;
+    return m_presetGroup.value_or(m_class.group());
 }
 
 void Dm::presetGroup(int group)
 {
-    MailGroup = group;
+    m_presetGroup = group;
 }
 
 // A stored date may carry a time part: a half-open range finds the whole
@@ -461,9 +416,9 @@ void Dm::loadDay()
         list.close();
     list.setSql(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :交寄日期 and 交寄日期 < :次日 "
                                "and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號"),
-                {{QStringLiteral("交寄日期"), PostingDate},
-                 {QStringLiteral("次日"), PostingDate.addDays(1)},
-                 {QStringLiteral("郵件種類大"), MailClassIndex},
+                {{QStringLiteral("交寄日期"), m_date},
+                 {QStringLiteral("次日"), m_date.addDays(1)},
+                 {QStringLiteral("郵件種類大"), m_class.index},
                  {QStringLiteral("使用單位編號"), CurrentSenderNo()}});
     list.open(m_db);
 }
@@ -502,20 +457,18 @@ bool Dm::selectDay(const PostingDay &day, Listing listing)
     if (list.isOpen() && !SaveChanges(list))
         return false;
     const PostingDay previous = this->day();
-    const int previousGroup = MailGroup;
+    const std::optional<int> previousPreset = m_presetGroup;
     const bool senderChanges = day.sender != previous.sender;
     if (senderChanges && !writeSender(cdsdefaultSet, day.sender))
         return false;
-    const auto put = [this](const PostingDay &d, int group) {
-        PostingDate = d.date;
-        MailClassIndex = d.mailClass.index;
-        MailClassCode = d.mailClass.code;
-        MailClassName = d.mailClass.name;
-        MailGroup = group;
+    const auto put = [this](const PostingDay &d, std::optional<int> preset) {
+        m_date = d.date;
+        m_class = d.mailClass;
+        m_presetGroup = preset;
         if (cdsSender.isOpen())
             cdsSender.locate(QStringLiteral("使用單位編號"), {d.sender}, 0);
     };
-    put(day, day.mailClass.group());
+    put(day, std::nullopt);
     const bool wasListed = list.isOpen();
     if (listing == Listing::IfOpen && !wasListed)
         return true;
@@ -524,7 +477,7 @@ bool Dm::selectDay(const PostingDay &day, Listing listing)
     } catch (...) {
         if (senderChanges)
             writeSender(cdsdefaultSet, previous.sender);
-        put(previous, previousGroup);
+        put(previous, previousPreset);
         if (wasListed) {
             try {
                 loadDay();

@@ -24,8 +24,8 @@ class Prompt;
 class Dm : public QObject {
     Q_OBJECT
 public:
-    // Construction: ProductFolder (created), MainConfig, PostingDate and its
-    // ROC parts. `productFolderOverride` is for tests and the CLI's --folder.
+    // Construction: ProductFolder (created), MainConfig, and today as the
+    // day's date. `productFolderOverride` is for tests and the CLI's --folder.
     explicit Dm(Prompt &prompt, const QString &productFolderOverride = {}, QObject *parent = nullptr);
     ~Dm() override;
 
@@ -89,17 +89,13 @@ public:
     bool SaveChanges(Dataset &ds);
     // Same without a message box (save right after a post); false on failure.
     bool TrySaveChanges(Dataset &ds);
-    // 0: PostingDate, MailClassIndex and the sender in use; 1: QueryFrom..QueryTo
-    // and MailClassIndex; 2: QueryFrom..QueryTo. Dates by their date part.
-    void LoadPostings(int mode);
-
     // ---- the posting day
     // The day in use: date and class as last selected; the sender is the
     // 使用單位編號 of the sender-parameter record (cdsdefaultSet), read each
     // time, since the sender and parameter forms write that record too.
     const PostingDay day() const;
-    MailClass mailClass() const;
-    QDate postingDate() const;
+    const MailClass &mailClass() const { return m_class; } // the day's class
+    QDate postingDate() const { return m_date; }          // the day's date
     // The group the program is in: the day's class's, except before the
     // first selectDay (MainConfig [登入前] ApplicationClass) and after
     // presetGroup (the Word-merge button before its chooser) until the next
@@ -136,15 +132,8 @@ public:
     QString ProductFolder, UserFolder, DatabaseFolder; // folders end without a separator
     bool LoginOk = false;
     int EditRight = 0;
-    int MailGroup = 0;
-    int MailClassIndex = 0;
-    QString MailClassCode, MailClassName;
-    QDate PostingDate;
-    int RocYear = 0, RocMonth = 0, RocDay = 0;
-    QDate QueryFrom, QueryTo;
     int CycleDigit = 0;
     QString NextCode;
-    QString RememberedUser;
     QString LoginUser; // the verified user; empty after a query-only login
     bool TwentyDigitNumbers = false;  // 啟動二十碼郵件編號
     bool MultiPieceHint = false;      // 單點多件折扣提示
@@ -152,8 +141,6 @@ public:
     bool PrintPostage = false;        // 列印郵資
     bool HistoryPage = false;
     int BatchCache = -1;
-    static const QStringList GroupNames;
-    static const QStringList CopyCaptions;
 
     // ---- datasets
     Dataset cdsSender{QStringLiteral("cdsSender")};
@@ -167,19 +154,13 @@ public:
     Dataset cdsdefaultSet{QStringLiteral("cdsdefaultSet")};
     Dataset cdsPostalClass{QStringLiteral("cdsPostalClass")};
     Dataset cds信封套表{QStringLiteral("cds信封套表")};
-    Dataset cds郵件資費{QStringLiteral("cds郵件資費")};
     Dataset cds資料匯入格式{QStringLiteral("cds資料匯入格式")};
-    Dataset cds託運單號配發主檔{QStringLiteral("cds託運單號配發主檔")};
-    Dataset cdsUsers{QStringLiteral("cdsUsers")};
     Dataset cdsSubCustomer{QStringLiteral("cdsSubCustomer")};
     Dataset cdsContent{QStringLiteral("cdsContent")};
     Dataset cdsZip3{QStringLiteral("cdsZip3")};
     Dataset cdsArea{QStringLiteral("cdsArea")};
     // in memory
-    Dataset cds資料暫存{QStringLiteral("cds資料暫存")};
     Dataset cds資料匯入暫存檔{QStringLiteral("cds資料匯入暫存檔")};
-    Dataset cds郵資彙計{QStringLiteral("cds郵資彙計")};
-    Dataset cdsTemp{QStringLiteral("cdsTemp")};
 
 Q_SIGNALS:
     // Pending changes of a dataset were written to the database (a form
@@ -194,6 +175,9 @@ private:
     std::vector<FolderConnections> m_folderConnections;
     std::vector<Dataset *> m_reopen; // open when DisconnectAll ran
     bool m_disconnected = false;
+    QDate m_date;
+    MailClass m_class;
+    std::optional<int> m_presetGroup; // see mailGroup
     void defineDatasets();
     void connectMain(const QString &path);
     void prepareDatabaseFolder(bool withMain);

@@ -42,9 +42,6 @@ inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassNames =
     u"掛號包裹", u"快捷郵件", u"代收貨款郵件", u"普掛函件", u"普掛小包", u"限掛函件",
     u"限掛小包", u"國際包裹", u"國際快捷", u"兩岸速遞", u"兩岸小包", u"國際e小包"};
 
-// Names of the three groups by ClassGroup.
-inline constexpr std::array<QStringView, 3> MailGroupNames = {u"國內郵件", u"國際郵件", u"Word套印"};
-
 // The name of a class: its 郵件名稱 in the class table, else the built-in
 // name; empty for a class that is neither.
 QString mailClassName(const Database &db, int mailClassIndex);

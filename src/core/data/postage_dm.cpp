@@ -34,7 +34,7 @@ void applySmallPacketClass(Dm &dm, int newClass)
     Dataset &ds = dm.cdsPostalStory;
     if (!hasCurrentPosting(ds))
         return;
-    const FeeResult r = smallPacketClassChange(dm.MailClassIndex, newClass, ds.integer(QStringLiteral("資費計算方式")),
+    const FeeResult r = smallPacketClassChange(dm.mailClass().index, newClass, ds.integer(QStringLiteral("資費計算方式")),
                                                ds.integer(QStringLiteral("尺寸大小級")),
                                                ds.number(QStringLiteral("重量")));
     showMessage(dm.prompt(), r);
@@ -59,7 +59,7 @@ void calcPostingFields(const Dm &dm, Record &row)
     p.length = row.number(QStringLiteral("長"));
     p.width = row.number(QStringLiteral("寬"));
     p.height = row.number(QStringLiteral("高"));
-    const PostingCalculated c = calculatePostingFields(p, {dm.MailClassIndex, dm.MailGroup, dm.TwentyDigitNumbers});
+    const PostingCalculated c = calculatePostingFields(p, {dm.mailClass().index, dm.mailGroup(), dm.TwentyDigitNumbers});
     row.setValue(QStringLiteral("託運單編號"), c.consignmentNumber.isEmpty() ? QVariant() : QVariant(c.consignmentNumber));
     row.setValue(QStringLiteral("資費合計"), c.total);
     row.setValue(QStringLiteral("體積重量"), c.volumetric ? QVariant(*c.volumetric) : QVariant());

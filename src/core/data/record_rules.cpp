@@ -105,7 +105,7 @@ bool reopenChild(Dm &dm, Dataset &child, const QString &sql, const Params &param
 
 void copyClassDefaults(Dm &dm, Dataset &row)
 {
-    // The class row: 郵件代號 = MailClassCode, preferring the row of the
+    // The class row: 郵件代號 = the day's class code, preferring the row of the
     // chosen class itself, since several classes share an empty code.
     struct Found {
         bool exact = false;
@@ -120,13 +120,13 @@ void copyClassDefaults(Dm &dm, Dataset &row)
                                        QStringLiteral("退貨")};
     if (dm.cdsPostalClass.isOpen()) {
         dm.cdsPostalClass.forEachRow([&](const Record &r) {
-            if (r.text(QStringLiteral("郵件代號")) != dm.MailClassCode)
+            if (r.text(QStringLiteral("郵件代號")) != dm.mailClass().code)
                 return;
             const QVariant seq = r.value(QStringLiteral("序號"));
-            const bool exact = !seq.isNull() && seq.toInt() == dm.MailClassIndex;
+            const bool exact = !seq.isNull() && seq.toInt() == dm.mailClass().index;
             if (found && (found->exact || !exact))
                 return;
-            if (!exact && dm.MailClassCode.isEmpty())
+            if (!exact && dm.mailClass().code.isEmpty())
                 return;
             Found f;
             f.exact = exact;
@@ -142,12 +142,12 @@ void copyClassDefaults(Dm &dm, Dataset &row)
             const int n = text.toString().trimmed().toInt(&ok);
             return ok ? QVariant(n) : QVariant();
         };
-        row.setValue(QStringLiteral("郵件種類大"), dm.MailClassIndex);
+        row.setValue(QStringLiteral("郵件種類大"), dm.mailClass().index);
         row.setValue(QStringLiteral("希望到達時間"), v.value(QStringLiteral("約定到達時間")));
         row.setValue(QStringLiteral("運送範圍"), v.value(QStringLiteral("運送範圍")));
         row.setValue(QStringLiteral("內裝物品Memo"), v.value(QStringLiteral("內裝物品")));
-        if (dm.MailGroup != 1)
-            row.setValue(QStringLiteral("種類代號"), dm.MailClassCode);
+        if (dm.mailGroup() != 1)
+            row.setValue(QStringLiteral("種類代號"), dm.mailClass().code);
         row.setValue(QStringLiteral("重量"), v.value(QStringLiteral("重量")));
         row.setValue(QStringLiteral("資費"), v.value(QStringLiteral("郵資")));
         row.setValue(QStringLiteral("郵件種類小"), v.value(QStringLiteral("郵件種類小")));
@@ -161,7 +161,7 @@ void copyClassDefaults(Dm &dm, Dataset &row)
         if (dm.cdsSender.isOpen() && !dm.cdsSender.isEmpty())
             row.setValue(QStringLiteral("原寄局郵務局號"), dm.cdsSender.value(QStringLiteral("原寄局號")));
         row.setValue(QStringLiteral("使用單位編號"), dm.CurrentSenderNo());
-        row.setValue(QStringLiteral("交寄日期"), dm.PostingDate);
+        row.setValue(QStringLiteral("交寄日期"), dm.postingDate());
     }
     row.setValue(QStringLiteral("是否列印"), true);
 }
@@ -324,7 +324,7 @@ void installRecordRules(Dm &dm)
     // Import staging rows.
     chain(dm.cds資料匯入暫存檔.onNewRecord, [&dm](Dataset &row) {
         row.setValue(QStringLiteral("寄件人編號"), dm.CurrentSenderNo());
-        row.setValue(QStringLiteral("交寄日期"), dm.PostingDate);
+        row.setValue(QStringLiteral("交寄日期"), dm.postingDate());
         row.setValue(QStringLiteral("flag"), false);
         row.setValue(QStringLiteral("Rec"), nextStagingRec());
     });

@@ -295,7 +295,7 @@ SaveResult ImportSession::save()
                         set(col, value);
                 };
                 const QVariant date = at(fDate);
-                set(cDate, date.isNull() ? QVariant(m_dm.PostingDate) : date);
+                set(cDate, date.isNull() ? QVariant(m_dm.postingDate()) : date);
                 copy(cCustomerNo, fCustomer);
                 copy(cName, fName);
                 copy(cZip, fZip);

@@ -131,7 +131,7 @@ QString importQuestion(const Dm &dm, int mailClass, const QString &senderNo, con
     const QString className =
         mailClass >= 0 && mailClass < BuiltInMailClassCount ? MailClassNames[size_t(mailClass)].toString() : QString();
     return QStringLiteral("寄  件  人： %1\n郵件種類： %2\n交寄日期： %3\n匯入格式： %4\n首        行： %5\n")
-        .arg(company, className, dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd")), formatName,
+        .arg(company, className, dm.postingDate().toString(QStringLiteral("yyyy/MM/dd")), formatName,
              hasHeading ? QStringLiteral("含欄位名稱") : QStringLiteral("不含欄位名稱"));
 }
 
@@ -595,7 +595,7 @@ bool ImportSession::skipPostedOrders()
         rows.post();
     rows.setFiltered(false);
     const QString kOrder = QStringLiteral("訂單編號");
-    const QDate fallback = m_target.postingDate.isValid() ? m_target.postingDate : m_dm.PostingDate;
+    const QDate fallback = m_target.postingDate.isValid() ? m_target.postingDate : m_dm.postingDate();
     const auto dayOf = [&](const Record &r) {
         const QVariant d = r.value(QStringLiteral("交寄日期"));
         return d.isNull() ? fallback : d.toDate();

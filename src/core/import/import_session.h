@@ -66,7 +66,7 @@ struct SaveResult {
 };
 
 // The question before an import is saved (the desktop asks it before the
-// conversion): the sender senderNo's company, the class, dm.PostingDate,
+// conversion): the sender senderNo's company, the class, dm.postingDate(),
 // the format and whether the file's first line holds the field names.
 QString importQuestion(const Dm &dm, int mailClass, const QString &senderNo, const QString &formatName, bool hasHeading);
 

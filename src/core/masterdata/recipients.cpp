@@ -68,7 +68,7 @@ void RecipientEditor::create()
 
 bool RecipientEditor::countryShown() const
 {
-    return m_dm.MailGroup == 1;
+    return m_dm.mailGroup() == 1;
 }
 
 bool RecipientEditor::batchLookupShown() const

@@ -68,7 +68,7 @@ bool PostingAddressEditor::chooseSubAddress(const std::function<bool()> &choose,
         p.setValue(f, sub.value(f));
     // The code kept with the further address, else the one of its address.
     const QString kept = sub.text(QStringLiteral("郵遞區號")).trimmed();
-    if (lookup && zipStatus(kept) != ZipStatus::Full && mailGroupOf(m_dm.MailClassIndex) != InternationalGroup) {
+    if (lookup && zipStatus(kept) != ZipStatus::Full && mailGroupOf(m_dm.mailClass().index) != InternationalGroup) {
         const QString code = lookup(sub.text(QStringLiteral("地址")), false);
         if (!code.isEmpty())
             p.setValue(QStringLiteral("郵遞區號"), code);

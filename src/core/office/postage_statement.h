@@ -28,7 +28,7 @@ struct SummaryPosting {
     int batch = 0;        // 託運總表批號
 };
 
-// A line of cds郵資彙計.
+// A line of the postage summary.
 struct SummaryLine {
     QString senderNumber; // 使用單位編號 (empty for grouping 2)
     qint64 unitPostage = 0; // 郵資

@@ -32,7 +32,7 @@ QVector<SummaryPosting> periodPostings(const Database &db, const QDate &from, co
         sql += QStringLiteral(" and 郵件種類大 = :郵件種類大");
         params.emplace_back(QStringLiteral("郵件種類大"), mailClass);
     }
-    // The order LoadPostings lists them in: as entered.
+    // The order the data module lists them in: as entered.
     sql += QStringLiteral(" order by Rec");
     QSqlQuery q = db.query(sql, params);
     QVector<SummaryPosting> out;

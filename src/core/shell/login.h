@@ -33,7 +33,7 @@ struct LoginOutcome {
 LoginOutcome checkLogin(const Database &db, IniFile &mainConfig, const QString &user, const QString &password);
 
 // checkLogin on the data module. Accepted: LoginOk, EditRight, LoginUser,
-// RememberedUser, and UserConfig of the verified user in UserFolder. A
+// and UserConfig of the verified user in UserFolder. A
 // query-only login proves no identity, so it opens no user's own settings:
 // UserConfig is then MainConfig.
 LoginOutcome login(Dm &dm, const QString &user, const QString &password);

@@ -15,8 +15,6 @@ LoginOutcome login(Dm &dm, const QString &user, const QString &password)
     dm.LoginOk = true;
     dm.EditRight = outcome.editRight;
     dm.LoginUser = outcome.verified ? user : QString();
-    if (outcome.verified)
-        dm.RememberedUser = user;
     dm.OpenUserConfig(dm.LoginUser);
     return outcome;
 }

@@ -70,8 +70,8 @@ MailOutInputs mailOutInputs(Dm &dm)
     if (ds.isOpen() && !ds.isEmpty())
         in.postingDate = ds.date(QStringLiteral("交寄日期"));
     if (!in.postingDate.isValid())
-        in.postingDate = dm.PostingDate;
-    in.mailClassIndex = dm.MailClassIndex;
+        in.postingDate = dm.postingDate();
+    in.mailClassIndex = dm.mailClass().index;
     in.batchFunction = dm.cdsdefaultSet.isOpen() && !dm.cdsdefaultSet.isEmpty()
         && dm.cdsdefaultSet.boolean(QStringLiteral("啟動託運總表批次功能"));
     in.twentyDigit = dm.TwentyDigitNumbers;

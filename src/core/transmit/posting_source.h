@@ -35,8 +35,8 @@ struct SenderParameters {
 SenderParameters readSenderParameters(const Database &db);
 SenderInfo readSender(const Database &db, const QString &senderId);
 
-// The day's postings of a class and sender, in table order, as LoadPostings
-// mode 0 loads them but for any sender.
+// The day's postings of a class and sender, in table order, as Dm::loadDay
+// lists them but for any sender.
 QVector<ExportPosting> loadDayPostings(const Database &db, const QDate &date, int mailClassIndex,
                                        const QString &senderId, bool twentyDigit);
 

@@ -128,7 +128,7 @@ bool FeeEntry::measureTyped(const QString &typed, bool isSize)
         refuseText(text, false);
         return false;
     }
-    const int k = m_dm.MailClassIndex;
+    const int k = m_dm.mailClass().index;
     const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
     const bool priced = pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight);
     const FeeResult r = priced ? postageFor(tariffsOf(m_dm.db()), k, state, *v) : FeeResult{};
@@ -193,7 +193,7 @@ bool FeeEntry::codAmountTyped(const QString &typed)
         refuseText(text, true);
         return false;
     }
-    const FeeResult r = codServiceFee(tariffsOf(m_dm.db()), m_dm.MailClassIndex, static_cast<double>(*b));
+    const FeeResult r = codServiceFee(tariffsOf(m_dm.db()), m_dm.mailClass().index, static_cast<double>(*b));
     if (r.refused) {
         refuse(r.message);
         return false;
@@ -311,7 +311,7 @@ bool FeeEntry::valueEntered(const QString &field, const QString &text)
 
 void FeeEntry::methodChosen(int m)
 {
-    switch (m_dm.MailClassIndex) {
+    switch (m_dm.mailClass().index) {
     case RegisteredParcel:
         parcelMethodChosen(m);
         return;
@@ -506,7 +506,7 @@ void FeeEntry::letterMethodChosen(int m)
         if (g > 0 && g <= 1000)
             fee = 12 * smallPacketUnits(g) + 20;
     }
-    if (fee != 0 && m_dm.MailClassIndex == PromptPacket)
+    if (fee != 0 && m_dm.mailClass().index == PromptPacket)
         fee += PromptSurcharge;
     setFee(fee);
     p->post();
@@ -521,7 +521,7 @@ void FeeEntry::conveniencePackChosen(int grade)
         return;
     Dataset &p = m_dm.cdsPostalStory;
     p.setValue(kGrade, grade);
-    setFee(*price + (m_dm.MailClassIndex == PromptPacket ? PromptSurcharge : 0));
+    setFee(*price + (m_dm.mailClass().index == PromptPacket ? PromptSurcharge : 0));
     p.post();
 }
 
@@ -534,7 +534,7 @@ FeePanelView FeeEntry::view() const
     const bool any = p.isOpen() && p.recordCount() > 0;
     const int m = any ? p.integer(kMethod) : 0;
     const int sub = any ? p.integer(kSubClass) : 0;
-    const int k = m_dm.MailClassIndex;
+    const int k = m_dm.mailClass().index;
 
     v.parcelWeightGroup = m == 1;
     v.parcelSizeGroup = m == 2;

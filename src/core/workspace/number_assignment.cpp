@@ -58,7 +58,7 @@ bool ofTheList(const Dm &dm, const Dataset &p, int row)
     const QVariant date = p.valueAt(row, QStringLiteral("交寄日期"));
     const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
     const QVariant sender = p.valueAt(row, QStringLiteral("使用單位編號"));
-    return (date.isNull() || date.toDate() == dm.PostingDate) && (k.isNull() || k.toInt() == dm.MailClassIndex)
+    return (date.isNull() || date.toDate() == dm.postingDate()) && (k.isNull() || k.toInt() == dm.mailClass().index)
         && (sender.isNull() || sender.toString() == dm.CurrentSenderNo());
 }
 
@@ -169,7 +169,7 @@ bool NumberAssignment::saveRows()
 
 std::optional<NumberingResult> NumberAssignment::assign()
 {
-    if (m_dm.MailGroup == InternationalGroup)
+    if (m_dm.mailGroup() == InternationalGroup)
         return assignInternational();
     return assignFromPools();
 }
@@ -194,7 +194,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
         // Shows the pool drawn from. Without a usable pool the first draw
         // creates one, inside its transaction, so that two programs starting
         // at once do not both create a pool.
-        filterUsablePools(m_dm, m_dm.MailClassCode);
+        filterUsablePools(m_dm, m_dm.mailClass().code);
     }
 
     QVariantList todo;
@@ -212,7 +212,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
         return result;
     }
 
-    const QString code = m_dm.MailClassCode;
+    const QString code = m_dm.mailClass().code;
     const QString office = senderOfficeNo(m_dm);
     // Refused before the first draw, so that nothing is numbered.
     if (const QString problem = poolKeyProblem(code, office); !problem.isEmpty()) {
@@ -310,7 +310,7 @@ std::optional<NumberingResult> NumberAssignment::assignInternational()
 {
     if (!checkEditRight(m_dm, m_prompt))
         return std::nullopt;
-    const auto question = internationalSerialQuestion(m_dm.MailClassIndex);
+    const auto question = internationalSerialQuestion(m_dm.mailClass().index);
     if (!question) {
         m_prompt.error(QStringLiteral("此郵件種類沒有國際郵件流水編號"));
         return std::nullopt;

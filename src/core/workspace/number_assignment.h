@@ -73,7 +73,7 @@ public:
 
     // Domestic and Word-merge classes: every listed posting without a number,
     // from the first in the current order, gets the next serial of the pool
-    // of MailClassCode and the sender's office. Numbered postings stay.
+    // of the day's class code and the sender's office. Numbered postings stay.
     std::optional<NumberingResult> assignFromPools();
 
     // International classes: asks the serial and the count, then numbers up

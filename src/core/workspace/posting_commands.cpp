@@ -145,10 +145,10 @@ void PostingCommands::appendPosting(const Recipient &r, int piece, int pieces)
     p.setValue(QStringLiteral("電話"), r.phone);
     p.setValue(QStringLiteral("手機"), r.mobile);
     p.setValue(QStringLiteral("收件人繳納特約戶編號"), r.payerAccount);
-    p.setValue(QStringLiteral("交寄日期"), m_dm.PostingDate);
+    p.setValue(QStringLiteral("交寄日期"), m_dm.postingDate());
     p.setValue(QStringLiteral("原寄局郵務局號"), senderOffice(m_dm));
     p.setValue(QStringLiteral("批號"), 0);
-    p.setValue(QStringLiteral("郵件種類大"), m_dm.MailClassIndex);
+    p.setValue(QStringLiteral("郵件種類大"), m_dm.mailClass().index);
     p.setValue(QStringLiteral("使用單位編號"), m_dm.CurrentSenderNo());
     if (pieces > 1)
         p.setValue(kPieces, pieceText(piece, pieces));
@@ -271,7 +271,7 @@ int PostingCommands::addPieces(bool recipientsSelected)
         return 0;
     }
     const int pieces = std::max(1, *n);
-    if (m_dm.MultiPieceHint && m_dm.MailClassIndex == 0 && pieces > 1)
+    if (m_dm.MultiPieceHint && m_dm.mailClass().index == 0 && pieces > 1)
         m_prompt.info(QStringLiteral("單點多件第2件起每件折扣10元"));
     if (pieces > ManyPiecesQuestion && !m_prompt.confirm(kTooMany))
         return 0;

@@ -134,7 +134,7 @@ std::optional<QString> exportPostings(Dm &dm, Prompt &prompt)
     }
     if (p.isEditing())
         p.post();
-    const QString suggested = QDir(proposedFolder()).filePath(postingExportName(dm.MailClassName, dm.PostingDate));
+    const QString suggested = QDir(proposedFolder()).filePath(postingExportName(dm.mailClass().name, dm.postingDate()));
     const auto answer = prompt.saveFile(QStringLiteral("匯出交寄資料"), suggested, QStringLiteral("Excel 活頁簿 (*.xlsx)"));
     if (!answer || answer->trimmed().isEmpty())
         return std::nullopt;

@@ -38,7 +38,7 @@ bool digitsOnly(const QString &text)
 // The class a posting belongs to: its own 郵件種類大, else the workspace's.
 int classOf(const Dm &dm, const Dataset &p)
 {
-    return p.isNull(kClass) ? dm.MailClassIndex : p.integer(kClass);
+    return p.isNull(kClass) ? dm.mailClass().index : p.integer(kClass);
 }
 
 } // namespace
@@ -115,7 +115,7 @@ QString PostingFields::problem(const QString &name, const QString &text) const
         return QStringLiteral("「使用單位編號」不能在這裡修改：請換寄件人後重新新增");
     const QString t = text.trimmed();
     if (field == kZip)
-        return isInternational(p.isOpen() && !p.isEmpty() ? classOf(m_dm, p) : m_dm.MailClassIndex)
+        return isInternational(p.isOpen() && !p.isEmpty() ? classOf(m_dm, p) : m_dm.mailClass().index)
             ? QString()
             : postalCodeProblem(m_dm, t);
     if (const auto *form = textFormOf(m_dm, p, field)) {

@@ -49,7 +49,7 @@ void PostingWorkspace::activate()
 {
     m_page = Page::Today;
     m_dm.HistoryPage = false;
-    m_columns.activate(m_dm.MailGroup, m_dm.MailClassIndex);
+    m_columns.activate(m_dm.mailGroup(), m_dm.mailClass().index);
 
     Dataset &senders = m_dm.cdsSender;
     if (senders.isOpen()) {
@@ -63,7 +63,7 @@ void PostingWorkspace::activate()
         senders.locate(QStringLiteral("使用單位編號"), {m_dm.CurrentSenderNo()});
     }
     if (m_dm.cdsPostalClass.isOpen())
-        m_dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = %1").arg(m_dm.MailClassIndex));
+        m_dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = %1").arg(m_dm.mailClass().index));
     if (!m_dm.cdsPostalStory.isOpen())
         reload();
 }
@@ -114,7 +114,7 @@ void PostingWorkspace::applySortOrder()
 
 void PostingWorkspace::selectTab(ColumnTab tab)
 {
-    m_columns.selectTab(tab, m_dm.MailGroup, m_dm.MailClassIndex);
+    m_columns.selectTab(tab, m_dm.mailGroup(), m_dm.mailClass().index);
 }
 
 bool PostingWorkspace::showPrintCheckBoxes() const
@@ -148,7 +148,7 @@ FooterSums PostingWorkspace::sums() const
         if (print >= 0 && ds.valueAt(row, print).toBool())
             ++s.marked;
         const QVariant k = ds.valueAt(row, kind);
-        if (postalCodeToCheck(k.isNull() ? m_dm.MailClassIndex : k.toInt(), ds.valueAt(row, zip).toString()))
+        if (postalCodeToCheck(k.isNull() ? m_dm.mailClass().index : k.toInt(), ds.valueAt(row, zip).toString()))
             ++s.postalCodesToCheck;
     }
     return s;
@@ -257,7 +257,7 @@ bool PostingWorkspace::changeSortOrder(int index)
 
 bool PostingWorkspace::showCrossStraitSwitch() const
 {
-    return m_dm.MailClassIndex == CrossStraitExpress;
+    return m_dm.mailClass().index == CrossStraitExpress;
 }
 
 // ---- navigator
@@ -299,8 +299,8 @@ bool PostingWorkspace::cancelUpdates()
 
 EditPanel PostingWorkspace::editPanel() const
 {
-    const int k = m_dm.MailClassIndex;
-    if (m_dm.MailGroup == 2 || k >= 12)
+    const int k = m_dm.mailClass().index;
+    if (m_dm.mailGroup() == 2 || k >= 12)
         return EditPanel::WordMerge;
     switch (k) {
     case RegisteredParcel:

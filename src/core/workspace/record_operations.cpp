@@ -170,7 +170,7 @@ bool RecordOperations::resend()
     if (!checkEditRight(m_dm, m_prompt))
         return false;
     postOpenEdit(p);
-    const auto date = askDate(m_dm.PostingDate);
+    const auto date = askDate(m_dm.postingDate());
     if (!date)
         return false;
 
@@ -199,13 +199,13 @@ bool RecordOperations::resend()
     p.post();
     if (!m_dm.SaveChanges(p))
         return false;
-    if (*date != m_dm.PostingDate && leaveTheDay()) {
+    if (*date != m_dm.postingDate() && leaveTheDay()) {
         // Back on the posting it was sent again from.
         if (!source.isNull())
             p.locate(kRec, {source}, 0);
         m_prompt.info(QStringLiteral("已新增 %1 交寄的資料，不在 %2 的交寄資料中")
                           .arg(date->toString(QStringLiteral("yyyy/MM/dd")),
-                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+                               m_dm.postingDate().toString(QStringLiteral("yyyy/MM/dd"))));
     }
     return true;
 }
@@ -256,7 +256,7 @@ int RecordOperations::copyDownEntered(const QString &field, const QString &value
             return;
         }
         ++written;
-        if (postalCodeToCheck(p.isNull(QStringLiteral("郵件種類大")) ? m_dm.MailClassIndex : p.integer(QStringLiteral("郵件種類大")),
+        if (postalCodeToCheck(p.isNull(QStringLiteral("郵件種類大")) ? m_dm.mailClass().index : p.integer(QStringLiteral("郵件種類大")),
                               p.text(QStringLiteral("郵遞區號")))
             && field.compare(QStringLiteral("地址"), Qt::CaseInsensitive) == 0)
             flagged << name;
@@ -335,10 +335,10 @@ bool RecordOperations::movePosting(const QDate &date)
     p.post();
     if (!m_dm.SaveChanges(p))
         return false;
-    if (date != m_dm.PostingDate && leaveTheDay())
+    if (date != m_dm.postingDate() && leaveTheDay())
         m_prompt.info(QStringLiteral("「%1」已改為 %2 交寄，已移出 %3 的交寄資料")
                           .arg(name, date.toString(QStringLiteral("yyyy/MM/dd")),
-                               m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
+                               m_dm.postingDate().toString(QStringLiteral("yyyy/MM/dd"))));
     return true;
 }
 
@@ -391,7 +391,7 @@ std::optional<TrackingTarget> RecordOperations::tracking(const Dataset &rows)
         m_prompt.info(QStringLiteral("此筆交寄資料尚無託運單編號，請先配號。"));
         return std::nullopt;
     }
-    int k = m_dm.MailClassIndex;
+    int k = m_dm.mailClass().index;
     if (rows.hasField(QStringLiteral("郵件種類大")) && !rows.isNull(QStringLiteral("郵件種類大"))) {
         const int own = rows.integer(QStringLiteral("郵件種類大"));
         if (own >= 0 && own < BuiltInMailClassCount)

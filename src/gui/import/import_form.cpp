@@ -52,7 +52,7 @@ TImportForm::TImportForm(Dm &dm, Mode mode, QWidget *parent)
     if (m_mode == Mode::Menu) {
         fillSenders();
         fillClasses();
-        m_date->setDate(m_dm.PostingDate.isValid() ? m_dm.PostingDate : QDate::currentDate());
+        m_date->setDate(m_dm.postingDate().isValid() ? m_dm.postingDate() : QDate::currentDate());
     }
     m_updating = false;
     sourceChanged();
@@ -230,7 +230,7 @@ void TImportForm::fillClasses()
 int TImportForm::chosenClass() const
 {
     if (m_mode == Mode::Workspace)
-        return m_dm.MailClassIndex;
+        return m_dm.mailClass().index;
     return m_class && m_class->currentIndex() >= 0 ? m_class->currentData().toInt() : -1;
 }
 
@@ -319,13 +319,13 @@ void TImportForm::senderChosen(int index)
 
 void TImportForm::dateChosen(const QDate &date)
 {
-    if (m_updating || !date.isValid() || date == m_dm.PostingDate)
+    if (m_updating || !date.isValid() || date == m_dm.postingDate())
         return;
     PostingDay day = m_dm.day();
     day.date = date;
     if (!selectDay(day)) {
         m_updating = true;
-        m_date->setDate(m_dm.PostingDate);
+        m_date->setDate(m_dm.postingDate());
         m_updating = false;
     }
 }
@@ -379,7 +379,7 @@ void TImportForm::convert()
         return;
     import::ConvertResult c;
     try {
-        c = m_session.convert(chosen, {k, m_dm.PostingDate, m_dm.CurrentSenderNo()});
+        c = m_session.convert(chosen, {k, m_dm.postingDate(), m_dm.CurrentSenderNo()});
     } catch (const std::exception &e) {
         prompt.error(QString::fromUtf8(e.what()));
         return;

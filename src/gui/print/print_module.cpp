@@ -110,7 +110,7 @@ print::PrintOutcome PrintModule::wordMerge(bool all)
             return {};
     }
     const office::MergeChoice choice = *chosen;
-    office::EnvelopeMerge merge(m_dm.prompt(), m_source, m_dm.DatabaseFolder, m_dm.MailClassName);
+    office::EnvelopeMerge merge(m_dm.prompt(), m_source, m_dm.DatabaseFolder, m_dm.mailClass().name);
     merge.scratch = &m_dp.scratchDatabase();
     merge.openDocument = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return merge.run(all, choice);

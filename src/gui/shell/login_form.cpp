@@ -129,8 +129,7 @@ LoginForm::LoginForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(m_ok, &QPushButton::clicked, this, &LoginForm::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_dm.RememberedUser = rememberedUserName(m_dm.MainConfig);
-    m_user->setText(m_dm.RememberedUser);
+    m_user->setText(rememberedUserName(m_dm.MainConfig));
     setTabOrder(m_user, m_password);
     setTabOrder(m_password, m_ok);
     setTabOrder(m_ok, m_cancel);

@@ -190,7 +190,7 @@ void MainWindow::buildMenus()
         showWebPage(m_dm.prompt(), what, url.toString(), [this](const QString &u) { return openUrl(QUrl(u)); });
     };
     connect(m_tracking, &QAction::triggered, this, [this, page] {
-        page(QStringLiteral("郵件查詢網頁"), m_dm.MailGroup == 1 ? kInternationalTracking : kDomesticTracking);
+        page(QStringLiteral("郵件查詢網頁"), m_dm.mailGroup() == 1 ? kInternationalTracking : kDomesticTracking);
     });
     m_homePage = help->addAction(QStringLiteral("中華郵政全球資訊網"));
     connect(m_homePage, &QAction::triggered, this, [page] { page(QStringLiteral("中華郵政全球資訊網"), kPostHomePage); });

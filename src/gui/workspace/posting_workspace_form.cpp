@@ -112,7 +112,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
         guard([this, index] {
             const EditPanel panel = m_ws.pageChanged(static_cast<Page>(index));
             if (static_cast<Page>(index) == Page::Edit)
-                m_panels->showPanel(panel, m_dm.MailClassIndex, m_ws.crossStraitNewForm);
+                m_panels->showPanel(panel, m_dm.mailClass().index, m_ws.crossStraitNewForm);
         });
     });
 
@@ -304,7 +304,7 @@ QWidget *TChillForm::buildHeader()
     connect(m_crossStrait, &QCheckBox::clicked, this, [this](bool on) {
         m_ws.crossStraitNewForm = on;
         if (m_panels->currentPanel() == EditPanel::International)
-            m_panels->showPanel(EditPanel::International, m_dm.MailClassIndex, on);
+            m_panels->showPanel(EditPanel::International, m_dm.mailClass().index, on);
     });
     return panel;
 }
@@ -532,8 +532,8 @@ void TChillForm::showWeightUnit()
 {
     // 代收貨款郵件: the weight box above the grid names the current posting's unit.
     const Dataset &p = m_dm.cdsPostalStory;
-    if (weightUnitPerRow(m_dm.MailClassIndex) && p.isOpen() && !p.isEmpty())
-        m_weightLabel->setText(weightBoxLabel(m_dm.MailClassIndex, p.integer(QStringLiteral("郵件種類小"))));
+    if (weightUnitPerRow(m_dm.mailClass().index) && p.isOpen() && !p.isEmpty())
+        m_weightLabel->setText(weightBoxLabel(m_dm.mailClass().index, p.integer(QStringLiteral("郵件種類小"))));
 }
 
 void TChillForm::refreshColumns()
@@ -584,7 +584,7 @@ void TChillForm::bindPostingCells(DatasetModel *model)
             return {};
         const Dataset &p = m_dm.cdsPostalStory;
         const QVariant k = p.valueAt(row, QStringLiteral("郵件種類大"));
-        if (!postalCodeToCheck(k.isNull() ? m_dm.MailClassIndex : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString()))
+        if (!postalCodeToCheck(k.isNull() ? m_dm.mailClass().index : k.toInt(), p.valueAt(row, QStringLiteral("郵遞區號")).toString()))
             return {};
         if (role == Qt::BackgroundRole)
             return QColor(0xff, 0xe0, 0xb2);

@@ -210,7 +210,7 @@ bool BulkReceipt::runOnce()
     // The export/upload window first, for the classes the post office
     // receives numbers of.
     TransmissionOutcome sent;
-    if (transmit && receiptNeedsTransmission(m_dm.MailClassIndex)) {
+    if (transmit && receiptNeedsTransmission(m_dm.mailClass().index)) {
         sent = transmit();
         // An upload that sent nothing does not stand in the way of L021
         // files written afterwards: the numbers went out that way.
@@ -227,11 +227,11 @@ bool BulkReceipt::runOnce()
 
     ReceiptInput in;
     in.format = *format;
-    in.mailClassIndex = m_dm.MailClassIndex;
-    in.mailClassName = m_dm.MailClassName;
+    in.mailClassIndex = m_dm.mailClass().index;
+    in.mailClassName = m_dm.mailClass().name;
     if (in.mailClassName.isEmpty() && in.mailClassIndex >= 0 && in.mailClassIndex < BuiltInMailClassCount)
         in.mailClassName = MailClassNames[size_t(in.mailClassIndex)].toString();
-    in.date = m_dm.PostingDate;
+    in.date = m_dm.postingDate();
     in.sender = receiptSender(m_dm.cdsSender);
     in.twentyDigit = m_dm.TwentyDigitNumbers;
     in.batchFunction = batchFunction;

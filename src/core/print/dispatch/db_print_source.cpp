@@ -77,7 +77,7 @@ void DatabasePrintSource::load()
     QStringList quoted;
     for (const QString &c : columns)
         quoted << u'"' + c + u'"';
-    // The rows LoadPostings lists for the day, class and sender, in the
+    // The rows the data module lists for the day, class and sender, in the
     // workspace's default order (as created).
     const QString filter = QStringLiteral("交寄日期 >= :起日 and 交寄日期 < :迄日 and 郵件種類大 = :郵件種類大 and 使用單位編號 = :使用單位編號");
     const Params params = {{QStringLiteral("起日"), m_date.toString(Qt::ISODate)},

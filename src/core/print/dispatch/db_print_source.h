@@ -1,6 +1,6 @@
 #pragma once
 // One day's postings of a class and sender read straight from Veldrin.db,
-// for veldrin-cli: the rows LoadPostings would list, in the same order, the
+// for veldrin-cli: the rows Dm::loadDay would list, in the same order, the
 // sender, the sender-parameter record and MainConfig's [Restrict] switches.
 // The print marks are cleared with one update in one transaction.
 #include "print_source.h"

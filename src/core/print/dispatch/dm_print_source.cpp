@@ -52,7 +52,7 @@ DmPrintSource::DmPrintSource(Dm &dm) : m_dm(dm)
 
 int DmPrintSource::mailClass() const
 {
-    return m_dm.MailClassIndex;
+    return m_dm.mailClass().index;
 }
 
 SenderRecord DmPrintSource::sender() const
