@@ -52,8 +52,7 @@ QVector<ExportPosting> loadDayPostings(const Database &db, const QDate &date, in
          {QStringLiteral("迄日"), date.addDays(1).toString(Qt::ISODate)},
          {QStringLiteral("郵件種類大"), mailClassIndex},
          {QStringLiteral("使用單位編號"), senderId}});
-    const NumberContext context{mailClassIndex, isInternationalClass(mailClassIndex) ? InternationalGroup : DomesticGroup,
-                                twentyDigit};
+    const NumberContext context{mailClassIndex, mailGroupOf(mailClassIndex), twentyDigit};
     while (q.next()) {
         PostingNumberFields f;
         f.serial = q.value(0).toString();
