@@ -4,7 +4,7 @@
 #include "cli.h"
 
 #include "core/data/database_files.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -28,10 +28,6 @@ set(FLOOR_print/documents 7)
 # matches an include is an error, so the list only shrinks.
 if(NOT NO_KNOWN_UPWARD)
   set(KNOWN_UPWARD
-    data/engine_config.cpp|core/shell/users.h
-    data/database_files.cpp|core/shell/users.h
-    data/upgrade.cpp|core/shell/users.h
-    data/migrate.cpp|core/shell/users.h
     data/database_files.cpp|core/print/engine/stored_layouts.h
     data/upgrade.cpp|core/print/engine/stored_layouts.h
     data/upgrade.cpp|core/masterdata/categories.h

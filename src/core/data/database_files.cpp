@@ -9,7 +9,7 @@
 #include "sql_dialect.h"
 #include "upgrade.h"
 
-#include "core/shell/users.h"
+#include "users.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -32,7 +32,7 @@ void populateMainDatabase(const Database &db);
 // built under a temporary name and renamed when complete, so that an
 // interrupted creation never leaves a half-made file. A folder that cannot
 // hold databases (databaseFolderProblem) is refused first. A new Veldrin.db also
-// gets the built-in users (core/shell/users.h). Returns one line per
+// gets the built-in users (core/data/users.h). Returns one line per
 // file created. Throws DbError on failure.
 // Without withMain (the main database is on a server) only the local files.
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain = true);

@@ -10,7 +10,7 @@
 
 #include "core/masterdata/categories.h"
 #include "core/print/engine/stored_layouts.h"
-#include "core/shell/users.h"
+#include "users.h"
 
 #include <QRegularExpression>
 
