@@ -7,7 +7,7 @@
 #include "core/print/engine/fonts.h"
 #include "core/print/engine/job_items.h"
 #include "core/print/engine/print_output.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 
 #include <QFile>

@@ -28,8 +28,6 @@ set(FLOOR_print/documents 7)
 # matches an include is an error, so the list only shrinks.
 if(NOT NO_KNOWN_UPWARD)
   set(KNOWN_UPWARD
-    data/database_files.cpp|core/print/engine/stored_layouts.h
-    data/upgrade.cpp|core/print/engine/stored_layouts.h
     data/upgrade.cpp|core/masterdata/categories.h
     data/pg_connection.cpp|core/transmit/secret_store.h
     data/database_files.cpp|core/address/zip_database.h

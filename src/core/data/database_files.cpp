@@ -5,7 +5,7 @@
 #include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
-#include "core/print/engine/stored_layouts.h"
+#include "stored_layouts.h"
 #include "sql_dialect.h"
 #include "upgrade.h"
 

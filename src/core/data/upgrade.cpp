@@ -9,7 +9,7 @@
 #include "sql_dialect.h"
 
 #include "core/masterdata/categories.h"
-#include "core/print/engine/stored_layouts.h"
+#include "stored_layouts.h"
 #include "users.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "stored_layouts.h"
 
 #include "core/common/csv.h"
-#include "core/data/database_files.h"
+#include "database_files.h"
 
 #include "core/common/resources.h"
 
