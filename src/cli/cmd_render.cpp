@@ -49,7 +49,7 @@ int runRender(const QStringList &arguments)
     if (where.present())
         db = where.open(true);
     else
-        db = print::createLayoutDatabase();
+        db = createLayoutDatabase();
 
     ConsolePrompt prompt;
     print::Tdp tdp(prompt);

@@ -168,7 +168,7 @@ private Q_SLOTS:
         bool ok = true;
         if (writer == QLatin1String("pdf")) {
             print::Tdp tdp(prompt);
-            tdp.OpenLayouts(print::createLayoutDatabase());
+            tdp.OpenLayouts(createLayoutDatabase());
             print::PdfOutput out(path);
             tdp.setOutput(&out);
             tdp.Preview = false;

@@ -92,7 +92,7 @@ void populateMainDatabase(const Database &db)
         }
         // The valid three-digit postal codes come from the districts table.
         loadCsvIntoTable(db, QStringLiteral("zip3"), dataFile(QStringLiteral("zip/zip3-districts.csv")));
-        print::seedLayouts(db);
+        seedLayouts(db);
     });
     upgradeDatabase(db, nullptr);
 }

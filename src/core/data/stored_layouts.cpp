@@ -10,7 +10,7 @@
 #include <QSet>
 #include <stdexcept>
 
-namespace veldrin::print {
+namespace veldrin {
 
 namespace {
 const QStringList kStringColumns = {
@@ -226,4 +226,4 @@ Database createLayoutDatabase(const QString &path)
     return db;
 }
 
-} // namespace veldrin::print
+} // namespace veldrin

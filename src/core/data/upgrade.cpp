@@ -29,7 +29,7 @@ std::vector<UpgradeStep> buildSteps()
     std::vector<UpgradeStep> s;
     // The layout steps (coordinate corrections, the class-32 lines, report
     // names, 代收貨款 in the texts) live with the delivered layouts.
-    s.push_back({1, QStringLiteral("報表版面訂正"), [](const Database &db) { print::upgradeLayouts(db); }});
+    s.push_back({1, QStringLiteral("報表版面訂正"), [](const Database &db) { upgradeLayouts(db); }});
     s.push_back({2, QStringLiteral("匯入格式新欄位"), [](const Database &db) {
                      for (const char *c : {"國名", "長", "寬", "高", "保價金額", "品名", "淨重", "數量", "申報價值", "原產地"})
                          addColumnIfMissing(db, QStringLiteral("資料匯入格式"), QString::fromUtf8(c), QStringLiteral("INTEGER"));
@@ -78,7 +78,7 @@ std::vector<UpgradeStep> buildSteps()
                              db.exec(statement.replace(createIndex, QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
                  }});
     // Report classes a database lacks are added by the layout step above.
-    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
+    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { seedLayouts(db); }});
     // Recipients hold their category's name; a number stored by an older
     // pick list becomes the name.
     s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
