@@ -8,7 +8,6 @@
 #include "record_rules.h"
 #include "sql_dialect.h"
 
-#include "core/masterdata/categories.h"
 #include "stored_layouts.h"
 #include "users.h"
 
@@ -81,7 +80,7 @@ std::vector<UpgradeStep> buildSteps()
     s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { seedLayouts(db); }});
     // Recipients hold their category's name; a number stored by an older
     // pick list becomes the name.
-    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
+    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { storeCategoryNames(db); }});
     // Passwords an older installation kept in the clear are hashed at once,
     // not left readable in the file until each user's next login.
     s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
@@ -158,6 +157,24 @@ UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
         for (const QString &msg : result.failures)
             prompt->error(msg);
     return result;
+}
+
+void storeCategoryNames(const Database &db)
+{
+    if (!db.tableExists(QStringLiteral("收件人資料")) || !db.tableExists(QStringLiteral("收件人類別")))
+        return;
+    // A value that is a category's number and no category's name becomes that name.
+    db.exec(QStringLiteral(
+        "update 收件人資料 set 客戶類別 = (select c.客戶類別 from 收件人類別 c "
+        "  where cast(c.ClassNO as text) = trim(收件人資料.客戶類別)) "
+        "where trim(客戶類別) <> '' "
+        "  and not exists (select 1 from 收件人類別 n where n.客戶類別 = 收件人資料.客戶類別) "
+        "  and exists (select 1 from 收件人類別 c where cast(c.ClassNO as text) = trim(收件人資料.客戶類別) "
+        "              and coalesce(c.客戶類別, '') <> '')"));
+    db.exec(QStringLiteral(
+        "update 收件人資料 set ClassNO = (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
+        "where exists (select 1 from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
+        "  and coalesce(ClassNO, -1) <> (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別)"));
 }
 
 } // namespace veldrin
