@@ -28,7 +28,6 @@ set(FLOOR_print/documents 7)
 # matches an include is an error, so the list only shrinks.
 if(NOT NO_KNOWN_UPWARD)
   set(KNOWN_UPWARD
-    data/database_files.cpp|core/address/zip_database.h
     office/docx_merge.cpp|core/print/engine/code128.h
     print/text/text_wrap.cpp|core/print/engine/fonts.h
     print/layouts/form_texts.h|core/print/dispatch/print_records.h

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace veldrin {
 
@@ -27,6 +28,17 @@ int loadCsvIntoTable(const Database &db, const QString &table, const QByteArray 
 
 // Creates the current schema and delivered rows of Veldrin.db in an open, empty database.
 void populateMainDatabase(const Database &db);
+
+// How Zip33.db is made: its tables without rows, and the delivered database
+// built in a folder. The address subsystem knows both
+// (address::zipDatabaseMaker); each program installs them once at start,
+// before the first database folder is made. Making Zip33.db without one
+// throws DbError.
+struct ZipDatabaseMaker {
+    std::function<void(const Database &)> createSchema;
+    std::function<void(const QString &folder)> buildDelivered;
+};
+void installZipDatabaseMaker(ZipDatabaseMaker maker);
 
 // Creates each missing file of the folder (and the folder itself), each
 // built under a temporary name and renamed when complete, so that an
