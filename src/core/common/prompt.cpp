@@ -10,6 +10,24 @@
 
 namespace veldrin {
 
+ProgressScope::ProgressScope(Prompt &prompt, const QString &caption, int maximum) : m_prompt(prompt)
+{
+    m_prompt.progressStart(caption, maximum);
+}
+
+ProgressScope::~ProgressScope()
+{
+    finish();
+}
+
+void ProgressScope::finish()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_prompt.progressFinish();
+}
+
 bool Prompt::confirm(const QString &text)
 {
     return box(text, QStringLiteral("訊息"), Buttons::OkCancel, Icon::Question) == Answer::Ok;

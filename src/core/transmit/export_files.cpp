@@ -148,11 +148,6 @@ bool writeFile(Prompt &prompt, const QString &path, const QByteArray &content)
     }
     return true;
 }
-
-struct ProgressGuard {
-    Prompt &prompt;
-    ~ProgressGuard() { prompt.progressFinish(); }
-};
 } // namespace
 
 ExportOutcome ExportL021(ExportContext &ctx)
@@ -172,8 +167,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
         ctx.prompt.warn(QStringLiteral("因超過L021(3000筆)上限，系統會自動拆分多個檔案!"));
 
     out.started = true;
-    ctx.prompt.progressStart(QStringLiteral("轉存L021"), int(ctx.postings.size()));
-    ProgressGuard guard{ctx.prompt};
+    ProgressScope progress(ctx.prompt, QStringLiteral("轉存L021"), int(ctx.postings.size()));
 
     QByteArray lines;
     int n = 0;
@@ -209,7 +203,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
 
     int step = 0;
     for (const auto &p : ctx.postings) {
-        if (!ctx.prompt.progressStep(++step)) {
+        if (!progress.step(++step)) {
             stop = true; // stopped by the user: files written so far stay, no partial file
             break;
         }

@@ -66,14 +66,14 @@ int PostalCodePage::lookUpAll()
     QList<Bookmark> rows;
     rows.reserve(n);
     int changed = 0;
-    m_prompt.progressStart(QStringLiteral("整批查詢"), n);
-    p.disableControls();
-    try {
+    {
+        ProgressScope progress(m_prompt, QStringLiteral("整批查詢"), n);
+        ControlsOff quiet(p);
         for (p.first(); !p.eof(); p.next())
             rows << p.bookmark();
         int i = 0;
         for (const Bookmark b : std::as_const(rows)) {
-            if (!m_prompt.progressStep(++i))
+            if (!progress.step(++i))
                 break;
             if (!p.gotoBookmark(b))
                 continue;
@@ -89,13 +89,7 @@ int PostalCodePage::lookUpAll()
                 ++changed;
             }
         }
-    } catch (...) {
-        p.enableControls();
-        m_prompt.progressFinish();
-        throw;
     }
-    p.enableControls();
-    m_prompt.progressFinish();
     if (here >= 0)
         p.gotoBookmark(here);
     m_dm.TrySaveChanges(p);

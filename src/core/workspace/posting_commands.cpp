@@ -22,18 +22,6 @@ const QString kNumber = QStringLiteral("客戶編號");
 const QString kTooMany = QStringLiteral("請輸入件數太多要繼續嗎? ");
 const char *const kWarningGiven = "veldrinOfficeWarningGiven";
 
-// Suspends the grid while a command changes many rows; one reset after.
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
-
 // Looks at every recipient, whatever the search filter shows, and puts the
 // filter back afterwards.
 class FilterOff {

@@ -20,17 +20,6 @@ const QString kRec = QStringLiteral("Rec");
 const QString kDate = QStringLiteral("交寄日期");
 const QString kMemo = QStringLiteral("內裝物品Memo");
 
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
-
 void postOpenEdit(Dataset &ds)
 {
     if (ds.isOpen() && ds.isEditing())
