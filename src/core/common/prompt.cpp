@@ -85,7 +85,7 @@ std::optional<ScriptedPrompt::Scripted> ScriptedPrompt::next()
 
 Answer ScriptedPrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon icon)
 {
-    shown.push_back({QStringLiteral("box"), caption, text, icon});
+    shown.push_back({QStringLiteral("box"), caption, text, icon, progressOpen});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     auto s = next();

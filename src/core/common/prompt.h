@@ -73,6 +73,7 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None; // of a box
+        bool underProgress = false; // a box shown while a progress was open
     };
 
     ScriptedPrompt &answer(Answer a);         // next box
