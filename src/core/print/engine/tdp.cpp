@@ -8,6 +8,7 @@
 #include "page_item_limits.h"
 #include "page_renderer.h"
 #include "print_output.h"
+#include "report_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -385,7 +386,7 @@ void Tdp::renderPage(int page, Canvas &canvas) const
         if (p.page == page)
             content.pictures.push_back(&p);
     PageRenderer r(canvas, renderSettings());
-    r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
+    r.renderPage(content, m_layoutStrings, m_layoutLines, drawsStoredLayoutPerPage(m_class.reportClass));
 }
 
 QString Tdp::jobProblem() const
@@ -453,7 +454,7 @@ bool Tdp::prepareJob(int reportClass)
     j.m_title = jobTitle(name, QDateTime::currentDateTime());
     j.m_paper = m_paper;
     j.m_settings = renderSettings();
-    j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label
+    j.m_drawLayout = drawsStoredLayoutPerPage(reportClass);
     j.m_layoutStrings = m_layoutStrings;
     j.m_layoutLines = m_layoutLines;
     j.m_strings = &m_strings;
