@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 
-#include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
 #include "page_item_limits.h"
@@ -365,28 +364,6 @@ void Tdp::CopyLayoutStrings(double dx, double dy)
 RenderSettings Tdp::renderSettings() const
 {
     return RenderSettings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
-}
-
-void Tdp::renderPage(int page, Canvas &canvas) const
-{
-    PageContent content;
-    std::vector<StringItem> strings;
-    for (size_t i = 0; i < m_strings.size(); ++i)
-        if (m_strings.page(i) == page)
-            strings.push_back(m_strings.at(i));
-    for (const StringItem &s : strings)
-        content.strings.push_back(&s);
-    for (const LineItem &l : m_lines)
-        if (l.page == page)
-            content.lines.push_back(&l);
-    for (const BarcodeItem &b : m_barcodes)
-        if (b.page == page)
-            content.barcodes.push_back(&b);
-    for (const PictureItem &p : m_pictures)
-        if (p.page == page)
-            content.pictures.push_back(&p);
-    PageRenderer r(canvas, renderSettings());
-    r.renderPage(content, m_layoutStrings, m_layoutLines, drawsStoredLayoutPerPage(m_class.reportClass));
 }
 
 QString Tdp::jobProblem() const
