@@ -427,7 +427,7 @@ private Q_SLOTS:
         run(QStringLiteral(VELDRIN_CLI), {QStringLiteral("render"), QStringLiteral("--items"), json.fileName(), QStringLiteral("--class"),
                                           QStringLiteral("35"), QStringLiteral("--pdf"), pdf2, QStringLiteral("--folder"), dir.path()},
             &rc, &err);
-        QCOMPARE(rc, 2);
+        QCOMPARE(rc, 1);
         QVERIFY(err.contains(QStringLiteral("circle")));
     }
 };

@@ -10,6 +10,7 @@
 
 namespace veldrin {
 
+class Database;
 class Dm;
 
 // MailClassIndex of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
@@ -42,6 +43,10 @@ inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassNames =
 
 // Names of the three groups by MailGroup.
 inline constexpr std::array<QStringView, 3> MailGroupNames = {u"國內郵件", u"國際郵件", u"Word套印"};
+
+// The name of a class: its 郵件名稱 in the class table, else the built-in
+// name; empty for a class that is neither.
+QString mailClassName(const Database &db, int mailClassIndex);
 
 // Group of a built-in class (0 for 0–6, 1 for 7–11); Word merge for the rest.
 int mailGroupOf(int mailClassIndex);

@@ -58,17 +58,6 @@ ReceiptRow rowFrom(const Field &f)
     return r;
 }
 
-QString mailClassNameOf(const Database &db, int mailClassIndex)
-{
-    const QVariant name = db.tableExists(QStringLiteral("郵件種類"))
-        ? db.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 序號 = :序號"),
-                    {{QStringLiteral("序號"), mailClassIndex}})
-        : QVariant();
-    if (!name.toString().trimmed().isEmpty())
-        return name.toString().trimmed();
-    return mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount ? MailClassNames[size_t(mailClassIndex)].toString()
-                                                                          : QString();
-}
 } // namespace
 
 std::vector<ReceiptRow> receiptRows(const Dataset &postings)
@@ -123,7 +112,7 @@ ReceiptDay loadReceiptDay(const Database &db, const QDate &date, int mailClassIn
                           q.value(3).toString()};
         }
     }
-    day.mailClassName = mailClassNameOf(db, mailClassIndex);
+    day.mailClassName = mailClassName(db, mailClassIndex);
 
     // A range rather than equality: stored dates may carry a time part.
     QSqlQuery q = db.query(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄日 "

@@ -134,7 +134,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         const int index = m_source.current();
         if (index < 0) {
             m_prompt.warn(kNoPosting, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (domestic && zipMissing(m_source.posting(index))) {
             m_prompt.warn(kZipMissing, kCaution);
@@ -149,7 +151,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         }
         if (!anyMarked) {
             m_prompt.warn(kNothingMarked, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (missing) {
             m_prompt.warn(kZipMissing, kCaution);
