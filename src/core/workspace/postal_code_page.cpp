@@ -5,15 +5,11 @@
 #include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/posting_columns.h"
 
 #include <QList>
 
 namespace veldrin::workspace {
-
-namespace {
-const QString kZip = QStringLiteral("郵遞區號");
-const QString kAddress = QStringLiteral("地址");
-} // namespace
 
 PostalCodeLookupFn postalCodeLookup(Dm &dm)
 {
@@ -44,10 +40,10 @@ bool PostalCodePage::lookUpCurrent()
     Dataset &p = m_dm.cdsPostalStory;
     if (!m_lookup || !p.isOpen() || p.recordCount() == 0 || !checkEditRight(m_dm, m_prompt))
         return false;
-    const QString code = m_lookup(p.text(kAddress), true);
+    const QString code = m_lookup(p.text(column::Address), true);
     if (code.isEmpty())
         return false;
-    p.setValue(kZip, code);
+    p.setValue(column::Zip, code);
     p.post();
     return true;
 }
@@ -77,14 +73,14 @@ int PostalCodePage::lookUpAll()
                 break;
             if (!p.gotoBookmark(b))
                 continue;
-            const QString code = m_lookup(p.text(kAddress), false);
+            const QString code = m_lookup(p.text(column::Address), false);
             QString next;
             if (!code.isEmpty())
                 next = code;
-            else if (p.text(kZip).isEmpty())
+            else if (p.text(column::Zip).isEmpty())
                 next = QStringLiteral("00000");
-            if (!next.isEmpty() && next != p.text(kZip)) {
-                p.setValue(kZip, next);
+            if (!next.isEmpty() && next != p.text(column::Zip)) {
+                p.setValue(column::Zip, next);
                 p.post();
                 ++changed;
             }
