@@ -166,20 +166,14 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         merged.push_back(index);
     } else {
         int k = start;
-        const int n = m_source.count();
-        m_prompt.progressStart(QStringLiteral("Word套印"), n);
-        for (int i = 0; i < n; ++i) {
-            if (!m_prompt.progressStep(i + 1)) {
-                m_prompt.progressFinish();
-                return {};
-            }
-            if (!m_source.isMarked(i))
-                continue;
+        const bool walked = print::forEachMarked(m_source, m_prompt, QStringLiteral("Word套印"), [&](int i) {
             pages.write(k - 1, mergePosting(m_source.posting(i)), s, m_className, twenty);
             merged.push_back(i);
             k = k == perPage ? 1 : k + 1;
-        }
-        m_prompt.progressFinish();
+            return true;
+        });
+        if (!walked)
+            return {};
     }
     if (merged.empty()) {
         m_prompt.warn(kNothingMarked, kCaution);

@@ -80,18 +80,6 @@ void syncPath(const QString &path, bool directory)
     ::close(fd);
 }
 
-class ProgressGuard {
-public:
-    ProgressGuard(Prompt &prompt, const QString &caption, int maximum) : m_prompt(prompt)
-    {
-        m_prompt.progressStart(caption, maximum);
-    }
-    ~ProgressGuard() { m_prompt.progressFinish(); }
-
-private:
-    Prompt &m_prompt;
-};
-
 class ZipReader {
 public:
     explicit ZipReader(const QString &path)
@@ -497,7 +485,7 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
     if (!inUse.locked())
         throw BackupError(QStringLiteral("無法在備份資料夾中建立暫存資料夾：%1").arg(work.path()));
 
-    ProgressGuard progress(prompt, QStringLiteral("資料備份"), 100);
+    ProgressScope progress(prompt, QStringLiteral("資料備份"), 100);
     // Databases are copied through SQLite: a consistent copy even while
     // another program writes to them, their log files included.
     int done = 0;
@@ -621,7 +609,7 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
     if (!inUse.locked())
         throw BackupError(QStringLiteral("無法在資料庫資料夾中建立暫存資料夾：%1").arg(workPath));
     {
-        ProgressGuard progress(prompt, QStringLiteral("資料還原"), int(entries.size()) + 1);
+        ProgressScope progress(prompt, QStringLiteral("資料還原"), int(entries.size()) + 1);
         int step = 0;
         for (const ArchiveEntry &e : entries) {
             if (!prompt.progressStep(step++, e.name))

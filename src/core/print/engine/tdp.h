@@ -27,7 +27,6 @@ class Prompt;
 
 namespace veldrin::print {
 
-class Canvas;
 class PrintOutput;
 
 struct PageRange {
@@ -176,9 +175,6 @@ public:
     // are the postings' print marks cleared.
     bool printedWholeJob() const { return m_wholeJobPrinted; }
     const PrintJob &job() const { return m_job; }
-
-    // Draws page `page` of the current items, with the selected class, on any canvas.
-    void renderPage(int page, Canvas &canvas) const;
 
 private:
     Prompt &m_prompt;
