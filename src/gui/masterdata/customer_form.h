@@ -47,7 +47,7 @@ public:
 
     void setAddressLookup(masterdata::AddressLookupFn lookup);
     void setUrlOpener(std::function<void(const QUrl &)> opener);
-    // The search button (ImgBtn2).
+    // What the search button does.
     void runSearch();
 
     void done(int result) override; // every way of closing saves the recipients
