@@ -26,8 +26,6 @@ public:
     qint32 below(qint32 n) { return n <= 1 ? 0 : qint32(next() % quint32(n)); }
     qint32 between(qint32 lo, qint32 hi) { return hi <= lo ? lo : lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }
-    template <class T>
-    const T &pick(const std::vector<T> &v) { return v[size_t(below(qint32(v.size())))]; }
 
 private:
     quint32 m_state;
