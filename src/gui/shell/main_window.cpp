@@ -294,11 +294,6 @@ void MainWindow::setWorkspaceOpener(std::function<void()> opener)
         b->setEnabled(bool(m_workspace));
 }
 
-void MainWindow::setClassChooser(std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> chooser)
-{
-    m_chooser = std::move(chooser);
-}
-
 void MainWindow::setUrlOpener(UrlOpener opener)
 {
     m_urlOpener = std::move(opener);
@@ -334,7 +329,7 @@ void MainWindow::classButtonClicked(int tag)
         return;
     ClassSelectionHooks hooks;
     hooks.chooseWordMergeClass = [this](const std::vector<WordMergeClass> &rows, int current) {
-        return m_chooser ? m_chooser(rows, current) : ClassChooser::choose(this, rows, current);
+        return ClassChooser::choose(this, rows, current);
     };
     hooks.showWorkspace = m_workspace;
     selectMailClass(m_dm, tag, hooks);

@@ -66,8 +66,6 @@ public:
     void setFormOpener(MenuCommand command, FormOpener opener);
     // Shows the posting workspace; the class buttons work once it is set.
     void setWorkspaceOpener(std::function<void()> opener);
-    // The Word-merge class chooser (ClassChooser unless replaced, for tests).
-    void setClassChooser(std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> chooser);
     void setUrlOpener(UrlOpener opener);
 
     // Lays the class buttons out again from F1-F12 (FormCreate).
@@ -115,7 +113,6 @@ private:
     std::map<MenuCommand, QAction *> m_actions;
     std::map<MenuCommand, FormOpener> m_openers;
     std::function<void()> m_workspace;
-    std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> m_chooser;
     UrlOpener m_urlOpener;
     QAction *m_manual = nullptr;
     QAction *m_tracking = nullptr;
