@@ -72,6 +72,13 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QStringLiteral("原寄局號\t100001\n")));
         QVERIFY(r.out.contains(QStringLiteral("存簿儲金帳號\t7654326\n")));
         QVERIFY(r.out.contains(QStringLiteral("使用中\t是\n")));
+        // A new sender prints the four parts of the blank-paper note; set turns them off and on.
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t1\nA2\t1\nA3\t1\nA4\t1\nA5\t0\n")), qPrintable(r.out));
+        r = f.run({QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01"), QStringLiteral("--field"), QStringLiteral("A1=0"),
+                   QStringLiteral("--field"), QStringLiteral("A5=是")});
+        QCOMPARE(r.code, 0);
+        r = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t0\nA2\t1\nA3\t1\nA4\t1\nA5\t1\n")), qPrintable(r.out));
         // An office number whose prefix is not a known one is kept, with a warning.
         r = f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=999001")});
         QCOMPARE(r.code, 0);
@@ -99,6 +106,8 @@ private Q_SLOTS:
                                          << QStringLiteral("統一編號錯誤!");
         QTest::newRow("unknown field") << QStringList{QStringLiteral("--field"), QStringLiteral("Rec=5")}
                                        << QStringLiteral("寄件人資料沒有可設定的欄位「Rec」");
+        QTest::newRow("part not 1 or 0") << QStringList{QStringLiteral("--field"), QStringLiteral("A3=2")}
+                                         << QStringLiteral("A3只能設定為 1（列印這一聯）或 0（不列印）：2");
         QTest::newRow("code") << QStringList{QStringLiteral("--field"), QStringLiteral("使用單位編號=A09")}
                               << QStringLiteral("寄件人編號不能修改");
         QTest::newRow("trailing junk") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=1"), QStringLiteral("extra")}
@@ -150,7 +159,7 @@ private Q_SLOTS:
         for (const QString &field : std::as_const(fields))
             args << QStringLiteral("--field") << field;
         const auto r = f.run(args);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(f.query(QStringLiteral("select count(*) from 寄件人資料")), QStringLiteral("0"));
@@ -188,7 +197,7 @@ private Q_SLOTS:
                                        QStringList{QStringLiteral("recipient"), QStringLiteral("import")}}) {
             const auto r = test::runCli(cmd + QStringList{QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
-            QVERIFY(r.out.startsWith(QStringLiteral("  ") + cmd.join(u' ')));
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: veldrin-cli ") + cmd.join(u' ')));
         }
     }
 
@@ -201,7 +210,7 @@ private Q_SLOTS:
                                 "\"王, 小明\",\"台北市\"\"信義區\"\"\n市府路1號\",\r\n"
                                 "李大華,高雄市,批發\r\n";
         auto r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8))});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("第 4 行：客戶類別【批發】不存在")));
         QCOMPARE(f.query(QStringLiteral("select count(*) from 收件人資料")), QStringLiteral("0"));
         r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8)),

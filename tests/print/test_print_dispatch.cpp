@@ -423,6 +423,20 @@ private Q_SLOTS:
         QCOMPARE(b.source.markedCount(), 2); // the blank-paper note keeps its marks
     }
 
+    // A sender without any part would print no page: refused before the
+    // sender is even asked about, nothing goes out, the marks stay.
+    void blankPaperWithoutParts()
+    {
+        Bench b(2, 0);
+        b.mode = 0;
+        b.source.senderRow.parts = {false, false, false, false, true};
+        QVERIFY(!b.dispatch->printAll(false).printed);
+        QVERIFY(b.out.ranges.empty());
+        QCOMPARE(b.prompt.messages().size(), qsizetype(1));
+        QVERIFY2(b.prompt.messages().first().contains(QStringLiteral("沒有勾選要列印的聯")), qPrintable(b.prompt.messages().first()));
+        QCOMPARE(b.source.markedCount(), 2);
+    }
+
     // With contents on a label of their own, the eight-label sheet uses two
     // cells per posting and the next posting moves on by two.
     void contentsLabelTakesACell()

@@ -122,7 +122,11 @@ private Q_SLOTS:
             QCOMPARE(b->property("Tag").toInt(), i);
             QVERIFY(!b->isEnabled()); // no workspace yet
         }
-        QVERIFY(w.classButton(12)->isHidden());
+        // The Word merge ("13.Word套印", on in a new database) stands below the classes.
+        QVERIFY(!w.classButton(12)->isHidden());
+        QCOMPARE(w.classButton(12)->y(), MainWindow::kWordMergeTop);
+        QVERIFY(w.classButton(12)->y() >= w.classButton(11)->y() + w.classButton(11)->height());
+        QVERIFY(w.classButton(12)->geometry().bottom() < w.centralWidget()->height());
         // The class names of the class table, Alt+0 … Alt+9, Alt+S and Alt+E.
         for (int i = 0; i < 10; ++i)
             QCOMPARE(w.classButton(i)->text(), QStringLiteral("&%1.").arg(i) + MailClassNames[i].toString());
@@ -140,6 +144,18 @@ private Q_SLOTS:
         QVERIFY(w.classButton(7)->isEnabled());
         w.classButton(7)->click();
         QCOMPARE(opened, 1);
+
+        // The Word-merge button leads through the class chooser to the workspace of the chosen class.
+        w.setClassChooser([](const std::vector<WordMergeClass> &rows, int) -> std::optional<int> {
+            return rows.empty() ? std::nullopt : std::optional<int>(rows.front().seq);
+        });
+        w.setWorkspaceOpener([&] {
+            ++opened;
+            QCOMPARE(f.dm->MailGroup, 2);
+            QCOMPARE(f.dm->MailClassIndex, 21);
+        });
+        w.classButton(12)->click();
+        QCOMPARE(opened, 2);
     }
 
     void relaidAfterTheSystemParameters()
@@ -148,7 +164,7 @@ private Q_SLOTS:
         MainWindow w(*f.dm);
         w.setFormOpener(MenuCommand::SystemParameters, [&](QWidget *) {
             f.dm->db().exec(QStringLiteral("update 使用單位 set F1 = 0, F2 = 0, F3 = 0, F4 = 0, F5 = 0, F6 = 0, F7 = 0, F8 = 0, "
-                                           "F9 = 0, F10 = 0, F11 = 0, F12 = 0"));
+                                           "F9 = 0, F10 = 0, F11 = 0, F12 = 0, F13 = 0"));
             f.dm->cdsdefaultSet.refresh();
         });
         QVERIFY(w.action(MenuCommand::SystemParameters)->isEnabled());
@@ -225,8 +241,8 @@ private Q_SLOTS:
                                      QStringLiteral("&5.設定資料庫路徑"), QStringLiteral("&6.託運單號管理"), QStringLiteral("-"),
                                      QStringLiteral("&7.紙張邊界設定"), QStringLiteral("&8.印表機設定"), QStringLiteral("-"),
                                      QStringLiteral("&9.內裝物品"), QStringLiteral("&A.收寄局E-Mail設定"),
-                                     QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-(hidden)"),
-                                     QStringLiteral("&Z.Word套印信封格式設定(hidden)")}));
+                                     QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-"),
+                                     QStringLiteral("&Z.Word套印信封格式設定")}));
         // Commands whose forms are not wired stay disabled and say why, in
         // the tool tip and in the status bar.
         QVERIFY(top.first()->menu()->toolTipsVisible());
@@ -289,7 +305,7 @@ private Q_SLOTS:
         for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
                               MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
                               MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
-                              MenuCommand::DatabasePath, MenuCommand::Import})
+                              MenuCommand::DatabasePath, MenuCommand::Import, MenuCommand::WordEnvelopeSettings})
             QVERIFY(w.action(c)->isEnabled());
         for (MenuCommand c : {MenuCommand::PaperMargins, MenuCommand::Printers})
             QVERIFY(!w.action(c)->isEnabled());

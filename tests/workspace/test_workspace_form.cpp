@@ -260,6 +260,40 @@ private Q_SLOTS:
         form.close();
     }
 
+    // 郵遞區號查詢: a house that no row holds keeps its three digits and the
+    // road's nearest rows are listed under a note; a full code lists its own.
+    void typedAddressWithoutARowShowsTheNearestRows()
+    {
+        Fixture f(0);
+        TChillForm form(*f.dm);
+        form.show();
+        auto *address = form.findChild<QLineEdit *>(QStringLiteral("zipQueryAddress"));
+        auto *zip = form.findChild<QLineEdit *>(QStringLiteral("zipQueryCode"));
+        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("zipQueryButton"));
+        auto *note = form.findChild<QLabel *>(QStringLiteral("zipQueryNearestNote"));
+        auto *rows = form.findChild<QTableView *>(QStringLiteral("zipQueryScopeGrid"));
+        QVERIFY(address && zip && button && note && rows);
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號之1"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220"));
+        QVERIFY(!note->isHidden());
+        QVERIFY(note->text().contains(QStringLiteral("最接近")));
+        const int n = rows->model()->rowCount();
+        QVERIFY(n >= 2 && n <= 6);
+        QStringList scopes;
+        for (int r = 0; r < n; ++r)
+            scopes << rows->model()->index(r, 4).data().toString().simplified();
+        QVERIFY2(scopes.contains(QStringLiteral("161號")), qPrintable(scopes.join(u'|')));
+
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220242"));
+        QVERIFY(note->isHidden());
+        for (int r = 0; r < rows->model()->rowCount(); ++r)
+            QCOMPARE(rows->model()->index(r, 0).data().toString(), QStringLiteral("220242"));
+        form.close();
+    }
+
     // Digits of either keyboard part type alike; the weight is priced when
     // confirmed by Return or by the keypad's Enter, never on each key.
     void typingOnEitherKeyboardPartIsPricedWhenConfirmed()

@@ -97,9 +97,12 @@ private:
     std::optional<Scripted> next();
 };
 
-// For veldrin-cli: messages go to stderr (made safe for a terminal);
-// questions take their default (confirmations are answered by `assumeYes`;
-// without it a question is followed by a line saying that --yes confirms).
+// For veldrin-cli: messages go to stderr (made safe for a terminal). A
+// question (OK/Cancel, Yes/No) is answered yes by `assumeYes` (--yes);
+// otherwise it is asked (y/N) on the terminal, and without a terminal it is
+// refused with a line naming it and saying that --yes confirms (counted in
+// unconfirmedQuestions). A secret input (a password) is read from standard
+// input, hidden on a terminal; other inputs and choices take their default.
 // Progress is silent unless
 // turned on with showProgress: then it goes to stderr, on a terminal as one
 // line rewritten in place, otherwise as a line each time the step's text
@@ -111,6 +114,8 @@ public:
     // The process-wide default (veldrin-cli's --yes).
     static void setDefaultAssumeYes(bool yes);
     static bool defaultAssumeYes();
+    // Questions of this process that nobody could confirm.
+    static int unconfirmedQuestions();
     Answer box(const QString &text, const QString &caption, Buttons buttons, Icon icon) override;
     std::optional<QString> input(const QString &caption, const QString &label,
                                  const QString &initial, bool secret = false) override;

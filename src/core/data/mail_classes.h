@@ -10,6 +10,7 @@
 
 namespace veldrin {
 
+class Database;
 class Dm;
 
 // MailClassIndex of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
@@ -39,6 +40,10 @@ inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassCodes =
 inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassNames = {
     u"掛號包裹", u"快捷郵件", u"代收貨款郵件", u"普掛函件", u"普掛小包", u"限掛函件",
     u"限掛小包", u"國際包裹", u"國際快捷", u"兩岸速遞", u"兩岸小包", u"國際e小包"};
+
+// The name of a class: its 郵件名稱 in the class table, else the built-in
+// name; empty for a class that is neither.
+QString mailClassName(const Database &db, int mailClassIndex);
 
 // Group of a built-in class (0 for 0–6, 1 for 7–11); Word merge for the rest.
 int mailGroupOf(int mailClassIndex);

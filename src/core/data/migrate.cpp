@@ -43,11 +43,6 @@ QString key(const QString &name)
     return name.toLower();
 }
 
-qint64 rowCount(const Database &db, const QString &table)
-{
-    return db.scalar(QStringLiteral("select count(*) from %1").arg(quoted(table))).toLongLong();
-}
-
 QStringList sourceTables(const Database &source)
 {
     QStringList out;

@@ -120,6 +120,19 @@ std::optional<ImportFormat> findFormat(const Dataset &formats, const QString &na
     return found;
 }
 
+QVector<ImportFormat> storedFormats(const Database &db)
+{
+    Dataset formats;
+    formats.setSql(QStringLiteral("select * from 資料匯入格式 order by 格式名稱"));
+    formats.setReadOnly(true);
+    formats.open(db);
+    QVector<ImportFormat> out;
+    for (const QString &name : formatNames(formats))
+        if (const auto f = findFormat(formats, name))
+            out << *f;
+    return out;
+}
+
 QStringList formatNames(const Dataset &formats)
 {
     QStringList names;

@@ -65,6 +65,11 @@ struct SaveResult {
     QVector<RowIssue> notes;  // postage the rules could not compute, per row
 };
 
+// The question before an import is saved (the desktop asks it before the
+// conversion): the sender senderNo's company, the class, dm.PostingDate,
+// the format and whether the file's first line holds the field names.
+QString importQuestion(const Dm &dm, int mailClass, const QString &senderNo, const QString &formatName, bool hasHeading);
+
 // The 3+3 code of an address, empty when none was found (quiet: no boxes).
 using ZipLookupFn = std::function<QString(const QString &address)>;
 

@@ -7,8 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <optional>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -18,6 +21,13 @@ namespace veldrin::masterdata {
 // The house-number lookup page (門牌查詢) and the English-address page of the postal operator.
 QString houseNumberPage();
 QString englishAddressPage();
+
+// The recipients without the form (veldrin-cli recipient list): 客戶編號,
+// 客戶名稱, 客戶類別, 郵遞區號5, 地址, 電話 and 手機 of each, by 客戶編號.
+// `search` matches name or code as the search bar's name search does (the
+// text taken literally), `category` one category.
+QVector<QStringList> listRecipients(const Database &db, const std::optional<QString> &search,
+                                    const std::optional<QString> &category);
 
 class RecipientEditor {
 public:

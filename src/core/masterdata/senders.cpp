@@ -3,7 +3,9 @@
 #include "core/common/config_keys.h"
 #include "core/common/shown_text.h"
 #include "core/data/data_module.h"
+#include "core/data/database.h"
 
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace veldrin::masterdata {
@@ -37,6 +39,28 @@ const SenderField *senderField(const QString &field)
         if (f.field == field)
             return &f;
     return nullptr;
+}
+
+const QStringList &senderPartFields()
+{
+    static const QStringList fields{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4"),
+                                    QStringLiteral("A5")};
+    return fields;
+}
+
+bool isSenderPartField(const QString &field)
+{
+    return senderPartFields().contains(field);
+}
+
+std::optional<bool> senderPartValue(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QStringLiteral("是"))
+        return true;
+    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") || t == QStringLiteral("否"))
+        return false;
+    return std::nullopt;
 }
 
 // ---- payment method
@@ -105,6 +129,9 @@ bool senderFieldTakesLineBreaks(const QString &field)
 
 QString senderValueProblem(const QString &field, const QString &typed)
 {
+    if (isSenderPartField(field))
+        return senderPartValue(typed) ? QString()
+                                      : QStringLiteral("%1只能設定為 1（列印這一聯）或 0（不列印）：%2").arg(field, typed);
     const QString value = storedSenderValue(field, typed);
     const SenderField *f = senderField(field);
     if (!f)
@@ -137,6 +164,14 @@ QStringList senderValueWarnings(const FieldValues &values)
 }
 
 namespace {
+
+QVariant storedVariant(const QString &field, const QString &value)
+{
+    if (isSenderPartField(field))
+        return QVariant(*senderPartValue(value));
+    const QString v = storedSenderValue(field, value);
+    return v.isEmpty() ? QVariant() : QVariant(v);
+}
 
 void checkAll(const FieldValues &values, bool codeAllowed)
 {
@@ -192,10 +227,8 @@ QString addSender(Dm &dm, const FieldValues &values)
     Dataset &s = dm.cdsSender;
     s.setFiltered(false);
     s.append();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     const QString code = s.text(QStringLiteral("使用單位編號"));
     postAndWrite(dm);
     return code;
@@ -210,14 +243,36 @@ void setSenderFields(Dm &dm, const QString &code, const FieldValues &values)
     if (!s.locate(QStringLiteral("使用單位編號"), {code}, 0))
         throw MasterDataError(QStringLiteral("找不到寄件人：%1").arg(code));
     s.edit();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     postAndWrite(dm);
 }
 
 // ---- start-up
+
+QVector<QStringList> listSenders(const Database &db)
+{
+    QVector<QStringList> rows;
+    QSqlQuery q = db.query(QStringLiteral("select 使用單位編號, 公司名稱, 原寄局號, 原寄局名 from 寄件人資料 order by 使用單位編號"));
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return rows;
+}
+
+std::optional<QVector<std::pair<QString, QString>>> senderValues(const Database &db, const QString &code)
+{
+    QSqlQuery q = db.query(QStringLiteral("select * from 寄件人資料 where 使用單位編號 = :id"), {{QStringLiteral("id"), code}});
+    if (!q.next())
+        return std::nullopt;
+    QVector<std::pair<QString, QString>> values;
+    for (const SenderField &f : senderFields())
+        values.push_back({f.field, q.value(f.field).toString()});
+    for (const QString &part : senderPartFields()) {
+        const QVariant v = q.value(part);
+        values.push_back({part, v.isNull() ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    return values;
+}
 
 bool noSenderYet(const Dm &dm)
 {

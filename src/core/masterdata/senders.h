@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -42,6 +44,14 @@ struct SenderField {
 // Every field of the sender form in its order (使用單位編號 first).
 const QVector<SenderField> &senderFields();
 const SenderField *senderField(const QString &field);
+
+// The parts switches A1 … A5 (which parts of the blank-paper note print),
+// set in the print-mode dialog and by veldrin-cli sender add/set: 1 prints
+// the part, 0 does not.
+const QStringList &senderPartFields();
+bool isSenderPartField(const QString &field);
+// "1", "0" (also true/false, yes/no, 是/否); nullopt for anything else.
+std::optional<bool> senderPartValue(const QString &text);
 
 // ---- cash-on-delivery payment method (MainConfig [代收貨價] 入款方式)
 enum class CodPayment { None = 0, Remittance = 1, Giro = 2 };
@@ -79,6 +89,15 @@ QStringList senderValueWarnings(const FieldValues &values);
 QString addSender(Dm &dm, const FieldValues &values);
 // Changes the sender with this code; same checks. The code itself cannot be changed.
 void setSenderFields(Dm &dm, const QString &code, const FieldValues &values);
+
+// ---- reading without a form (veldrin-cli sender list | show)
+
+// 使用單位編號, 公司名稱, 原寄局號 and 原寄局名 of every sender, by code.
+QVector<QStringList> listSenders(const Database &db);
+// One sender's fields in the order of senderFields(), then the parts
+// A1 … A5 (1 printed, 0 not, empty never chosen); nullopt when there is no
+// sender with that code.
+std::optional<QVector<std::pair<QString, QString>>> senderValues(const Database &db, const QString &code);
 
 // ---- start-up
 // True when the database has no sender: nothing can be posted or printed

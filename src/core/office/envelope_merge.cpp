@@ -14,6 +14,7 @@ namespace veldrin::office {
 
 namespace {
 const QString kCaution = QStringLiteral("請注意!");
+const QString kNothingMarked = QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!");
 
 MergePosting mergePosting(const print::Posting &p)
 {
@@ -116,6 +117,16 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
     }
     const int perPage = qMax(1, choice.labelsPerPage);
 
+    // Nothing marked is told before anything is asked, as the print commands do.
+    bool anyMarked = !all;
+    for (int i = 0; !anyMarked && i < m_source.count(); ++i)
+        anyMarked = m_source.isMarked(i);
+    if (!anyMarked) {
+        m_prompt.warn(kNothingMarked, kCaution);
+        print::PrintOutcome nothing;
+        nothing.nothing = true;
+        return nothing;
+    }
     if (!clearScratch())
         return {};
     const print::SenderRecord sender = m_source.sender();
@@ -170,7 +181,7 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         m_prompt.progressFinish();
     }
     if (merged.empty()) {
-        m_prompt.warn(QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!"), kCaution);
+        m_prompt.warn(kNothingMarked, kCaution);
         return {};
     }
     if (!writeScratch(pages.rows()))

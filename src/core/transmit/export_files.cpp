@@ -148,6 +148,7 @@ ExportOutcome writeL021(ExportContext &ctx)
         return out;
     if (sel.count == 0) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))
@@ -224,6 +225,7 @@ ExportOutcome writeL058(ExportContext &ctx)
             numbers << p.number;
     if (numbers.isEmpty()) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))

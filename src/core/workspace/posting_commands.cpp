@@ -4,9 +4,11 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/field_value.h"
 #include "core/shell/login.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -14,6 +16,25 @@
 #include <optional>
 
 namespace veldrin::workspace {
+
+std::optional<PostingPlace> postingPlace(const Database &db, qint64 rec)
+{
+    QSqlQuery q = db.query(QStringLiteral("select 交寄日期, 郵件種類大, 使用單位編號 from 交寄郵件歷史檔 where Rec = :r"),
+                           {{QStringLiteral("r"), rec}});
+    if (!q.next())
+        return std::nullopt;
+    PostingPlace place;
+    const QVariant date = q.value(0);
+    if (date.metaType().id() == QMetaType::QDate)
+        place.date = date.toDate();
+    else if (date.metaType().id() == QMetaType::QDateTime)
+        place.date = date.toDateTime().date();
+    else
+        place.date = fieldvalue::parseDate(date.toString());
+    place.mailClass = q.value(1).toInt();
+    place.sender = q.value(2).toString();
+    return place;
+}
 
 namespace {
 

@@ -70,6 +70,12 @@ bool writePostingWorkbook(const Dataset &postings, const QString &path, QString 
         book.columnWidth(c, c, cols[c].width);
     }
     book.freezeRows(1);
+    // Printed from the spreadsheet: every column on the page, the titles on each.
+    office::PageSetup page;
+    page.landscape = true;
+    page.fitWidth = true;
+    page.repeatRows = 1;
+    book.pageSetup(page);
     QVector<int> index(cols.size(), -1);
     for (int c = 0; c < cols.size(); ++c)
         index[c] = postings.fieldIndex(cols[c].field);

@@ -83,7 +83,6 @@ private:
     void senderChosen(int index);
     void dateChosen(const QDate &date);
     int chosenClass() const;
-    QString senderCompany() const;
 };
 
 class TReadForm1 : public TImportForm {

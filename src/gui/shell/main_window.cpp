@@ -121,7 +121,6 @@ void MainWindow::buildButtons(QWidget *area)
         connect(b, &QPushButton::clicked, this, [this, i] { classButtonClicked(i); });
         m_buttons[size_t(i)] = b;
     }
-    m_buttons[kWordMergeButton]->hide();
     m_highlighted = m_buttons[1];
 }
 
@@ -158,11 +157,10 @@ void MainWindow::buildMenus()
     add(basic, MenuCommand::Products, QStringLiteral("&9.內裝物品"));
     add(basic, MenuCommand::MailSettings, QStringLiteral("&A.收寄局E-Mail設定"));
     add(basic, MenuCommand::EZPostSettings, QStringLiteral("&B.郵寄便(EZPost)上傳設定"));
-    QAction *wordSeparator = basic->addSeparator();
+    // The Word templates are kept here; the merge itself runs from the
+    // Word-merge class button ("13.Word套印" in 系統參數設定).
+    basic->addSeparator();
     add(basic, MenuCommand::WordEnvelopeSettings, QStringLiteral("&Z.Word套印信封格式設定"));
-    // Hidden as designed, and hidden again at form creation.
-    m_actions[MenuCommand::WordEnvelopeSettings]->setVisible(false);
-    wordSeparator->setVisible(false);
 
     const auto addTop = [this](MenuCommand command, const QString &text) {
         QAction *a = menuBar()->addAction(text);
@@ -200,8 +198,9 @@ void MainWindow::buildMenus()
 
 void MainWindow::layOutClassButtons()
 {
-    const auto places = layoutClassButtons(classSwitches(m_dm.cdsdefaultSet), kDesignedTopOfFirst);
-    for (int i = 0; i < kSwitchedButtons; ++i) {
+    const auto places = layoutAllClassButtons(classSwitches(m_dm.cdsdefaultSet), wordMergeSwitch(m_dm.cdsdefaultSet),
+                                              kDesignedTopOfFirst, kWordMergeTop);
+    for (int i = 0; i < kClassButtonCount; ++i) {
         QPushButton *b = m_buttons[size_t(i)];
         b->setVisible(places[size_t(i)].visible);
         if (places[size_t(i)].visible)
@@ -294,6 +293,11 @@ void MainWindow::setWorkspaceOpener(std::function<void()> opener)
         b->setEnabled(bool(m_workspace));
 }
 
+void MainWindow::setClassChooser(std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> chooser)
+{
+    m_chooser = std::move(chooser);
+}
+
 void MainWindow::setUrlOpener(UrlOpener opener)
 {
     m_urlOpener = std::move(opener);
@@ -329,7 +333,7 @@ void MainWindow::classButtonClicked(int tag)
         return;
     ClassSelectionHooks hooks;
     hooks.chooseWordMergeClass = [this](const std::vector<WordMergeClass> &rows, int current) {
-        return ClassChooser::choose(this, rows, current);
+        return m_chooser ? m_chooser(rows, current) : ClassChooser::choose(this, rows, current);
     };
     hooks.showWorkspace = m_workspace;
     selectMailClass(m_dm, tag, hooks);

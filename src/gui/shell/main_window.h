@@ -1,6 +1,6 @@
 #pragma once
 // TMainForm: the main menu. Thirteen mail-class buttons (the Word-merge one
-// hidden), the maintenance, import, support and help menus.
+// when its switch F13 is on), the maintenance, import, support and help menus.
 #include "core/shell/main_menu.h"
 
 #include <QMainWindow>
@@ -33,7 +33,7 @@ enum class MenuCommand {
     Products,             // &9.內裝物品
     MailSettings,         // &A.收寄局E-Mail設定
     EZPostSettings,       // &B.郵寄便(EZPost)上傳設定
-    WordEnvelopeSettings, // &Z.Word套印信封格式設定 (hidden)
+    WordEnvelopeSettings, // &Z.Word套印信封格式設定
     Import,               // &B.外部交寄資料匯入
     Backup,               // &C.支援作業
 };
@@ -66,9 +66,11 @@ public:
     void setFormOpener(MenuCommand command, FormOpener opener);
     // Shows the posting workspace; the class buttons work once it is set.
     void setWorkspaceOpener(std::function<void()> opener);
+    // The Word-merge class chooser (ClassChooser unless replaced, for tests).
+    void setClassChooser(std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> chooser);
     void setUrlOpener(UrlOpener opener);
 
-    // Lays the class buttons out again from F1-F12 (FormCreate).
+    // Lays the class buttons out again from F1-F13 (FormCreate).
     void layOutClassButtons();
 
     QPushButton *classButton(int index) const { return m_buttons[size_t(index)]; }
@@ -89,6 +91,8 @@ public:
     static constexpr int kButtonWidth = 180;
     static constexpr int kButtonHeight = 25;
     static constexpr int kDesignedTopOfFirst = 175;
+    // The Word-merge button, centred in the room below the classes' area.
+    static constexpr int kWordMergeTop = kClassButtonArea + (kClientHeight - kClassButtonArea - kButtonHeight) / 2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +117,7 @@ private:
     std::map<MenuCommand, QAction *> m_actions;
     std::map<MenuCommand, FormOpener> m_openers;
     std::function<void()> m_workspace;
+    std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> m_chooser;
     UrlOpener m_urlOpener;
     QAction *m_manual = nullptr;
     QAction *m_tracking = nullptr;

@@ -155,12 +155,17 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     // buttons stay disabled. It keeps prepared queries on the file, so it is
     // dropped before backup, restore or a new database folder close the
     // connection, and made again afterwards.
-    const auto openLookup = [this] { setPostalCodeLookup(postalCodeLookup(m_dm)); };
+    const auto openLookup = [this] {
+        setPostalCodeLookup(postalCodeLookup(m_dm));
+        m_zip.setExplain(postalCodeExplain(m_dm));
+    };
     openLookup();
     const QPointer<TChillForm> self(this);
     dm.addFolderConnections({[self] {
-                                 if (self)
+                                 if (self) {
                                      self->setPostalCodeLookup({});
+                                     self->m_zip.setExplain({});
+                                 }
                              },
                              [self, openLookup](const QString &) {
                                  if (self)

@@ -175,6 +175,7 @@ private:
     QLineEdit *m_queryAddress = nullptr;
     QToolButton *m_queryButton = nullptr;
     Dataset *m_rall = nullptr;
+    QLabel *m_rallNote = nullptr;
     QTableView *m_rallGrid = nullptr;
     // status bar
     QStatusBar *m_status = nullptr;

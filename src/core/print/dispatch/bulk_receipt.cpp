@@ -42,6 +42,7 @@ ReceiptRow rowFrom(const Field &f)
     r.phone = text("電話");
     r.mobile = text("手機");
     r.postage = number("資費合計");
+    r.codFee = number("代收服務費");
     r.feeMethod = f("資費計算方式").toInt();
     const QVariant weight = f("重量");
     if (!weight.isNull() && !weight.toString().trimmed().isEmpty())
@@ -57,17 +58,6 @@ ReceiptRow rowFrom(const Field &f)
     return r;
 }
 
-QString mailClassNameOf(const Database &db, int mailClassIndex)
-{
-    const QVariant name = db.tableExists(QStringLiteral("郵件種類"))
-        ? db.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 序號 = :序號"),
-                    {{QStringLiteral("序號"), mailClassIndex}})
-        : QVariant();
-    if (!name.toString().trimmed().isEmpty())
-        return name.toString().trimmed();
-    return mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount ? MailClassNames[size_t(mailClassIndex)].toString()
-                                                                          : QString();
-}
 } // namespace
 
 std::vector<ReceiptRow> receiptRows(const Dataset &postings)
@@ -122,7 +112,7 @@ ReceiptDay loadReceiptDay(const Database &db, const QDate &date, int mailClassIn
                           q.value(3).toString()};
         }
     }
-    day.mailClassName = mailClassNameOf(db, mailClassIndex);
+    day.mailClassName = mailClassName(db, mailClassIndex);
 
     // A range rather than equality: stored dates may carry a time part.
     QSqlQuery q = db.query(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄日 "

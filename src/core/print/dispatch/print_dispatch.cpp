@@ -8,6 +8,8 @@
 #include "core/data/mail_classes.h"
 #include "core/print/engine/tdp.h"
 
+#include <algorithm>
+
 namespace veldrin::print {
 
 namespace {
@@ -17,6 +19,7 @@ const QString kNothingMarked = QStringLiteral("沒有可列印的資料，「是
 const QString kNoPosting = QStringLiteral("沒有可列印的資料");
 const QString kAskNumbers = QStringLiteral("未輸入託運單編號，是否輸入?");
 const QString kNoNumbering = QStringLiteral("這裡無法配號：請先在「本日交寄資料」按「配號」，再列印。");
+const QString kNoPage = QStringLiteral("沒有可列印的頁面，本次未列印。");
 
 bool zipMissing(const Posting &p)
 {
@@ -130,7 +133,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         const int index = m_source.current();
         if (index < 0) {
             m_prompt.warn(kNoPosting, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (domestic && zipMissing(m_source.posting(index))) {
             m_prompt.warn(kZipMissing, kCaution);
@@ -145,7 +150,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         }
         if (!anyMarked) {
             m_prompt.warn(kNothingMarked, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (missing) {
             m_prompt.warn(kZipMissing, kCaution);
@@ -179,6 +186,10 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
                                 modeCaption(cls, *chosen));
 
     SenderRecord sender = m_source.sender();
+    if (*chosen == 0 && !anyBlankPaperPart(sender)) {
+        m_prompt.error(noBlankPaperPartMessage(sender));
+        return {};
+    }
     PrintSettings settings = m_source.settings();
     settings.mode = *chosen;
     if (entry->counting == PageCounting::FivePart)
@@ -350,11 +361,30 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
     return finish(entry, laidOut);
 }
 
+bool anyBlankPaperPart(const SenderRecord &sender)
+{
+    // A1 … A4: the parts the blank-paper note has a page for.
+    return std::any_of(sender.parts.begin(), sender.parts.begin() + 4, [](bool on) { return on; });
+}
+
+QString noBlankPaperPartMessage(const SenderRecord &sender)
+{
+    return QStringLiteral("寄件人「%1」的空白紙託運單沒有勾選要列印的聯（投遞證明聯、寄件人聯、收寄局聯/報核聯、收件人聯），"
+                          "本次未列印。\n請在「列印」視窗的「託運單」勾選要列印的聯。")
+        .arg(sender.companyName);
+}
+
 PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<int> &laidOut)
 {
     PrintOutcome outcome;
     outcome.postings = int(laidOut.size());
     outcome.pages = m_dp.PageCount;
+    // A job without a page is no print: nothing goes out, the marks stay.
+    if (outcome.pages == 0) {
+        m_prompt.error(kNoPage);
+        outcome.postings = 0;
+        return outcome;
+    }
 
     // Long jobs show their pages being written, and can be stopped.
     bool progress = false;

@@ -28,6 +28,7 @@ struct PrintOutcome {
     bool printed = false; // the job reached the printer or the file
     int postings = 0;     // postings laid out (whose marks were cleared when printed)
     int pages = 0;
+    bool nothing = false; // nothing to print: no posting chosen, none marked (said so)
 };
 
 // The record check run before a posting is laid out: the posting office
@@ -35,6 +36,11 @@ struct PrintOutcome {
 // Shows its message and returns false on the first failure; `openSender`
 // (may be empty) is called after the three office-number messages.
 bool checkPostingRecord(const Posting &posting, Prompt &prompt, const std::function<void()> &openSender);
+
+// Mode 0 prints one page per part of the sender's A1 … A4; with none on it
+// would print nothing and is refused with this message.
+bool anyBlankPaperPart(const SenderRecord &sender);
+QString noBlankPaperPartMessage(const SenderRecord &sender);
 
 class PrintDispatch {
 public:

@@ -1,5 +1,7 @@
 #include "print_output.h"
 
+#include "pdf_page_box.h"
+
 #include "core/common/output_file.h"
 
 #include <QPageLayout>
@@ -46,11 +48,17 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
         m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         return false;
     }
+    // The page's exact size, which the writer rounds to whole points.
+    const QPageLayout layout(job.paper().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    const QSize points = layout.fullRectPoints().size();
+    const QSizeF exact = job.paper().sizeInches() * 72.0;
+    PageBoxFilter boxes(file, writtenMediaBox(points), exactMediaBox(points, exact));
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&boxes);
         writer.setResolution(m_dpi);
         writer.setCreator(QStringLiteral("Veldrin"));
-        writer.setPageLayout(QPageLayout(job.paper().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(job.title());
+        writer.setPageLayout(layout);
         QPainter painter;
         if (!painter.begin(&writer)) {
             m_error = QStringLiteral("cannot start the PDF document");
@@ -69,6 +77,13 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
             ++m_sheets;
         }
         painter.end();
+    }
+    boxes.close();
+    if (!boxes.ok() && !m_stopped) {
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
+        file.cancel();
+        m_sheets = 0;
+        return false;
     }
     if (m_stopped) {
         file.cancel();

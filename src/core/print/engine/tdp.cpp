@@ -1,5 +1,7 @@
 #include "tdp.h"
 
+#include <QDateTime>
+
 #include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
@@ -140,6 +142,7 @@ void Tdp::ClearJob()
     m_barcodes.clear();
     m_pictures.clear();
     m_nextRec = 1;
+    JobName.clear();
     m_job = PrintJob(); // its index refers to the items just cleared
     m_classInJob = false;
     m_owners.clear();
@@ -444,6 +447,10 @@ bool Tdp::prepareJob(int reportClass)
     j.m_serial = ++m_jobSerial;
     j.m_pages = qMax(0, PageCount);
     j.m_reportClass = reportClass;
+    const QString name = !JobName.trimmed().isEmpty()        ? JobName.trimmed()
+                         : !m_class.name.trimmed().isEmpty() ? m_class.name.trimmed()
+                                                             : QStringLiteral("報表類別 %1").arg(reportClass);
+    j.m_title = jobTitle(name, QDateTime::currentDateTime());
     j.m_paper = m_paper;
     j.m_settings = renderSettings();
     j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label

@@ -65,6 +65,9 @@ public:
     double FontScale = 1.0; // set by SelectReportClass from the paper
     QImage Picture;        // drawn by picture items; the postal emblem unless replaced
     int NewPostalEMSType = 2; // Config.ini [Restrict] NewPostalEMSType: the 國際快捷 paper
+    // What the job is called in its title (PDF Title, print queue): the
+    // report class's name unless set; ClearJob empties it.
+    QString JobName;
 
     // ---- building a job
     // Empties the report scratch table and the page items. Callers then set

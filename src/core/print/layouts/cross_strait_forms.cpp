@@ -49,7 +49,7 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
     for (const NameLine &l : crossStraitSenderName(s.companyName))
         put(dp, l.text, 0.45, l.y, fittingSize(l.text, senderWidth, l.size, 8));
     QStringList address;
-    SplitAnsi(address, s.address, 36);
+    SplitAddressByCells(address, s.address, 18); // 36 bytes of the code page 950 form
     for (int i = 0; i < address.size(); ++i)
         put(dp, address.at(i), 0.45, 1.6 + 0.3 * i, fittingSize(address.at(i), senderWidth, 15, 9));
     put(dp, s.zip, 1.2, 2.3, 12, true);
