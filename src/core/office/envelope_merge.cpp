@@ -101,7 +101,6 @@ bool EnvelopeMerge::writeScratch(const QVector<ScratchRow> &rows)
 
 print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
 {
-    m_written.clear();
     // The template: a plain name in the DOC folder, a .docx that is there.
     if (!templateNameAllowed(choice.templateName)) {
         m_prompt.error(kTemplateNameRefused + choice.templateName);
@@ -209,7 +208,6 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         m_prompt.error(error);
         return {};
     }
-    m_written = target;
     print::PrintOutcome outcome;
     outcome.printed = true;
     outcome.pages = result->pages;

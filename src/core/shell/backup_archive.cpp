@@ -173,9 +173,20 @@ QString nameProblem(QString &name, bool *directory)
     throw BackupError(QStringLiteral("備份檔含有不能還原的項目：%1（%2），沒有還原任何資料。").arg(raw, why));
 }
 
-// The databases the archive holds. Other plain files and folders (the
-// templates, the manual and copies that backups of older versions held, a
-// Config.ini) are never unpacked: their names go to `skipped`.
+struct ArchiveEntry {
+    QString name; // relative path, "/" between parts, no trailing "/"
+    qint64 size = 0;
+    bool directory = false;
+    quint64 index = 0;
+};
+
+// The databases the archive holds, at its top. Refuses (BackupError naming
+// the entry) an absolute path, a ".." part, a link or other special file,
+// an encrypted entry, a name given twice, an entry larger than a restore
+// unpacks (2 GB for Veldrin.db, 256 MB for the others), and an archive
+// without Veldrin.db. Other plain files and folders (the templates, the
+// manual and copies that backups of older versions held, a Config.ini) are
+// never unpacked: their names go to `skipped`.
 std::vector<ArchiveEntry> readEntries(zip_t *za, QStringList *skipped = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -559,12 +570,6 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
         throw BackupError(QStringLiteral("無法建立備份檔 %1：%2").arg(archive, QString::fromLocal8Bit(std::strerror(errno))));
     syncPath(backupFolder, true);
     return BackupResult{archive, int(items.size())};
-}
-
-std::vector<ArchiveEntry> checkArchive(const QString &zipPath)
-{
-    ZipReader zip(zipPath);
-    return readEntries(zip.get());
 }
 
 RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolderIn, Prompt &prompt,

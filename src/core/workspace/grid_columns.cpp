@@ -54,15 +54,6 @@ const std::array<GridColumnDef, GridColumnCount> &gridColumnDefs()
     return defs;
 }
 
-bool columnHasFooterSum(int column)
-{
-    // 代收貨價 sits twice in the grid and 11 is never shown, so the sum goes
-    // under the copy that shows as well; so does 資費 under the copy of the
-    // tab "資費", with the fees beside it.
-    return column == ColFee || column == ColCod || column == ColCodShown || column == ColFeeShown
-        || column == ColDeclaredFee || column == ColCodFee || column == ColTotal;
-}
-
 bool columnIsPriced(int column)
 {
     return column == ColWeight || column == ColDeclared || column == ColCod || column == ColCodShown;

@@ -202,7 +202,7 @@ bool PostingFields::enter(const QString &name, const QString &text)
     if (field == column::Address)
         return enterAddress(text);
     const QString t = text.trimmed();
-    if (const auto *form = textFormOf(m_dm, p, field)) {
+    if (textFormOf(m_dm, p, field)) {
         bool isNumber = false;
         const int v = t.toInt(&isNumber);
         if (t.isEmpty())

@@ -115,7 +115,6 @@ public:
     int selectedClass() const { return m_class.reportClass; }
     const ReportClassRow &reportClassRow() const { return m_class; }
     double leftMargin() const { return m_class.left; }
-    double topMargin() const { return m_class.top; }
     double dpiX() const { return m_dpiX; }
     double dpiY() const { return m_dpiY; }
     const Paper &paper() const { return m_paper; }
