@@ -11,7 +11,7 @@
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
 #include "core/shell/login.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 #include "core/workspace/number_assignment.h"
 
 #include <limits>

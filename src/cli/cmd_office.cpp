@@ -4,6 +4,7 @@
 
 #include "core/common/prompt.h"
 #include "core/data/database.h"
+#include "core/data/sender_parameters.h"
 #include "core/office/postage_statement.h"
 #include "core/office/statement_source.h"
 
@@ -44,7 +45,7 @@ int runStatement(cli::Args &args)
 
     try {
         Database db = where.open(true);
-        if (office::batchFunctionOn(db) && !chosenBatch)
+        if (readSenderParameters(db).batchFunction && !chosenBatch)
             return cli::fail(QStringLiteral("已啟動託運總表批次功能：請加上 --batch N"));
         office::StatementInput in =
             office::statementFrame(db, grouping, office::statementPeriodText(periodKindOf(from, to), from, to));

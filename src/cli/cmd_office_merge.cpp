@@ -8,6 +8,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
+#include "core/data/sender_parameters.h"
 #include "core/office/docx_templates.h"
 #include "core/office/envelope_merge.h"
 #include "core/office/template_list.h"
@@ -57,7 +58,7 @@ int runMerge(cli::Args &args)
                 return cli::fail(QStringLiteral("套表 %1 不在信封套表中").arg(choice.templateName));
         }
         ConsolePrompt prompt;
-        const QString senderId = sender.value_or(print::senderInUse(db));
+        const QString senderId = sender.value_or(readSenderParameters(db).senderId);
         print::DatabasePrintSource source(db, prompt, date, mailClass, senderId);
         if (!source.senderFound())
             return cli::fail(QStringLiteral("找不到寄件人：%1").arg(senderId));

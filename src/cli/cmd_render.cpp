@@ -6,7 +6,7 @@
 #include "core/common/prompt.h"
 #include "core/print/engine/job_items.h"
 #include "core/print/engine/print_output.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 
 using namespace veldrin;
@@ -30,7 +30,7 @@ int runRender(cli::Args &args)
     if (where.present())
         db = where.open(true);
     else
-        db = print::createLayoutDatabase();
+        db = createLayoutDatabase();
 
     ConsolePrompt prompt;
     print::Tdp tdp(prompt);

@@ -6,9 +6,9 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
+#include "core/data/sender_parameters.h"
 #include "core/masterdata/command_session.h"
 #include "core/masterdata/senders.h"
-#include "core/print/dispatch/db_print_source.h"
 
 using namespace veldrin;
 using namespace veldrin::masterdata;
@@ -54,7 +54,7 @@ int runShow(cli::Args &args)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(id));
     for (const auto &[field, value] : *values)
         cli::out(QStringLiteral("%1\t%2").arg(field, value));
-    cli::out(QStringLiteral("使用中\t%1").arg(print::senderInUse(db) == id ? QStringLiteral("是") : QStringLiteral("否")));
+    cli::out(QStringLiteral("使用中\t%1").arg(readSenderParameters(db).senderId == id ? QStringLiteral("是") : QStringLiteral("否")));
     return cli::Done;
 }
 

@@ -4,7 +4,7 @@
 #include "cli.h"
 
 #include "core/data/database.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <functional>
 

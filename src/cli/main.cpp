@@ -1,6 +1,7 @@
 #include "cli.h"
 #include "command_line.h"
 
+#include "core/address/zip_database.h"
 #include "core/common/console_input.h"
 #include "core/common/resources.h"
 #include "core/common/shown_text.h"
@@ -159,6 +160,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("veldrin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELDRIN_VERSION));
     veldrin::initResources();
+    veldrin::installZipDatabaseMaker(veldrin::address::zipDatabaseMaker());
 
     QStringList args = QCoreApplication::arguments().mid(1);
     // What comes before the command word: the program's own options.

@@ -11,7 +11,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/migrate.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QCryptographicHash>
 #include <QDir>

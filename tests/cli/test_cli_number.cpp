@@ -9,7 +9,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/number_pools.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QDir>
 #include <QFile>

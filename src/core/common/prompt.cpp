@@ -11,6 +11,24 @@
 
 namespace veldrin {
 
+ProgressScope::ProgressScope(Prompt &prompt, const QString &caption, int maximum) : m_prompt(prompt)
+{
+    m_prompt.progressStart(caption, maximum);
+}
+
+ProgressScope::~ProgressScope()
+{
+    finish();
+}
+
+void ProgressScope::finish()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_prompt.progressFinish();
+}
+
 bool Prompt::confirm(const QString &text)
 {
     return box(text, QStringLiteral("訊息"), Buttons::OkCancel, Icon::Question) == Answer::Ok;
@@ -68,7 +86,7 @@ std::optional<ScriptedPrompt::Scripted> ScriptedPrompt::next()
 
 Answer ScriptedPrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon icon)
 {
-    shown.push_back({QStringLiteral("box"), caption, text, icon});
+    shown.push_back({QStringLiteral("box"), caption, text, icon, progressOpen});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     auto s = next();

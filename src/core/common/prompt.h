@@ -45,6 +45,24 @@ public:
     void warn(const QString &text, const QString &caption = QStringLiteral("請注意!"));
 };
 
+// A progress shown for as long as the scope lives and finished however the
+// scope is left: a stop, an early return or a throw. finish() ends it sooner,
+// for a message that must come after the progress is gone.
+class ProgressScope {
+public:
+    ProgressScope(Prompt &prompt, const QString &caption, int maximum);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+    bool step(int value, const QString &text = {}) { return m_prompt.progressStep(value, text); }
+    void finish();
+
+private:
+    Prompt &m_prompt;
+    bool m_open = true;
+};
+
 // Answers from a script; records everything shown. An unscripted question
 // gets `fallback` (Cancel/No/nullopt by default) and is counted, so a test can
 // assert that nothing unexpected was asked.
@@ -55,6 +73,7 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None; // of a box
+        bool underProgress = false; // a box shown while a progress was open
     };
 
     ScriptedPrompt &answer(Answer a);         // next box

@@ -167,12 +167,6 @@ QStringList legalTenderNames()
     return {QStringLiteral("非法定紙幣"), QStringLiteral("法定紙幣")};
 }
 
-QStringList sizeBandNames()
-{
-    return {QStringLiteral("60公分以下"), QStringLiteral("61 - 90公分"), QStringLiteral("91 -120公分"),
-            QStringLiteral("121 -150公分")};
-}
-
 QStringList classDefaultsPageNames()
 {
     return {QStringLiteral("掛號類"), QStringLiteral("國際郵件"), QStringLiteral("Word套印")};

@@ -92,7 +92,6 @@ QStringList transportRangeNames();         // 運送範圍
 QStringList postageMethodNames(int mailClassIndex); // 資費計算方式
 QStringList convenienceGradeNames();       // 尺寸大小級
 QStringList legalTenderNames();            // 裝法定紙幣
-QStringList sizeBandNames();               // 尺寸大小 offered as a band
 
 // ---- consignment-defaults form
 
@@ -117,9 +116,6 @@ struct ClassDefaultsView {
 // subClass: the row's default 郵件種類小 (decides grams or kilograms for
 // cash-on-delivery mail).
 ClassDefaultsView classDefaultsView(int mailClassIndex, int subClass = 0);
-
-// The default fields of a 郵件種類 row, in the order the form lays them out.
-QStringList classDefaultFields();
 
 // The consignment-defaults form's logic over the data module's class table
 // (cdsPostalClass): rows ordered by 序號, one page per group, the current

@@ -6,7 +6,7 @@
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
-#include "core/shell/users.h"
+#include "users.h"
 
 #include <QDir>
 #include <QFileInfo>

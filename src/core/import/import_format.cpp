@@ -43,11 +43,6 @@ int formatFieldIndex(const QString &name)
     return -1;
 }
 
-QStringList mergeKeyChoices()
-{
-    return {QString(), QStringLiteral("訂單編號"), QStringLiteral("收件人名稱"), QStringLiteral("收件人地址")};
-}
-
 bool isUsableMergeKey(const QString &key)
 {
     // "收件人地址" is offered by the hidden combo but is no import-row field.

@@ -31,7 +31,6 @@ inline constexpr int kMaxColumn = 50;
 
 // Merge keys a format may name: an import-row field whose equal values are
 // merged into one row.
-QStringList mergeKeyChoices(); // "", "訂單編號", "收件人名稱" (+ the hidden "收件人地址", refused)
 bool isUsableMergeKey(const QString &key);
 
 struct ImportFormat {

@@ -96,7 +96,6 @@ public:
     bool checksZipCodes() const { return m_checksZipCodes; }
 
     // ---- postal codes ("產生3+3郵遞區號")
-    void setZipLookup(ZipLookupFn lookup) { m_lookup = std::move(lookup); }
     // Uses the lookup of dm's postal-code database (made on first use).
     void useDatabaseLookup();
     // The validity rule: always valid without checks; otherwise not empty,

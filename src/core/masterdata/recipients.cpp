@@ -158,12 +158,12 @@ int RecipientEditor::lookUpAllZips(const AddressLookupFn &lookup)
     const int total = c.recordCount();
     const Bookmark here = c.bookmark();
     int changed = 0;
-    m_prompt.progressStart(QStringLiteral("整批查詢郵遞區號"), total);
-    c.disableControls();
-    try {
+    {
+        ProgressScope progress(m_prompt, QStringLiteral("整批查詢郵遞區號"), total);
+        ControlsOff quiet(c);
         int done = 0;
         for (c.first(); !c.eof(); c.next()) {
-            if (!m_prompt.progressStep(++done, c.text(QStringLiteral("客戶名稱"))))
+            if (!progress.step(++done, c.text(QStringLiteral("客戶名稱"))))
                 break;
             const QString address = c.text(QStringLiteral("地址"));
             if (address.trimmed().isEmpty())
@@ -176,13 +176,7 @@ int RecipientEditor::lookUpAllZips(const AddressLookupFn &lookup)
             c.post();
             ++changed;
         }
-    } catch (...) {
-        c.enableControls();
-        m_prompt.progressFinish();
-        throw;
     }
-    c.enableControls();
-    m_prompt.progressFinish();
     if (here >= 0)
         c.gotoBookmark(here);
     return changed;

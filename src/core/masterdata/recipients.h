@@ -46,7 +46,6 @@ public:
     bool batchLookupShown() const;
     bool editable() const;
 
-    int searchField() const { return m_field; }
     // Another search field: the recipient filter is switched off.
     void setSearchField(int index);
     bool categoryBoxShown() const { return m_field == Category; }
@@ -55,7 +54,6 @@ public:
     // "全部" switches the filter off; an empty text does nothing; a category
     // name shows that category's recipients.
     void chooseCategory(const QString &text);
-    QString chosenCategory() const { return m_category; }
     // Recipients whose chosen field contains the text (as typed: quotes, %
     // and _ are plain characters). Does nothing for the field 客戶類別.
     void search(const QString &text);

@@ -101,7 +101,6 @@ bool EnvelopeMerge::writeScratch(const QVector<ScratchRow> &rows)
 
 print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
 {
-    m_written.clear();
     // The template: a plain name in the DOC folder, a .docx that is there.
     if (!templateNameAllowed(choice.templateName)) {
         m_prompt.error(kTemplateNameRefused + choice.templateName);
@@ -166,20 +165,14 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         merged.push_back(index);
     } else {
         int k = start;
-        const int n = m_source.count();
-        m_prompt.progressStart(QStringLiteral("Word套印"), n);
-        for (int i = 0; i < n; ++i) {
-            if (!m_prompt.progressStep(i + 1)) {
-                m_prompt.progressFinish();
-                return {};
-            }
-            if (!m_source.isMarked(i))
-                continue;
+        const bool walked = print::forEachMarked(m_source, m_prompt, QStringLiteral("Word套印"), [&](int i) {
             pages.write(k - 1, mergePosting(m_source.posting(i)), s, m_className, twenty);
             merged.push_back(i);
             k = k == perPage ? 1 : k + 1;
-        }
-        m_prompt.progressFinish();
+            return true;
+        });
+        if (!walked)
+            return {};
     }
     if (merged.empty()) {
         m_prompt.warn(kNothingMarked, kCaution);
@@ -215,7 +208,6 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         m_prompt.error(error);
         return {};
     }
-    m_written = target;
     print::PrintOutcome outcome;
     outcome.printed = true;
     outcome.pages = result->pages;

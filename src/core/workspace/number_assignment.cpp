@@ -20,22 +20,6 @@ const QString kSerialRefused = QStringLiteral("流水編號必須為8碼數字!"
 const QString kCountRefused = QStringLiteral("筆數必須為數字!");
 constexpr qint64 kLastSerial = 99999999;
 
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
-
-struct ProgressGuard {
-    Prompt &prompt;
-    ~ProgressGuard() { prompt.progressFinish(); }
-};
-
 // Keys of the listed rows in their current order. The rows are addressed by
 // key, not position: with the list sorted by 郵件編號 a numbered row moves.
 QVariantList keysFrom(const Dataset &p, int first, int count)
@@ -243,8 +227,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     QString refusal;
     {
         ControlsOff quiet(p);
-        m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
-        ProgressGuard progress{m_prompt};
+        ProgressScope progress(m_prompt, QStringLiteral("配號"), int(todo.size()));
         int step = 0;
         for (const QVariant &rec : todo) {
             if (!m_prompt.progressStep(++step)) {

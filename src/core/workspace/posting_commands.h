@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace veldrin {
 class Database;
@@ -80,8 +79,6 @@ private:
     struct Recipient;
     Recipient readRecipient() const;
     void appendPosting(const Recipient &r, int piece, int pieces);
-    std::optional<int> askPieces(const QString &prompt, const QString &emptyMessage, const QString &notNumber,
-                                 bool *cancelled);
     int writeToRecipients(const QList<Bookmark> &rows, bool byNameAndAddress);
     int deleteBookmarks(const QList<Bookmark> &rows);
 };

@@ -7,6 +7,7 @@
 #include "core/data/dataset.h"
 #include "core/data/mail_classes.h"
 #include "core/data/mail_numbers.h"
+#include "core/data/sender_parameters.h"
 #include "core/print/engine/emblem.h"
 #include "core/print/engine/tdp.h"
 #include "job_file_name.h"
@@ -92,13 +93,10 @@ ReceiptDay loadReceiptDay(const Database &db, const QDate &date, int mailClassIn
 {
     ReceiptDay day;
     {
-        QSqlQuery q = db.query(QStringLiteral(
-            "select 使用單位編號, 啟動二十碼郵件編號, 啟動託運總表批次功能 from 使用單位 limit 1"));
-        if (q.next()) {
-            day.senderId = q.value(0).toString();
-            day.twentyDigit = q.value(1).toInt() != 0;
-            day.batchFunction = q.value(2).toInt() != 0;
-        }
+        const SenderParameters params = readSenderParameters(db);
+        day.senderId = params.senderId;
+        day.twentyDigit = params.twentyDigit;
+        day.batchFunction = params.batchFunction;
     }
     if (!senderId.isEmpty())
         day.senderId = senderId;

@@ -7,6 +7,7 @@
 #include "core/data/database.h"
 #include "core/data/engine_config.h"
 #include "core/data/mail_classes.h"
+#include "core/data/sender_parameters.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 
@@ -30,7 +31,7 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
         result.badRequest = true;
         return result;
     }
-    const QString sender = req.sender.isEmpty() ? senderInUse(db) : req.sender;
+    const QString sender = req.sender.isEmpty() ? readSenderParameters(db).senderId : req.sender;
     DatabasePrintSource source(db, prompt, req.date, req.mailClass, sender, mainConfig);
     source.setCrossStraitNewForm(req.crossStraitNewForm);
     if (!source.senderFound()) {
