@@ -35,9 +35,9 @@ if(NOT NO_KNOWN_UPWARD)
     print/layouts/layout_table.cpp|core/print/dispatch/print_modes.h
     print/layouts/cod_notes.cpp|core/print/dispatch/print_modes.h
     print/layouts/cod_notes.cpp|core/print/dispatch/cod_check.h
+    print/layouts/international_forms.cpp|core/print/dispatch/print_modes.h
     office/envelope_merge.h|core/print/dispatch/print_dispatch.h
     office/statement_source.cpp|core/print/dispatch/dm_print_source.h
-    office/statement_source.cpp|core/print/dispatch/db_print_source.h
     office/template_list.cpp|core/print/dispatch/dm_print_source.h
     office/template_list.cpp|core/print/dispatch/print_modes.h)
 endif()
