@@ -490,6 +490,7 @@ void Dataset::post()
             }
         }
         row = d->addNatural(std::move(owned), d->insertAnchor);
+        d->relist(row);
     } else {
         bool storedChanged = false;
         for (int i = 0; i < d->fields.size() && !storedChanged; ++i)
@@ -499,7 +500,7 @@ void Dataset::post()
             row->status = RowStatus::Modified;
             row->changeSeq = ++d->changeCounter;
         }
-        row->values = d->buf;
+        d->setRowValues(row, d->buf);
         if (row->status == RowStatus::Modified) {
             bool back = true;
             for (int i = 0; i < d->fields.size() && back; ++i)

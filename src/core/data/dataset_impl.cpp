@@ -396,6 +396,7 @@ Row *Dataset::Impl::addNatural(std::unique_ptr<Row> r, Bookmark anchorId)
 
 void Dataset::Impl::eraseRow(Row *r)
 {
+    unlist(r);
     byId.remove(r->id);
     auto it = naturalPos(r);
     if (it != rows.end())
@@ -673,6 +674,7 @@ void Dataset::Impl::install(Loaded &L)
     keys = std::move(L.keys);
     rowidKey = L.rowidKey;
     index = std::move(newIndex);
+    lookups.clear();
     rows = std::move(L.rows);
     byFolded.clear();
     calcFields.clear();
@@ -693,6 +695,7 @@ void Dataset::Impl::clear()
 {
     view.clear();
     byId.clear();
+    lookups.clear();
     rows.clear();
     newRow.reset();
     editRow = nullptr;
