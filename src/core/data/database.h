@@ -104,6 +104,9 @@ public:
     int exec(const QString &sql, const Params &params = {}) const;
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
+    // Every row of a select, read at once (prepared once per connection, like
+    // exec and scalar; query() is for results read while other statements run).
+    std::vector<QVector<QVariant>> rows(const QString &sql, const Params &params = {}) const;
     // Key of the row just inserted on this connection.
     qint64 lastInsertId() const;
 

@@ -101,6 +101,10 @@ struct DrawnSerial {
 // DbError on a database failure.
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office,
                            const RandomBelow &random = systemRandom());
+// The same inside a transaction the caller holds, so that the draw and what
+// the caller writes with it are committed, or undone, together.
+DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const QString &office,
+                                 const RandomBelow &random = systemRandom());
 
 // `count` serials, each drawn in its own transaction.
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office,

@@ -107,26 +107,26 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         equal << id.left(kCoreLength);
     equal.removeDuplicates();
 
-    const auto check = [&](QSqlQuery &q) -> std::optional<NumberHolder> {
-        while (q.next()) {
-            const QVariant rec = q.value(0);
+    const auto check = [&](const std::vector<QVector<QVariant>> &rows) -> std::optional<NumberHolder> {
+        for (const QVector<QVariant> &row : rows) {
+            const QVariant rec = row[0];
             if (!exceptRec.isNull() && rec.toLongLong() == exceptRec.toLongLong())
                 continue;
             NumberFields other;
-            other.serial = q.value(1).toString();
-            other.office = q.value(2).toString();
-            other.cycleDigit = digitOf(q.value(3));
-            other.kindCode = q.value(4).toString();
-            other.mailClass = q.value(5).toInt();
+            other.serial = row[1].toString();
+            other.office = row[2].toString();
+            other.cycleDigit = digitOf(row[3]);
+            other.kindCode = row[4].toString();
+            other.mailClass = row[5].toInt();
             const QString otherId = numberIdentity(other);
             if (!sameNumber(id, otherId))
                 continue;
             NumberHolder h;
             h.rec = rec;
-            h.date = q.value(6).toDate();
+            h.date = row[6].toDate();
             if (!h.date.isValid())
-                h.date = QDate::fromString(q.value(6).toString().left(10), Qt::ISODate);
-            h.name = q.value(7).toString();
+                h.date = QDate::fromString(row[6].toString().left(10), Qt::ISODate);
+            h.name = row[7].toString();
             h.number = otherId;
             return h;
         }
@@ -139,20 +139,17 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         marks << QStringLiteral(":v%1").arg(marks.size());
         params.push_back({QStringLiteral("v%1").arg(marks.size() - 1), e});
     }
-    {
-        QSqlQuery q = db.query(kColumns + QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", "))), params);
-        if (auto h = check(q))
-            return h;
-    }
+    if (auto h = check(db.rows(kColumns + QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", "))), params)))
+        return h;
     if (id.size() == kCoreLength && allDigits(id)) {
         // Digit texts of one length compare digit by digit under any
         // collation, so the range holds exactly the numbers that begin with id.
         const QString upper = nextDigitText(id);
-        QSqlQuery q = upper.isEmpty()
-            ? db.query(kColumns + QStringLiteral("郵件編號 > :lo"), {{QStringLiteral("lo"), id}})
-            : db.query(kColumns + QStringLiteral("郵件編號 > :lo and 郵件編號 < :hi"),
-                       {{QStringLiteral("lo"), id}, {QStringLiteral("hi"), upper}});
-        if (auto h = check(q))
+        const auto rows = upper.isEmpty()
+            ? db.rows(kColumns + QStringLiteral("郵件編號 > :lo"), {{QStringLiteral("lo"), id}})
+            : db.rows(kColumns + QStringLiteral("郵件編號 > :lo and 郵件編號 < :hi"),
+                      {{QStringLiteral("lo"), id}, {QStringLiteral("hi"), upper}});
+        if (auto h = check(rows))
             return h;
     }
     return std::nullopt;
