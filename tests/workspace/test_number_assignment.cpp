@@ -147,11 +147,12 @@ private Q_SLOTS:
 
         // Straight on the database: a numbered posting is left alone, a missing one draws nothing.
         const qint64 before = poolStart(f);
-        const PostingNumber again = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), rec);
-        QCOMPARE(again.outcome, PostingNumber::Outcome::AlreadyNumbered);
-        QCOMPARE(again.serial, QStringLiteral("424242"));
-        const PostingNumber gone = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), 999999);
-        QCOMPARE(gone.outcome, PostingNumber::Outcome::Missing);
+        const NumberedPostings again = numberStoredPostings(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), {rec, 999999});
+        QVERIFY(again.refusal.isEmpty());
+        QCOMPARE(again.numbers.size(), size_t(2));
+        QCOMPARE(again.numbers[0].outcome, PostingNumber::Outcome::AlreadyNumbered);
+        QCOMPARE(again.numbers[0].serial, QStringLiteral("424242"));
+        QCOMPARE(again.numbers[1].outcome, PostingNumber::Outcome::Missing);
         QCOMPARE(poolStart(f), before);
     }
 

@@ -9,6 +9,8 @@
 #include "core/data/posting_numbers.h"
 #include "core/shell/login.h"
 
+#include <QHash>
+
 namespace veldrin::workspace {
 
 namespace {
@@ -19,6 +21,10 @@ const QString kRec = QStringLiteral("Rec");
 const QString kSerialRefused = QStringLiteral("流水編號必須為8碼數字!");
 const QString kCountRefused = QStringLiteral("筆數必須為數字!");
 constexpr qint64 kLastSerial = 99999999;
+// Postings numbered in one transaction: enough to spread the commit over
+// many, few enough that another workstation numbering at the same time
+// waits only moments for the pool.
+constexpr int kPostingsPerTransaction = 200;
 
 class ControlsOff {
 public:
@@ -79,51 +85,92 @@ QString officeMismatchMessage(const QString &name, const QString &postingOffice,
 
 } // namespace
 
-PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office, const QVariant &rec)
+NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
+                                      const QVariantList &recs)
 {
     return db.transaction([&] {
-        PostingNumber n;
-        // locked: two workstations numbering one posting give it one number
-        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
-                                              " from 交寄郵件歷史檔 where Rec = :Rec")
-                                   + db.forUpdate(),
-                               {{kRec, rec}});
-        if (!q.next())
-            return n; // Missing
-        const QVariant stored = q.value(0), storedDigit = q.value(1);
-        NumberFields posting;
-        posting.office = q.value(2).toString().trimmed();
-        posting.kindCode = q.value(3).toString();
-        posting.mailClass = q.value(4).toInt();
-        const QString name = q.value(5).toString();
-        q.finish();
-        if (hasNumber(stored)) {
-            n.outcome = PostingNumber::Outcome::AlreadyNumbered;
-            n.serial = stored.toString();
-            n.cycleDigit = storedDigit;
-            return n;
+        NumberedPostings out;
+        struct Stored {
+            QVariant serial, digit;
+            NumberFields fields;
+            QString name;
+        };
+        QHash<qint64, Stored> stored;
+        if (!recs.isEmpty()) {
+            Params keys;
+            QStringList marks;
+            for (const QVariant &rec : recs) {
+                keys.push_back({QString(), rec});
+                marks << QStringLiteral("?");
+            }
+            // locked: two workstations numbering one posting give it one number
+            const auto rows = db.rows(QStringLiteral("select Rec, 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
+                                                     " from 交寄郵件歷史檔 where Rec in (%1) order by Rec")
+                                          .arg(marks.join(QStringLiteral(", ")))
+                                          + db.forUpdate(),
+                                      keys);
+            for (const QVector<QVariant> &row : rows) {
+                Stored s;
+                s.serial = row[1];
+                s.digit = row[2];
+                s.fields.office = row[3].toString().trimmed();
+                s.fields.kindCode = row[4].toString();
+                s.fields.mailClass = row[5].toInt();
+                s.name = row[6].toString();
+                stored.insert(row[0].toLongLong(), s);
+            }
         }
-        // The number is made of the posting's own office: one that is not
-        // the pool's would give a number of another office's range.
-        if (posting.office != office.trimmed())
-            throw NumberingRefused(officeMismatchMessage(name, posting.office, office));
-        const DrawnSerial s = nextPoolNumber(db, kindCode, office);
-        posting.serial = s.serial;
-        posting.cycleDigit = s.cycleDigit;
-        // The draw has made sure its number is free under the pool's kind
-        // code; a posting of another kind code (報值包裹) is checked under its own.
-        if (posting.kindCode.trimmed() != kindCode) {
-            const QString identity = numberIdentity(posting);
-            lockNumber(db, identity);
-            if (const auto holder = numberHolder(db, posting, rec))
-                throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+        out.numbers.reserve(recs.size());
+        for (const QVariant &rec : recs) {
+            PostingNumber n;
+            const auto it = stored.find(rec.toLongLong());
+            if (it == stored.end()) {
+                out.numbers.push_back(n); // Missing
+                continue;
+            }
+            Stored &posting = it.value();
+            if (hasNumber(posting.serial)) {
+                n.outcome = PostingNumber::Outcome::AlreadyNumbered;
+                n.serial = posting.serial.toString();
+                n.cycleDigit = posting.digit;
+                out.numbers.push_back(n);
+                continue;
+            }
+            try {
+                // The number is made of the posting's own office: one that is
+                // not the pool's would give a number of another office's range.
+                if (posting.fields.office != office.trimmed())
+                    throw NumberingRefused(officeMismatchMessage(posting.name, posting.fields.office, office));
+                // A refusal after the draw undoes this posting's draw alone.
+                db.transaction([&] {
+                    const DrawnSerial s = nextPoolNumberWithin(db, kindCode, office);
+                    NumberFields f = posting.fields;
+                    f.serial = s.serial;
+                    f.cycleDigit = s.cycleDigit;
+                    // The draw has made sure its number is free under the pool's kind
+                    // code; a posting of another kind code (報值包裹) is checked under its own.
+                    if (f.kindCode.trimmed() != kindCode) {
+                        const QString identity = numberIdentity(f);
+                        lockNumber(db, identity);
+                        if (const auto holder = numberHolder(db, f, rec))
+                            throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+                    }
+                    db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
+                            {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
+                    n.outcome = PostingNumber::Outcome::Drawn;
+                    n.serial = s.serial;
+                    n.cycleDigit = s.cycleDigit;
+                });
+            } catch (const NumberingRefused &e) {
+                out.refusal = e.message();
+                break;
+            }
+            // listed twice: the second time it is numbered already
+            posting.serial = n.serial;
+            posting.digit = n.cycleDigit;
+            out.numbers.push_back(n);
         }
-        db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
-                {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
-        n.outcome = PostingNumber::Outcome::Drawn;
-        n.serial = s.serial;
-        n.cycleDigit = s.cycleDigit;
-        return n;
+        return out;
     });
 }
 
@@ -239,50 +286,58 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
             return std::nullopt;
         }
     }
-    const Bookmark here = p.bookmark();
     QString refusal;
     {
-        ControlsOff quiet(p);
+        // The list shows what is stored now: the numbers of every
+        // transaction committed, also when a later one fails.
+        QVector<Dataset::StoredRow> stored;
+        const auto show = [&] {
+            ControlsOff quiet(p);
+            p.takeStoredValues({kSerial, kDigit}, stored);
+            stored.clear();
+        };
         m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
         ProgressGuard progress{m_prompt};
-        int step = 0;
-        for (const QVariant &rec : todo) {
-            if (!m_prompt.progressStep(++step)) {
-                result.stopped = true;
-                break;
+        try {
+            qsizetype done = 0;
+            while (done < todo.size()) {
+                // asked between transactions, never inside one
+                if (!m_prompt.progressStep(int(done))) {
+                    result.stopped = true;
+                    break;
+                }
+                const QVariantList recs = todo.mid(done, kPostingsPerTransaction);
+                const NumberedPostings batch = numberStoredPostings(m_dm.db(), code, office, recs);
+                for (size_t i = 0; i < batch.numbers.size(); ++i) {
+                    const PostingNumber &n = batch.numbers[i];
+                    switch (n.outcome) {
+                    case PostingNumber::Outcome::Missing:
+                        ++result.missing;
+                        continue;
+                    case PostingNumber::Outcome::AlreadyNumbered:
+                        ++result.numberedElsewhere;
+                        break;
+                    case PostingNumber::Outcome::Drawn:
+                        ++result.numbered;
+                        m_dm.CycleDigit = n.cycleDigit.toInt();
+                        break;
+                    }
+                    stored.push_back({recs[qsizetype(i)], {n.serial, n.cycleDigit}});
+                }
+                done += qsizetype(batch.numbers.size());
+                if (!batch.refusal.isEmpty()) {
+                    refusal = batch.refusal;
+                    break;
+                }
             }
-            PostingNumber n;
-            try {
-                n = numberStoredPosting(m_dm.db(), code, office, rec);
-            } catch (const NumberingRefused &e) {
-                refusal = e.message();
-                break;
-            }
-            switch (n.outcome) {
-            case PostingNumber::Outcome::Missing:
-                ++result.missing;
-                continue;
-            case PostingNumber::Outcome::AlreadyNumbered:
-                ++result.numberedElsewhere;
-                break;
-            case PostingNumber::Outcome::Drawn:
-                ++result.numbered;
-                m_dm.CycleDigit = n.cycleDigit.toInt();
-                break;
-            }
-            // The list shows what is stored now.
-            if (!p.locate(kRec, {rec}, 0))
-                continue;
-            p.edit();
-            p.setValue(kSerial, n.serial);
-            p.setValue(kDigit, n.cycleDigit);
-            p.post();
+            if (!result.stopped && refusal.isEmpty())
+                m_prompt.progressStep(int(done));
+        } catch (...) {
+            show();
+            throw;
         }
+        show();
     }
-    if (here >= 0)
-        p.gotoBookmark(here);
-    // The numbers are stored already; this only settles the list's own record of them.
-    m_dm.SaveChanges(p);
     if (pools.isOpen() && !pools.isEditing() && !pools.hasPendingChanges()) {
         pools.refresh();
         SelectPool(m_dm, code);
