@@ -491,13 +491,14 @@ void Dataset::post()
         }
         row = d->addNatural(std::move(owned), d->insertAnchor);
         d->relist(row);
+        d->pending.insert(row);
     } else {
         bool storedChanged = false;
         for (int i = 0; i < d->fields.size() && !storedChanged; ++i)
             storedChanged = d->stored[i] && !sameValue(d->buf[i], row->values[i]);
         if (storedChanged && row->status == RowStatus::Unchanged) {
             row->original = row->values;
-            row->status = RowStatus::Modified;
+            d->setStatus(row, RowStatus::Modified);
             row->changeSeq = ++d->changeCounter;
         }
         d->setRowValues(row, d->buf);
@@ -506,7 +507,7 @@ void Dataset::post()
             for (int i = 0; i < d->fields.size() && back; ++i)
                 back = !d->stored[i] || sameValue(row->values[i], row->original[i]);
             if (back) {
-                row->status = RowStatus::Unchanged;
+                d->setStatus(row, RowStatus::Unchanged);
                 row->original.clear();
             }
         }
@@ -570,7 +571,7 @@ void Dataset::remove()
     if (row->status == RowStatus::Inserted) {
         d->eraseRow(row);
     } else {
-        row->status = RowStatus::Deleted;
+        d->setStatus(row, RowStatus::Deleted);
         row->changeSeq = ++d->changeCounter;
     }
     d->settleEnds();

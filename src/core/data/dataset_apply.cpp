@@ -14,19 +14,12 @@ using namespace datasetdetail;
 
 bool Dataset::hasPendingChanges() const
 {
-    for (const auto &r : d->rows)
-        if (r->status != RowStatus::Unchanged)
-            return true;
-    return false;
+    return !d->pending.isEmpty();
 }
 
 int Dataset::pendingCount() const
 {
-    int n = 0;
-    for (const auto &r : d->rows)
-        if (r->status != RowStatus::Unchanged)
-            ++n;
-    return n;
+    return int(d->pending.size());
 }
 
 void Dataset::applyUpdates(const Database &db)
@@ -34,16 +27,16 @@ void Dataset::applyUpdates(const Database &db)
     d->requireActive();
     d->checkBrowseMode();
     QVector<Row *> dels, upds, ins;
-    for (const auto &r : d->rows) {
+    for (Row *r : std::as_const(d->pending)) {
         switch (r->status) {
         case RowStatus::Deleted:
-            dels << r.get();
+            dels << r;
             break;
         case RowStatus::Modified:
-            upds << r.get();
+            upds << r;
             break;
         case RowStatus::Inserted:
-            ins << r.get();
+            ins << r;
             break;
         case RowStatus::Unchanged:
             break;
@@ -232,7 +225,7 @@ void Dataset::Impl::reloadRow(Row *r, const Database &database)
         values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
     setRowValues(r, std::move(values));
     r->original.clear();
-    r->status = RowStatus::Unchanged;
+    setStatus(r, RowStatus::Unchanged);
     computeCalc(r->values);
     if (pos >= 0) {
         placeRow(r, pos);
@@ -293,7 +286,7 @@ int Dataset::takeStoredValues(const QStringList &names, const QVector<StoredRow>
                 for (int i = 0; i < d->fields.size() && back; ++i)
                     back = !d->stored[i] || sameValue(r->values[i], r->original[i]);
                 if (back) {
-                    r->status = RowStatus::Unchanged;
+                    d->setStatus(r, RowStatus::Unchanged);
                     r->original.clear();
                 }
             }
@@ -345,6 +338,7 @@ void Dataset::cancelUpdates()
         kept.push_back(std::move(r));
     }
     d->rows = std::move(kept);
+    d->pending.clear();
     c = d->byId.value(before, nullptr);
     d->rebuildView();
     const int p = d->positionOf(c);
@@ -358,6 +352,18 @@ void Dataset::mergeChangeLog()
 {
     d->requireActive();
     d->checkBrowseMode();
+    bool deleted = false;
+    for (Row *r : std::as_const(d->pending)) {
+        if (r->status == RowStatus::Deleted) {
+            deleted = true;
+            continue;
+        }
+        r->status = RowStatus::Unchanged;
+        r->original.clear();
+    }
+    d->pending.clear();
+    if (!deleted)
+        return;
     std::vector<std::unique_ptr<Row>> kept;
     kept.reserve(d->rows.size());
     for (auto &r : d->rows) {
@@ -366,8 +372,6 @@ void Dataset::mergeChangeLog()
             d->byId.remove(r->id);
             continue;
         }
-        r->status = RowStatus::Unchanged;
-        r->original.clear();
         kept.push_back(std::move(r));
     }
     d->rows = std::move(kept);

@@ -397,6 +397,7 @@ Row *Dataset::Impl::addNatural(std::unique_ptr<Row> r, Bookmark anchorId)
 void Dataset::Impl::eraseRow(Row *r)
 {
     unlist(r);
+    pending.remove(r);
     byId.remove(r->id);
     auto it = naturalPos(r);
     if (it != rows.end())
@@ -675,6 +676,7 @@ void Dataset::Impl::install(Loaded &L)
     rowidKey = L.rowidKey;
     index = std::move(newIndex);
     lookups.clear();
+    pending.clear();
     rows = std::move(L.rows);
     byFolded.clear();
     calcFields.clear();
@@ -696,6 +698,7 @@ void Dataset::Impl::clear()
     view.clear();
     byId.clear();
     lookups.clear();
+    pending.clear();
     rows.clear();
     newRow.reset();
     editRow = nullptr;

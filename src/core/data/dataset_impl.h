@@ -113,6 +113,17 @@ struct Dataset::Impl {
 
     int disabled = 0;
     qint64 changeCounter = 0;
+    // The rows of `rows` whose status is not Unchanged, so that saving after
+    // each post costs the changes, not the list.
+    QSet<Row *> pending;
+    void setStatus(Row *r, RowStatus s)
+    {
+        r->status = s;
+        if (s == RowStatus::Unchanged)
+            pending.remove(r);
+        else
+            pending.insert(r);
+    }
 
     // Lookups by field value, made the first time a list of some size is
     // searched by that field and kept right as rows come, change and go:
