@@ -1,7 +1,8 @@
 // 配號 of a day of 1,000, 10,000 and 40,000 postings of one class without
 // numbers (the record rules installed as in the program, so each number is
-// drawn and written in its transaction and the list shows it), and 匯出 of
-// a 2,000-posting day to an .xlsx workbook. Each iteration starts from a
+// drawn and written in its transaction and the list shows it), 清除配號 and
+// 重抄 of one field down the whole day over the same days, and 匯出 of a
+// 2,000-posting day to an .xlsx workbook. Each iteration starts from a
 // fresh copy of the database.
 #include "bench_main.h"
 
@@ -12,6 +13,7 @@
 #include "core/data/record_rules.h"
 #include "core/workspace/number_assignment.h"
 #include "core/workspace/posting_export.h"
+#include "core/workspace/record_operations.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,53 @@ void BM_AssignDay(benchmark::State &state)
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_AssignDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_ClearDay(benchmark::State &state)
+{
+    const int postings = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Day day(postings);
+        workspace::NumberAssignment numbers(*day.dm, day.prompt);
+        numbers.assign();
+        numbers.setPasswordCheck([](const QString &) { return true; });
+        day.prompt.answer(Answer::Ok).answerText(QStringLiteral("pw"));
+        state.ResumeTiming();
+        const auto cleared = numbers.clear();
+        if (!cleared || *cleared != postings)
+            state.SkipWithError("not every posting was cleared");
+        state.PauseTiming();
+        day.dm.reset();
+        state.ResumeTiming();
+    }
+    state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ClearDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// 重抄 of 託運總表批號 from the first row down the day.
+void BM_CopyDownDay(benchmark::State &state)
+{
+    const int postings = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Day day(postings);
+        Dataset &p = day.dm->cdsPostalStory;
+        p.first();
+        p.setValue(QStringLiteral("託運總表批號"), 7);
+        p.post();
+        state.ResumeTiming();
+        workspace::RecordOperations records(*day.dm, day.prompt);
+        if (records.copyDown(QStringLiteral("託運總表批號")) != postings)
+            state.SkipWithError("not every posting was written");
+        state.PauseTiming();
+        if (day.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 託運總表批號 = 7")).toInt() != postings)
+            state.SkipWithError("not every posting was stored");
+        day.dm.reset();
+        state.ResumeTiming();
+    }
+    state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CopyDownDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_ExportDay(benchmark::State &state)
 {

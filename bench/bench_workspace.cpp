@@ -1,9 +1,11 @@
 // The posting workspace with a busy day loaded (2,000 postings of one class,
 // sender and date): switching the column views of the tab strip, changing the
-// sort order, and adding 1,000 pieces for one recipient with 多件新增. The
-// window is shown on the offscreen platform and the events are processed
-// after each step, so the times include the grid's own work. The counters
-// tell how often the grid was rebuilt from scratch during a step.
+// sort order, and adding 1,000 pieces for one recipient with 多件新增; and
+// 配號 clicked in the window over days of 1,000, 10,000 and 40,000 postings,
+// with the desktop's progress dialog. The window is shown on the offscreen
+// platform and the events are processed after each step, so the times
+// include the grid's own work. The counters tell how often the grid was
+// rebuilt from scratch during a step.
 #include "core/common/prompt.h"
 #include "bench_main.h"
 #include "core/common/resources.h"
@@ -11,11 +13,13 @@
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
 #include "core/data/record_rules.h"
+#include "gui/common/qt_prompt.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "gui/workspace/postings_grid.h"
 
 #include <QApplication>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,6 +31,25 @@ namespace {
 
 constexpr int kLoaded = 2000;
 constexpr int kAdded = 1000;
+
+// The workspace of the sender A01 on 2024-03-05, class 0, shown at 1366×768.
+std::unique_ptr<gui::TChillForm> openWorkspace(Dm &dm)
+{
+    installRecordRules(dm);
+    dm.EditRight = 1;
+    dm.OpenAll();
+    dm.PostingDate = QDate(2024, 3, 5);
+    dm.MailClassIndex = 0;
+    dm.MailClassCode = MailClassCodes[0].toString();
+    dm.MailClassName = MailClassNames[0].toString();
+    dm.MailGroup = 0;
+    dm.LoadPostings(0);
+    auto form = std::make_unique<gui::TChillForm>(dm);
+    form->resize(1366, 768);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
 
 struct Day {
     QTemporaryDir dir;
@@ -55,19 +78,7 @@ struct Day {
                          {QStringLiteral("d"), day},
                          {QStringLiteral("s"), QStringLiteral("%1").arg((i * 7919) % 1000000, 6, 10, QLatin1Char('0'))}});
         });
-        installRecordRules(*dm);
-        dm->EditRight = 1;
-        dm->OpenAll();
-        dm->PostingDate = day;
-        dm->MailClassIndex = 0;
-        dm->MailClassCode = MailClassCodes[0].toString();
-        dm->MailClassName = MailClassNames[0].toString();
-        dm->MailGroup = 0;
-        dm->LoadPostings(0);
-        form = std::make_unique<gui::TChillForm>(*dm);
-        form->resize(1366, 768);
-        form->show();
-        QApplication::processEvents();
+        form = openWorkspace(*dm);
         QObject::connect(form->postingsModel(), &QAbstractItemModel::modelReset, [this] { ++resets; });
         QObject::connect(form->postingsModel(), &QAbstractItemModel::rowsInserted, [this] { ++inserts; });
     }
@@ -135,6 +146,74 @@ void BM_AddThousandPieces(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kAdded);
 }
 BENCHMARK(BM_AddThousandPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The desktop's progress dialog; the other questions scripted (the closing
+// "已配號 N 筆" box would wait for a click).
+class DesktopPrompt : public ScriptedPrompt {
+public:
+    void progressStart(const QString &caption, int maximum) override { m_dialogs.progressStart(caption, maximum); }
+    bool progressStep(int value, const QString &text) override
+    {
+        ++progressSteps;
+        return m_dialogs.progressStep(value, text);
+    }
+    void progressFinish() override { m_dialogs.progressFinish(); }
+
+private:
+    gui::QtPrompt m_dialogs;
+};
+
+// A day of `postings` without numbers in the window.
+struct NumberingDay {
+    QTemporaryDir dir;
+    DesktopPrompt prompt;
+    std::unique_ptr<Dm> dm;
+    std::unique_ptr<gui::TChillForm> form;
+
+    explicit NumberingDay(int postings)
+    {
+        dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
+        dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        const Database &db = dm->db();
+        db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', '100999')"));
+        db.transaction([&] {
+            for (int i = 0; i < postings; ++i)
+                db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 電話, 地址, 郵遞區號, 郵件種類大, 種類代號, 使用單位編號, "
+                                       "交寄日期, 資費, 重量, 是否列印, 原寄局郵務局號) values (:m, '02-2345-6789', :a, '10491', 0, '78', "
+                                       "'A01', '2024-03-05', 70, 3, 1, '100999')"),
+                        {{QStringLiteral("m"), QStringLiteral("收件人%1").arg(i)},
+                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)}});
+        });
+        form = openWorkspace(*dm);
+    }
+};
+
+void BM_AssignNumbersInTheWindow(benchmark::State &state)
+{
+    const int postings = int(state.range(0));
+    NumberingDay d(postings);
+    auto *assign = d.form->findChild<QToolButton *>(QStringLiteral("Button配號"));
+    if (!assign) {
+        state.SkipWithError("no 配號 button");
+        return;
+    }
+    for (auto _ : state) {
+        d.prompt.progressSteps = 0;
+        assign->click();
+        QApplication::processEvents();
+        const int numbered = d.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toInt();
+        if (numbered != postings || !d.prompt.lastMessage().contains(QStringLiteral("已配號 %1 筆").arg(postings)))
+            state.SkipWithError(qPrintable(d.prompt.lastMessage()));
+        state.PauseTiming();
+        state.counters["progress_steps"] = d.prompt.progressSteps;
+        d.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = null, 管理編號註記 = null"));
+        d.dm->LoadPostings(0);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AssignNumbersInTheWindow)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
 
