@@ -600,6 +600,11 @@ QString Database::forUpdate() const
     return isPostgres() ? QStringLiteral(" for update") : QString();
 }
 
+QString Database::forUpdateSkipLocked() const
+{
+    return isPostgres() ? QStringLiteral(" for update skip locked") : QString();
+}
+
 void Database::lockTable(const QString &table) const
 {
     if (!isPostgres())

@@ -124,6 +124,10 @@ public:
     // reads rows it is about to change (PostgreSQL; SQLite's transaction
     // already holds the database's write lock).
     QString forUpdate() const;
+    // The same, leaving out rows another transaction holds instead of
+    // waiting for them (PostgreSQL; nothing on SQLite, where no other
+    // transaction can hold a row while this one writes).
+    QString forUpdateSkipLocked() const;
     // Holds other writers of the table off until the transaction ends
     // (PostgreSQL; nothing to do on SQLite, see above).
     void lockTable(const QString &table) const;

@@ -175,14 +175,19 @@ void finishPool(const Database &db, const QString &rec)
     db.exec(QStringLiteral("update 託運單號管理 set 可用 = :no where Rec = :Rec"), {{QStringLiteral("no"), false}, {QStringLiteral("Rec"), rec}});
 }
 
-DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random,
+                       std::optional<PoolRow> *held = nullptr)
 {
     refuseUnusableKey(code, office);
     // Each pass either draws, or finishes a pool, or creates a fresh one
     // (which can always be drawn from), so the loop ends; the bound only
     // guards against a table changed under us in some unforeseen way.
     for (int guard = 0; guard < 100000; ++guard) {
-        std::optional<PoolRow> pool = firstUsable(db, code, office);
+        std::optional<PoolRow> pool;
+        if (held && *held && (*held)->start <= (*held)->end)
+            pool = **held; // drawn from before in this transaction, and still locked
+        else
+            pool = firstUsable(db, code, office);
         if (!pool) {
             // Creating a pool: one workstation at a time, and the pool another
             // one created while this waited is used rather than a second.
@@ -224,6 +229,10 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
         refuseHeldSerial(db, code, office, d);
         db.exec(QStringLiteral("update 託運單號管理 set 起號 = :起號 where Rec = :Rec"),
                 {{QStringLiteral("起號"), p.start + 1}, {QStringLiteral("Rec"), p.rec}});
+        if (held) {
+            p.start += 1;
+            *held = p;
+        }
         return d;
     }
     throw DbError(QStringLiteral("託運單號管理無法配號"));
@@ -308,11 +317,12 @@ DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QStrin
     return db.transaction([&] { return drawLocked(db, code, office, random); });
 }
 
-DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const QString &office,
+                                 std::optional<PoolRow> *held, const RandomBelow &random)
 {
     if (!db.inTransaction())
         throw DbError(QStringLiteral("配號必須在資料庫交易中進行"));
-    return drawLocked(db, code, office, random);
+    return drawLocked(db, code, office, random, held);
 }
 
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office, int count,

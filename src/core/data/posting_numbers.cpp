@@ -107,8 +107,11 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         equal << id.left(kCoreLength);
     equal.removeDuplicates();
 
-    const auto check = [&](const std::vector<QVector<QVariant>> &rows) -> std::optional<NumberHolder> {
+    // The serials and numbers asked for first, then the full numbers that begin with one.
+    const auto check = [&](const std::vector<QVector<QVariant>> &rows, bool asked) -> std::optional<NumberHolder> {
         for (const QVector<QVariant> &row : rows) {
+            if (equal.contains(row[1].toString()) != asked)
+                continue;
             const QVariant rec = row[0];
             if (!exceptRec.isNull() && rec.toLongLong() == exceptRec.toLongLong())
                 continue;
@@ -139,20 +142,24 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         marks << QStringLiteral(":v%1").arg(marks.size());
         params.push_back({QStringLiteral("v%1").arg(marks.size() - 1), e});
     }
-    if (auto h = check(db.rows(kColumns + QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", "))), params)))
-        return h;
+    QString where = QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", ")));
     if (id.size() == kCoreLength && allDigits(id)) {
         // Digit texts of one length compare digit by digit under any
         // collation, so the range holds exactly the numbers that begin with id.
+        // One statement: the draw of each posting asks here.
         const QString upper = nextDigitText(id);
-        const auto rows = upper.isEmpty()
-            ? db.rows(kColumns + QStringLiteral("郵件編號 > :lo"), {{QStringLiteral("lo"), id}})
-            : db.rows(kColumns + QStringLiteral("郵件編號 > :lo and 郵件編號 < :hi"),
-                      {{QStringLiteral("lo"), id}, {QStringLiteral("hi"), upper}});
-        if (auto h = check(rows))
-            return h;
+        params.push_back({QStringLiteral("lo"), id});
+        if (upper.isEmpty()) {
+            where += QStringLiteral(" or 郵件編號 > :lo");
+        } else {
+            where += QStringLiteral(" or (郵件編號 > :lo and 郵件編號 < :hi)");
+            params.push_back({QStringLiteral("hi"), upper});
+        }
     }
-    return std::nullopt;
+    const auto rows = db.rows(kColumns + where, params);
+    if (auto h = check(rows, true))
+        return h;
+    return check(rows, false);
 }
 
 void lockNumber(const Database &db, const QString &identity)

@@ -10,6 +10,7 @@
 #include "core/shell/login.h"
 
 #include <QHash>
+#include <utility>
 
 namespace veldrin::workspace {
 
@@ -85,8 +86,18 @@ QString officeMismatchMessage(const QString &name, const QString &postingOffice,
 
 } // namespace
 
-NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
-                                      const QVariantList &recs)
+namespace {
+
+// A posting of a list refused, with its place in the list.
+struct RefusedAt {
+    qsizetype index;
+    QString message;
+};
+
+// The first `count` postings of `recs` in one transaction, none written when
+// one of them is refused (RefusedAt).
+NumberedPostings numberFirst(const Database &db, const QString &kindCode, const QString &office, const QVariantList &recs,
+                             qsizetype count, bool skipping)
 {
     return db.transaction([&] {
         NumberedPostings out;
@@ -96,18 +107,18 @@ NumberedPostings numberStoredPostings(const Database &db, const QString &kindCod
             QString name;
         };
         QHash<qint64, Stored> stored;
-        if (!recs.isEmpty()) {
+        if (count > 0) {
             Params keys;
             QStringList marks;
-            for (const QVariant &rec : recs) {
-                keys.push_back({QString(), rec});
+            for (qsizetype i = 0; i < count; ++i) {
+                keys.push_back({QString(), recs[i]});
                 marks << QStringLiteral("?");
             }
             // locked: two workstations numbering one posting give it one number
             const auto rows = db.rows(QStringLiteral("select Rec, 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
                                                      " from 交寄郵件歷史檔 where Rec in (%1) order by Rec")
                                           .arg(marks.join(QStringLiteral(", ")))
-                                          + db.forUpdate(),
+                                          + (skipping ? db.forUpdateSkipLocked() : db.forUpdate()),
                                       keys);
             for (const QVector<QVariant> &row : rows) {
                 Stored s;
@@ -120,12 +131,17 @@ NumberedPostings numberStoredPostings(const Database &db, const QString &kindCod
                 stored.insert(row[0].toLongLong(), s);
             }
         }
-        out.numbers.reserve(recs.size());
-        for (const QVariant &rec : recs) {
+        out.numbers.reserve(size_t(count));
+        std::optional<PoolRow> pool; // drawn from in this transaction
+        for (qsizetype i = 0; i < count; ++i) {
+            const QVariant &rec = recs[i];
             PostingNumber n;
             const auto it = stored.find(rec.toLongLong());
             if (it == stored.end()) {
-                out.numbers.push_back(n); // Missing
+                // left out when held elsewhere, else no longer stored
+                if (skipping)
+                    n.outcome = PostingNumber::Outcome::Busy;
+                out.numbers.push_back(n);
                 continue;
             }
             Stored &posting = it.value();
@@ -141,29 +157,25 @@ NumberedPostings numberStoredPostings(const Database &db, const QString &kindCod
                 // not the pool's would give a number of another office's range.
                 if (posting.fields.office != office.trimmed())
                     throw NumberingRefused(officeMismatchMessage(posting.name, posting.fields.office, office));
-                // A refusal after the draw undoes this posting's draw alone.
-                db.transaction([&] {
-                    const DrawnSerial s = nextPoolNumberWithin(db, kindCode, office);
-                    NumberFields f = posting.fields;
-                    f.serial = s.serial;
-                    f.cycleDigit = s.cycleDigit;
-                    // The draw has made sure its number is free under the pool's kind
-                    // code; a posting of another kind code (報值包裹) is checked under its own.
-                    if (f.kindCode.trimmed() != kindCode) {
-                        const QString identity = numberIdentity(f);
-                        lockNumber(db, identity);
-                        if (const auto holder = numberHolder(db, f, rec))
-                            throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
-                    }
-                    db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
-                            {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
-                    n.outcome = PostingNumber::Outcome::Drawn;
-                    n.serial = s.serial;
-                    n.cycleDigit = s.cycleDigit;
-                });
+                const DrawnSerial s = nextPoolNumberWithin(db, kindCode, office, &pool);
+                NumberFields f = posting.fields;
+                f.serial = s.serial;
+                f.cycleDigit = s.cycleDigit;
+                // The draw has made sure its number is free under the pool's kind
+                // code; a posting of another kind code (報值包裹) is checked under its own.
+                if (f.kindCode.trimmed() != kindCode) {
+                    const QString identity = numberIdentity(f);
+                    lockNumber(db, identity);
+                    if (const auto holder = numberHolder(db, f, rec))
+                        throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+                }
+                db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
+                        {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
+                n.outcome = PostingNumber::Outcome::Drawn;
+                n.serial = s.serial;
+                n.cycleDigit = s.cycleDigit;
             } catch (const NumberingRefused &e) {
-                out.refusal = e.message();
-                break;
+                throw RefusedAt{i, e.message()};
             }
             // listed twice: the second time it is numbered already
             posting.serial = n.serial;
@@ -172,6 +184,30 @@ NumberedPostings numberStoredPostings(const Database &db, const QString &kindCod
         }
         return out;
     });
+}
+
+} // namespace
+
+NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
+                                      const QVariantList &recs, bool passBusy)
+{
+    const bool skipping = passBusy && db.isPostgres();
+    // No savepoint per posting (on a server each one is two more round trips,
+    // and hundreds in one transaction slow down every other session's reads):
+    // when a posting is refused the whole transaction is undone, and the
+    // postings before it are numbered again in a new one.
+    qsizetype count = recs.size();
+    QString refusal;
+    while (true) {
+        try {
+            NumberedPostings out = numberFirst(db, kindCode, office, recs, count, skipping);
+            out.refusal = refusal;
+            return out;
+        } catch (const RefusedAt &r) {
+            refusal = r.message;
+            count = r.index;
+        }
+    }
 }
 
 std::optional<SerialQuestion> internationalSerialQuestion(int k)
@@ -299,18 +335,37 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
         m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
         ProgressGuard progress{m_prompt};
         try {
-            qsizetype done = 0;
-            while (done < todo.size()) {
+            // Postings another workstation is numbering at this moment are
+            // passed over, and asked for again (waiting this time) at the end.
+            QVariantList queue = todo, busy;
+            bool passBusy = true;
+            qsizetype next = 0;
+            int done = 0;
+            while (true) {
+                if (next >= queue.size()) {
+                    if (!passBusy || busy.isEmpty())
+                        break;
+                    queue = std::exchange(busy, {});
+                    next = 0;
+                    passBusy = false;
+                }
                 // asked between transactions, never inside one
-                if (!m_prompt.progressStep(int(done))) {
+                if (!m_prompt.progressStep(done)) {
                     result.stopped = true;
                     break;
                 }
-                const QVariantList recs = todo.mid(done, kPostingsPerTransaction);
-                const NumberedPostings batch = numberStoredPostings(m_dm.db(), code, office, recs);
+                const QVariantList recs = queue.mid(next, kPostingsPerTransaction);
+                const NumberedPostings batch = numberStoredPostings(m_dm.db(), code, office, recs, passBusy);
+                next += qsizetype(batch.numbers.size());
                 for (size_t i = 0; i < batch.numbers.size(); ++i) {
                     const PostingNumber &n = batch.numbers[i];
+                    if (n.outcome == PostingNumber::Outcome::Busy) {
+                        busy << recs[qsizetype(i)];
+                        continue;
+                    }
+                    ++done;
                     switch (n.outcome) {
+                    case PostingNumber::Outcome::Busy:
                     case PostingNumber::Outcome::Missing:
                         ++result.missing;
                         continue;
@@ -324,14 +379,13 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
                     }
                     stored.push_back({recs[qsizetype(i)], {n.serial, n.cycleDigit}});
                 }
-                done += qsizetype(batch.numbers.size());
                 if (!batch.refusal.isEmpty()) {
                     refusal = batch.refusal;
                     break;
                 }
             }
             if (!result.stopped && refusal.isEmpty())
-                m_prompt.progressStep(int(done));
+                m_prompt.progressStep(done);
         } catch (...) {
             show();
             throw;

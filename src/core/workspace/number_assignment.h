@@ -32,6 +32,7 @@ struct PostingNumber {
         Drawn,           // a serial was drawn and written
         AlreadyNumbered, // the stored posting has a number (another program gave it)
         Missing,         // no such posting is stored (deleted meanwhile)
+        Busy,            // another workstation holds it (numbering it now): not read, to be asked again
     };
     Outcome outcome = Outcome::Missing;
     QString serial;      // 郵件編號 as stored afterwards
@@ -42,17 +43,20 @@ struct PostingNumber {
 // `recs` (in the order of their keys, so that two workstations numbering
 // lists that overlap wait for each other rather than deadlock); each one,
 // in the order of `recs`, whose stored 郵件編號 is empty draws the next
-// serial of the kind code and office, written with its management digit
-// inside a savepoint of its own. A posting refused (NumberingRefused:
-// another office, a number already held) ends the list: the postings
-// before it are committed and `refusal` says why. Throws DbError on a
-// database failure (nothing of the list is drawn then).
+// serial of the kind code and office, written with its management digit.
+// A posting refused (NumberingRefused: another office, a number already
+// held) ends the list: nothing of it is written, the postings before it
+// are committed and `refusal` says why. Throws DbError on a
+// database failure (nothing of the list is drawn then). With `passBusy`,
+// postings another workstation holds at that moment (on a server) are not
+// waited for but come back Busy, so that workstations numbering one day at
+// once each number other postings instead of queueing behind each other.
 struct NumberedPostings {
     std::vector<PostingNumber> numbers; // one for each posting before the refused one
     QString refusal;
 };
 NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
-                                      const QVariantList &recs);
+                                      const QVariantList &recs, bool passBusy = false);
 
 // The serial prompt of 配號 for an international class (caption, text).
 struct SerialQuestion {
