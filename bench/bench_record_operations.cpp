@@ -1,7 +1,7 @@
 // 配號 of a day of 1,000, 10,000 and 40,000 postings of one class without
 // numbers (the record rules installed as in the program, so each number is
-// drawn and written in its transaction and the list shows it), 清除配號 and
-// 重抄 of one field down the whole day over the same days, and 匯出 of a
+// drawn and written in its transaction and the list shows it), 清除配號,
+// 重抄 of one field down the whole day and 全部刪除 over the same days, and 匯出 of a
 // 2,000-posting day to an .xlsx workbook. Each iteration starts from a
 // fresh copy of the database.
 #include "bench_main.h"
@@ -12,6 +12,7 @@
 #include "core/data/mail_classes.h"
 #include "core/data/record_rules.h"
 #include "core/workspace/number_assignment.h"
+#include "core/workspace/posting_commands.h"
 #include "core/workspace/posting_export.h"
 #include "core/workspace/record_operations.h"
 
@@ -94,7 +95,7 @@ void BM_AssignDay(benchmark::State &state)
     }
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_AssignDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_AssignDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 void BM_ClearDay(benchmark::State &state)
 {
@@ -116,7 +117,7 @@ void BM_ClearDay(benchmark::State &state)
     }
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ClearDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ClearDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 // 重抄 of 託運總表批號 from the first row down the day.
 void BM_CopyDownDay(benchmark::State &state)
@@ -141,7 +142,29 @@ void BM_CopyDownDay(benchmark::State &state)
     }
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CopyDownDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CopyDownDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_DeleteDay(benchmark::State &state)
+{
+    const int postings = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Day day(postings);
+        workspace::PostingCommands commands(*day.dm, day.prompt);
+        commands.setPasswordCheck([](const QString &) { return true; });
+        day.prompt.answer(Answer::Ok).answerText(QStringLiteral("pw"));
+        state.ResumeTiming();
+        if (commands.deleteAll() != postings)
+            state.SkipWithError("not every posting was deleted");
+        state.PauseTiming();
+        if (day.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔")).toInt() != 0)
+            state.SkipWithError("postings left stored");
+        day.dm.reset();
+        state.ResumeTiming();
+    }
+    state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DeleteDay)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 void BM_ExportDay(benchmark::State &state)
 {

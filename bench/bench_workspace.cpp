@@ -213,7 +213,7 @@ void BM_AssignNumbersInTheWindow(benchmark::State &state)
     }
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_AssignNumbersInTheWindow)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_AssignNumbersInTheWindow)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
