@@ -1,6 +1,7 @@
 // An EZPost upload of 50,000 mail numbers (the batch limit): checking the
 // numbers, building the payload and ctext, signing, and the three together.
 // The network exchange is not part of it.
+#include "core/data/mail_numbers.h"
 #include "core/transmit/ezpost.h"
 
 #include <QStringList>
@@ -14,9 +15,11 @@ QStringList batch(int count)
 {
     QStringList out;
     out.reserve(count);
-    // Shuffled order: the duplicate check sorts a copy.
-    for (int i = 0; i < count; ++i)
-        out << QStringLiteral("%1").arg(10000000000000000LL + (qint64(i) * 7919) % count, 20, 10, QLatin1Char('0'));
+    // Shuffled order: the duplicate check sorts a copy. Each with its check digit.
+    for (int i = 0; i < count; ++i) {
+        const QString base = QStringLiteral("%1").arg(10000000000000000LL + (qint64(i) * 7919) % count, 19, 10, QLatin1Char('0'));
+        out << base + veldrin::domesticCheckDigit(base);
+    }
     return out;
 }
 

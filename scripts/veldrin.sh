@@ -9,7 +9,8 @@ PACKAGES=(cmake g++ ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 qt6-qpa-plugins
   libzip-dev libfreexl-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev
   libbenchmark-dev fonts-arphic-ukai fonts-arphic-uming
-  xvfb xauth zbar-tools poppler-utils sqlite3 openssl)
+  qt6-translations-l10n xvfb xauth zbar-tools poppler-utils sqlite3 openssl
+  desktop-file-utils appstream man-db)
 
 install_missing() {
   local missing=()
@@ -28,6 +29,9 @@ build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --parallel "$(nproc)"
 }
+
+# scripts/build-deb.sh takes the package list and install_missing from here.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 case "${1:-}" in
   run)

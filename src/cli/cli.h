@@ -11,7 +11,13 @@
 // "--help" or "-h" anywhere prints the usage of the most specific entry on
 // stdout and exits 0 without running anything.
 // "--yes" anywhere confirms every question (see assumeYes).
-// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success.
+// Results go to stdout, one-line errors to stderr (cli::fail), 0 only on success;
+// a result that could not be written to stdout is a failure.
+// "--list-commands" (not in the help) prints one line per command for the
+// manual page and the bash completion made at build time:
+//   WORD[ SUB]<TAB>--option[=PLACEHOLDER] …   e.g. "db init\t--folder=DIR --engine=sqlite|postgresql"
+// read off the usage texts: their alternatives "a … | b …" and, after two
+// blanks at the end of a line, options that go with each alternative.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -38,6 +44,12 @@ struct Command {
 int fail(const QString &message);
 // Writes a line (UTF-8) to stdout.
 void out(const QString &line);
+// Writes bytes as they are to stdout.
+void outBytes(const QByteArray &bytes);
+// Flushes stdout at the end of a command: when anything written there was
+// lost (a full disk, /dev/full), says so with the system's reason and turns
+// a success into exit status 2. Returns the status to exit with.
+int finishOutput(int code);
 
 // A refused command line; main prints it like cli::fail and exits 2.
 class UsageError : public std::runtime_error {
@@ -87,6 +99,11 @@ void expectNoMore(const QStringList &args);
 QString databaseFolder(QStringList &args);
 // The same for the one command that creates the folder (db init): DIR need not exist yet.
 QString databaseFolderToCreate(QStringList &args);
+
+// A password from standard input: one line of UTF-8 (other bytes are a
+// UserError); on a terminal the typing is hidden and it is asked twice.
+// nullopt when standard input is at its end.
+std::optional<QString> readPassword();
 
 // True when "--yes" was given: every question is answered with OK/Yes.
 // main removes it from the arguments, and ConsolePrompt answers accordingly.

@@ -3,6 +3,7 @@
 // never from the command line, and is never printed.
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/database.h"
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
+
+#include <cstdio>
 
 using namespace veldrin;
 using namespace veldrin::transmit;
@@ -110,17 +114,21 @@ int upload(QStringList &args)
         return cli::fail(QStringLiteral("ezpost upload: unexpected argument %1").arg(args.first()));
     if (!numbersFile)
         return cli::fail(QStringLiteral("ezpost upload: --numbers FILE is required"));
-    QFile f(*numbersFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*numbersFile, f.errorString()));
-    QByteArray data = f.readAll();
+    QByteArray data;
+    QString readError;
+    if (!readInputFile(*numbersFile, kMaxListInput, &data, &readError))
+        return cli::fail(readError);
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;
+    QVector<int> lines; // the file's line of each number
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &line : QString::fromUtf8(data).split(lineEnd))
-        if (!trimText(line).isEmpty())
-            numbers << trimText(line);
+    const QStringList fileLines = QString::fromUtf8(data).split(lineEnd);
+    for (qsizetype i = 0; i < fileLines.size(); ++i)
+        if (!trimText(fileLines.at(i)).isEmpty()) {
+            numbers << trimText(fileLines.at(i));
+            lines << int(i + 1);
+        }
 
     const IniFile &userConfig = user.config();
     const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
@@ -129,7 +137,12 @@ int upload(QStringList &args)
         return cli::fail(b.message);
     const NumberCheck c = ValidateMailNumbers(numbers);
     if (!c.ok)
-        return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：") + c.reason);
+        return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：")
+                         + (c.index >= 0 ? QStringLiteral("%1 第 %2 行：%3").arg(*numbersFile).arg(lines.at(c.index)).arg(c.problem) : c.reason));
+    // Said, not refused: the desktop asks the same before it uploads.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("上傳至郵寄便【%1】").arg(ezpostHostDescription(b.config.Host))));
+    if (b.config.ContractNo.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("注意：特約戶編號空白（寄件人資料沒有特約戶編號），郵局可能無法受理這批郵件。")));
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);
@@ -176,10 +189,11 @@ int configure(QStringList &args)
         if (clientId)
             s.ClientId = trimText(*clientId);
         if (secretFile) {
-            QFile f(*secretFile);
-            if (!f.open(QIODevice::ReadOnly))
-                return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(*secretFile, f.errorString()));
-            s.ClientSecret = trimText(QString::fromUtf8(f.readAll()));
+            QByteArray secret;
+            QString readError;
+            if (!readInputFile(*secretFile, 64 * 1024, &secret, &readError))
+                return cli::fail(readError);
+            s.ClientSecret = trimText(QString::fromUtf8(secret));
         }
         if (caFile) {
             s.CaFile = caFile->isEmpty() ? QString() : QFileInfo(*caFile).absoluteFilePath();
@@ -189,11 +203,31 @@ int configure(QStringList &args)
                     return cli::fail(check.error);
             }
         }
-        QString problem = checkEZPostHost(s.Host);
-        if (problem.isEmpty())
-            problem = checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID"));
-        if (problem.isEmpty())
-            problem = checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET"));
+        // What this command line gives is checked first, then what the
+        // stored settings still lack: a bad --client-id is named as such,
+        // not as the host that was never set.
+        struct Part {
+            bool given;
+            QString missing; // empty: the value may be empty
+            std::function<QString()> check;
+        };
+        const Part parts[] = {
+            {host.has_value(), s.Host.isEmpty() ? QStringLiteral("主機尚未設定，請一併給 --host https://…") : QString(),
+             [&] { return checkEZPostHost(s.Host); }},
+            {prefix.has_value(), QString(), [&] { return checkEZPostPathPrefix(s.PathPrefix); }},
+            {clientId.has_value(), s.ClientId.isEmpty() ? QStringLiteral("CLIENT_ID 尚未設定，請一併給 --client-id ID") : QString(),
+             [&] { return checkEZPostCredential(s.ClientId, QStringLiteral("CLIENT_ID")); }},
+            {secretFile.has_value(),
+             s.ClientSecret.isEmpty() ? QStringLiteral("CLIENT_SECRET 尚未設定，請一併給 --client-secret-file FILE") : QString(),
+             [&] { return checkEZPostCredential(s.ClientSecret, QStringLiteral("CLIENT_SECRET")); }},
+        };
+        QString problem;
+        for (const Part &p : parts)
+            if (problem.isEmpty() && p.given)
+                problem = p.check();
+        for (const Part &p : parts)
+            if (problem.isEmpty() && !p.given)
+                problem = p.missing.isEmpty() ? p.check() : p.missing;
         if (!problem.isEmpty())
             return cli::fail(problem);
         QString error;

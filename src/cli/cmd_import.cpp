@@ -23,9 +23,11 @@ namespace {
 
 const char *kImportUsage =
     "import FILE --format NAME --class K [--date YYYY-MM-DD] [--sender ID] [--no-heading] [--sheet N]"
-    " [--dry-run] [--yes] [--folder DIR | --connection CONN]\n"
+    " [--keep-posted] [--dry-run] [--yes] [--folder DIR | --connection CONN]\n"
     "    reads FILE (.csv .txt .xls .xlsx), generates 3+3 postal codes and saves the rows as postings;"
     " rows refused go to stderr with their line;\n"
+    "    orders whose 訂單編號 is already the 銷貨單編號 of a posting of that day and class are left out"
+    " (refused) unless --keep-posted;\n"
     "    exit 0 all saved, 1 some rows refused (the rest saved), 2 nothing saved";
 const char *kFormatsUsage = "import formats [--folder DIR | --connection CONN]   (one format a line: name, then FIELD=column)";
 const char *kFormatSetUsage = "import format-set NAME --column FIELD=N [--column FIELD=N …] [--folder DIR | --connection CONN]"
@@ -67,6 +69,7 @@ int runImport(const QStringList &all)
     const auto sheetText = cli::takeOption(args, QStringLiteral("--sheet"));
     const bool dryRun = cli::takeFlag(args, QStringLiteral("--dry-run"));
     const bool noHeading = cli::takeFlag(args, QStringLiteral("--no-heading"));
+    const bool keepPosted = cli::takeFlag(args, QStringLiteral("--keep-posted"));
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     for (const QString &a : args)
         if (a.startsWith(QStringLiteral("--")))
@@ -118,11 +121,14 @@ int runImport(const QStringList &all)
     const ConvertResult converted = session.convert(*format, {*k, date, senderNo});
     if (!converted.ok)
         return cli::fail(converted.error.isEmpty() ? QStringLiteral("轉換已停止") : converted.error.simplified());
+    if (keepPosted)
+        session.importPostedOrders = true;
+    if (!session.skipPostedOrders())
+        return cli::fail(QStringLiteral("匯入已取消"));
     session.useDatabaseLookup();
     session.prepare();
-    QVector<RowIssue> refused = converted.refused;
-    refused += session.dropWrongRows();
-    std::sort(refused.begin(), refused.end(), [](const RowIssue &a, const RowIssue &b) { return a.line < b.line; });
+    session.dropWrongRows();
+    const QVector<RowIssue> refused = session.droppedRows();
     listIssues(refused);
 
     const int read_ = session.raw().rowCount();

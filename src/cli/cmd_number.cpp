@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using namespace veldrin;
@@ -127,10 +128,11 @@ int draw(QStringList args)
     for (qint64 i = 0; i < count; ++i) {
         const DrawnSerial s = nextPoolNumber(db, *code, *office);
         if (!writeLine((s.serial + u' ' + QString::number(s.cycleDigit) + u'\n').toUtf8()))
-            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written")
+            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written (%4)")
                                  .arg(i)
                                  .arg(s.serial)
-                                 .arg(s.cycleDigit));
+                                 .arg(s.cycleDigit)
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     return 0;
 }

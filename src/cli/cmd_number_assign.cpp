@@ -30,7 +30,9 @@ using cli::DayPostings;
 using cli::takeDay;
 
 const char *kAssignUsage = "number assign --date YYYY-MM-DD --class K [--sender ID] [--serial NNNNNNNN --count N"
-                           " [--from-rec REC]] [--yes] [--folder DIR | --connection CONN]";
+                           " [--from-rec REC] [--renumber]] [--yes] [--folder DIR | --connection CONN]\n"
+                           "    international: postings numbered already keep their number (the serials go to the next ones"
+                           " without); --renumber gives them the new numbers instead";
 const char *kClearUsage = "number clear --date YYYY-MM-DD --class K [--sender ID] [--user NAME] [--yes] [--folder DIR | --connection CONN]"
                           "  (password on standard input)";
 
@@ -89,14 +91,15 @@ int runAssign(const QStringList &all)
     // A count runs up to the last serial 99999999 at most.
     const auto count = cli::takeWhole(args, QStringLiteral("--count"), 1, 99999999);
     const auto fromRecText = cli::takeOption(args, QStringLiteral("--from-rec"));
+    const bool renumber = cli::takeFlag(args, QStringLiteral("--renumber"));
     const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("number assign: unexpected argument %1").arg(args.first()));
     const bool international = day->mailClass >= InternationalParcel && day->mailClass <= InternationalEPacket;
     if (international && (!serial || !count))
         return cli::fail(QStringLiteral("number assign: an international class needs --serial NNNNNNNN and --count N"));
-    if (!international && (serial || count || fromRecText))
-        return cli::fail(QStringLiteral("number assign: --serial, --count and --from-rec are for the international classes 7–11"));
+    if (!international && (serial || count || fromRecText || renumber))
+        return cli::fail(QStringLiteral("number assign: --serial, --count, --from-rec and --renumber are for the international classes 7–11"));
     std::optional<qint64> rec;
     if (fromRecText) {
         rec = cli::toWhole(*fromRecText, 1, std::numeric_limits<qint64>::max());
@@ -116,6 +119,7 @@ int runAssign(const QStringList &all)
             return cli::fail(QStringLiteral("no posting with Rec %1 on that day, class and sender").arg(*rec));
         if (!rec)
             dm.cdsPostalStory.first();
+        numbers.replaceNumbered = renumber;
         result = numbers.assignInternational(*serial, QString::number(*count));
     } else {
         result = numbers.assignFromPools();

@@ -2,6 +2,7 @@
 // sender, to a PDF file or a printer. Reads the database only.
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/data/database.h"
 #include "core/print/dispatch/bulk_receipt.h"
@@ -32,12 +33,9 @@ const char *const kUsage =
 
 std::optional<QStringList> readNumbers(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("無法讀取 %1：%2").arg(path, f.errorString());
+    QByteArray data;
+    if (!readInputFile(path, kMaxListInput, &data, error))
         return std::nullopt;
-    }
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     QStringList numbers;

@@ -3,6 +3,7 @@
 // taken literally. The import checks every row before it writes any.
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/data/database_files.h"
 #include "core/data/dataset.h"
 #include "core/masterdata/recipient_import.h"
@@ -83,10 +84,10 @@ int runImport(const QStringList &all)
         else
             return cli::fail(QStringLiteral("--encoding must be utf8 or big5: %1").arg(*encodingText));
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return cli::fail(QStringLiteral("無法讀取 %1：%2").arg(file, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    QString readError;
+    if (!readInputFile(file, kMaxDocumentInput, &bytes, &readError))
+        return cli::fail(readError);
     try {
         const Database db = where.open(false);
         const RecipientImportResult r = importRecipients(db, bytes, options);

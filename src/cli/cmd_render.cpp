@@ -2,6 +2,7 @@
 //   render --class N --pdf OUT.pdf [--sample] [--items FILE.json] [--dpi N] [--folder DIR | --connection CONN]
 #include "cli.h"
 
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/print/engine/fonts.h"
 #include "core/print/engine/job_items.h"
@@ -61,11 +62,11 @@ int runRender(const QStringList &arguments)
     tdp.PageCount = 0;
 
     if (items) {
-        QFile f(*items);
-        if (!f.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("render: cannot read %1: %2").arg(*items, f.errorString()));
+        QByteArray json;
         QString error;
-        if (!print::addJsonPages(tdp, f.readAll(), &error))
+        if (!readInputFile(*items, kMaxDocumentInput, &json, &error))
+            return cli::fail(QStringLiteral("render: %1").arg(error));
+        if (!print::addJsonPages(tdp, json, &error))
             return cli::fail(QStringLiteral("render: %1: %2").arg(*items, error));
     }
     if (sample)

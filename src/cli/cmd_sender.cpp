@@ -20,7 +20,8 @@ namespace {
 
 const char *kList = "sender list [--folder DIR | --connection CONN]";
 const char *kShow = "sender show ID [--folder DIR | --connection CONN]";
-const char *kSet = "sender set ID --field NAME=VALUE … [--folder DIR | --connection CONN] [--yes]";
+const char *kSet = "sender set ID --field NAME=VALUE … [--folder DIR | --connection CONN] [--yes]\n"
+                   "    NAME: a field of 寄件人資料設定, or A1 … A5 = 1|0, the parts of the blank-paper note (print or not)";
 const char *kAdd = "sender add [--field NAME=VALUE …] [--folder DIR | --connection CONN] [--yes]";
 
 // Nothing but the options a command takes may remain.
@@ -87,6 +88,11 @@ int runShow(const QStringList &all)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(id));
     for (const SenderField &f : senderFields())
         cli::out(QStringLiteral("%1\t%2").arg(f.field, q.value(f.field).toString()));
+    // The parts of the blank-paper note: 1 printed, 0 not, empty never chosen.
+    for (const QString &part : senderPartFields()) {
+        const QVariant v = q.value(part);
+        cli::out(QStringLiteral("%1\t%2").arg(part, v.isNull() ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0")));
+    }
     const QString inUse = db.scalar(QStringLiteral("select 使用單位編號 from 使用單位")).toString();
     cli::out(QStringLiteral("使用中\t%1").arg(inUse == id ? QStringLiteral("是") : QStringLiteral("否")));
     return 0;

@@ -89,6 +89,10 @@ private:
     std::vector<void (*)(int)> m_old;
 };
 
+} // namespace
+
+namespace veldrin::cli {
+
 // One line of standard input; on a terminal the typing is not echoed and the
 // password is asked twice.
 std::optional<QString> readPassword()
@@ -111,11 +115,15 @@ std::optional<QString> readPassword()
     return first;
 }
 
+} // namespace veldrin::cli
+
+namespace {
+
 int runUser(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]"));
+        return cli::fail(QStringLiteral("usage: user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR | --connection CONN]"));
     const QString sub = args.takeFirst();
     const cli::MainDatabase where = cli::mainDatabase(args);
     const auto right = cli::takeOption(args, QStringLiteral("--right"));
@@ -143,7 +151,7 @@ int runUser(const QStringList &argsIn)
                 return cli::fail(p);
             if (userExists(db, name))
                 return cli::fail(QStringLiteral("使用者已存在：%1").arg(name));
-            const auto password = readPassword();
+            const auto password = cli::readPassword();
             if (!password)
                 return cli::fail(QStringLiteral("no password on standard input"));
             addUser(db, name, *password, int(*r));
@@ -155,7 +163,7 @@ int runUser(const QStringList &argsIn)
         if (sub == QLatin1String("passwd")) {
             if (!userExists(db, name))
                 return cli::fail(QStringLiteral("使用者不存在：%1").arg(name));
-            const auto password = readPassword();
+            const auto password = cli::readPassword();
             if (!password)
                 return cli::fail(QStringLiteral("no password on standard input"));
             setUserPassword(db, name, *password);
@@ -175,4 +183,4 @@ int runUser(const QStringList &argsIn)
 
 } // namespace
 
-static cli::Command userCommand("user", "user list|add NAME --right N|passwd NAME|del NAME [--folder DIR | --connection CONN]", runUser);
+static cli::Command userCommand("user", "user list | add NAME --right N | passwd NAME | del NAME  [--folder DIR | --connection CONN]", runUser);

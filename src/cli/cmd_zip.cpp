@@ -7,6 +7,7 @@
 #include "core/address/zip_database.h"
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
+#include "core/common/input_file.h"
 #include "core/common/resources.h"
 
 #include <QDir>
@@ -38,11 +39,12 @@ int importScopes(QStringList args)
     }
     if (args.size() != 1)
         return cli::fail(QStringLiteral("usage: zip import-scopes FILE [--force] | zip import-scopes --undo [--folder DIR]"));
-    QFile f(args.first());
-    if (!f.open(QIODevice::ReadOnly))
-        return cli::fail(QStringLiteral("cannot read %1: %2").arg(args.first(), f.errorString()));
+    QByteArray table;
+    QString readError;
+    if (!readInputFile(args.first(), kMaxDocumentInput, &table, &readError))
+        return cli::fail(readError);
     try {
-        const address::ScopeImportResult r = address::importScopeEdition(folder, f.readAll(), force);
+        const address::ScopeImportResult r = address::importScopeEdition(folder, table, force);
         cli::out(r.report);
     } catch (const address::ScopeImportError &e) {
         return cli::fail(e.message());

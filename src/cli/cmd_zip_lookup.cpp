@@ -8,6 +8,8 @@
 #include "core/address/zip_lookup.h"
 #include "core/address/zip_samples.h"
 #include "core/common/csv.h"
+#include "core/common/input_file.h"
+#include "core/common/output_file.h"
 #include "core/common/resources.h"
 
 #include <QDir>
@@ -51,7 +53,7 @@ int threadsFor(size_t addresses)
 
 void writeOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    cli::outBytes(bytes);
 }
 
 QString rule(const address::Rall1Row &r)
@@ -96,6 +98,11 @@ int explainOne(address::LookUpZIP33xe4 &zip, const QString &text)
     }
     for (const QString &n : e.notes)
         lines << QStringLiteral("說明：%1").arg(n);
+    if (!e.nearest.empty()) {
+        lines << QStringLiteral("最接近的投遞範圍（沒有一列含此門牌，請選定）：");
+        for (const auto &d : e.nearest)
+            lines << QStringLiteral("  %1 %2%3 %4 「%5」（第 %6 列）").arg(d.row.ZIPCODE, d.city, d.area, d.road, d.scope).arg(d.rowid);
+    }
     lines << QStringLiteral("郵遞區號：%1（%2）").arg(e.code.isEmpty() ? QStringLiteral("—") : e.code, statusWord(e.status));
     cli::out(lines.join(u'\n'));
     return 0;
@@ -103,11 +110,11 @@ int explainOne(address::LookUpZIP33xe4 &zip, const QString &text)
 
 QByteArray readInput(const QString &file)
 {
-    QFile f;
-    const bool ok = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
-    if (!ok)
-        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()).toStdString());
-    return f.readAll();
+    QByteArray data;
+    QString error;
+    if (!readInputFile(file, kMaxBatchInput, &data, &error))
+        throw std::runtime_error(error.toStdString());
+    return data;
 }
 
 // Lines of a text file: CR LF, LF and CR alone all end a line; a final
@@ -238,10 +245,9 @@ int accuracy(QStringList args)
             "usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]"));
     QByteArray csv;
     if (table) {
-        QFile f(*table);
-        if (!f.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("cannot read %1: %2").arg(*table, f.errorString()));
-        csv = f.readAll();
+        QString error;
+        if (!readInputFile(*table, kMaxDocumentInput, &csv, &error))
+            return cli::fail(error);
     } else {
         csv = dataFile(address::deliveredScopeTable());
     }
@@ -251,24 +257,26 @@ int accuracy(QStringList args)
     const auto samples = address::makeSampleAddresses(scopes, count, seed);
     if (write) {
         // the addresses alone, one a line, for timing batch look-ups
-        QFile f(*write);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.errorString()));
-        for (const auto &s : samples)
-            f.write((s.text + u'\n').toUtf8());
+        OutputFile f(*write);
+        bool ok = f.open();
+        for (size_t i = 0; ok && i < samples.size(); ++i)
+            ok = f.write((samples[i].text + u'\n').toUtf8()) >= 0;
+        if (!ok || !f.commit())
+            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.failure()));
     }
     address::LookUpZIP33xe4 zip(dir.path());
     std::vector<QString> codes;
     const address::AccuracyReport report = address::measureAccuracy(zip, scopes, samples, &codes);
     if (codesFile) {
         // expected, found and the forms, tab-separated, one address a line
-        QFile f(*codesFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*codesFile, f.errorString()));
-        for (size_t i = 0; i < samples.size(); ++i) {
+        OutputFile f(*codesFile);
+        bool ok = f.open();
+        for (size_t i = 0; ok && i < samples.size(); ++i) {
             const auto &s = samples[i];
-            f.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(s.expected, codes[i], s.forms.join(u'|'), s.text).toUtf8());
+            ok = f.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(s.expected, codes[i], s.forms.join(u'|'), s.text).toUtf8()) >= 0;
         }
+        if (!ok || !f.commit())
+            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*codesFile, f.failure()));
     }
     cli::out(report.text());
     return 0;

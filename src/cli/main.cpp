@@ -3,16 +3,22 @@
 #include "core/common/resources.h"
 #include "core/common/paths.h"
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace veldrin::cli {
 
@@ -45,14 +51,38 @@ Command::Command(const char *word, const char *sub, const char *usage, Handler h
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(message));
+    std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(terminalSafe(message)));
     return 2;
+}
+
+namespace {
+int g_outputErrno = 0; // the first failed write to stdout
+}
+
+void outBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && !g_outputErrno)
+        g_outputErrno = errno;
 }
 
 void out(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // Stored text may still hold escape sequences from before they were refused.
+    outBytes(terminalSafe(line).toUtf8() + '\n');
+}
+
+int finishOutput(int code)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout) && !g_outputErrno)
+        return code;
+    const int err = !flushed && errno ? errno : g_outputErrno;
+    fail(QStringLiteral("cannot write standard output: %1")
+             .arg(err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("write error")));
+    return code != 0 ? code : 2;
 }
 
 namespace {
@@ -233,6 +263,166 @@ static void usage(std::FILE *to)
         usageLines(e, to);
 }
 
+// "--list-commands": every command with its options, read off the usage
+// texts, for the generated manual page and shell completion (see cli.h).
+namespace listing {
+
+struct Path {
+    std::string path;
+    std::vector<std::string> options; // "--name" or "--name=PLACEHOLDER"
+};
+
+// Splits at " | " outside brackets and parentheses.
+std::vector<std::string> alternatives(const std::string &synopsis)
+{
+    std::vector<std::string> parts;
+    int depth = 0;
+    std::string part;
+    for (size_t i = 0; i < synopsis.size(); ++i) {
+        const char c = synopsis[i];
+        depth += (c == '[' || c == '(') - (c == ']' || c == ')');
+        if (depth == 0 && synopsis.compare(i, 3, " | ") == 0) {
+            parts.push_back(part);
+            part.clear();
+            i += 2;
+            continue;
+        }
+        part += c;
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+std::vector<std::string> tokens(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::string t;
+    for (char c : text + ' ') {
+        if (c == ' ') {
+            if (!t.empty())
+                out.push_back(t);
+            t.clear();
+        } else {
+            t += c;
+        }
+    }
+    return out;
+}
+
+std::string trimmed(std::string t, const char *chars)
+{
+    const size_t b = t.find_first_not_of(chars);
+    if (b == std::string::npos)
+        return {};
+    return t.substr(b, t.find_last_not_of(chars) - b + 1);
+}
+
+bool matches(const std::string &text, const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromStdString(text)).hasMatch();
+}
+
+// "--name", with the placeholder or choices that follow it: "--out DIR" gives
+// "--out=DIR", "--engine sqlite|postgresql" "--engine=sqlite|postgresql".
+std::vector<std::string> optionsIn(const std::string &text)
+{
+    std::vector<std::string> found;
+    const auto t = tokens(text);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const std::string name = trimmed(t[i], "[]():,;");
+        if (!matches(name, "^--[a-z][a-z0-9-]*$"))
+            continue;
+        std::string option = name;
+        if (t[i].back() != ']' && t[i].back() != ')' && i + 1 < t.size()) {
+            const std::string value = trimmed(t[i + 1], "[]():,;");
+            if (t[i + 1].front() != '[' && t[i + 1].front() != '('
+                && matches(value, "^([A-Z][A-Za-z0-9_.=|-]*|[a-z0-9]+(\\|[a-z0-9]+)+)$"))
+                option += '=' + value;
+        }
+        if (std::find(found.begin(), found.end(), option) == found.end())
+            found.push_back(option);
+    }
+    return found;
+}
+
+void add(std::vector<Path> &paths, const std::string &path, const std::vector<std::string> &options)
+{
+    auto it = std::find_if(paths.begin(), paths.end(), [&](const Path &p) { return p.path == path; });
+    if (it == paths.end()) {
+        paths.push_back({path, {}});
+        it = paths.end() - 1;
+    }
+    for (const std::string &o : options)
+        if (std::find(it->options.begin(), it->options.end(), o) == it->options.end())
+            it->options.push_back(o);
+}
+
+// One usage text: its synopsis lines (the first, and further ones that
+// start with the word) hold alternatives "a … | b …"; what follows two
+// blanks at the end of a line goes with each alternative of it. sub is the
+// registered subcommand, or empty for the word's own handler, whose
+// alternatives name theirs ("db init|check …", "number draw …").
+void addEntry(std::vector<Path> &paths, const std::string &word, const std::string &sub, const std::string &usage)
+{
+    size_t start = 0;
+    for (int line = 0; start <= usage.size(); ++line) {
+        size_t end = usage.find('\n', start);
+        if (end == std::string::npos)
+            end = usage.size();
+        std::string text = usage.substr(start, end - start);
+        start = end + 1;
+        if (line > 0) {
+            if (text.rfind("  " + word + ' ', 0) != 0 && text.rfind(word + ' ', 0) != 0)
+                continue;
+        }
+        text = trimmed(text, " ");
+        std::vector<std::string> common;
+        int depth = 0;
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            depth += (text[i] == '[' || text[i] == '(') - (text[i] == ']' || text[i] == ')');
+            if (depth == 0 && text.compare(i, 2, "  ") == 0) {
+                common = optionsIn(text.substr(i));
+                text.resize(i);
+                break;
+            }
+        }
+        for (const std::string &alt : alternatives(text)) {
+            auto t = tokens(alt);
+            if (!t.empty() && t.front() == word)
+                t.erase(t.begin());
+            std::vector<std::string> options = optionsIn(alt);
+            options.insert(options.end(), common.begin(), common.end());
+            if (!sub.empty()) {
+                add(paths, word + ' ' + sub, options);
+            } else if (!t.empty() && matches(t.front(), "^[a-z][a-z0-9-]*(\\|[a-z][a-z0-9-]*)*$")) {
+                for (const QString &s : QString::fromStdString(t.front()).split(u'|'))
+                    add(paths, word + ' ' + s.toStdString(), options);
+            } else {
+                add(paths, word, options);
+            }
+        }
+    }
+}
+
+void print()
+{
+    std::vector<Path> paths;
+    for (const auto &[word, w] : veldrin::cli::commands()) {
+        if (!w.own.usage.empty())
+            addEntry(paths, word, {}, w.own.usage);
+        for (const auto &[sub, s] : w.subs)
+            addEntry(paths, word, sub, s.usage);
+    }
+    for (const Path &p : paths) {
+        std::string line = p.path + '\t';
+        for (size_t i = 0; i < p.options.size(); ++i)
+            line += (i ? " " : "") + p.options[i];
+        std::puts(line.c_str());
+    }
+}
+
+} // namespace listing
+
 static bool asksForHelp(const QStringList &args)
 {
     return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
@@ -277,13 +467,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString word = args.takeFirst();
+    if (word == QLatin1String("--list-commands")) {
+        listing::print();
+        return 0;
+    }
     if (word == QLatin1String("--version")) {
         veldrin::cli::out(QStringLiteral("veldrin-cli %1").arg(QStringLiteral(VELDRIN_VERSION)));
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
         usage(stdout);
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     auto &cmds = veldrin::cli::commands();
     auto it = cmds.find(word.toStdString());
@@ -305,16 +499,18 @@ int main(int argc, char **argv)
             usageLines(w, stdout);
         else
             usageLine(*entry, stdout);
-        return 0;
+        return veldrin::cli::finishOutput(0);
     }
     if (!entry->handler) {
         usageLines(w, stderr);
         return veldrin::cli::fail(args.isEmpty() ? QStringLiteral("%1: a subcommand is needed").arg(word)
                                                  : QStringLiteral("unknown %1 command: %2").arg(word, args.first()));
     }
+    int code = 0;
     try {
-        return entry->handler(args);
+        code = entry->handler(args);
     } catch (const std::exception &e) {
-        return veldrin::cli::fail(QString::fromUtf8(e.what()));
+        code = veldrin::cli::fail(QString::fromUtf8(e.what()));
     }
+    return veldrin::cli::finishOutput(code);
 }

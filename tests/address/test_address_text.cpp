@@ -67,6 +67,14 @@ private Q_SLOTS:
         QTest::newRow("No. before a number") << QStringLiteral("中正路No.12") << QStringLiteral("中正路12");
         QTest::newRow("quotes and question marks dropped") << QStringLiteral("\"中正路?12號'")
                                                              << QStringLiteral("中正路12號");
+        QTest::newRow("Japanese forms of keywords") << QStringLiteral("屏東県内埔郷3隣中正路1號")
+                                                     << QStringLiteral("屏東縣内埔鄉3鄰中正路1號");
+        QTest::newRow("a blank between two numbers in numerals stays")
+            << QStringLiteral("中正路12號之五　九樓") << QStringLiteral("中正路12號之五 九樓");
+        QTest::newRow("a blank between a number and a floor in numerals stays")
+            << QStringLiteral("中正路12 五樓") << QStringLiteral("中正路12 五樓");
+        QTest::newRow("a code and a name beginning with a numeral are no two numbers")
+            << QStringLiteral("807 三民區大豐一路") << QStringLiteral("807三民區大豐一路");
     }
     void normalize()
     {
@@ -92,6 +100,12 @@ private Q_SLOTS:
         QTest::newRow("十百 is no number") << QStringLiteral("十百") << -1;
         QTest::newRow("二三十 is no number") << QStringLiteral("二三十") << -1;
         QTest::newRow("not numerals") << QStringLiteral("五福") << -1;
+        QTest::newRow("廿三") << QStringLiteral("廿三") << 23;
+        QTest::newRow("卅") << QStringLiteral("卅") << 30;
+        QTest::newRow("卌五") << QStringLiteral("卌五") << 45;
+        QTest::newRow("一百廿三") << QStringLiteral("一百廿三") << 123;
+        QTest::newRow("三廿 is no number") << QStringLiteral("三廿") << -1;
+        QTest::newRow("廿十 is no number") << QStringLiteral("廿十") << -1;
     }
     void numbers()
     {
@@ -111,12 +125,32 @@ private Q_SLOTS:
         QTest::newRow("numbered road name") << QStringLiteral("光明六路") << QStringLiteral("光明6路");
         QTest::newRow("named lane written by place") << QStringLiteral("延平路二段四三０巷居易三弄")
                                                      << QStringLiteral("延平路2段430巷居易3弄");
+        QTest::newRow("a character beyond U+FFFF as the 3+3 edition writes it")
+            << QStringLiteral("石\U00025562") << QStringLiteral("石槽");
+        QTest::newRow("lane in 廿") << QStringLiteral("中興廿五巷") << QStringLiteral("中興25巷");
     }
     void roadKeys()
     {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QCOMPARE(roadKey(a), roadKey(b));
+    }
+
+    void variantCharacters()
+    {
+        // both editions' spellings and the forms input methods give fold to one
+        const std::pair<const char16_t *, const char16_t *> same[] = {
+            {u"崁脚", u"崁腳"}, {u"塩庫街", u"鹽庫街"}, {u"公舘路", u"公館路"}, {u"双溪", u"雙溪"},
+            {u"秀峯路", u"秀峰路"}, {u"港東新邨", u"港東新屯"}, {u"廍後路", u"部後路"}, {u"内湖", u"內湖"},
+            {u"新庄", u"新莊"}, {u"瓦磘坑", u"瓦嗂坑"}, {u"\uF900", u"豈"}};
+        for (const auto &[a, b] : same) {
+            QCOMPARE(foldVariants(QStringView(a)), foldVariants(QStringView(b)));
+            QVERIFY(hasVariants(QStringView(a)));
+        }
+        QVERIFY(!hasVariants(u"重慶南路一段"));
+        QCOMPARE(foldVariants(u"台北市"), QStringLiteral("台北市")); // 台 is the road key's and the names' own
+        QVERIFY(variantsOf(u'腳').contains(u'脚'));
+        QVERIFY(variantsOf(u'槽').contains(QStringLiteral("\U00025562")));
     }
 
     void houseNumbers_data()
@@ -149,6 +183,20 @@ private Q_SLOTS:
         QTest::newRow("number and sub without 號, blank, floor") << QStringLiteral("12之3 5F") << house(0, 0, 12, 3, 5);
         QTest::newRow("house number in numerals") << QStringLiteral("二十一號") << house(0, 0, 21, 0);
         QTest::newRow("words before the number") << QStringLiteral("總統府122號") << house(0, 0, 122, 0);
+        QTest::newRow("廿 of a house number") << QStringLiteral("廿三號") << house(0, 0, 23, 0);
+        QTest::newRow("卅 of lane and number") << QStringLiteral("卅六巷十三弄卅號") << house(36, 13, 30, 0);
+        QTest::newRow("lane by hundreds, number by 廿") << QStringLiteral("一百九十三巷廿三號") << house(193, 0, 23, 0);
+        QTest::newRow("floor in 廿") << QStringLiteral("5號廿五樓") << house(0, 0, 5, 0, 25);
+        QTest::newRow("號之一 with the floor in digits right after") << QStringLiteral("310號之一19F")
+                                                              << house(0, 0, 310, 1, 19);
+        QTest::newRow("號之五, a blank, the floor in numerals") << QStringLiteral("12號之五 九樓")
+                                                                << house(0, 0, 12, 5, 9);
+        QTest::newRow("building name before the floor") << QStringLiteral("12號國泰大樓5樓") << house(0, 0, 12, 0, 5);
+        QTest::newRow("building name with numerals, floor in numerals")
+            << QStringLiteral("12號第二大樓八樓") << house(0, 0, 12, 0, 8);
+        QTest::newRow("building name before a basement") << QStringLiteral("12號信義廣場B1") << house(0, 0, 12, 0, -1);
+        QTest::newRow("a note is no floor") << QStringLiteral("12號請放管理室") << house(0, 0, 12, 0);
+        QTest::newRow("a telephone is no floor") << QStringLiteral("12號電話:0912-345-678") << house(0, 0, 12, 0);
         HouseNumber tooLong = house(0, 0, 0, 0);
         tooLong.numbered = true; // written, but no 32-bit number
         QTest::newRow("number too long reads 0") << QStringLiteral("99999999999號") << tooLong;

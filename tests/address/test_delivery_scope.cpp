@@ -279,6 +279,51 @@ private Q_SLOTS:
         QVERIFY2(mismatches == 0, qPrintable(QString::number(mismatches) + u'\n' + first.join(u'\n')));
     }
 
+    void floors_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<int>("lo");
+        QTest::addColumn<int>("hi");
+        const int up = kOpenEnd;
+        QTest::newRow("one floor") << QStringLiteral("　   3號15樓") << 15 << 15;
+        QTest::newRow("up to") << QStringLiteral("　   5號 4樓以下") << -up << 4;
+        QTest::newRow("from") << QStringLiteral("雙 374號至 380號 2樓以上") << 2 << up;
+        QTest::newRow("from to") << QStringLiteral("　   3號 2樓至14樓") << 2 << 14;
+        QTest::newRow("3+2: from to with one 樓") << QStringLiteral("　   5號 5至 9樓") << 5 << 9;
+        QTest::newRow("a basement") << QStringLiteral("　 210號地下1樓") << -1 << -1;
+        // the lower floors of a building, from the basement up (2樓 follows 地下 1樓至-1樓)
+        QTest::newRow("basement up to the first floor") << QStringLiteral("　   3號地下 1樓至-1樓") << -1 << 1;
+        QTest::newRow("third basement up to the first floor") << QStringLiteral("　   7號地下 3樓至-1樓") << -3 << 1;
+        QTest::newRow("in a lane") << QStringLiteral("　 609巷雙  20號以下地下1樓") << -1 << -1;
+        QTest::newRow("no floors") << QStringLiteral("雙 368號至 380號") << 0 << 0;
+    }
+    void floors()
+    {
+        QFETCH(QString, scope);
+        QFETCH(int, lo);
+        QFETCH(int, hi);
+        const DeliveryScope d = parseDeliveryScope(scope);
+        QCOMPARE(d.floorLo, lo);
+        QCOMPARE(d.floorHi, hi);
+        QCOMPARE(d.hasFloors(), lo != 0 || hi != 0);
+    }
+
+    // Every scope of both tables that names floors has them read.
+    void everyFloorPartRead()
+    {
+        for (const QString &edition : {QStringLiteral("3+3"), QStringLiteral("3+2")}) {
+            int floored = 0;
+            for (const ScopeRecord &r : readDeliveryScopes(table(edition))) {
+                if (!r.scope.contains(u'樓'))
+                    continue;
+                const DeliveryScope d = parseDeliveryScope(r.scope);
+                QVERIFY2(d.hasFloors() && d.floorLo <= d.floorHi, qPrintable(r.scope));
+                ++floored;
+            }
+            QVERIFY(floored > 30);
+        }
+    }
+
     void upperEndTakesSubNumbersUnlessNamed()
     {
         const QByteArray csv = QStringLiteral("ZIPCODE,CITY,AREA,ROAD,SCOOP\n"

@@ -13,9 +13,13 @@ using namespace veldrin;
 using namespace veldrin::address;
 
 // Addresses written the way people type them (台/臺, 1段/一段/１段, 之/-, lanes
-// and alleys in digits or numerals, floors with 之, basements and rooms, old
-// codes in front, no county, no district, former counties, abbreviations,
-// villages, Unicode blanks, full-width forms, slips of the keyboard), made
+// and alleys in digits or numerals, 廿/卅/卌, floors with 之, basements and
+// rooms, floors of buildings whose codes depend on them, building names,
+// notes and names after the address, old codes in front, the county and
+// district fields of a shop export before the address line, no county, no
+// district, a district without its ending before a road beginning with one,
+// former counties, abbreviations, villages, variant characters of both
+// editions, Unicode blanks, full-width forms, slips of the keyboard), made
 // from rows of the post office's tables; the lookup must give the table's
 // code, or the three digits the places written leave open. The full report is
 // printed; `veldrin-cli zip accuracy` prints it too.
@@ -80,6 +84,17 @@ private Q_SLOTS:
         const double share = r.weakestForm(100, &weakest);
         QVERIFY2(share >= 0.99, qPrintable(weakest + u' ' + QString::number(share)));
         QVERIFY(r.byForm.size() >= 30);
+        // a wrong full code sends the parcel to the wrong office: rarer than 1 in 1,000 in every way of writing
+        QString worst;
+        const double wrong = r.worstWrongForm(&worst);
+        QVERIFY2(wrong <= 0.001, qPrintable(worst + u' ' + QString::number(wrong)));
+        // the causes that few scopes have are in the set often enough to be measured
+        for (const char *form : {"variant characters", "county and district repeated", "廿/卅/卌 numerals", "floor row",
+                                 "floor row, no floor written", "district without its ending, road beginning with 鎮/鄉/市",
+                                 "building name", "note after"}) {
+            const int n = r.byForm.value(QString::fromUtf8(form)).second;
+            QVERIFY2(n >= 20, form);
+        }
     }
 };
 VELDRIN_TEST(TestZipAccuracy)

@@ -153,6 +153,22 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("100006\n"));
         QVERIFY(r.err.contains(QStringLiteral("Zip33.db")));
         QVERIFY(QFile::exists(empty + QStringLiteral("/Zip33.db")));
+
+        // 161之1 lies between the point 161號 and two ranges: three digits,
+        // and --explain lists the nearest rows for the clerk
+        const Run near = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--explain"),
+                              QStringLiteral("新北市板橋區中山路一段161號之1"), QStringLiteral("--folder"), empty});
+        QCOMPARE(near.code, 0);
+        for (const QString &line : {QStringLiteral("最接近的投遞範圍"), QStringLiteral("220242 新北市板橋區 中山路１段 「161號」"),
+                                    QStringLiteral("220073 新北市板橋區 中山路１段 「單 145號至 159號」"),
+                                    QStringLiteral("220073 新北市板橋區 中山路１段 「單 163號至 179號」"),
+                                    QStringLiteral("郵遞區號：220（3-digit）")})
+            QVERIFY2(near.out.contains(line), qPrintable(line + u'\n' + near.out));
+        // a floor the building's rows tell apart
+        const Run floor = cli({QStringLiteral("zip"), QStringLiteral("lookup"), QStringLiteral("--explain"),
+                               QStringLiteral("新北市板橋區民生路一段3號15樓"), QStringLiteral("--folder"), empty});
+        QVERIFY2(floor.out.contains(QStringLiteral("投遞範圍：220869 新北市板橋區 民生路１段 「3號15樓」")), qPrintable(floor.out));
+        QVERIFY(!floor.out.contains(QStringLiteral("最接近")));
     }
 
     void olderEditionImport()

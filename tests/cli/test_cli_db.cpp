@@ -72,6 +72,31 @@ private Q_SLOTS:
         QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
     }
 
+    // The command the refusal of a password in a connection text points to:
+    // it keeps the password in the program's own file (0600, libpq's
+    // format), one line per server and user, replaced when stored again.
+    void passwordGoesIntoTheProgramsOwnFile()
+    {
+        QTemporaryDir home;
+        const QString conn = QStringLiteral("host=127.0.0.1 port=5999 dbname=vd user=clerk");
+        Run r = cli({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--connection"), conn + QStringLiteral(" password=x")}, home.path());
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("veldrin-cli db password")), qPrintable(r.err));
+        const QString file = home.filePath(QStringLiteral("Tessaly/Veldrin103/pgpass"));
+        for (const QByteArray &password : {QByteArray("first:one"), QByteArray("second")}) {
+            r = veldrin::test::runCli({QStringLiteral("db"), QStringLiteral("password"), QStringLiteral("--connection"), conn},
+                                      {{QStringLiteral("APPDATA"), home.path()}}, password + "\n");
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("127.0.0.1:5999:vd:clerk:second\n"));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        r = cli({QStringLiteral("db"), QStringLiteral("password"), QStringLiteral("--folder"), home.path()}, home.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("no PostgreSQL server")));
+    }
+
     void defaultFolderHonoursAppData()
     {
         QTemporaryDir home;

@@ -188,6 +188,17 @@ private Q_SLOTS:
                  QStringList({QString(), QStringLiteral("71338925"), QStringLiteral("71338926"), QString()}));
         r = env.run(day + QStringList{"--serial", "71338925", "--count", "2", "--from-rec", "99999"});
         QCOMPARE(r.code, 2);
+        // From the first posting again: the numbered ones keep their numbers
+        // unless --renumber says otherwise.
+        r = env.run(day + QStringList{"--serial", "71338930", "--count", "2"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("numbered 2"));
+        QCOMPARE(env.serials(QStringLiteral("交寄日期 = '2024-03-05' and 郵件種類大 = 8")),
+                 QStringList({QStringLiteral("71338930"), QStringLiteral("71338925"), QStringLiteral("71338926"), QStringLiteral("71338931")}));
+        r = env.run(day + QStringList{"--serial", "71338940", "--count", "2", "--renumber"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(env.serials(QStringLiteral("交寄日期 = '2024-03-05' and 郵件種類大 = 8")),
+                 QStringList({QStringLiteral("71338940"), QStringLiteral("71338941"), QStringLiteral("71338926"), QStringLiteral("71338931")}));
     }
 
     void clearAsksThePassword()

@@ -159,6 +159,10 @@ private Q_SLOTS:
         Database old = emptyDatabase(dir, QStringLiteral("old.db"));
         executeScript(old, readFixture(QStringLiteral("old_veldrin.sql")));
         QVERIFY(!old.tableExists(QStringLiteral("內裝物品明細")));
+        // A sender whose parts were never chosen, and one that chose two.
+        old.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號) values ('A08')"));
+        old.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, A1, A2, A3, A4, A5) values ('A09', :f, :t, :f, :t, :f)"),
+                 {{QStringLiteral("f"), false}, {QStringLiteral("t"), true}});
         ScriptedPrompt prompt;
         const UpgradeResult r = upgradeDatabase(old, &prompt);
         QVERIFY2(r.ok(), qPrintable(r.failures.join(u'\n')));
@@ -175,6 +179,17 @@ private Q_SLOTS:
                  QStringLiteral("代收貨款郵件"));
         QCOMPARE(old.scalar(QStringLiteral("select 格式名稱 from 資料匯入格式")).toString(), QStringLiteral("舊格式"));
         QCOMPARE(old.scalar(QStringLiteral("select count(*) from 郵件種類 where 類別 = '國際e小包'")).toInt(), 1);
+        const auto parts = [&old](const char *sender) {
+            QSqlQuery q = old.query(QStringLiteral("select A1, A2, A3, A4, A5 from 寄件人資料 where 使用單位編號 = :s"),
+                                    {{QStringLiteral("s"), QString::fromLatin1(sender)}});
+            QString out;
+            if (q.next())
+                for (int i = 0; i < 5; ++i)
+                    out += q.value(i).toBool() ? u'1' : u'0';
+            return out;
+        };
+        QCOMPARE(parts("A08"), QStringLiteral("11110"));
+        QCOMPARE(parts("A09"), QStringLiteral("01010"));
         // the delivered report classes and layouts are filled in
         QCOMPARE(old.scalar(QStringLiteral("select count(*) from x_ReportBorder")).toInt(),
                  fresh.scalar(QStringLiteral("select count(*) from x_ReportBorder")).toInt());

@@ -241,6 +241,18 @@ private Q_SLOTS:
             const QRegularExpression line(QStringLiteral("^00%1,%2\\d{6}78").arg(i + 1).arg(q.value(0).toString()));
             QVERIFY2(line.match(QString::fromLatin1(lines[i])).hasMatch(), lines[i].constData());
         }
+
+        // The same file again: its orders are that day's postings already and are left out, said per order.
+        r = env.run(QStringList{QStringLiteral("import"), path} + kImport);
+        QCOMPARE(r.code, 2); // nothing saved
+        QCOMPARE(r.out.trimmed(), QStringLiteral("read=3 rows=0 merged=0 refused=3 saved=0"));
+        QVERIFY2(r.err.contains(QStringLiteral("第 2 行 收件人1：訂單編號 240305001 已是 2024/03/05 掛號包裹的交寄資料，略過未匯入")),
+                 qPrintable(r.err));
+        QCOMPARE(env.postings(), 3);
+        // --keep-posted posts them again.
+        r = env.run(QStringList{QStringLiteral("import"), path, QStringLiteral("--keep-posted")} + kImport);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(env.postings(), 6);
     }
 };
 VELDRIN_TEST(TestImportCli)

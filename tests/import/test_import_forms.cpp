@@ -106,10 +106,48 @@ private Q_SLOTS:
         const QStringList messages = f.prompt.messages();
         QVERIFY(messages.contains(QStringLiteral("寄  件  人： 寄件公司\n郵件種類： 掛號包裹\n交寄日期： 2024/03/05\n"
                                                  "匯入格式： 商店\n首        行： 含欄位名稱\n")));
-        QVERIFY(messages.contains(QStringLiteral("資料已正確儲存!")));
+        // The closing word counts the refused row and the deleted one, and says why.
+        const auto saved = std::find_if(messages.begin(), messages.end(),
+                                        [](const QString &m) { return m.startsWith(QStringLiteral("資料已正確儲存!")); });
+        QVERIFY(saved != messages.end());
+        QVERIFY2(saved->startsWith(QStringLiteral("資料已正確儲存!\n已匯入 2 筆，共 2 件郵件；未匯入 2 筆：\n"
+                                                  "第 3 行 李大華：在「產生3+3郵遞區號」中刪除\n第 4 行")),
+                 qPrintable(*saved));
         QCOMPARE(f.prompt.lastMessage(), QStringLiteral("資料轉換成功!"));
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(f.postings(), 2);
+    }
+
+    // The workspace's import of orders already posted that day: asked
+    // about first; left out, they are listed as not imported in the 3+3 form.
+    void postedOrdersLeftOut()
+    {
+        importtest::Fixture f(0);
+        addFormat(f);
+        f.dm->db().exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 交寄日期, 郵件種類大, 使用單位編號, 銷貨單編號) "
+                                       "values ('舊', '2024-03-05', 0, 'A01', 'A2')"));
+        const QString path = f.write(QStringLiteral("orders.csv"), kOrders);
+        config::ImportPath.write(f.dm->MainConfig, path);
+        config::ImportFormatName.write(f.dm->MainConfig, QStringLiteral("商店"));
+        TImportForm form(*f.dm);
+        form.findChild<QPushButton *>(QStringLiteral("openFile"))->click();
+        QVector<import::RowIssue> listed;
+        int rows = -1;
+        form.showCodes = [&](import::ImportSession &, const QVector<import::RowIssue> &refused) {
+            listed = refused;
+            rows = f.dm->cds資料匯入暫存檔.recordCount();
+            return false;
+        };
+        f.prompt.answer(Answer::Ok).answerChoice(0); // the summary, then: leave the posted order out
+        form.findChild<QPushButton *>(QStringLiteral("convert"))->click();
+        QCOMPARE(f.prompt.unscripted, 0);
+        QCOMPARE(rows, 2); // four lines, one refused, A2 left out
+        QStringList reasons;
+        for (const import::RowIssue &i : listed)
+            reasons << import::issueLine(i);
+        QVERIFY2(reasons.join(u'\n').contains(QStringLiteral("訂單編號 A2 已是 2024/03/05 掛號包裹的交寄資料，略過未匯入")),
+                 qPrintable(reasons.join(u'\n')));
+        QCOMPARE(listed.size(), 2);
     }
 
     void refusalsOfTheForm()

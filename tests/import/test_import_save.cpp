@@ -300,6 +300,27 @@ private Q_SLOTS:
                                    "Anna|10115|德國|0.8|書|1|0.8|150|臺灣"}));
     }
 
+    // A contents text longer than its 20 characters is stored cut, and the
+    // row says so (once, whatever its pieces).
+    void longContentsTextsAreNoted()
+    {
+        importtest::Fixture f(7);
+        const QByteArray csv = "名,址,品,產,件\n"
+                               "John,1 Main St,Handmade ceramic tea cup set glazed,Republic of China (Taiwan),2\n"
+                               "Anna,Hauptstr. 1,Tea,Taiwan,\n";
+        auto s = converted(f, csv,
+                           {{QStringLiteral("收件人名稱"), 0}, {QStringLiteral("地址"), 1}, {QStringLiteral("品名"), 2},
+                            {QStringLiteral("原產地"), 3}, {QStringLiteral("件數"), 4}});
+        const SaveResult r = s->save();
+        QVERIFY2(r.saved, qPrintable(r.error));
+        QStringList notes;
+        for (const RowIssue &i : r.notes)
+            notes << QStringLiteral("%1 %2：%3").arg(i.line).arg(i.name, i.reason);
+        QCOMPARE(notes, (QStringList{"2 John：品名超過 20 個字，只存入「Handmade ceramic tea」",
+                                     "2 John：原產地超過 20 個字，只存入「Republic of China (T」"}));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select count(*) from 內裝物品明細 where 名稱 = 'Handmade ceramic tea'")).toInt(), 2);
+    }
+
     void failedSaveLeavesNothingAndCanBeRepeated()
     {
         importtest::Fixture f(8);
@@ -363,5 +384,83 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestImportSave)
+
+// The same orders imported twice, and what the closing message says of the
+// orders that did not become postings.
+class TestImportTwice : public QObject {
+    Q_OBJECT
+    static QByteArray file()
+    {
+        return (QStringLiteral("單,名,址,重\nS001,甲,%1,1\nS002,乙,%1,2\nS003,丙,%1,abc\nS004,丁,%1,1.5\n").arg(kTaipei)).toUtf8();
+    }
+    static const QVector<QPair<QString, int>> &columns()
+    {
+        static const QVector<QPair<QString, int>> c = {{QStringLiteral("訂單編號"), 0}, {QStringLiteral("收件人名稱"), 1},
+                                                       {QStringLiteral("地址"), 2}, {QStringLiteral("淨重"), 3}};
+        return c;
+    }
+
+private Q_SLOTS:
+    // The closing message counts the refused row and says why.
+    void closingMessageCountsTheDropped()
+    {
+        importtest::Fixture f(0);
+        auto s = converted(f, file(), columns());
+        QVERIFY(s->skipPostedOrders()); // nothing posted yet: nothing asked
+        QVERIFY(f.prompt.messages().isEmpty());
+        QCOMPARE(f.prompt.unscripted, 0);
+        QVERIFY(s->save().saved);
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("資料已正確儲存!\n已匯入 3 筆，共 3 件郵件；未匯入 1 筆：\n第 4 行 丙：淨重「abc」不是數字"));
+    }
+
+    void postedOrdersAreAskedAbout_data()
+    {
+        QTest::addColumn<int>("choice"); // -1 cancelled
+        QTest::addColumn<int>("postings");
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("left out") << 0 << 4
+                                  << "資料已正確儲存!\n已匯入 1 筆，共 1 件郵件；未匯入 3 筆：\n"
+                                     "第 2 行 甲：訂單編號 S001 已是 2024/03/05 掛號包裹的交寄資料，略過未匯入\n"
+                                     "第 3 行 乙：訂單編號 S002 已是 2024/03/05 掛號包裹的交寄資料，略過未匯入\n"
+                                     "第 4 行 丙：淨重「abc」不是數字";
+        QTest::newRow("posted again") << 1 << 6 << "資料已正確儲存!\n已匯入 3 筆，共 3 件郵件；未匯入 1 筆：\n第 4 行 丙：淨重「abc」不是數字";
+        QTest::newRow("cancelled") << -1 << 3 << "";
+    }
+    void postedOrdersAreAskedAbout()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, postings);
+        QFETCH(QString, closing);
+        importtest::Fixture f(0);
+        // S001 and S002 posted that day in this class; S004 only on another day, S003 in another class.
+        for (const auto &[order, day, k] : {std::tuple{"S001", "2024-03-05", 0}, std::tuple{"S002", "2024-03-05", 0},
+                                            std::tuple{"S004", "2024-03-04", 0}})
+            f.dm->db().exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 交寄日期, 郵件種類大, 使用單位編號, 銷貨單編號) "
+                                           "values ('舊', :d, :k, 'A01', :o)"),
+                            {{QStringLiteral("d"), QString::fromLatin1(day)}, {QStringLiteral("k"), k},
+                             {QStringLiteral("o"), QString::fromLatin1(order)}});
+        auto s = converted(f, file(), columns());
+        if (choice >= 0)
+            f.prompt.answerChoice(choice);
+        else
+            f.prompt.cancel();
+        QCOMPARE(s->skipPostedOrders(), choice >= 0);
+        const auto asked = *std::find_if(f.prompt.shown.begin(), f.prompt.shown.end(),
+                                         [](const ScriptedPrompt::Shown &x) { return x.kind != QStringLiteral("progress"); });
+        QCOMPARE(asked.kind, QStringLiteral("choose"));
+        QCOMPARE(asked.caption, QStringLiteral("訂單已交寄"));
+        QCOMPARE(asked.text, QStringLiteral("這個檔案有 2 筆訂單的訂單編號，已經是同一天掛號包裹交寄資料的銷貨單編號（可能重複匯入）：\n"
+                                            "第 2 行 S001 甲\n第 3 行 S002 乙\n\n要怎麼處理？"));
+        QCOMPARE(f.prompt.unscripted, 0);
+        if (choice < 0) {
+            QCOMPARE(f.postings(), postings);
+            return;
+        }
+        QVERIFY(s->save().saved);
+        QCOMPARE(f.postings(), postings);
+        QCOMPARE(f.prompt.lastMessage(), closing);
+    }
+};
+VELDRIN_TEST(TestImportTwice)
 
 #include "test_import_save.moc"

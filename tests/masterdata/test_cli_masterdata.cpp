@@ -72,6 +72,13 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QStringLiteral("原寄局號\t100001\n")));
         QVERIFY(r.out.contains(QStringLiteral("存簿儲金帳號\t7654326\n")));
         QVERIFY(r.out.contains(QStringLiteral("使用中\t是\n")));
+        // A new sender prints the four parts of the blank-paper note; set turns them off and on.
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t1\nA2\t1\nA3\t1\nA4\t1\nA5\t0\n")), qPrintable(r.out));
+        r = f.run({QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01"), QStringLiteral("--field"), QStringLiteral("A1=0"),
+                   QStringLiteral("--field"), QStringLiteral("A5=是")});
+        QCOMPARE(r.code, 0);
+        r = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QVERIFY2(r.out.contains(QStringLiteral("A1\t0\nA2\t1\nA3\t1\nA4\t1\nA5\t1\n")), qPrintable(r.out));
         // An office number whose prefix is not a known one is kept, with a warning.
         r = f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=999001")});
         QCOMPARE(r.code, 0);
@@ -99,10 +106,21 @@ private Q_SLOTS:
                                          << QStringLiteral("統一編號錯誤!");
         QTest::newRow("unknown field") << QStringList{QStringLiteral("--field"), QStringLiteral("Rec=5")}
                                        << QStringLiteral("寄件人資料沒有可設定的欄位「Rec」");
+        QTest::newRow("part not 1 or 0") << QStringList{QStringLiteral("--field"), QStringLiteral("A3=2")}
+                                         << QStringLiteral("A3只能設定為 1（列印這一聯）或 0（不列印）：2");
         QTest::newRow("code") << QStringList{QStringLiteral("--field"), QStringLiteral("使用單位編號=A09")}
                               << QStringLiteral("寄件人編號不能修改");
         QTest::newRow("trailing junk") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=1"), QStringLiteral("extra")}
                                        << QStringLiteral("unexpected argument: extra");
+        // Text that cannot be shown; invalid UTF-8 in an argument reaches the program as U+FFFD.
+        QTest::newRow("escape sequence") << QStringList{QStringLiteral("--field"), QStringLiteral("公司名稱=晨光\x1b[31m文具")}
+                                         << QStringLiteral("公司名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("invalid UTF-8") << QStringList{QStringLiteral("--field"), QStringLiteral("公司地址=臺北市\uFFFD")}
+                                       << QStringLiteral("公司地址含有無法顯示的字元（U+FFFD）");
+        QTest::newRow("direction override") << QStringList{QStringLiteral("--field"), QStringLiteral("主管=王\u202E明")}
+                                            << QStringLiteral("主管含有無法顯示的字元（U+202E）");
+        QTest::newRow("tab") << QStringList{QStringLiteral("--field"), QStringLiteral("電話=02\t1234")}
+                             << QStringLiteral("電話含有無法顯示的字元（U+0009）");
     }
 
     void senderSetRefusesAndWritesNothing()
@@ -145,6 +163,27 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(f.query(QStringLiteral("select count(*) from 寄件人資料")), QStringLiteral("0"));
+    }
+
+    // Text stored before it was refused reaches the terminal as visible
+    // escapes, in results and in questions alike.
+    void storedControlsAreEscapedOnTheTerminal()
+    {
+        Folder f;
+        QCOMPARE(f.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("原寄局號=100001")}).code, 0);
+        {
+            const Database d = f.db.open(false);
+            d.exec(QStringLiteral("update 寄件人資料 set 公司名稱 = :n"), {{QStringLiteral("n"), QStringLiteral("晨光\x1b[2J\u202E文具")}});
+            d.exec(QStringLiteral("insert into 收件人資料 (客戶編號, 客戶名稱) values ('A0001', :n)"),
+                   {{QStringLiteral("n"), QStringLiteral("王\x1b]0;x\x07明")}});
+        }
+        const auto senders = f.run({QStringLiteral("sender"), QStringLiteral("show"), QStringLiteral("A01")});
+        QCOMPARE(senders.code, 0);
+        QVERIFY2(senders.out.contains(QStringLiteral("晨光\\x1B[2J\\u202E文具")), qPrintable(senders.out));
+        const auto recipients = f.run({QStringLiteral("recipient"), QStringLiteral("list")});
+        QVERIFY2(recipients.out.contains(QStringLiteral("王\\x1B]0;x\\x07明")), qPrintable(recipients.out));
+        for (const QString &text : {senders.out, recipients.out})
+            QVERIFY(!text.contains(QChar(0x1b)) && !text.contains(QChar(0x202E)) && !text.contains(QChar(7)));
     }
 
     void everySubcommandAnswersHelp()
@@ -209,6 +248,10 @@ private Q_SLOTS:
         QTest::newRow("open quote") << QByteArray("客戶名稱,地址\n\"x,a\ny,b\n") << QStringLiteral("未結束的引號");
         QTest::newRow("short row") << QByteArray("客戶名稱,地址\nx\n") << QStringLiteral("欄位數 1 少於標題的 2 欄");
         QTest::newRow("not text") << QByteArray("\xEF\xBB\xBF客戶名稱\n\xFF\xFE\n") << QStringLiteral("不是有效的 UTF-8");
+        QTest::newRow("NUL byte") << (QByteArray("客戶名稱,地址\nx") + QByteArray(1, '\0') + "y,a\n") << QStringLiteral("檔案含有二進位資料，不是文字檔");
+        QTest::newRow("escape sequence") << QByteArray("客戶名稱,地址\nx,a\ny\x1b[2J,b\n")
+                                         << QStringLiteral("第 3 行：客戶名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("C1 control") << QByteArray("客戶名稱,電話\nx,02\xC2\x9B" "1\n") << QStringLiteral("第 2 行：電話含有無法顯示的字元（U+009B）");
     }
 
     void importRefusesTheWholeFile()

@@ -280,6 +280,53 @@ private Q_SLOTS:
         QVERIFY(!form.batchButton()->isHidden());
     }
 
+    // What the forms post goes through the same check as the command line:
+    // control and escape characters, direction overrides and U+FFFD are
+    // refused; a recipient's text may hold line breaks, a sender's not.
+    void unshowableTextRefusedWhenPosted_data()
+    {
+        QTest::addColumn<bool>("sender");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: posted
+        QTest::newRow("recipient, escape") << false << "客戶名稱" << QStringLiteral("王\x1b[2J") << QStringLiteral("客戶名稱含有無法顯示的字元（U+001B）");
+        QTest::newRow("recipient, NUL") << false << "地址" << (QStringLiteral("台北") + QChar(0)) << QStringLiteral("地址含有無法顯示的字元（U+0000）");
+        QTest::newRow("recipient, override") << false << "備註" << QStringLiteral("\u202E注意") << QStringLiteral("備註含有無法顯示的字元（U+202E）");
+        QTest::newRow("recipient, two lines") << false << "地址" << QStringLiteral("台北市\n重慶南路") << QString();
+        QTest::newRow("sender, replacement") << true << "公司名稱" << QStringLiteral("晨光\uFFFD") << QStringLiteral("公司名稱含有無法顯示的字元（U+FFFD）");
+        QTest::newRow("sender, line break in a one-line field") << true << "電話" << QStringLiteral("02\n1234") << QStringLiteral("電話含有無法顯示的字元（U+000A）");
+        QTest::newRow("sender, address over two lines") << true << "公司地址" << QStringLiteral("台北市\n重慶南路") << QString();
+        QTest::newRow("sender, plain") << true << "公司名稱" << QStringLiteral("晨光文具行") << QString();
+    }
+    void unshowableTextRefusedWhenPosted()
+    {
+        QFETCH(bool, sender);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        mdtest::Fixture f(2);
+        Dataset &ds = sender ? f.dm->cdsSender : f.dm->cdsCustomer;
+        const int before = ds.recordCount();
+        ds.append();
+        if (sender) {
+            ds.setValue(QStringLiteral("使用單位編號"), QStringLiteral("A01"));
+            ds.setValue(QStringLiteral("原寄局號"), QStringLiteral("100001"));
+        } else {
+            ds.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+        }
+        ds.setValue(field, value);
+        if (refusal.isEmpty()) {
+            ds.post();
+            QVERIFY(f.dm->SaveChanges(ds));
+            QCOMPARE(ds.recordCount(), before + 1);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(Abort, ds.post());
+        QVERIFY2(f.prompt.lastMessage().startsWith(refusal), qPrintable(f.prompt.lastMessage()));
+        ds.cancel();
+        QCOMPARE(ds.recordCount(), before);
+    }
+
     void batchLookupWritesFoundCodes()
     {
         mdtest::Fixture f(2);

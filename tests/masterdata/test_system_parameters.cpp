@@ -156,7 +156,9 @@ private Q_SLOTS:
         QVERIFY(form.box(QStringLiteral("F3"))->isEnabled());
         QVERIFY(form.box(QStringLiteral("列印郵資"))->isEnabled());
         QCOMPARE(form.adminNote()->isHidden(), admin);
-        QVERIFY(form.box(QStringLiteral("F13"))->isHidden());
+        // "13.Word套印" switches the Word-merge button of the main window, for every user.
+        QVERIFY(!form.box(QStringLiteral("F13"))->isHidden());
+        QVERIFY(form.box(QStringLiteral("F13"))->isEnabled());
     }
 
     void payee24AndReceivePay()

@@ -368,11 +368,17 @@ private Q_SLOTS:
         const QString tpl = shipped(perPage);
         QVERIFY(QFile::exists(tpl));
         const QStringList fields = docxMergeFields(tpl);
-        QCOMPARE(fields.size(), largeLabels(perPage) ? perPage * 20 : perPage * 6);
+        QCOMPARE(fields.size(), largeLabels(perPage) ? perPage * 18 : perPage * 6);
         qint64 counter = 0;
         MergePages rows(perPage, &counter);
-        for (int i = 0; i < postings; ++i)
-            rows.write(i % perPage, posting(i), testSender(), QStringLiteral("掛號包裹"), false);
+        // 3+3 postal codes: all six digits print on every template.
+        MergeSender sender = testSender();
+        sender.zip = QStringLiteral("106099");
+        for (int i = 0; i < postings; ++i) {
+            MergePosting p = posting(i);
+            p.zip = QStringLiteral("1000%1").arg(10 + i);
+            rows.write(i % perPage, p, sender, QStringLiteral("掛號包裹"), false);
+        }
         const QString out = m_dir.filePath(QStringLiteral("merged%1.docx").arg(perPage));
         QString error;
         const auto result = mergeDocx(tpl, rows.rows(), out, &error);
@@ -381,8 +387,13 @@ private Q_SLOTS:
 
         const DocxText d = readDocx(out);
         QVERIFY2(!d.text.startsWith(QStringLiteral("XML ERROR")), qPrintable(d.text));
-        for (int i = 0; i < postings; ++i)
+        for (int i = 0; i < postings; ++i) {
             QVERIFY2(d.text.contains(QStringLiteral("收件人%1　收").arg(i)), qPrintable(QString::number(i)));
+            QVERIFY2(d.text.contains(QStringLiteral("1000%1").arg(10 + i)), qPrintable(d.text));
+        }
+        if (largeLabels(perPage))
+            QVERIFY2(d.text.contains(QStringLiteral("106099")), qPrintable(d.text));
+        QVERIFY(!d.text.contains(QStringLiteral("100-01")));
         QVERIFY(d.instructions.isEmpty()); // every merge field replaced
         QVERIFY(!d.text.contains(u'«'));
         QCOMPARE(d.pageBreaks, pages - 1);
@@ -396,6 +407,43 @@ private Q_SLOTS:
                 QVERIFY(!QImage::fromData(p.second, "PNG").isNull());
             }
         QCOMPARE(media, barcodes);
+    }
+
+    // A shipped template of the earlier edition (five-digit codes, a face
+    // Linux lacks) is replaced when nobody changed it; one saved again by an
+    // office program is the user's and stays.
+    void earlierEditionReplaced()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("DOC"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto earlier = [&](const QString &name, bool savedByWord) {
+            Package parts{{QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")},
+                          {QStringLiteral("_rels/.rels"), QByteArray("<Relationships/>")},
+                          {QStringLiteral("word/_rels/document.xml.rels"), QByteArray("<Relationships/>")},
+                          {QStringLiteral("word/document.xml"), QByteArray("<w:document>MERGEFIELD A002</w:document>")},
+                          {QStringLiteral("word/styles.xml"), QStringLiteral("<w:rFonts w:eastAsia=\"標楷體\"/>").toUtf8()}};
+            if (savedByWord)
+                parts.push_back({QStringLiteral("word/settings.xml"), QByteArray("<w:settings/>")});
+            QString error;
+            QVERIFY2(writePackage(QDir(folder).filePath(name), parts, &error), qPrintable(error));
+        };
+        earlier(QStringLiteral("A4信封1頁1筆.docx"), false);
+        earlier(QStringLiteral("A4標籤1頁2筆.docx"), true);
+        QVERIFY(isEarlierShippedEdition(QDir(folder).filePath(QStringLiteral("A4信封1頁1筆.docx"))));
+        QStringList written;
+        QString error;
+        QVERIFY(installShippedTemplates(folder, &written, &error));
+        QCOMPARE(written, (QStringList{QStringLiteral("A4信封1頁1筆.docx"), QStringLiteral("A4標籤1頁10筆.docx")}));
+        QVERIFY(!isEarlierShippedEdition(QDir(folder).filePath(QStringLiteral("A4信封1頁1筆.docx"))));
+        QVERIFY(docxMergeFields(QDir(folder).filePath(QStringLiteral("A4信封1頁1筆.docx"))).contains(QStringLiteral("A001")));
+        Package kept;
+        QVERIFY(readPackage(QDir(folder).filePath(QStringLiteral("A4標籤1頁2筆.docx")), kept, &error));
+        QVERIFY(findPart(kept, QStringLiteral("word/settings.xml")));
+        // Installing again changes nothing.
+        written.clear();
+        QVERIFY(installShippedTemplates(folder, &written, &error));
+        QVERIFY(written.isEmpty());
     }
 
     // A sheet started at a later place, or not filled to its end: the
@@ -590,8 +638,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         qint64 counter = 0;
         MergePages rows(2, &counter);
-        for (int i = 0; i < 3; ++i)
-            rows.write(i % 2, posting(i), testSender(), QStringLiteral("掛號包裹"), false);
+        for (int i = 0; i < 3; ++i) {
+            MergePosting p = posting(i);
+            p.zip = QStringLiteral("10000%1").arg(6 + i);
+            rows.write(i % 2, p, testSender(), QStringLiteral("掛號包裹"), false);
+        }
         QStringList written;
         QString error;
         QVERIFY(installShippedTemplates(dir.filePath(QStringLiteral("DOC")), &written, &error));
@@ -618,6 +669,18 @@ private Q_SLOTS:
             // pdftotext spaces CJK from digits: compare without blanks.
             const QString text = QString::fromUtf8(t.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
             QVERIFY2(text.contains(file == docx ? QStringLiteral("收件人2") : QStringLiteral("特約郵件郵費單")), qPrintable(text));
+            if (file != docx)
+                continue;
+            // Six digits, and the Traditional Chinese Kai face the template names (not a Japanese fallback).
+            QVERIFY2(text.contains(QStringLiteral("100006")) && text.contains(QStringLiteral("100008")), qPrintable(text));
+            const QString pdffonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+            if (pdffonts.isEmpty())
+                continue;
+            QProcess f;
+            f.start(pdffonts, {pdf});
+            QVERIFY(f.waitForFinished(30000));
+            const QString fonts = QString::fromUtf8(f.readAllStandardOutput());
+            QVERIFY2(fonts.contains(QStringLiteral("UKai")), qPrintable(fonts));
         }
     }
 };

@@ -61,6 +61,10 @@ public:
     {
         // Asks the job's progress before each page, as the real outputs do.
         m_stopped = false;
+        if (!failWith.isEmpty()) {
+            m_error = failWith;
+            return false;
+        }
         const int last = qMin(to, job.pageCount());
         for (int p = from; p <= last; ++p)
             if (job.progress && !job.progress(p - from, last - from + 1)) {
@@ -76,6 +80,7 @@ public:
     std::vector<std::pair<int, int>> ranges;
     int sheets = 0;
     int jobSerial = 0; // the preparation of the job last printed
+    QString failWith;  // the output fails with this reason
 
 private:
     double m_dx, m_dy;

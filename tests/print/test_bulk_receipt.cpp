@@ -220,19 +220,62 @@ private Q_SLOTS:
         QVERIFY(w.output.ranges.empty());
     }
 
+    // A failed upload stops the receipt; the message tells a request that
+    // reached the network from one a check stopped before anything was sent.
+    void failedUploadPrintsNothing_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sent") << true << QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。");
+        QTest::newRow("nothing sent") << false
+                                      << QStringLiteral("郵件號碼沒有上傳到郵寄便(EZPost)（沒有送出任何資料），本次不列印執據。\r\n"
+                                                        "請依上傳時的訊息修正後重新上傳；不使用郵寄便時，請改用「轉存L021」或「轉存L058」後再列印執據。");
+    }
     void failedUploadPrintsNothing()
     {
+        QFETCH(bool, sent);
+        QFETCH(QString, message);
         Workspace w;
         w.prompt.answerChoice(0);
         BulkReceipt receipt(w.dm, w.tdp);
-        receipt.transmit = [] {
+        receipt.transmit = [sent] {
             TransmissionOutcome o;
             o.attempted = true;
+            o.sent = sent;
             return o;
         };
         QVERIFY(!receipt.run());
-        QCOMPARE(w.prompt.lastMessage(), QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。"));
+        QCOMPARE(w.prompt.lastMessage(), message);
         QVERIFY(w.output.ranges.empty());
+    }
+
+    // An upload stopped before it sent anything, then the L021 files
+    // written: the receipt prints, with the files; after a request that
+    // reached the network it does not.
+    void filesAfterAnUploadThatSentNothing_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing sent") << false;
+        QTest::newRow("sent") << true;
+    }
+    void filesAfterAnUploadThatSentNothing()
+    {
+        QFETCH(bool, sent);
+        Workspace w;
+        w.prompt.answerChoice(0);
+        BulkReceipt receipt(w.dm, w.tdp);
+        receipt.transmit = [&, sent] {
+            TransmissionOutcome o;
+            o.attempted = true;
+            o.sent = sent;
+            o.exportedFiles = {QDir(w.home.path()).filePath(QStringLiteral("PTMailNO_20240507_01_0005.txt"))};
+            return o;
+        };
+        QCOMPARE(receipt.run(), !sent);
+        if (!sent)
+            QVERIFY(w.shows(QStringLiteral("PTMailNO_20240507_01_0005.txt")));
+        else
+            QVERIFY(w.output.ranges.empty());
     }
 
     // After a successful upload only the uploaded numbers are listed, with

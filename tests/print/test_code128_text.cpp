@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace veldrin;
 using namespace veldrin::print;
@@ -173,6 +174,116 @@ private Q_SLOTS:
             if (!words && i + 1 < lines.size() && isWrapDigit(lines[i].back()) && isWrapDigit(lines[i + 1].front()))
                 QVERIFY2(printedWidth(lines[i] + lines[i + 1].front(), 12) > limit, qPrintable(lines[i]));
         }
+    }
+
+    // Where an address may break: between groups and other text, never
+    // inside a number or between a number and its unit.
+    void addressBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("marks"); // one per gap: '|' may break, '.' may not
+        QTest::newRow("段 and 號") << QStringLiteral("路一段1號") << QStringLiteral("|.|.");
+        QTest::newRow("樓之") << QStringLiteral("7號12樓之3A") << QStringLiteral(".|.....");
+        QTest::newRow("號之") << QStringLiteral("6號之7室") << QStringLiteral("....");
+        QTest::newRow("巷弄") << QStringLiteral("123巷45弄") << QStringLiteral("...|..");
+        QTest::newRow("hyphen and F") << QStringLiteral("12F-2號") << QStringLiteral(".....");
+        QTest::newRow("basement") << QStringLiteral("大樓B1") << QStringLiteral("||.");
+        QTest::newRow("chinese floor") << QStringLiteral("十二樓之一") << QStringLiteral("....");
+        QTest::newRow("no number") << QStringLiteral("之家一樓") << QStringLiteral("||.");
+        QTest::newRow("brackets") << QStringLiteral("號(遠企大樓)，") << QStringLiteral("|.|||..");
+        QTest::newRow("upright hyphen") << QStringLiteral("１２F｜２號") << QStringLiteral(".....");
+    }
+    void addressBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, marks);
+        QCOMPARE(marks.size(), text.size() - 1);
+        for (int i = 1; i < text.size(); ++i)
+            QVERIFY2(mayBreakBefore(text, i) == (marks.at(i - 1) == u'|'),
+                     qPrintable(QStringLiteral("%1 | %2").arg(text.left(i), text.mid(i))));
+        QVERIFY(mayBreakBefore(text, text.size()));
+    }
+
+    // Real long addresses (floors with 之, building names, 20+ characters)
+    // through every splitter the layouts use: nothing lost, no line longer
+    // than its box, and no break inside a number group unless the group
+    // alone is wider than the line.
+    void longAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        for (const char16_t *a : {u"臺北市中正區重慶南路一段1號", u"新北市板橋區縣民大道二段7號12樓之3板橋車站大樓",
+                                  u"臺北市信義區信義路五段7號89樓之1台北101大樓", u"高雄市前鎮區中山二路5號85樓之2東帝士85國際廣場",
+                                  u"臺中市西屯區臺灣大道三段99號7樓之12惠中樓", u"宜蘭縣羅東鎮中正北路123巷45弄6號之7",
+                                  u"臺北市大安區羅斯福路四段1號博雅教學館201室", u"苗栗縣頭份市中華路1092號12F-2",
+                                  u"花蓮縣吉安鄉南濱路一段503巷16弄2號之1", u"新竹市東區光復路二段101號清華大學綜合二館5樓之3",
+                                  u"屏東縣屏東市自由路527號府前大樓11樓1105室", u"臺南市東區大學路1號成功大學光復校區行政大樓三樓之一"})
+            QTest::newRow(QString::fromUtf16(a).toUtf8().constData()) << QString::fromUtf16(a);
+    }
+    void longAddresses()
+    {
+        QFETCH(QString, address);
+        const auto check = [&](const QStringList &lines, const std::function<bool(const QString &)> &fits, const QString &what) {
+            QCOMPARE(lines.join(QString()), address);
+            int at = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                QVERIFY2(fits(lines[i]), qPrintable(what + u' ' + lines[i]));
+                at += int(lines[i].size());
+                if (i + 1 < lines.size())
+                    QVERIFY2(mayBreakBefore(address, at), qPrintable(what + QStringLiteral(": ") + lines.join(QStringLiteral(" / "))));
+            }
+        };
+        const struct {
+            void (*wrap)(QStringList &, const QString &);
+            const char16_t *sample;
+            int size;
+        } samples[] = {{WrapToSample11, u"零壹貳參肆伍陸柒捌玖零", 15},
+                       {WrapToSample12, u"零壹貳參肆伍陸柒捌玖零壹", 13},
+                       {WrapToSample13, u"零壹貳參肆伍陸柒捌玖零壹貳", 12},
+                       {WrapToSample14, u"零壹貳參肆伍陸柒捌玖零壹貳參", 11}};
+        for (const auto &w : samples) {
+            QStringList lines;
+            w.wrap(lines, address);
+            const double limit = printedWidth(QString::fromUtf16(w.sample), w.size);
+            check(lines, [&](const QString &l) { return printedWidth(l, w.size) <= limit + 0.01; },
+                  QStringLiteral("sample %1").arg(w.size));
+        }
+        // The pixel wraps of the international and cross-strait forms.
+        const struct {
+            void (*wrap)(QStringList &, const QString &, double);
+            int size;
+            int limit;
+        } pixels[] = {{WrapToPixels2, 9, 630}, {WrapToPixels4, 14, 620}, {WrapToPixels6, 12, 550}};
+        for (const auto &w : pixels) {
+            QStringList lines;
+            w.wrap(lines, address, WrapReferenceDpi);
+            check(lines, [&](const QString &l) { return printedWidth(l, w.size) <= w.limit + 0.01; },
+                  QStringLiteral("%1 pixels").arg(w.limit));
+        }
+        for (int cells : {12, 14, 18, 20}) {
+            QStringList lines;
+            SplitAddressByCells(lines, address, cells);
+            check(lines, [&](const QString &l) { return l.size() <= 2 * cells; }, QStringLiteral("%1 cells").arg(cells));
+        }
+    }
+
+    // An address that needs more lines than the box has is printed smaller
+    // (down to the layout's limit) rather than cut.
+    void fittingShrinksWithinTheLimit()
+    {
+        const QString sample = QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳");
+        const QString address = QStringLiteral("臺南市東區大學路1號成功大學光復校區行政大樓三樓之一（總務處）");
+        const FittedLines two = FitToSample(address, sample, 12, 2, 9);
+        QVERIFY2(two.size < 12 && two.size >= 9, qPrintable(QString::number(two.size)));
+        QCOMPARE(two.lines.size(), qsizetype(2));
+        QCOMPARE(two.lines.join(QString()), address);
+        const FittedLines one = FitToSample(address, sample, 12, 1, 11);
+        QCOMPARE(one.size, 11); // no size down to 11 fits one line: the smallest allowed is used
+        QVERIFY(one.lines.size() > 1);
+        const FittedLines short_ = FitToSample(QStringLiteral("臺北市中正區"), sample, 12, 1, 9);
+        QCOMPARE(short_.size, 12);
+        const FittedLines cells = FitAddressToCells(address, 12, 10, 2, 8);
+        QCOMPARE(cells.lines.join(QString()), address);
+        QVERIFY(cells.lines.size() <= 2 && cells.size < 10);
     }
 
     void wrapToSampleEdges()

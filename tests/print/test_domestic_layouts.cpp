@@ -1,12 +1,14 @@
 #include "support/test_main.h"
 
 #include "core/common/prompt.h"
+#include "core/common/resources.h"
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/layouts/domestic_common.h"
 #include "core/print/text/text_wrap.h"
 #include "dispatch_fixtures.h"
+#include "layout_geometry.h"
 #include "print_fixtures.h"
 
 #include <QDir>
@@ -113,6 +115,58 @@ SenderRecord sampleSender()
 }
 } // namespace
 
+namespace {
+// Real long addresses (floors with 之, building names) for the postings of
+// a full sheet.
+const char16_t *const LongAddresses[] = {
+    u"新北市板橋區縣民大道二段7號12樓之3板橋車站大樓", u"臺北市信義區信義路五段7號89樓之1台北101大樓",
+    u"高雄市前鎮區中山二路5號85樓之2東帝士85國際廣場", u"臺中市西屯區臺灣大道三段99號7樓之12惠中樓",
+    u"宜蘭縣羅東鎮中正北路123巷45弄6號之7", u"臺北市大安區羅斯福路四段1號博雅教學館201室",
+    u"苗栗縣頭份市中華路1092號12F-2", u"花蓮縣吉安鄉南濱路一段503巷16弄2號之1",
+};
+
+// A posting with everything long: the address, the name, both phones, a
+// twenty-digit number (every other one also as its mail number, as an
+// imported full number is), a multi-piece number, contents and remarks.
+Posting longPosting(int i, int mailClass)
+{
+    Posting p = goodPosting(i, mailClass);
+    p.address = QString::fromUtf16(LongAddresses[i % 8]);
+    p.name = i % 2 ? QStringLiteral("陳美麗有限公司採購部林小姐") : QStringLiteral("王大明");
+    p.zip = QStringLiteral("220047");
+    p.phone = QStringLiteral("02-2311-0000#123");
+    p.mobile = QStringLiteral("0987-654-321");
+    p.consignmentNumber = QStringLiteral("%1").arg(100 + i, 6, 10, QChar(u'0')) + QStringLiteral("100999782200")
+                          + QString::number(i % 10) + u'4';
+    p.serial = i % 2 ? p.consignmentNumber : p.consignmentNumber.left(6);
+    p.pieceNumber = QStringLiteral("1/12");
+    p.subClass = mailClass == 2 ? 3 : 0;
+    p.feeMethod = 1;
+    p.weight = mailClass >= 3 ? 1950 : 19.95;
+    p.totalPostage = 1280;
+    p.declaredValue = 30000;
+    p.insuredValue = 45000;
+    p.contents = QStringLiteral("文具一批、筆記本二十本\r\n資料夾");
+    p.remarks = QStringLiteral("易碎品請小心輕放");
+    p.deliveryTime = 3;
+    p.postingDate = QDate(2024, 5, 3);
+    return p;
+}
+
+SenderRecord longSender()
+{
+    SenderRecord s = sampleSender();
+    s.companyName = QStringLiteral("晨光文具股份有限公司台北分公司");
+    s.zip = QStringLiteral("106099");
+    s.address = QStringLiteral("臺北市大安區復興南路一段390號12樓之3(遠企大樓)");
+    s.phone = QStringLiteral("02-2700-1234");
+    s.mobile = QStringLiteral("0912-345-678");
+    s.contractNumber = QStringLiteral("11223344");
+    s.officeName = QStringLiteral("台北郵局");
+    return s;
+}
+} // namespace
+
 class TestDomesticLayouts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -147,14 +201,21 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(int, mailClass);
         QFETCH(bool, verticalText);
-        const Posting p = samplePosting(mailClass);
-        Rendered r;
-        render(r, mode, p, sampleSender(), sampleSettings());
-        QVERIFY2(r.text.contains(p.name), qPrintable(r.text));
-        const QString address = verticalText ? ToVerticalText(p.address) : p.address;
-        // Addresses may be wrapped over lines; the text in order still holds them.
-        QVERIFY2(r.text.contains(address), qPrintable(r.text));
-        QCOMPARE(r.codes, QStringList{p.consignmentNumber});
+        // A short posting, and a long one with a twenty-digit mail number.
+        for (const Posting &p : {samplePosting(mailClass), longPosting(1, mailClass)}) {
+            Rendered r;
+            render(r, mode, p, longSender(), sampleSettings());
+            QVERIFY2(r.text.contains(p.name), qPrintable(r.text));
+            const QString address = verticalText ? ToVerticalText(p.address) : p.address;
+            // Addresses may be wrapped over lines; the text in order still holds them.
+            QVERIFY2(r.text.contains(address), qPrintable(r.text));
+            // The six-digit postal codes, also where they are drawn digit by digit.
+            for (const QString &zip : {p.zip, longSender().zip})
+                QVERIFY2(r.text.contains(zip) || r.text.contains(ToVerticalText(zip)),
+                         qPrintable(zip + QStringLiteral(" not in ") + r.text));
+            // The barcode reads at 200 dpi.
+            QCOMPARE(r.codes, QStringList{p.consignmentNumber});
+        }
     }
 
     void spacedNumbers_data()
@@ -250,5 +311,131 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestDomesticLayouts)
+
+namespace {
+// The labels of a sheet (inches on the paper); empty for one form a page.
+std::vector<QRectF> labelCells(int mode)
+{
+    std::vector<QRectF> cells;
+    const double a4 = 2100 / 254.0;
+    switch (mode) {
+    case 2:
+        for (double y : {0.0, 5.89})
+            for (double x : {0.0, 4.2})
+                cells.emplace_back(x, y, 4.2, 5.89);
+        break;
+    case 3:
+        for (int c = 0; c < 3; ++c)
+            cells.emplace_back(0, c * 11 / 3.0, 9.5, 11 / 3.0);
+        break;
+    case 6:
+        for (double y : {0.0, 2.92325, 5.8465, 8.76975})
+            for (double x : {0.0, 4.134})
+                cells.emplace_back(x, y, 4.134, 2.92325);
+        break;
+    case 11:
+        for (double top : {a4, a4 - 4.1})
+            for (int c = 0; c < 3; ++c)
+                cells.emplace_back(top - 4.1, c * 3.88, 4.1, 3.88);
+        break;
+    case 12:
+        for (double top : {a4, a4 - 4.08})
+            for (int c = 0; c < 2; ++c)
+                cells.emplace_back(top - 4.08, c * 5.885, 4.08, 5.885);
+        break;
+    default:
+        break;
+    }
+    return cells;
+}
+
+// Texts that do not lie inside one label of the sheet.
+QStringList outsideCells(const PageInk &ink, const std::vector<QRectF> &cells)
+{
+    QStringList out;
+    if (cells.empty())
+        return out;
+    for (const InkBox &t : ink.texts) {
+        bool inside = false;
+        for (const QRectF &c : cells)
+            inside = inside || c.adjusted(-0.01, -0.01, 0.01, 0.01).contains(t.r);
+        if (!inside)
+            out << describe(t) + QStringLiteral(" leaves its label");
+    }
+    return out;
+}
+} // namespace
+
+// Every domestic layout filled with long postings, as a clerk prints them:
+// no text runs into another or into a barcode's quiet zone (10 modules each
+// side, so that it still scans), nothing runs off the paper.
+class TestLabelInk : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initResources(); }
+
+    void nothingRunsTogether_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("mailClass");
+        QTest::addColumn<int>("postings"); // one a page: a short and a twenty-digit mail number
+        QTest::newRow("blank-paper note") << 0 << 0 << 2;
+        QTest::newRow("five-part note") << 1 << 1 << 2;
+        QTest::newRow("four-label sheet") << 2 << 0 << 4;
+        QTest::newRow("dot-matrix strip") << 3 << 4 << 3;
+        QTest::newRow("A5 vertical envelope") << 4 << 5 << 2;
+        QTest::newRow("A5 horizontal envelope") << 5 << 3 << 2;
+        QTest::newRow("eight-label sheet") << 6 << 6 << 8;
+        QTest::newRow("thermal label") << 7 << 0 << 2;
+        QTest::newRow("3x2 sheet") << 11 << 0 << 6;
+        QTest::newRow("2x2 sheet") << 12 << 1 << 4;
+        QTest::newRow("standard vertical envelope") << 13 << 3 << 2;
+        QTest::newRow("standard horizontal envelope") << 14 << 5 << 2;
+        QTest::newRow("cash on delivery, five-part") << 1 << 2 << 2;
+        QTest::newRow("cash on delivery, detail form") << 8 << 2 << 2;
+        QTest::newRow("cash on delivery, blank A4") << 9 << 2 << 2;
+    }
+    void nothingRunsTogether()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, mailClass);
+        QFETCH(int, postings);
+        ScriptedPrompt prompt;
+        Tdp dp(prompt);
+        dp.OpenLayouts(layoutDatabase());
+        dp.ClearJob();
+        const std::optional<LayoutEntry> e = LayoutTable::standard().find(mode, mailClass);
+        QVERIFY(e && e->layout);
+        SenderRecord s = longSender();
+        s.giroAccount = QStringLiteral("12345678");
+        PrintSettings o = sampleSettings();
+        o.codPayIn = 2;
+        const bool vertical = mode == 4 || mode == 13;
+        const auto shown = [vertical](const QString &t) { return vertical ? ToVerticalText(t) : t; };
+        for (int i = 0; i < postings; ++i) {
+            if (e->counting == PageCounting::FivePart)
+                ++dp.PageCount;
+            const Posting p = longPosting(i, mailClass);
+            const size_t before = dp.strings().size();
+            e->layout(dp, LayoutRecord{p, s, o}, i);
+            // Every line of the addresses and names is printed: none is cut off.
+            QString all;
+            const std::vector<StringItem> items = dp.strings();
+            for (size_t k = before; k < items.size(); ++k)
+                all += items[k].text;
+            for (const QString &t : {p.address, p.name, s.address, s.companyName})
+                QVERIFY2(all.contains(shown(t)), qPrintable(t + QStringLiteral(" not whole in: ") + all));
+        }
+        QVERIFY(dp.SelectReportClass(e->reportClass));
+        QStringList problems;
+        for (int page = 1; page <= dp.PageCount; ++page) {
+            const PageInk ink = pageInk(dp, page);
+            for (const QString &problem : inkProblems(ink) + outsideCells(ink, labelCells(mode)))
+                problems << QStringLiteral("page %1: %2").arg(page).arg(problem);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+};
+VELDRIN_TEST(TestLabelInk)
 
 #include "test_domestic_layouts.moc"

@@ -173,8 +173,9 @@ private Q_SLOTS:
         QCOMPARE(bool(itemAt(dp, 4.21, 1.66)), value > 0);
     }
 
-    // 國際快捷, edition 2: four contents rows and the sum of their values;
-    // the face of the next job is 標楷體 again.
+    // 國際快捷, edition 2: four contents lines and the total value of all
+    // contents; a fifth row shares the fourth line, summed, so the form
+    // declares everything; the face of the next job is 標楷體 again.
     void expressFourRows()
     {
         Layout l(8);
@@ -184,13 +185,19 @@ private Q_SLOTS:
             l.posting.contentRows.push_back({QStringLiteral("Item %1").arg(i + 1), i + 1, 0.5, 100 * (i + 1), QStringLiteral("Taiwan"),
                                              QStringLiteral("0000.%1").arg(i)});
         Tdp &dp = l.run(internationalExpressForm);
-        for (int r = 0; r < 4; ++r) {
+        for (int r = 0; r < 3; ++r) {
             QCOMPARE(itemAt(dp, -0.15, 3.26 + 0.23 * r)->text, QStringLiteral("Item %1").arg(r + 1));
             QCOMPARE(itemAt(dp, 3.4, 3.26 + 0.23 * r)->text, QString::number(100 * (r + 1)));
             QCOMPARE(itemAt(dp, 3.4, 3.26 + 0.23 * r)->face, 1);
         }
-        QVERIFY(!itemWithText(dp, QStringLiteral("Item 5")));
-        QCOMPARE(itemAt(dp, 1.43, 4.15)->text, QStringLiteral("1000"));
+        const double y4 = 3.26 + 0.23 * 3;
+        QCOMPARE(itemAt(dp, -0.15, y4)->text, QStringLiteral("Item 4, Item 5"));
+        QCOMPARE(itemAt(dp, 2.21, y4)->text, QStringLiteral("9"));
+        QCOMPARE(itemAt(dp, 2.8, y4)->text, QStringLiteral("1"));
+        QCOMPARE(itemAt(dp, 3.4, y4)->text, QStringLiteral("900"));
+        QCOMPARE(itemAt(dp, 4.77, y4)->text, QStringLiteral("Taiwan")); // the same origin
+        QVERIFY(!itemAt(dp, 3.97, y4));                                  // tariff numbers differ
+        QCOMPARE(itemAt(dp, 1.43, 4.15)->text, QStringLiteral("1500"));
         QCOMPARE(dp.FontKind, 0);
 
         // A domestic note laid out next is drawn in face 0.
@@ -398,6 +405,86 @@ private Q_SLOTS:
         QCOMPARE(lines.join(u' '), address);
         for (const QString &line : lines)
             QVERIFY2(!line.endsWith(u'-') && printedWidth(line, 10) <= 630 * WrapReferenceDpi / intl::FormPrinterDpi, qPrintable(line));
+    }
+
+    // The contents lines of a form: as they are when they fit, otherwise
+    // the last line gathers the rest, summed.
+    void contentLinesGatherTheRest_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("last"); // quantity/weight/value/origin of the last line
+        QTest::newRow("none") << 0 << 1 << QStringList() << "";
+        QTest::newRow("fits") << 1 << 1 << QStringList{"A"} << "1/0.5/100/TW";
+        QTest::newRow("three on one") << 3 << 1 << QStringList{"A, B, C"} << "6/1.5/600/";
+        QTest::newRow("five on four") << 5 << 4 << QStringList{"A", "B", "C", "D, E"} << "9/1/900/";
+        QTest::newRow("four on four") << 4 << 4 << QStringList{"A", "B", "C", "D"} << "4/0.5/400/JP";
+    }
+    void contentLinesGatherTheRest()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, lines);
+        QFETCH(QStringList, names);
+        QFETCH(QString, last);
+        std::vector<ContentRow> in;
+        for (int i = 0; i < rows; ++i)
+            in.push_back({QString(QChar(u'A' + i)), i + 1, 0.5, 100 * (i + 1), i % 2 ? QStringLiteral("JP") : QStringLiteral("TW"), {}});
+        const std::vector<ContentRow> out = intl::contentLines(in, lines);
+        QStringList got;
+        for (const ContentRow &c : out)
+            got << c.name;
+        QCOMPARE(got, names);
+        if (out.empty())
+            return;
+        const ContentRow &c = out.back();
+        QCOMPARE(QStringLiteral("%1/%2/%3/%4").arg(forms::storedNumber(c.quantity), forms::storedNumber(c.weight), forms::storedNumber(c.value), c.origin), last);
+    }
+
+    // Before a form prints whose posting has more contents rows than the
+    // form has lines, the clerk is told which items share a line and may stop.
+    void contentsBeyondTheFormAreWarned_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("printed") << true;
+        QTest::newRow("stopped") << false;
+    }
+    void contentsBeyondTheFormAreWarned()
+    {
+        QFETCH(bool, goOn);
+        ScriptedPrompt prompt;
+        prompt.answer(Answer::Ok).answer(goOn ? Answer::Ok : Answer::Cancel); // the sender, the warning
+        MemorySource source;
+        source.cls = 7;
+        for (int i = 0; i < 2; ++i) {
+            source.rows.push_back(internationalPosting(7));
+            source.rows.back().position = i + 1;
+        }
+        source.rows[1].name = QStringLiteral("王小明");
+        source.rows[1].contentRows.push_back({QStringLiteral("Cups"), 4, 0.8, 600, QStringLiteral("Taiwan"), {}});
+        source.rows[1].contentRows.push_back({QStringLiteral("Teapot"), 1, 0.945, 1100, QStringLiteral("Japan"), {}});
+        Tdp dp(prompt);
+        dp.OpenLayouts(layoutDatabase());
+        FakeOutput out;
+        dp.setOutput(&out);
+        PrintDispatch d(dp, prompt, source);
+        const PrintOutcome o = d.printAll(false);
+        QCOMPARE(o.printed, goOn);
+        QCOMPARE(prompt.shown.at(1).caption, QStringLiteral("請注意!"));
+        QCOMPARE(prompt.shown.at(1).icon, Icon::Warning);
+        QCOMPARE(prompt.shown.at(1).text,
+                 QStringLiteral("下列郵件的內裝物品比表單的明細欄多，無法逐項印出：\n"
+                                "第 2 筆 王小明：表單只有 1 列內裝物品，共 3 項；Tea 茶葉、Cups、Teapot 合併印在同一列，數量、重量、價值印合計"
+                                "\n\n表單上的數量、重量、價值仍是全部內裝物品的合計。要繼續列印嗎？"));
+        QCOMPARE(prompt.unscripted, 0);
+        if (!goOn) {
+            QCOMPARE(out.sheets, 0);
+            return;
+        }
+        // The second form declares all three items and their totals (1500 + 600 + 1100).
+        QVERIFY(itemWithText(dp, QStringLiteral("Tea 茶葉, Cups, Teapot")));
+        QVERIFY(itemWithText(dp, forms::valueText(3200)));
+        QVERIFY(itemWithText(dp, QStringLiteral("7")));
     }
 
     // The international forms print in mode 1 whatever mode is stored, one

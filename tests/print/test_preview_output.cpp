@@ -2,12 +2,14 @@
 
 #include "core/common/prompt.h"
 #include "core/print/engine/job_items.h"
+#include "core/print/engine/pdf_page_box.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/preview/preview_model.h"
 #include "core/print/printer/printer_output.h"
 #include "gui/print/preview/preview_form.h"
 #include "print_fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(tdp.prepareJob(35));
         gui::TpreviewForm form(tdp);
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("previewForm"));
-        QCOMPARE(form.PaintBox1->size(), QSize(420, 290));
+        QCOMPARE(form.windowTitle(), QStringLiteral("預覽列印"));
+        QCOMPARE(form.PaintBox1->size(), QSize(413, 295));
         QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("1"));
         QCOMPARE(form.PageCountLabel->text(), QStringLiteral("/5"));
         QVERIFY(!form.PriorBtn->isEnabled());
@@ -176,9 +178,9 @@ private Q_SLOTS:
         QTest::keyClick(form.CurrentPageEdit, Qt::Key_Return);
         QCOMPARE(form.model().currentPage(), 2);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 525);
+        QCOMPARE(form.PaintBox1->width(), 516);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 656);
+        QCOMPARE(form.PaintBox1->width(), 645);
 
         // The page area shows the rendered page: dark ink where the text is.
         const QImage shot = form.PaintBox1->grab().toImage();
@@ -242,25 +244,77 @@ private Q_SLOTS:
         QVERIFY(codes.contains(QStringLiteral("CODE-128:VELDRIN-128B")));
     }
 
-    void pdfPageSizeFollowsThePaper()
+    // Every custom paper comes out at its exact size (the writer alone
+    // rounds to whole points), and the file is titled after the form.
+    void pdfPageSizeIsExact_data()
     {
+        QTest::addColumn<int>("reportClass");
+        QTest::addColumn<double>("width");  // points
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("name");
+        const auto pt = [](double mm) { return mm * 72 / 25.4; };
+        QTest::newRow("熱感應 10.5 × 7.5 cm") << 35 << pt(105) << pt(75) << QStringLiteral("熱感應7.5cm*10.5cm");
+        QTest::newRow("託運單") << 22 << pt(230) << pt(114.3) << QStringLiteral("套印-掛號包裹");
+        QTest::newRow("國際e小包") << 43 << pt(195) << pt(127) << QStringLiteral("國際e小包");
+        QTest::newRow("A5 vertical") << 32 << pt(148) << pt(210) << QStringLiteral("中型直式信封(A5)");
+        QTest::newRow("A5 horizontal") << 33 << pt(210) << pt(148) << QStringLiteral("中型橫式信封(A5)");
+        QTest::newRow("15K") << 46 << pt(105) << pt(242) << QStringLiteral("標準直式信封(105*222)");
+        QTest::newRow("A4") << 41 << pt(210) << pt(297) << QStringLiteral("大宗自黏式(98-00-02-12)");
+        QTest::newRow("no name") << 42 << pt(210) << pt(297) << QStringLiteral("報表類別 42");
+    }
+    void pdfPageSizeIsExact()
+    {
+        QFETCH(int, reportClass);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, name);
+        if (!haveTool("pdfinfo"))
+            QSKIP("pdfinfo (poppler-utils) is not installed");
         ScriptedPrompt prompt;
         Tdp tdp(prompt);
-        const QString pdf = dir.filePath(QStringLiteral("thermal.pdf"));
+        const QString pdf = dir.filePath(QStringLiteral("paper%1.pdf").arg(reportClass));
         PdfOutput out(pdf);
         tdp.setOutput(&out);
         fiveThermalPages(tdp, 2);
-        QVERIFY(tdp.PrintReport(35));
+        QVERIFY(tdp.PrintReport(reportClass));
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+        const auto m = size.match(info);
+        QVERIFY2(m.hasMatch(), qPrintable(info));
+        QVERIFY2(qAbs(m.captured(1).toDouble() - width) < 0.01 && qAbs(m.captured(2).toDouble() - height) < 0.01, qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Title:") + QString(11, u' ') + QStringLiteral("Veldrin – ") + name + u' '), qPrintable(info));
         QCOMPARE(pdfPages(pdf), 2);
-        QFile f(pdf);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        // 106.7 × 73.9 mm = 302.5 × 209.5 points.
-        const QString content = QString::fromLatin1(f.readAll());
-        static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
-        const auto m = box.match(content);
-        QVERIFY(m.hasMatch());
-        QVERIFY(qAbs(m.captured(1).toDouble() - 302.5) < 1.5);
-        QVERIFY(qAbs(m.captured(2).toDouble() - 209.5) < 1.5);
+        // The top of the page is where the writer hung the content: the text
+        // of the first page reads back.
+        if (haveTool("pdftotext"))
+            QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("第1頁")));
+    }
+
+    // The box is rewritten in the bytes the writer used, also when a write
+    // ends inside it; the rest of the file passes unchanged.
+    void pageBoxesKeepTheFileLength()
+    {
+        const QSize points(298, 213);
+        const QByteArray from = writtenMediaBox(points);
+        QCOMPARE(from, QByteArray("/MediaBox [0 0 298.000000 213.000000]"));
+        const QByteArray to = exactMediaBox(points, QSizeF(297.637795, 212.598425));
+        QCOMPARE(to.size(), from.size());
+        QVERIFY2(to.startsWith("/MediaBox [0 0.401575 297.637795 213"), to.constData());
+        // Rounded down, the bottom edge goes below 0.
+        QVERIFY(exactMediaBox(QSize(302, 209), QSizeF(302.4, 209.48)).startsWith("/MediaBox [0 -0.48 302.4 209"));
+
+        const QByteArray pdf = "1 0 obj\n<<\n" + from + "\n>>\n2 0 obj\n<<\n" + from + "\n>>\nstream[0 0 298.000000 2";
+        QBuffer file;
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        PageBoxFilter boxes(file, from, to);
+        for (char c : pdf)
+            boxes.write(&c, 1);
+        boxes.close();
+        QVERIFY(boxes.ok());
+        QCOMPARE(boxes.replaced(), 2);
+        QByteArray expected = pdf;
+        expected.replace(from, to);
+        QCOMPARE(file.data(), expected);
     }
 
     void printerRangeAndSettingsKept()
@@ -272,6 +326,7 @@ private Q_SLOTS:
         const QString pdf = dir.filePath(QStringLiteral("printer.pdf"));
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setDocName(QStringLiteral("earlier"));
         PrinterOutput out(printer);
         tdp.setOutput(&out);
         fiveThermalPages(tdp);
@@ -281,6 +336,13 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(pdf), 2);
         QCOMPARE(tdp.dpiX(), double(printer.logicalDpiX()));
         QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::Letter); // the printer's own paper is back
+        // The job went out under its title (the queue's job name), and the
+        // printer's own name is back.
+        QCOMPARE(printer.docName(), QStringLiteral("earlier"));
+        if (haveTool("pdfinfo")) {
+            const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+            QVERIFY2(info.contains(QStringLiteral("Veldrin – 熱感應7.5cm*10.5cm ")), qPrintable(info));
+        }
     }
 
     // A printer with margins of its own puts the items where the PDF does:

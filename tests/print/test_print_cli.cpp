@@ -113,6 +113,40 @@ private Q_SLOTS:
         QCOMPARE(markedCount(env.db, args.at(4).toInt()), 3);
     }
 
+    // A sender made by `sender add` prints its blank-paper notes, one page
+    // per part; with every part turned off the job is refused, naming the
+    // cause, and nothing is written.
+    void blankPaperForANewSender()
+    {
+        Env env;
+        env.db = makePrintDatabase(env.folder, 2);
+        {
+            Database db = Database::open(env.db);
+            db.exec(QStringLiteral("delete from 寄件人資料"));
+        }
+        QCOMPARE(env.run({QStringLiteral("sender"), QStringLiteral("add"), QStringLiteral("--field"), QStringLiteral("使用單位編號=A01"),
+                          QStringLiteral("--field"), QStringLiteral("公司名稱=晨光文具行"), QStringLiteral("--field"),
+                          QStringLiteral("原寄局號=100999")})
+                     .code,
+                 0);
+        const test::CliRun r = env.run(base(0) << QStringLiteral("--all") << QStringLiteral("--yes") << QStringLiteral("--pdf") << env.pdf());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("2 posting(s), 8 page(s), report class 2")), qPrintable(r.out));
+        QCOMPARE(pdfPages(env.pdf()), 8);
+
+        QStringList off{QStringLiteral("sender"), QStringLiteral("set"), QStringLiteral("A01")};
+        for (int i = 1; i <= 4; ++i)
+            off << QStringLiteral("--field") << QStringLiteral("A%1=0").arg(i);
+        QCOMPARE(env.run(off).code, 0);
+        const test::CliRun none = env.run(base(0) << QStringLiteral("--all") << QStringLiteral("--yes") << QStringLiteral("--pdf")
+                                                  << env.pdf(QStringLiteral("none.pdf")));
+        QVERIFY(none.code != 0);
+        QVERIFY2(none.err.contains(QStringLiteral("空白紙託運單沒有勾選要列印的聯")), qPrintable(none.err));
+        QVERIFY(none.err.contains(QStringLiteral("--field A1=1")));
+        QVERIFY(!QFileInfo::exists(env.pdf(QStringLiteral("none.pdf"))));
+        QCOMPARE(markedCount(env.db), 2);
+    }
+
     // One posting by Rec, with the record check: a posting without a mail
     // number is refused with the check's message.
     void onePosting()

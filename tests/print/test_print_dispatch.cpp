@@ -1,12 +1,16 @@
 #include "support/test_main.h"
 
 #include "core/common/prompt.h"
+#include "core/print/dispatch/job_file_name.h"
 #include "core/print/dispatch/print_dispatch.h"
 #include "core/print/dispatch/print_modes.h"
 #include "core/print/engine/tdp.h"
 #include "dispatch_fixtures.h"
 #include "print_fixtures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace veldrin;
@@ -252,24 +256,28 @@ private Q_SLOTS:
         }
     }
 
-    // Marks are cleared only when the job reached the printer or the file.
+    // Marks are cleared only when the whole job reached the printer or the file.
     void marksClearedOnlyWhenPrinted_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("printed");
-        QTest::newRow("printed") << QStringLiteral("print") << true;
-        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false;
-        QTest::newRow("preview closed") << QStringLiteral("preview") << false;
-        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true;
-        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false;
-        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false;
-        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false;
-        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false;
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("printed") << QStringLiteral("print") << true << true;
+        QTest::newRow("print dialog cancelled") << QStringLiteral("cancel") << false << false;
+        QTest::newRow("some pages only") << QStringLiteral("range") << true << false;
+        QTest::newRow("output failed") << QStringLiteral("fail") << false << false;
+        QTest::newRow("preview closed") << QStringLiteral("preview") << false << false;
+        QTest::newRow("printed from the preview") << QStringLiteral("preview print") << true << true;
+        QTest::newRow("stopped while laying out") << QStringLiteral("stop layout") << false << false;
+        QTest::newRow("stopped while writing") << QStringLiteral("stop output") << false << false;
+        QTest::newRow("sender not confirmed") << QStringLiteral("sender") << false << false;
+        QTest::newRow("start cell cancelled") << QStringLiteral("cell") << false << false;
     }
     void marksClearedOnlyWhenPrinted()
     {
         QFETCH(QString, how);
         QFETCH(bool, printed);
+        QFETCH(bool, cleared);
         Bench b(4);
         b.mode = 6;
         b.source.rows[1].marked = false;
@@ -280,6 +288,10 @@ private Q_SLOTS:
             b.prompt.answerText(QStringLiteral("1"));
         if (how == QLatin1String("cancel"))
             b.dp.PrintDialog = [](int) { return std::optional<PageRange>(); };
+        if (how == QLatin1String("range"))
+            b.dp.PrintDialog = [](int pages) { return std::optional<PageRange>(PageRange{2, pages}); };
+        if (how == QLatin1String("fail"))
+            b.out.failWith = QStringLiteral("No space left on device");
         if (how == QLatin1String("stop layout"))
             b.prompt.cancelProgressAt = 3;
         if (how == QLatin1String("stop output"))
@@ -292,7 +304,9 @@ private Q_SLOTS:
             };
         const PrintOutcome o = b.dispatch->printAll(preview);
         QCOMPARE(o.printed, printed);
-        if (printed) {
+        if (how == QLatin1String("fail"))
+            QCOMPARE(b.prompt.lastMessage(), QStringLiteral("列印失敗：No space left on device"));
+        if (cleared) {
             QCOMPARE(b.source.cleared, (std::vector<int>{0, 2, 3}));
             QCOMPARE(b.source.markedCount(), 0);
         } else {
@@ -300,6 +314,31 @@ private Q_SLOTS:
             QCOMPARE(b.source.markedCount(), 3);
         }
         QVERIFY(!b.prompt.progressOpen);
+    }
+
+    // A text that runs off the paper refuses the job, naming the posting it
+    // belongs to and the text's beginning, not only the page; every mark stays.
+    void textOffThePaperNamesThePosting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("5.中型直式信封") << 4;
+        QTest::newRow("11.標準直式信封") << 13;
+    }
+    void textOffThePaperNamesThePosting()
+    {
+        QFETCH(int, mode);
+        Bench b(3);
+        b.mode = mode;
+        b.source.rows[1].phone = QString(200, u'8');
+        b.prompt.answer(Answer::Ok); // the sender, where asked
+        b.prompt.answerText(QStringLiteral("1"));
+        const PrintOutcome o = b.dispatch->printAll(false);
+        QVERIFY(!o.printed);
+        const QString m = b.prompt.lastMessage();
+        QVERIFY2(m.startsWith(QStringLiteral("無法列印：收件人「收件人2」（託運單編號 12345110099978），第 2 頁：文字「８８８")), qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("文字「")) && m.contains(QStringLiteral("超出紙張")), qPrintable(m));
+        QVERIFY(b.out.ranges.empty());
+        QCOMPARE(b.source.markedCount(), 3);
     }
 
     // Modes 0, 1, 6 and 7 name the sender; mode 6 asks after the record
@@ -384,6 +423,20 @@ private Q_SLOTS:
         QCOMPARE(b.source.markedCount(), 2); // the blank-paper note keeps its marks
     }
 
+    // A sender without any part would print no page: refused before the
+    // sender is even asked about, nothing goes out, the marks stay.
+    void blankPaperWithoutParts()
+    {
+        Bench b(2, 0);
+        b.mode = 0;
+        b.source.senderRow.parts = {false, false, false, false, true};
+        QVERIFY(!b.dispatch->printAll(false).printed);
+        QVERIFY(b.out.ranges.empty());
+        QCOMPARE(b.prompt.messages().size(), qsizetype(1));
+        QVERIFY2(b.prompt.messages().first().contains(QStringLiteral("沒有勾選要列印的聯")), qPrintable(b.prompt.messages().first()));
+        QCOMPARE(b.source.markedCount(), 2);
+    }
+
     // With contents on a label of their own, the eight-label sheet uses two
     // cells per posting and the next posting moves on by two.
     void contentsLabelTakesACell()
@@ -437,7 +490,11 @@ private Q_SLOTS:
         QTest::newRow("parcel 7") << 0 << 7 << 7 << -1;
         QTest::newRow("parcel 11") << 0 << 11 << 8 << -1;
         QTest::newRow("parcel 14") << 0 << 14 << 11 << -1;
+        // 普掛函件 prints neither on blank paper nor on the five-part note:
+        // those stored modes preselect the first paper it has a form for.
         QTest::newRow("letter 0") << 3 << 0 << 0 << -1;
+        QTest::newRow("letter 1") << 3 << 1 << 0 << -1;
+        QTest::newRow("letter 11") << 3 << 11 << 6 << -1;
     }
     void initialSelection()
     {
@@ -448,7 +505,29 @@ private Q_SLOTS:
         std::optional<int> s;
         QCOMPARE(initialModeItem(mailClass, stored, &s), item);
         QCOMPARE(s.value_or(-1), store);
-        QCOMPARE(modeItems(mailClass).at(item).mode, store >= 0 ? store : stored);
+        const int shown = offeredModeItems(mailClass).at(item).mode;
+        QCOMPARE(shown, store >= 0 ? store : modeRefusal(mailClass, stored).isEmpty() ? stored : 2);
+    }
+
+    // Only the papers a class prints on are offered; the others say why not.
+    void offeredPerClass()
+    {
+        const auto modes = [](int mailClass) {
+            QVector<int> m;
+            for (const ModeItem &i : offeredModeItems(mailClass))
+                m << i.mode;
+            return m;
+        };
+        const QVector<int> labels{2, 3, 4, 5, 6, 7, 11, 12, 13, 14};
+        for (int k : {0, 1})
+            QCOMPARE(modes(k), (QVector<int>{0, 1} + labels));
+        for (int k = 3; k <= 6; ++k)
+            QCOMPARE(modes(k), labels);
+        QCOMPARE(modes(2), (QVector<int>{1, 8, 9}));
+        QCOMPARE(modeRefusal(3, 0), QStringLiteral("您選擇的郵件種類不支援空白紙列印!"));
+        QCOMPARE(modeRefusal(5, 1), QStringLiteral("「套印五聯單」沒有限掛函件的表單，本次未列印。"));
+        QCOMPARE(modeRefusal(0, 10), QStringLiteral("「模式 10」沒有掛號包裹的表單，請選擇其他紙張。"));
+        QVERIFY(modeRefusal(0, 0).isEmpty());
     }
 
     void partCaptionsPerClass()
@@ -478,5 +557,75 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPrintModes)
+
+
+// The PDF file a job is proposed under: its own per class, day and layout,
+// never one already in the folder.
+class TestJobFileNames : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void names_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("label sheet") << "掛號包裹" << QDate(2024, 1, 5) << "3.大宗自黏式(98-00-02-12)"
+                                     << "掛號包裹_20240105_大宗自黏式(98-00-02-12).pdf";
+        QTest::newRow("star and space") << "快捷郵件" << QDate(2024, 12, 31) << "8.熱感應7.5cm*10.5cm"
+                                        << "快捷郵件_20241231_熱感應7.5cmx10.5cm.pdf";
+        QTest::newRow("slash") << "普掛函件" << QDate(2024, 2, 29) << "A/B 表: 1?" << "普掛函件_20240229_A-B-表-1-.pdf";
+        QTest::newRow("no day") << "國際包裹" << QDate() << "2.套印五聯單" << "國際包裹_套印五聯單.pdf";
+        QTest::newRow("nothing") << "" << QDate() << "" << "列印.pdf";
+    }
+    void names()
+    {
+        QFETCH(QString, className);
+        QFETCH(QDate, day);
+        QFETCH(QString, layout);
+        QFETCH(QString, name);
+        QCOMPARE(jobFileName(className, day, layout), name);
+    }
+
+    void takenNamesGetANumber()
+    {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("掛號包裹_20240105_套印五聯單.pdf");
+        QCOMPARE(freeFilePath(dir.path(), name), dir.filePath(name));
+        for (const QString &taken : {name, QStringLiteral("掛號包裹_20240105_套印五聯單_2.pdf")}) {
+            QFile f(dir.filePath(taken));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(freeFilePath(dir.path(), name), dir.filePath(QStringLiteral("掛號包裹_20240105_套印五聯單_3.pdf")));
+    }
+
+    // The print commands name each job before it goes to the dialog.
+    void dispatchNamesTheJob()
+    {
+        Bench b(3, 3);
+        for (Posting &p : b.source.rows)
+            p.postingDate = QDate(2024, 3, 5);
+        b.source.rows[0].marked = false;
+        b.source.rows[1].postingDate = QDate(2024, 3, 6);
+        b.mode = 11;
+        b.prompt.answerText(QStringLiteral("1"));
+        int dialogs = 0;
+        QString proposed;
+        b.dp.PrintDialog = [&](int n) {
+            ++dialogs;
+            proposed = b.dp.JobFileName;
+            return std::optional<PageRange>(PageRange{1, n});
+        };
+        QVERIFY(b.dispatch->printAll(false).printed);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(proposed, QStringLiteral("普掛函件_20240306_新式自黏貼紙(3x2).pdf"));
+        b.mode = 7;
+        b.source.cursor = 0;
+        b.prompt.answer(Answer::Ok);
+        QVERIFY(b.dispatch->printCurrent(false).printed);
+        QCOMPARE(proposed, QStringLiteral("普掛函件_20240305_熱感應7.5cmx10.5cm.pdf"));
+    }
+};
+VELDRIN_TEST(TestJobFileNames)
 
 #include "test_print_dispatch.moc"

@@ -329,7 +329,7 @@ private Q_SLOTS:
         QTest::newRow("點陣132") << "點陣132" << 9 << 2 << true << 39 << 2794 << 3778 << 1.2;
         QTest::newRow("A5=>b5") << "A5=>b5" << 9 << 2 << true << 13 << 2570 << 1820 << 1.25;
         QTest::newRow("A5=>A4") << "A5=>A4" << 9 << 2 << true << 9 << 2970 << 2100 << 1.46;
-        QTest::newRow("熱感應") << "熱感應" << 35 << 2 << true << 256 << 739 << 1067 << 1.0;
+        QTest::newRow("熱感應") << "熱感應" << 35 << 2 << true << 256 << 750 << 1050 << 1.0;
         QTest::newRow("15K") << "15K" << 46 << 2 << true << 256 << 2420 << 1050 << 1.0;
         QTest::newRow("lower case a4") << "a4" << 9 << 2 << true << 9 << 2970 << 2100 << 1.0;
         QTest::newRow("empty") << "" << 9 << 2 << true << 9 << 2970 << 2100 << 1.0;
@@ -488,8 +488,8 @@ private Q_SLOTS:
         QVERIFY(tdp.SelectReportClass(35));
         QCOMPARE(tdp.dpiX(), 300.0);
         QCOMPARE(tdp.dpiY(), 600.0);
-        QCOMPARE(out.paper.length, 739);
-        QCOMPARE(out.paper.width, 1067);
+        QCOMPARE(out.paper.length, 750);
+        QCOMPARE(out.paper.width, 1050);
     }
 
     void drawingOrder()

@@ -15,11 +15,23 @@
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/printer/printer_choice.h"
+#include "core/print/printer/printer_output.h"
 #include "gui/print/dispatch/print_mode_dialog.h"
+#include "gui/print/preview/print_hooks.h"
 #include "gui/print/print_module.h"
 #include "gui/workspace/print_buttons.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -146,6 +158,34 @@ private Q_SLOTS:
         QVERIFY(b.f.prompt.messages().isEmpty());
     }
 
+    // The desktop's print module gives a job's items back once the job is
+    // printed (a day of labels held hundreds of megabytes until the next
+    // job); the next job is laid out as before.
+    void desktopPrintReleasesTheJob()
+    {
+        DmBench b;
+        QVERIFY(storePrintMode(*b.f.dm, 2));
+        gui::PrintModule printing(*b.f.dm);
+        FakeOutput out;
+        printing.dp().setOutput(&out);
+        for (int run = 0; run < 2; ++run) {
+            b.f.prompt.answerText(QStringLiteral("1"));
+            const PrintOutcome o = printing.printPostings(true, false);
+            QVERIFY2(o.printed, qPrintable(b.f.prompt.messages().join(u'|')));
+            QCOMPARE(out.ranges.size(), size_t(run + 1));
+            const Tdp &dp = printing.dp();
+            QVERIFY(dp.strings().empty());
+            QCOMPARE(dp.lines().capacity(), size_t(0));
+            QCOMPARE(dp.barcodes().capacity(), size_t(0));
+            QCOMPARE(dp.pictures().capacity(), size_t(0));
+            QCOMPARE(dp.job().pageCount(), 0);
+            QCOMPARE(dp.PageCount, 0);
+            b.f.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 是否列印 = :m"), {{QStringLiteral("m"), true}});
+            b.f.dm->cdsPostalStory.refresh();
+        }
+        printing.dp().setOutput(nullptr);
+    }
+
     // The print mode stored by the dialog, and the international classes forced to mode 1.
     void storesTheMode()
     {
@@ -184,10 +224,24 @@ private Q_SLOTS:
         const QString path = out.filePath(QStringLiteral("郵費單.xlsx"));
         b.f.prompt.answerText(path);
         QString opened;
-        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o, [&](const QString &p) { opened = p; }), 5);
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o,
+                                   [&](const QString &p) {
+                                       opened = p;
+                                       return true;
+                                   }),
+                 5);
         QCOMPARE(opened, path);
         QVERIFY(QFile::exists(path));
         QCOMPARE(b.f.dm->cdsPostalStory.recordCount(), 4); // the workspace's day again
+        // What was written where, also when the desktop opens it.
+        const QString done = b.f.prompt.lastMessage();
+        QVERIFY2(done.startsWith(QStringLiteral("郵資彙計報表已儲存：\n") + path + QStringLiteral("\n共 1 頁，")), qPrintable(done));
+        QVERIFY(!done.contains(QStringLiteral("沒有可以開啟")));
+        // Without a program for it the clerk is told so, with the path.
+        b.f.prompt.answerText(path);
+        QCOMPARE(runPostageSummary(*b.f.dm, b.f.prompt, o, [](const QString &) { return false; }), 5);
+        QVERIFY(b.f.prompt.lastMessage().startsWith(QStringLiteral("郵資彙計報表已儲存：\n") + path));
+        QVERIFY(b.f.prompt.lastMessage().endsWith(QStringLiteral("這台電腦沒有可以開啟 .xlsx 的程式，請把檔案複製到有試算表程式的電腦開啟。")));
     }
 };
 VELDRIN_TEST(TestPrintOnDataModule)
@@ -231,6 +285,27 @@ private Q_SLOTS:
         form.prepare(4);
         QCOMPARE(form.part(1)->text(), QStringLiteral("匯款聯【第二聯】"));
         QVERIFY(!form.part(4)->isHidden());
+        // 普掛小包 has no blank-paper or five-part form: neither is offered,
+        // and the stored mode 1 preselects the first paper it prints on.
+        QCOMPARE(form.modeButtons().size(), 10);
+        QCOMPARE(form.modeButtons().first()->text(), QStringLiteral("3.大宗自黏式(98-00-02-12)"));
+        QVERIFY(form.modeButtons().first()->isChecked());
+        for (const QRadioButton *b : form.modeButtons())
+            QVERIFY(!b->text().contains(QStringLiteral("空白紙")) && !b->text().contains(QStringLiteral("五聯單")));
+
+        // Nothing chosen: refused with a word, the dialog stays, nothing stored.
+        QRadioButton *first = form.modeButtons().first();
+        first->group()->setExclusive(false);
+        first->setChecked(false);
+        QVERIFY(!form.accept(4));
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("請選擇紙張類別。"));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 1);
+
+        // The real dialog: OK with what it preselected closes it with that mode.
+        QVERIFY(storePrintMode(*f.dm, 0));
+        QTimer::singleShot(0, &form, [&form] { form.findChild<QPushButton *>(QStringLiteral("BitBtnOK"))->click(); });
+        QCOMPARE(form.choose(3), std::optional<int>(2));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 列印方式 from 使用單位")).toInt(), 2);
     }
 
     // Backup and restore close the print module's connections with the data
@@ -302,5 +377,87 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestPrintDialogs)
+
+// The real print dialog of the desktop: a job going to a PDF file is
+// proposed a file of its own, and a file that exists is not written over unasked.
+class TestPrintHooks : public QObject {
+    Q_OBJECT
+    template <class T>
+    static T *shown()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+                return t;
+        return nullptr;
+    }
+    // Runs `step` once the dialog is up (from outside its event loop's handler).
+    static void whenShown(const std::function<void(QPrintDialog *)> &step)
+    {
+        QTimer::singleShot(50, [step] {
+            if (QPrintDialog *d = shown<QPrintDialog>())
+                step(d);
+            else
+                whenShown(step);
+        });
+    }
+    static void press(QDialogButtonBox::StandardButton which, QPrintDialog *d)
+    {
+        QTimer::singleShot(0, d->findChild<QDialogButtonBox *>()->button(which), &QPushButton::click);
+    }
+
+private Q_SLOTS:
+    void newNamePerJobAndNoSilentOverwrite()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompt prompt;
+        Tdp tdp(prompt);
+        QPrinter printer;
+        printer.setOutputFileName(dir.filePath(QStringLiteral("earlier.pdf")));
+        const auto output = gui::installPrintHooks(tdp, printer, nullptr);
+        tdp.JobFileName = QStringLiteral("掛號包裹_20240105_套印五聯單.pdf");
+        {
+            QFile earlier(dir.filePath(tdp.JobFileName));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("%PDF-1.4\n");
+        }
+
+        // The job's own name, numbered because it is taken, in the folder used last.
+        QString title, proposed;
+        whenShown([&](QPrintDialog *d) {
+            title = d->windowTitle();
+            proposed = printer.outputFileName();
+            press(QDialogButtonBox::Ok, d);
+        });
+        QVERIFY(tdp.PrintDialog(3).has_value());
+        QCOMPARE(title, QStringLiteral("選擇印表機與列印範圍"));
+        QCOMPARE(proposed, dir.filePath(QStringLiteral("掛號包裹_20240105_套印五聯單_2.pdf")));
+        QCOMPARE(printer.outputFileName(), proposed);
+
+        // The clerk types the earlier file's name: asked first; "No" keeps the dialog open.
+        bool asked = false;
+        whenShown([&](QPrintDialog *d) {
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            if (!name) { // the dialog is not the one expected: leave it
+                press(QDialogButtonBox::Cancel, d);
+                return;
+            }
+            name->setText(dir.filePath(tdp.JobFileName));
+            QTimer::singleShot(100, [&, d] {
+                if (auto *box = shown<QMessageBox>()) {
+                    asked = true;
+                    box->button(QMessageBox::No)->click();
+                }
+                QTimer::singleShot(50, [d] { press(QDialogButtonBox::Cancel, d); });
+            });
+            press(QDialogButtonBox::Ok, d);
+        });
+        QVERIFY(!tdp.PrintDialog(3).has_value());
+        QVERIFY(asked);
+        QFile earlier(dir.filePath(tdp.JobFileName));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("%PDF-1.4\n"));
+    }
+};
+VELDRIN_TEST(TestPrintHooks)
 
 #include "test_print_gui.moc"

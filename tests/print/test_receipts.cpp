@@ -3,8 +3,10 @@
 #include "support/test_main.h"
 
 #include "core/common/prompt.h"
+#include "core/common/resources.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/layouts/receipts.h"
+#include "layout_geometry.h"
 #include "print_fixtures.h"
 
 #include <QTest>
@@ -389,6 +391,48 @@ private Q_SLOTS:
         QCOMPARE(totals->y, 10.8);
     }
 
+    // A mixed cash-on-delivery list: letters in grams and parcels in
+    // kilograms, the postage without the collection fee and the fee in a
+    // column and a total of its own, a title that names both sub-classes.
+    void cashOnDeliveryUnitsPostageAndTitle()
+    {
+        Job job;
+        ReceiptInput in = receiptOf(3, 3);
+        in.mailClassIndex = 2;
+        in.mailClassName = QStringLiteral("代收貨款郵件");
+        const struct {
+            int sub;
+            const char *weight;
+        } rows[] = {{0, "150"}, {3, "2.5"}, {2, "480"}};
+        for (int i = 0; i < 3; ++i) {
+            ReceiptRow &r = in.rows[size_t(i)];
+            r.subClass = rows[i].sub;
+            r.feeMethod = 1;
+            r.weight = QString::fromLatin1(rows[i].weight);
+            r.postage = 110; // 資費合計: 80 postage + 30 fee
+            r.codFee = 30;
+            r.cod = 2000;
+        }
+        QVERIFY(layOutReceipt(job.tdp, job.prompt, in));
+        QVERIFY(findText(job.tdp, QStringLiteral("交寄大宗 代收貨款郵件(信函、小包、包裹) 執據")));
+        QVERIFY(findText(job.tdp, QStringLiteral("150g ")));
+        QVERIFY(findText(job.tdp, QStringLiteral("2.5kg ")));
+        QVERIFY(findText(job.tdp, QStringLiteral("480g ")));
+        QVERIFY(!findText(job.tdp, QStringLiteral("150kg ")));
+        QCOMPARE(textsOfPage(job.tdp, 1).count(QStringLiteral("80")), 3);
+        QCOMPARE(textsOfPage(job.tdp, 1).count(QStringLiteral("30")), 3);
+        QVERIFY(!findText(job.tdp, QStringLiteral("110")));
+        QVERIFY2(findText(job.tdp, QStringLiteral("合  計：3 件,郵資共 240 元,代收服務費共 90 元")),
+                 qPrintable(textsOfPage(job.tdp, 1).join(u'|')));
+
+        // One sub-class: its name alone.
+        Job single;
+        for (ReceiptRow &r : in.rows)
+            r.subClass = 0;
+        QVERIFY(layOutReceipt(single.tdp, single.prompt, in));
+        QVERIFY(findText(single.tdp, QStringLiteral("交寄大宗 代收貨款郵件(信函) 執據")));
+    }
+
     void stoppedProgressDescribesNothing()
     {
         Job job;
@@ -401,5 +445,69 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestReceipts)
+
+// Every receipt format with what makes rows wide: twenty-digit numbers with
+// the gap marker, heavy weights and size classes, long names, addresses and
+// phones, amounts to collect. No text runs into another, nothing runs off.
+class TestReceiptInk : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initResources(); }
+
+    void rowsKeepApart_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("mailClass");
+        QTest::newRow("15 rows") << 0 << 0;
+        QTest::newRow("50 rows") << 1 << 0;
+        QTest::newRow("50 rows, letters") << 1 << 3;
+        QTest::newRow("100 rows") << 2 << 0;
+        QTest::newRow("40 rows, cash on delivery") << 3 << 2;
+        QTest::newRow("15 rows with barcodes") << 4 << 0;
+        QTest::newRow("40 rows with barcodes") << 5 << 0;
+    }
+    void rowsKeepApart()
+    {
+        QFETCH(int, format);
+        QFETCH(int, mailClass);
+        Job job;
+        ReceiptInput in = receiptOf(format, 12);
+        in.mailClassIndex = mailClass;
+        in.twentyDigit = true;
+        in.sender = {QStringLiteral("晨光文具股份有限公司台北分公司"), QStringLiteral("11223344"),
+                     QStringLiteral("臺北市大安區復興南路一段390號12樓之3(遠企大樓)"), QStringLiteral("02-2700-1234")};
+        for (int i = 0; i < int(in.rows.size()); ++i) {
+            ReceiptRow &r = in.rows[size_t(i)];
+            // Every other serial breaks the run: its number gets the marker.
+            r.serial = QString::number(101 + 2 * i);
+            r.number = QStringLiteral("%1").arg(101 + 2 * i, 6, 10, QChar(u'0')) + QStringLiteral("10099978806009");
+            r.customerName = QStringLiteral("陳美麗有限公司採購部林小姐");
+            r.address = QStringLiteral("新北市板橋區縣民大道二段7號12樓之3板橋車站大樓");
+            r.zip = QStringLiteral("220047");
+            r.phone = QStringLiteral("02-2311-0000#123");
+            r.mobile = QStringLiteral("0987-654-321");
+            r.feeMethod = i % 3 == 2 ? 2 : 1;
+            r.sizeClass = 3;
+            r.weight = mailClass >= 3 ? QStringLiteral("1950") : QStringLiteral("19.95");
+            r.subClass = mailClass == 2 ? (i % 2 ? 3 : 0) : 0;
+            r.postage = 12800;
+            r.codFee = mailClass == 2 ? 30 : 0;
+            r.cod = 49999;
+            r.declared = i % 2 ? 0 : 30000;
+            r.salesNo = QStringLiteral("SO2024050300%1").arg(i);
+            r.remark = QStringLiteral("易碎品請小心輕放");
+            r.pieces = QStringLiteral("1/12");
+            r.contents = QStringLiteral("文具一批、筆記本二十本");
+        }
+        QVERIFY(layOutReceipt(job.tdp, job.prompt, in));
+        QVERIFY(job.tdp.SelectReportClass(receiptReportClass(format)));
+        QStringList problems;
+        for (int page = 1; page <= job.tdp.PageCount; ++page)
+            for (const QString &problem : inkProblems(pageInk(job.tdp, page)))
+                problems << QStringLiteral("page %1: %2").arg(page).arg(problem);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+};
+VELDRIN_TEST(TestReceiptInk)
 
 #include "test_receipts.moc"

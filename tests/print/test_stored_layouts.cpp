@@ -5,9 +5,12 @@
 #include "core/common/resources.h"
 #include "core/print/engine/paper.h"
 #include "core/print/engine/stored_layouts.h"
+#include "core/print/engine/tdp.h"
 #include "print_fixtures.h"
 
 #include <QDir>
+#include <QLineF>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -94,21 +97,89 @@ private Q_SLOTS:
 
     // Pre-printed cash-on-delivery and customs forms carry their own print:
     // a stored row would print over it on every form. The blank-paper
-    // detail form carries the frames of both sections and the payment part.
+    // detail form carries the frames of both sections and the payment part;
+    // the label sheets on blank stock carry boxes in every label.
     void preprintedFormsCarryNothing()
     {
         Database db = createLayoutDatabase();
         const auto rows = [&](const QString &table, int cls, const QString &where = QStringLiteral("1")) {
             return db.scalar(QStringLiteral("select count(*) from %1 where Class = :c and %2").arg(table, where), {{QStringLiteral("c"), cls}}).toInt();
         };
-        for (int cls : {25, 26, 27, 28, 29, 30, 31, 43}) {
+        for (int cls : {25, 26, 27, 28, 29, 30, 43}) {
             QCOMPARE(rows(QStringLiteral("x_ReportString"), cls), 0);
             QCOMPARE(rows(QStringLiteral("x_ReportLine"), cls), 0);
         }
+        const double a4 = 2100 / 254.0;
+        const struct {
+            int cls;
+            std::vector<QRectF> labels;
+        } sheets[] = {
+            {31, {{0, 0, 9.5, 11 / 3.0}, {0, 11 / 3.0, 9.5, 11 / 3.0}, {0, 22 / 3.0, 9.5, 11 / 3.0}}},
+            {44, {{a4 - 4.1, 0, 4.1, 3.88}, {a4 - 4.1, 3.88, 4.1, 3.88}, {a4 - 4.1, 7.76, 4.1, 3.88},
+                  {a4 - 8.2, 0, 4.1, 3.88}, {a4 - 8.2, 3.88, 4.1, 3.88}, {a4 - 8.2, 7.76, 4.1, 3.88}}},
+            {45, {{a4 - 4.08, 0, 4.08, 5.885}, {a4 - 4.08, 5.885, 4.08, 5.885}, {a4 - 8.16, 0, 4.08, 5.885},
+                  {a4 - 8.16, 5.885, 4.08, 5.885}}},
+        };
+        for (const auto &sheet : sheets)
+            for (const QRectF &label : sheet.labels)
+                QVERIFY2(rows(QStringLiteral("x_ReportLine"), sheet.cls,
+                              QStringLiteral("min(StartX, EndX) >= %1 and max(StartX, EndX) <= %2 and min(StartY, EndY) >= %3 "
+                                             "and max(StartY, EndY) <= %4")
+                                  .arg(label.left() - 0.01)
+                                  .arg(label.right() + 0.01)
+                                  .arg(label.top() - 0.01)
+                                  .arg(label.bottom() + 0.01))
+                             >= 4,
+                         qPrintable(QStringLiteral("class %1, label at %2, %3").arg(sheet.cls).arg(label.left()).arg(label.top())));
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("max(StartY, EndY) < 3.32")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) between 3.32 and 6.64")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportLine"), 7, QStringLiteral("min(StartY, EndY) > 7")) > 0);
         QVERIFY(rows(QStringLiteral("x_ReportString"), 7, QStringLiteral("字串 = '代收貨款郵件詳情單'")) == 2);
+    }
+
+    // The blank-paper detail form: the tear line above the 收據 runs between
+    // the payment frame and the receipt's own box, crossing no rule, and the
+    // 收據 box has its top border.
+    void tearLineBetweenThePaymentBoxes()
+    {
+        Database db = createLayoutDatabase();
+        struct Segment {
+            QLineF l;
+            int style;
+        };
+        std::vector<Segment> segments;
+        for (const LineItem &l : readLayoutLines(db, 7)) {
+            const int n = qMax(1, l.repeat);
+            for (int i = 0; i < n; ++i) {
+                const bool down = l.x1 != l.x2;
+                const double dx = down ? 0 : i * l.gap, dy = down ? i * l.gap : 0;
+                segments.push_back({QLineF(l.x1 + dx, l.y1 + dy, l.x2 + dx, l.y2 + dy), l.style});
+            }
+        }
+        const StringItem *receipt = nullptr;
+        const std::vector<StringItem> strings = readLayoutStrings(db, 7);
+        for (const StringItem &t : strings)
+            if (t.text == QStringLiteral("收據"))
+                receipt = &t;
+        QVERIFY(receipt);
+        std::vector<double> tears;
+        for (const Segment &s : segments)
+            if (s.style == 1 && s.l.dy() == 0 && s.l.dx() > 7 && s.l.y1() > 7.3)
+                tears.push_back(s.l.y1());
+        QCOMPARE(tears.size(), size_t(1));
+        const double tear = tears.front();
+        QVERIFY(tear < receipt->y);
+        bool top = false;
+        for (const Segment &s : segments) {
+            if (s.style != 0)
+                continue;
+            const double y1 = qMin(s.l.y1(), s.l.y2()), y2 = qMax(s.l.y1(), s.l.y2());
+            QVERIFY2(!(s.l.dx() == 0 && y1 < tear && y2 > tear),
+                     qPrintable(QStringLiteral("a rule at x %1 from %2 to %3 crosses the tear line").arg(s.l.x1()).arg(y1).arg(y2)));
+            top = top || (s.l.dy() == 0 && s.l.y1() > tear && s.l.y1() < receipt->y && qMin(s.l.x1(), s.l.x2()) <= receipt->x
+                          && qMax(s.l.x1(), s.l.x2()) > 7.5);
+        }
+        QVERIFY2(top, "the 收據 box has no top border");
     }
 
     void seedingTwiceAddsNothing()

@@ -50,6 +50,24 @@ private Q_SLOTS:
         QCOMPARE(gotTops, tops);
     }
 
+    // The Word-merge button stands below the classes' area when its switch
+    // is on; the classes keep their places.
+    void wordMergeButton()
+    {
+        Switches three{};
+        three[1] = three[4] = three[9] = true;
+        const auto off = layoutAllClassButtons(three, false, 175, 375);
+        QVERIFY(!off[kWordMergeButton].visible);
+        const auto on = layoutAllClassButtons(three, true, 175, 375);
+        QVERIFY(on[kWordMergeButton].visible);
+        QCOMPARE(on[kWordMergeButton].top, 375);
+        const auto classes = layoutClassButtons(three, 175);
+        for (int i = 0; i < kSwitchedButtons; ++i) {
+            QCOMPARE(on[size_t(i)].visible, classes[size_t(i)].visible);
+            QCOMPARE(on[size_t(i)].top, classes[size_t(i)].top);
+        }
+    }
+
     void groupsAndCentring()
     {
         for (int t = 0; t <= 6; ++t)

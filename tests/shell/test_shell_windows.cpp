@@ -122,11 +122,17 @@ private Q_SLOTS:
             QCOMPARE(b->property("Tag").toInt(), i);
             QVERIFY(!b->isEnabled()); // no workspace yet
         }
-        QVERIFY(w.classButton(12)->isHidden());
-        // The class names of the class table, Alt+0 … Alt+9; 10 and up without an access key.
-        for (int i = 0; i < 12; ++i)
-            QCOMPARE(w.classButton(i)->text(), (i < 10 ? QStringLiteral("&%1.") : QStringLiteral("%1.")).arg(i) + MailClassNames[i].toString());
+        // The Word merge ("13.Word套印", on in a new database) stands below the classes.
+        QVERIFY(!w.classButton(12)->isHidden());
+        QCOMPARE(w.classButton(12)->y(), MainWindow::kWordMergeTop);
+        QVERIFY(w.classButton(12)->y() >= w.classButton(11)->y() + w.classButton(11)->height());
+        QVERIFY(w.classButton(12)->geometry().bottom() < w.centralWidget()->height());
+        // The class names of the class table, Alt+0 … Alt+9, Alt+S and Alt+E.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(w.classButton(i)->text(), QStringLiteral("&%1.").arg(i) + MailClassNames[i].toString());
         QCOMPARE(w.classButton(3)->text(), QStringLiteral("&3.普掛函件"));
+        QCOMPARE(w.classButton(10)->text(), QStringLiteral("10.兩岸小包(&S)"));
+        QCOMPARE(w.classButton(11)->text(), QStringLiteral("11.國際e小包(&E)"));
         QCOMPARE(w.classButton(12)->text(), QStringLiteral("12.各類郵件Word套印"));
 
         int opened = 0;
@@ -138,6 +144,18 @@ private Q_SLOTS:
         QVERIFY(w.classButton(7)->isEnabled());
         w.classButton(7)->click();
         QCOMPARE(opened, 1);
+
+        // The Word-merge button leads through the class chooser to the workspace of the chosen class.
+        w.setClassChooser([](const std::vector<WordMergeClass> &rows, int) -> std::optional<int> {
+            return rows.empty() ? std::nullopt : std::optional<int>(rows.front().seq);
+        });
+        w.setWorkspaceOpener([&] {
+            ++opened;
+            QCOMPARE(f.dm->MailGroup, 2);
+            QCOMPARE(f.dm->MailClassIndex, 21);
+        });
+        w.classButton(12)->click();
+        QCOMPARE(opened, 2);
     }
 
     void relaidAfterTheSystemParameters()
@@ -146,7 +164,7 @@ private Q_SLOTS:
         MainWindow w(*f.dm);
         w.setFormOpener(MenuCommand::SystemParameters, [&](QWidget *) {
             f.dm->db().exec(QStringLiteral("update 使用單位 set F1 = 0, F2 = 0, F3 = 0, F4 = 0, F5 = 0, F6 = 0, F7 = 0, F8 = 0, "
-                                           "F9 = 0, F10 = 0, F11 = 0, F12 = 0"));
+                                           "F9 = 0, F10 = 0, F11 = 0, F12 = 0, F13 = 0"));
             f.dm->cdsdefaultSet.refresh();
         });
         QVERIFY(w.action(MenuCommand::SystemParameters)->isEnabled());
@@ -186,6 +204,8 @@ private Q_SLOTS:
         QTest::newRow("Alt+0") << int(Qt::Key_0) << 0;
         QTest::newRow("Alt+1") << int(Qt::Key_1) << 1;
         QTest::newRow("Alt+9") << int(Qt::Key_9) << 9;
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << 10;
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << 11;
     }
     void accessKeysOpenTheirClass()
     {
@@ -221,8 +241,8 @@ private Q_SLOTS:
                                      QStringLiteral("&5.設定資料庫路徑"), QStringLiteral("&6.託運單號管理"), QStringLiteral("-"),
                                      QStringLiteral("&7.紙張邊界設定"), QStringLiteral("&8.印表機設定"), QStringLiteral("-"),
                                      QStringLiteral("&9.內裝物品"), QStringLiteral("&A.收寄局E-Mail設定"),
-                                     QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-(hidden)"),
-                                     QStringLiteral("&Z.Word套印信封格式設定(hidden)")}));
+                                     QStringLiteral("&B.郵寄便(EZPost)上傳設定"), QStringLiteral("-"),
+                                     QStringLiteral("&Z.Word套印信封格式設定")}));
         // Commands whose forms are not wired stay disabled and say why, in
         // the tool tip and in the status bar.
         QVERIFY(top.first()->menu()->toolTipsVisible());
@@ -285,7 +305,7 @@ private Q_SLOTS:
         for (MenuCommand c : {MenuCommand::NumberPools, MenuCommand::MailSettings, MenuCommand::EZPostSettings,
                               MenuCommand::Senders, MenuCommand::Customers, MenuCommand::CustomerClasses,
                               MenuCommand::SystemParameters, MenuCommand::Products, MenuCommand::Backup,
-                              MenuCommand::DatabasePath, MenuCommand::Import})
+                              MenuCommand::DatabasePath, MenuCommand::Import, MenuCommand::WordEnvelopeSettings})
             QVERIFY(w.action(c)->isEnabled());
         for (MenuCommand c : {MenuCommand::PaperMargins, MenuCommand::Printers})
             QVERIFY(!w.action(c)->isEnabled());
@@ -329,7 +349,10 @@ private Q_SLOTS:
         ShellFixture f(1, false);
         MainWindow w(*f.dm);
         QList<QUrl> opened;
-        w.setUrlOpener([&](const QUrl &u) { opened << u; });
+        w.setUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
         // No manual anywhere: the item says so and stays disabled.
         QTemporaryDir nowhere;
         w.setManualFolders({nowhere.path()});
@@ -356,6 +379,18 @@ private Q_SLOTS:
         QCOMPARE(opened[1], kDomesticTracking);
         QCOMPARE(opened[2], kInternationalTracking);
         QCOMPARE(opened[3], QUrl(QStringLiteral("https://www.post.gov.tw")));
+        QVERIFY(f.prompt.messages().isEmpty());
+
+        // No program for a PDF or a web page: the clerk is told so, with the path or address.
+        w.setUrlOpener([](const QUrl &) { return false; });
+        w.manualAction()->trigger();
+        QCOMPARE(f.prompt.lastMessage(),
+                 QStringLiteral("這台電腦沒有可以開啟 PDF 檔的程式，使用手冊無法顯示。\n檔案在：\n%1\n"
+                                "請安裝可以開啟 PDF 檔的程式後再試，或把這個檔案複製到其他電腦開啟。")
+                     .arg(QDir(f.dm->DatabaseFolder).filePath(kManualFile)));
+        QCOMPARE(f.prompt.shown.back().caption, QStringLiteral("訊息"));
+        w.homePageAction()->trigger();
+        QVERIFY(f.prompt.lastMessage().startsWith(QStringLiteral("這台電腦沒有可以開啟網頁的程式，中華郵政全球資訊網無法顯示。\n網址：\nhttps://www.post.gov.tw")));
     }
 
     void queryOnlyNoticeAndPlaceOnClose()

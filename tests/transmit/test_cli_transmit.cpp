@@ -149,6 +149,8 @@ private Q_SLOTS:
         r = env.run({"ezpost", "upload", "--numbers", numbers});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("RtnCode: G00000\n")));
+        QVERIFY2(r.err.contains(QStringLiteral("上傳至郵寄便【本機／區域網路主機（非郵局，測試用） %1】").arg(server.url())), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("注意：特約戶編號空白")));
         QVERIFY(r.out.contains(QStringLiteral("BatchNo: 90260000008599\n")));
         QVERIFY(r.out.contains(QStringLiteral("TxnNo: ")));
         const DecodedUpload d = checkUpload(server.requests().last(), kClientId, kClientSecret);
@@ -160,7 +162,9 @@ private Q_SLOTS:
         const QString db = env.work.filePath(QStringLiteral("db"));
         QDir().mkpath(db);
         QVERIFY(!makeDatabase(db, 1).isEmpty());
-        QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1"}).code, 0);
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(!r.err.contains(QStringLiteral("特約戶編號空白")));
         QCOMPARE(checkUpload(server.requests().last(), kClientId, kClientSecret).contractNo, QStringLiteral("K55"));
         QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S9"}).code, 2);
 
@@ -188,16 +192,55 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(QDir(env.product()).filePath(QStringLiteral("%2E.%2Fx/Config.ini"))));
     }
 
+    // The refusal names what this command line got wrong first, then what
+    // the settings still lack; nothing is stored.
+    void configureNamesWhatIsWrong_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad client id alone") << QStringList{"--client-id", "not-a-uuid"}
+                                             << QStringLiteral("CLIENT_ID 必須是 36 字元");
+        QTest::newRow("good client id alone") << QStringList{"--client-id", kClientId} << QStringLiteral("主機尚未設定，請一併給 --host");
+        QTest::newRow("host and id, no secret") << QStringList{"--host", "https://ezpost.example", "--client-id", kClientId}
+                                                << QStringLiteral("CLIENT_SECRET 尚未設定，請一併給 --client-secret-file");
+        QTest::newRow("bad prefix") << QStringList{"--host", "https://ezpost.example", "--path-prefix", "a b"}
+                                    << QStringLiteral("路徑前綴必須以 / 開頭");
+    }
+    void configureNamesWhatIsWrong()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        CliEnv env;
+        const CliRun r = env.run(QStringList{"ezpost", "configure"} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(QDir(env.product()).filePath(QStringLiteral("EZPost.ini"))));
+    }
+
+    // Nothing is sent; the message names the file's line (blank lines counted).
+    void uploadRefusesBadNumbers_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        const QStringList good = mailNumbers(2);
+        QString wrongDigit = good.at(1);
+        wrongDigit[19] = QChar(u'0' + (wrongDigit.at(19).digitValue() + 1) % 10);
+        QTest::newRow("twice") << QStringList{good.at(0), good.at(1), QString(), good.at(0)}
+                               << QStringLiteral("n.txt 第 4 行：郵件號碼重複：%1（前面已經出現過）").arg(good.at(0));
+        QTest::newRow("check digit") << QStringList{good.at(0), QString(), wrongDigit}
+                                     << QStringLiteral("n.txt 第 3 行：檢查碼錯誤：「%1」（檢查碼應為 %2）").arg(wrongDigit, good.at(1).right(1));
+        QTest::newRow("not 20 digits") << QStringList{QStringLiteral("1234")} << QStringLiteral("n.txt 第 1 行：不是 20 碼數字：「1234」");
+    }
     void uploadRefusesBadNumbers()
     {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
         CliEnv env;
         QCOMPARE(env.run({"ezpost", "configure", "--member", "M1"}).code, 0);
-        QStringList list = mailNumbers(2);
-        list << list.first();
-        const QString numbers = env.file(QStringLiteral("n.txt"), list.join(u'\n').toUtf8());
+        const QString numbers = env.file(QStringLiteral("n.txt"), lines.join(u'\n').toUtf8());
         const CliRun r = env.run({"ezpost", "upload", "--numbers", numbers});
         QCOMPARE(r.code, 2);
-        QVERIFY(r.err.contains(QStringLiteral("郵件號碼重複：") + list.first()));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 };
 VELDRIN_TEST(TestCliTransmit)

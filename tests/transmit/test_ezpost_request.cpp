@@ -3,6 +3,7 @@
 // codes and the upload log.
 #include "support/test_main.h"
 
+#include "core/data/mail_numbers.h"
 #include "core/transmit/ezpost.h"
 
 #include <QFile>
@@ -13,14 +14,17 @@
 #include <QTest>
 
 using namespace veldrin::transmit;
+using veldrin::domesticCheckDigit;
 
 namespace {
 QStringList numbers(int count, qint64 start = 10000000000000000LL)
 {
     QStringList out;
     out.reserve(count);
-    for (int i = 0; i < count; ++i)
-        out << QStringLiteral("%1").arg(start + i, 20, 10, QLatin1Char('0'));
+    for (int i = 0; i < count; ++i) {
+        const QString base = QStringLiteral("%1").arg(start + i, 19, 10, QLatin1Char('0'));
+        out << base + domesticCheckDigit(base);
+    }
     return out;
 }
 
@@ -80,6 +84,11 @@ private Q_SLOTS:
         QStringList short19 = numbers(3);
         short19[2] = QStringLiteral("1234567890123456789");
         QTest::newRow("19 digits at 3") << short19 << false << "第 3 筆不是 20 碼數字：「1234567890123456789」";
+        QStringList wrongDigit = numbers(3);
+        const QString right = wrongDigit[2];
+        wrongDigit[2][19] = QChar(u'0' + (right.at(19).digitValue() + 5) % 10);
+        QTest::newRow("check digit at 3") << wrongDigit << false
+                                          << QStringLiteral("第 3 筆檢查碼錯誤：「%1」（檢查碼應為 %2）").arg(wrongDigit[2], right.right(1));
         QStringList spaced = numbers(2);
         spaced[0] = QStringLiteral("  ") + spaced[0] + QStringLiteral("\t");
         QTest::newRow("blanks around pass") << spaced << true << "";
@@ -93,7 +102,7 @@ private Q_SLOTS:
         dup[5] = dup[0];
         dup[4] = dup[3];
         dup[1] = QStringLiteral(" ") + dup[3];
-        QTest::newRow("duplicates: smallest first, trimmed") << dup << false << QString("郵件號碼重複：" + numbers(6)[0]);
+        QTest::newRow("duplicates: smallest first, trimmed") << dup << false << QString("郵件號碼重複：" + numbers(6)[0] + "（第 1 筆與第 6 筆）");
     }
     void validateNumbers()
     {

@@ -2,11 +2,18 @@
 #include "support/test_main.h"
 
 #include "core/common/ini_file.h"
+#include "core/common/secret_memory.h"
 #include "core/transmit/ezpost_settings.h"
+#include "core/transmit/mail.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace veldrin;
 using namespace veldrin::transmit;
@@ -162,6 +169,66 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestEZPostSettings)
+
+// A process that loaded a secret can no longer be dumped (nor read through
+// ptrace). Each case runs in a forked child that starts dumpable, so that
+// what earlier tests loaded in this process does not count.
+class TestSecretsInMemory : public QObject {
+    Q_OBJECT
+
+    // True when the child was still dumpable after running fn.
+    static bool dumpableAfter(const std::function<void()> &fn)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+            fn();
+            ::_exit(processDumpable() ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
+
+private Q_SLOTS:
+    void protectedOnceASecretIsLoaded_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("dumpable");
+        QTest::newRow("EZPost settings with a secret") << "ezpost" << false;
+        QTest::newRow("EZPost settings without one") << "ezpost empty" << true;
+        QTest::newRow("mail settings with a password") << "mail" << false;
+        QTest::newRow("mail settings without one") << "mail empty" << true;
+    }
+    void protectedOnceASecretIsLoaded()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, dumpable);
+        QTemporaryDir dir;
+        const QString ezpost = dir.filePath(QStringLiteral("EZPost.ini"));
+        const QString key = dir.filePath(QStringLiteral("mail.key"));
+        IniFile user(dir.filePath(QStringLiteral("Config.ini")));
+        if (what == QLatin1String("ezpost")) {
+            EZPostSystemSettings s;
+            s.ClientSecret = QStringLiteral("A1B2C3D4-E5F6-4789-9ABC-DEF012345678");
+            QVERIFY(saveEZPostSystemSettings(ezpost, s));
+        } else if (what == QLatin1String("ezpost empty")) {
+            QVERIFY(saveEZPostSystemSettings(ezpost, EZPostSystemSettings()));
+        } else if (what == QLatin1String("mail")) {
+            MailSettings m;
+            m.password = QStringLiteral("smtp-secret");
+            SaveMailSettings(user, m, key);
+        }
+        const bool stillDumpable = dumpableAfter([&] {
+            if (what.startsWith(QLatin1String("ezpost")))
+                loadEZPostSystemSettings(ezpost);
+            else
+                LoadMailSettings(user, key);
+        });
+        QCOMPARE(stillDumpable, dumpable);
+    }
+};
+VELDRIN_TEST(TestSecretsInMemory)
 
 class TestSignatureSelfTest : public QObject {
     Q_OBJECT

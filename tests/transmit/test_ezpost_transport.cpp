@@ -83,6 +83,22 @@ private Q_SLOTS:
         QTest::newRow("control characters") << 400 << json
                                             << QByteArray("{\"RtnCode\":\"E04001\",\"RtnMsg\":\"\\u001b[2J\\u0007x\\ny\\u202e\"}")
                                             << false << "E04001" << "\uFFFD[2J\uFFFDx y\uFFFD" << "" << "";
+        // A member named twice leaves the answer open; a success needs its batch number.
+        const QString twice = QStringLiteral("伺服器回覆中的「RtnCode」出現不只一次（HTTP 200），無法判斷結果，不算上傳成功；請向郵局確認這批號碼是否收到");
+        QTest::newRow("return code twice") << 200 << json
+                                           << QByteArray("{\"RtnCode\":\"E04003\",\"RtnMsg\":\"x\",\"RtnCode\":\"G00000\",\"BatchNo\":\"9026\"}")
+                                           << false << "" << "x" << "" << twice;
+        QTest::newRow("return code twice, one escaped") << 200 << json
+                                                        << QByteArray("{\"RtnCode\":\"G00000\",\"\\u0052tnCode\":\"G00000\",\"BatchNo\":\"1\"}")
+                                                        << false << "" << "" << "" << twice;
+        QTest::newRow("a name twice deeper is no matter") << 200 << json
+                                                          << QByteArray("{\"Data\":{\"a\":1,\"a\":[{\"a\":2}]},\"RtnCode\":\"G00000\",\"BatchNo\":\"7\"}")
+                                                          << true << "G00000" << "" << "7" << "";
+        const QString noBatch = QStringLiteral("伺服器回覆 G00000 卻沒有批次編號（BatchNo），不算上傳成功；請向郵局確認這批號碼是否收到");
+        QTest::newRow("success without a batch number") << 200 << json << serviceReply("G00000", "SUCCESS", "") << false << "G00000"
+                                                        << "SUCCESS" << "" << noBatch;
+        QTest::newRow("success with a blank batch number") << 200 << json << serviceReply("G00000", "SUCCESS", " ") << false
+                                                           << "G00000" << "SUCCESS" << " " << noBatch;
         QTest::newRow("batch number as a number") << 200 << json
                                                   << QByteArray("{\"RtnCode\":\"G00000\",\"RtnMsg\":\"OK\",\"BatchNo\":90260000008599}")
                                                   << true << "G00000" << "OK" << "90260000008599" << "";
@@ -134,14 +150,14 @@ private Q_SLOTS:
         TEZPostConfig c = configFor(server);
         c.MemId = QStringLiteral(" 會員\"甲\" ");
         c.ContractNo = QString();
-        const QStringList numbers = {QStringLiteral(" 00000000000000000009"), QStringLiteral("00000000000000000001\t")};
+        const QStringList numbers = {QStringLiteral(" 00000000000000000093"), QStringLiteral("00000000000000000017\t")};
         TEZPostResult r;
         QVERIFY2(UploadMailBatch(c, numbers, r), qPrintable(r.ErrorText));
         const DecodedUpload d = checkUpload(server.requests().first(), kClientId, kClientSecret);
         QVERIFY2(d.problems.isEmpty(), qPrintable(d.problems.join(u'\n')));
         QCOMPARE(d.memId, QStringLiteral("會員\"甲\""));
         QCOMPARE(d.contractNo, QString());
-        QCOMPARE(d.mailNo, QStringList({"00000000000000000009", "00000000000000000001"}));
+        QCOMPARE(d.mailNo, QStringList({"00000000000000000093", "00000000000000000017"}));
         // Chinese travels as UTF-8 bytes, the quote with a backslash.
         const QByteArray payload = QByteArray::fromBase64(
             QByteArray(server.requests().first().body).replace("{\"ctext\":\"", "").replace("\"}", ""));

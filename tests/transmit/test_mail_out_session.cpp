@@ -77,13 +77,14 @@ private Q_SLOTS:
                            [](const HttpRequest &) { return reply(200, serviceReply("G00000", "SUCCESS", "90260000008599")); });
         Fixture fx;
         QStringList numbers = mailNumbers(3, 30000000000000000LL);
-        numbers.prepend(QStringLiteral(" 00000000000000000001 "));
+        numbers.prepend(QStringLiteral(" 00000000000000000017 "));
         MailOutSession s(fx.inputs(server.url(), numbers), MailOutMode::Export);
         QCOMPARE(s.contractNumber, QStringLiteral("K77"));
         fx.prompt.answer(Answer::Ok);
         QVERIFY(s.uploadEZPost());
         QVERIFY(s.EZPostAttempted);
         QVERIFY(s.EZPostSucceeded);
+        QVERIFY(s.EZPostSent);
         QCOMPARE(s.EZPostBatchNo, QStringLiteral("90260000008599"));
         QCOMPARE(s.UploadedBatchNumber, -1);
         QStringList sorted = numbers;
@@ -92,8 +93,10 @@ private Q_SLOTS:
 
         const QStringList m = fx.prompt.messages();
         QCOMPARE(m.size(), 2);
-        QCOMPARE(m.at(0), QStringLiteral("即將上傳 4 筆 20 碼郵件號碼至郵寄便【正式主機】\r\n首號：00000000000000000001\r\n"
+        QCOMPARE(m.at(0), QStringLiteral("即將上傳 4 筆 20 碼郵件號碼至郵寄便【本機／區域網路主機（非郵局，測試用） %1】\r\n"
+                                         "首號：00000000000000000017\r\n"
                                          "末號：30000000000000002\r\n會員帳號：M001\r\n特約戶編號：K77\r\n\r\n確定上傳？")
+                                .arg(server.url())
                                 .replace(QStringLiteral("30000000000000002"), numbers.last()));
         QCOMPARE(m.at(1), QStringLiteral("上傳成功！\r\n郵寄便(EZPost)批號：90260000008599\r\n件數：4\r\n交易序號：")
                               + s.lastResult.TxnNo + QStringLiteral("\r\n\r\n請憑此郵寄便批號至郵局交寄；按確定後接續列印執據。"));
@@ -107,7 +110,7 @@ private Q_SLOTS:
         const QStringList f = log.first().split(u'\t');
         QCOMPARE(f.at(1), QStringLiteral("SUCCESS"));
         QCOMPARE(f.at(11), QStringLiteral("4"));
-        QCOMPARE(f.at(12), QStringLiteral("00000000000000000001"));
+        QCOMPARE(f.at(12), QStringLiteral("00000000000000000017"));
         QCOMPARE(f.at(13), numbers.last());
     }
 
@@ -135,6 +138,7 @@ private Q_SLOTS:
         QVERIFY(!s.uploadEZPost());
         QVERIFY(s.EZPostAttempted);
         QVERIFY(!s.EZPostSucceeded);
+        QVERIFY(s.EZPostSent);
         QVERIFY(s.UploadedMailNumbers.isEmpty());
         QCOMPARE(fx.prompt.lastMessage(), message.arg(s.lastResult.TxnNo));
         QCOMPARE(fx.prompt.shown.back().caption, QStringLiteral("錯誤"));
@@ -171,8 +175,19 @@ private Q_SLOTS:
         QStringList dup = mailNumbers(3);
         dup << dup.at(1);
         QTest::newRow("duplicate") << "M1" << dup << 0 << true
-                                   << QString("郵件號碼檢查未通過，未上傳：\r\n郵件號碼重複：" + dup.at(1));
+                                   << QString("郵件號碼檢查未通過，未上傳：\r\n郵件號碼重複：" + dup.at(1) + "（第 2 筆與第 4 筆）");
         QTest::newRow("declined") << "M1" << mailNumbers(1) << 1 << false << "";
+        QStringList unnumbered = mailNumbers(3);
+        unnumbered[0].clear();
+        unnumbered[2] = QStringLiteral("  ");
+        QTest::newRow("not numbered") << "M1" << unnumbered << 0 << true
+                                      << "郵件號碼檢查未通過，未上傳：\r\n有 2 筆交寄資料還沒有託運單編號，請先按「配號」再上傳。";
+        // The numbers of a day without 20-digit numbering: what to change.
+        QTest::newRow("fourteen digits") << "M1" << QStringList{QStringLiteral("72990710299978")} << 0 << true
+                                         << "郵件號碼檢查未通過，未上傳：\r\n第 1 筆不是 20 碼數字：「72990710299978」\r\n\r\n"
+                                            "郵寄便只收 20 碼郵件號碼，目前未啟用「啟動二十碼郵件編號」，託運單編號是 14 碼。\r\n"
+                                            "請至「基本資料 → 4.系統參數設定」勾選「啟動二十碼郵件編號」，重新列印標籤後再上傳；\r\n"
+                                            "或改用「轉存L021至可攜式儲存裝置」交寄。";
     }
     void stopsBeforeSending()
     {
@@ -190,8 +205,43 @@ private Q_SLOTS:
         if (!message.isEmpty())
             QCOMPARE(fx.prompt.lastMessage(), message);
         QVERIFY(s.lastResult.TxnNo.isEmpty());
+        QVERIFY(!s.EZPostSent);
         QVERIFY(fx.logLines().isEmpty());
         QCOMPARE(fx.prompt.unscripted, 0);
+    }
+
+    // With 20-digit numbering on, a wrong number is only named: the switch is not the cause.
+    void noSwitchHintWhenNumberingIsTwentyDigits()
+    {
+        Fixture fx;
+        MailOutInputs in = fx.inputs(QStringLiteral("https://127.0.0.1:1"), {QStringLiteral("7299071029997880600X")});
+        in.twentyDigit = true;
+        MailOutSession s(std::move(in), MailOutMode::Export);
+        QVERIFY(!s.uploadEZPost());
+        QCOMPARE(fx.prompt.lastMessage(),
+                 QStringLiteral("郵件號碼檢查未通過，未上傳：\r\n第 1 筆不是 20 碼數字：「7299071029997880600X」"));
+    }
+
+    void hostNames_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("production") << "https://ezpost.post.gov.tw" << "正式主機 https://ezpost.post.gov.tw";
+        QTest::newRow("post office test") << "https://ezpost-test.post.gov.tw/" << "郵局測試主機 https://ezpost-test.post.gov.tw/";
+        QTest::newRow("post office uat") << "https://uat.api.post.gov.tw" << "郵局測試主機 https://uat.api.post.gov.tw";
+        QTest::newRow("loopback") << "https://127.0.0.1:8443" << "本機／區域網路主機（非郵局，測試用） https://127.0.0.1:8443";
+        QTest::newRow("localhost") << " https://localhost:9000 " << "本機／區域網路主機（非郵局，測試用） https://localhost:9000";
+        QTest::newRow("IPv6 loopback") << "https://[::1]:8443" << "本機／區域網路主機（非郵局，測試用） https://[::1]:8443";
+        QTest::newRow("private network") << "https://192.168.1.20" << "本機／區域網路主機（非郵局，測試用） https://192.168.1.20";
+        QTest::newRow("look-alike") << "https://post.gov.tw.example.com" << "非郵局主機 https://post.gov.tw.example.com";
+        QTest::newRow("other") << "https://api.example.com" << "非郵局主機 https://api.example.com";
+        QTest::newRow("none") << "" << "尚未設定主機";
+    }
+    void hostNames()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, shown);
+        QCOMPARE(ezpostHostDescription(host), shown);
     }
 
     void batchSelection_data()
@@ -228,16 +278,34 @@ private Q_SLOTS:
                  QStringList({numbers.at(1), numbers.at(3)}));
     }
 
+    // An empty contract number is warned about before the confirmation;
+    // declining the warning sends nothing and counts as no attempt.
+    void emptyContractIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
     void emptyContractIsAnnounced()
     {
+        QFETCH(bool, goOn);
         Fixture fx;
         MailOutInputs in = fx.inputs(QStringLiteral("https://127.0.0.1:1"), mailNumbers(1));
-        in.sender.found = false;
+        in.sender.contractNumber = QStringLiteral("  ");
+        in.sender.companyName = QStringLiteral("好物商行");
         MailOutSession s(std::move(in), MailOutMode::Export);
         QVERIFY(s.contractNumber.isEmpty());
-        fx.prompt.answer(Answer::Cancel);
-        s.uploadEZPost();
-        QVERIFY(fx.prompt.messages().first().contains(QStringLiteral("\r\n特約戶編號：(空白)\r\n")));
+        fx.prompt.answer(goOn ? Answer::Ok : Answer::Cancel).answer(Answer::Cancel);
+        QVERIFY(!s.uploadEZPost());
+        QVERIFY(!s.EZPostAttempted);
+        const QStringList m = fx.prompt.messages();
+        QCOMPARE(m.size(), goOn ? 2 : 1);
+        QVERIFY(m.first().startsWith(QStringLiteral("寄件人「好物商行」沒有特約戶編號。")));
+        QVERIFY(m.first().contains(QStringLiteral("「基本資料 → 1.寄件人資料管理」")));
+        QCOMPARE(fx.prompt.shown.front().icon, Icon::Warning);
+        if (goOn)
+            QVERIFY(m.last().contains(QStringLiteral("\r\n特約戶編號：(空白)\r\n")));
+        QVERIFY(fx.logLines().isEmpty());
     }
 
     void settingsPage()
@@ -313,9 +381,18 @@ private Q_SLOTS:
         fx.prompt.answerText(path);
         QVERIFY(s.exportL021());
         QCOMPARE(s.exportedFiles, QStringList(path));
+        // What was written where.
+        QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("L021 已儲存 1 個檔案，共 2 筆郵件號碼：\n") + path);
+        QCOMPARE(fx.prompt.shown.back().caption, QStringLiteral("訊息"));
+        const size_t shown = fx.prompt.shown.size();
         fx.prompt.cancel();
         s.exportL058();
         QCOMPARE(s.exportedFiles, QStringList(path)); // L058 is not on the list
+        QCOMPARE(fx.prompt.shown.size(), shown + 1);  // the save dialog, no confirmation
+        const QString l058 = out.filePath(QStringLiteral("day.csv"));
+        fx.prompt.answerText(l058);
+        s.exportL058();
+        QCOMPARE(fx.prompt.lastMessage(), QStringLiteral("L058 已儲存 1 個檔案，共 2 筆郵件號碼：\n") + l058);
         s.close();
         QCOMPARE(IniFile(fx.ini.path()).readString(QStringLiteral("Mail"), QStringLiteral("InitialDir")), out.path());
     }

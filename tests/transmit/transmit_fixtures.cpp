@@ -2,6 +2,7 @@
 
 #include "core/common/resources.h"
 #include "core/data/database.h"
+#include "core/data/mail_numbers.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,8 +17,10 @@ QStringList mailNumbers(int count, qint64 start)
 {
     QStringList out;
     out.reserve(count);
-    for (int i = 0; i < count; ++i)
-        out << QStringLiteral("%1").arg(start + i, 20, 10, QLatin1Char('0'));
+    for (int i = 0; i < count; ++i) {
+        const QString base = QStringLiteral("%1").arg(start + i, 19, 10, QLatin1Char('0'));
+        out << base + veldrin::domesticCheckDigit(base);
+    }
     return out;
 }
 

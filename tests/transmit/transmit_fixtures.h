@@ -11,7 +11,8 @@ inline const QString kClientId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC
 inline const QString kClientSecret = QStringLiteral("A1B2C3D4-E5F6-4789-9ABC-DEF012345678");
 inline const QByteArray kUploadPath = "/ExtPostalServicesAPI/api/v1/postal-services/mail-batches";
 
-// count distinct 20-digit numbers from start upward.
+// count distinct 20-digit numbers with their check digits, from start upward
+// (the first 19 digits).
 QStringList mailNumbers(int count, qint64 start = 10000000000000000LL);
 
 // What the stand-in service read from an upload.

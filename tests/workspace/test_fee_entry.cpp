@@ -55,7 +55,9 @@ private Q_SLOTS:
         QTest::newRow("prompt letter 2500 g") << 5 << QVariantMap{} << "weight" << "2500" << 228.0
                                               << "逾2公斤，每續重1公斤加收48元!";
         QTest::newRow("small packet 101 g") << 4 << QVariantMap{{QStringLiteral("資費計算方式"), 0}} << "weight" << "101" << 44.0 << "";
-        QTest::newRow("not a number") << 3 << QVariantMap{} << "weight" << "1a" << 55.0 << "";
+        QTest::newRow("not a number") << 3 << QVariantMap{} << "weight" << "1a" << 55.0 << "「1a」不是有效的數字，請重新輸入!";
+        QTest::newRow("negative") << 0 << byWeight << "weight" << "-3" << 55.0 << "「-3」不是有效的數字，請重新輸入!";
+        QTest::newRow("size too large") << 0 << bySize << "size" << "40000" << 55.0 << "「40000」不是有效的數字，請重新輸入!";
         QTest::newRow("empty text") << 3 << QVariantMap{} << "weight" << "" << 55.0 << "";
         QTest::newRow("international is not priced") << 8 << QVariantMap{} << "weight" << "2" << 55.0 << "";
     }
@@ -81,12 +83,12 @@ private Q_SLOTS:
         QVERIFY(!f.dm->cdsPostalStory.hasPendingChanges()); // saved at once
     }
 
-    void everyChangeOfTheTextReprices()
+    void eachConfirmedValueReprices()
     {
         Fixture f(3);
         posting(f, {});
         FeeEntry fees(*f.dm, f.prompt);
-        // "1", "15", "150", then Backspace to "15", then pasted "1,000".
+        // "1", "15", "150", then "15" again, then pasted "1,000", each confirmed.
         const QList<std::pair<QString, double>> steps = {
             {QStringLiteral("1"), 28}, {QStringLiteral("15"), 28}, {QStringLiteral("150"), 60},
             {QStringLiteral("15"), 28}, {QStringLiteral("1,000"), 132}};
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QTest::newRow("1001 with notes") << 1 << "1,001" << 18.0 << "";
         QTest::newRow("1000 without notes") << 0 << "1000" << 4.0 << "";
         QTest::newRow("over the limit") << 0 << "60000" << 9.0 << "報值金額不能超過50,000元!";
-        QTest::newRow("not an integer") << 0 << "12.5" << 9.0 << "";
+        QTest::newRow("not an integer") << 0 << "12.5" << 9.0 << "「12.5」不是有效的金額，請輸入整數!";
     }
     void declaredValue()
     {
@@ -145,6 +147,7 @@ private Q_SLOTS:
         QTest::newRow("limit refused, the amount kept") << "50000" << 700.0 << 7.0;
         QTest::newRow("emptied") << "" << 0.0 << 0.0;
         QTest::newRow("not a number keeps the row") << "12a" << 700.0 << 7.0;
+        QTest::newRow("negative keeps the row") << "-5" << 700.0 << 7.0;
     }
     void codAmount()
     {
@@ -178,6 +181,75 @@ private Q_SLOTS:
     }
 };
 VELDRIN_TEST(TestTypedFees)
+
+// An entry as the clerk types into it: the keys store nothing, the
+// confirmation stores and prices once, and a refused value leaves the
+// posting and the entry on what was stored.
+class TestConfirmedFees : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
+
+    void keysStoreNothingUntilConfirmed()
+    {
+        Fixture f(2);
+        posting(f, {{QStringLiteral("郵件種類小"), 3}, {QStringLiteral("代收貨價"), 700}, {QStringLiteral("代收服務費"), 30}});
+        FeeEntry fees(*f.dm, f.prompt);
+        TypedFeeEntry amount(fees, TypedFee::CodAmount);
+        QCOMPARE(amount.text(), QStringLiteral("700"));
+        // 50000 typed key by key: no step is stored, priced or refused.
+        for (const char *step : {"5", "50", "500", "5000", "50000"}) {
+            amount.edit(QString::fromLatin1(step));
+            QCOMPARE(amount.text(), QString::fromLatin1(step));
+            QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收貨價")), 700.0);
+        }
+        QVERIFY(f.prompt.shown.empty());
+        // Confirmed: refused as a whole, nothing stored, the entry shows the stored amount.
+        QVERIFY(!amount.confirm());
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("代收金額不能超過 50,000!")});
+        QCOMPARE(f.prompt.shown.back().icon, Icon::Warning);
+        QVERIFY(!amount.pending());
+        QCOMPARE(amount.text(), QStringLiteral("700"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收服務費")), 30.0);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 代收貨價 from 交寄郵件歷史檔")).toDouble(), 700.0);
+        // The value meant, typed again and confirmed: stored and priced once.
+        amount.edit(QStringLiteral("5,000"));
+        QVERIFY(amount.confirm());
+        QCOMPARE(amount.text(), QStringLiteral("5000"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("代收服務費")), 80.0);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 代收服務費 from 交寄郵件歷史檔")).toDouble(), 80.0);
+        QCOMPARE(f.prompt.shown.size(), size_t(1));
+        // Confirming again without typing does nothing and says nothing.
+        QVERIFY(amount.confirm());
+        QCOMPARE(f.prompt.shown.size(), size_t(1));
+    }
+
+    void aRefusedWeightThenTheMeantOne()
+    {
+        Fixture f(0);
+        posting(f, {{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}});
+        FeeEntry fees(*f.dm, f.prompt);
+        TypedFeeEntry weight(fees, TypedFee::Weight);
+        const QString before = weight.text(); // the class's default weight
+        const double storedBefore = f.dm->cdsPostalStory.number(QStringLiteral("重量"));
+        QVERIFY(storedBefore < 20);
+        weight.edit(QStringLiteral("20"));
+        QVERIFY(!weight.confirm());
+        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("重量不能超過 20公斤!"));
+        QCOMPARE(weight.text(), before);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), storedBefore);
+        weight.edit(QStringLiteral("19.9"));
+        QVERIFY(weight.confirm());
+        QCOMPARE(weight.text(), QStringLiteral("19.9"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), double(lookUpTariff(f.dm->db(), 0, ParcelByWeight, 0, 19.9)));
+        // Another posting became current: what was typed is dropped.
+        weight.edit(QStringLiteral("3"));
+        weight.discard();
+        QCOMPARE(weight.text(), QStringLiteral("19.9"));
+        QCOMPARE(FeeEntry::fieldOf(TypedFee::Size), QStringLiteral("尺寸大小"));
+    }
+};
+VELDRIN_TEST(TestConfirmedFees)
 
 class TestFeeChoices : public QObject {
     Q_OBJECT

@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QScrollBar>
@@ -66,6 +69,38 @@ void doubleClickCell(TChillForm &form, int row, int column)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QWidget *editor = QApplication::focusWidget();
     QVERIFY2(editor && view->viewport()->isAncestorOf(editor), "no editor opened where the cell shows");
+}
+
+// A modal box over the form for a moment, as the warning of the desktop
+// takes the focus from the entry it refuses.
+void stealFocusLikeABox(QWidget &form)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("訊息"), QStringLiteral("…"), QMessageBox::Ok, &form);
+    QTimer poll;
+    int waited = 0;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        // Closed once it holds the focus (or after a second).
+        if ((QApplication::focusWidget() && box.isAncestorOf(QApplication::focusWidget())) || ++waited > 100)
+            box.accept();
+    });
+    poll.start(10);
+    box.exec();
+    QVERIFY(waited <= 100);
+    // The window manager gives the form back its activation.
+    QApplication::setActiveWindow(&form);
+}
+
+// A parcel priced by weight, range 0, of the given weight.
+Dataset &parcelByWeight(Fixture &f, double weight)
+{
+    Dataset &p = f.dm->cdsPostalStory;
+    p.append();
+    p.setValue(QStringLiteral("客戶名稱"), QStringLiteral("甲"));
+    p.setValue(QStringLiteral("資費計算方式"), 1);
+    p.setValue(QStringLiteral("運送範圍"), 0);
+    p.setValue(QStringLiteral("重量"), weight);
+    p.post();
+    return p;
 }
 
 QString cell(Fixture &f, int row, const QString &field)
@@ -221,6 +256,48 @@ private Q_SLOTS:
         form.close();
     }
 
+    // A value refused in a cell keeps the cell's editor open (Return and
+    // Tab alike) with the value the posting kept, so the value meant is
+    // typed straight over it.
+    void aRefusedCellKeepsItsEditor_data()
+    {
+        QTest::addColumn<int>("confirmKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+    void aRefusedCellKeepsItsEditor()
+    {
+        QFETCH(int, confirmKey);
+        Fixture f(0);
+        Dataset &p = parcelByWeight(f, 0);
+        TChillForm form(*f.dm);
+        showAt1366(form);
+        form.fees().beforeRefusalShown = [&, inner = form.fees().beforeRefusalShown] {
+            inner();
+            stealFocusLikeABox(form);
+        };
+        doubleClickCell(form, 0, ColWeight);
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        typeText(QStringLiteral("20"));
+        key(Qt::Key(confirmKey));
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("重量不能超過 20公斤!")});
+        QCOMPARE(p.number(QStringLiteral("重量")), 0.0);
+        // Still on the refused cell, its editor open with the kept weight selected.
+        QTRY_VERIFY(editor && QApplication::focusWidget() == editor.data());
+        QCOMPARE(form.postingsGrid()->currentIndex().column(), int(ColWeight));
+        QCOMPARE(editor->text(), QStringLiteral("0"));
+        QCOMPARE(editor->selectedText(), QStringLiteral("0"));
+        typeText(QStringLiteral("19.9"));
+        key(Qt::Key_Return);
+        QCOMPARE(p.number(QStringLiteral("重量")), 19.9);
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 重量 from 交寄郵件歷史檔")).toDouble(), 19.9);
+        QCOMPARE(p.number(QStringLiteral("資費")), double(lookUpTariff(f.dm->db(), 0, ParcelByWeight, 0, 19.9)));
+        QCOMPARE(f.prompt.shown.size(), size_t(1));
+        form.close();
+    }
+
     void aRefusedWeightIsTakenBack_data()
     {
         QTest::addColumn<QString>("edit"); // a panel's weight edit, or empty for the command bar
@@ -231,11 +308,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, edit);
         Fixture f(0);
-        Dataset &p = f.dm->cdsPostalStory;
-        p.append();
-        p.setValue(QStringLiteral("資費計算方式"), 1);
-        p.setValue(QStringLiteral("運送範圍"), 0);
-        p.post();
+        Dataset &p = parcelByWeight(f, 2);
         TChillForm form(*f.dm);
         showAt1366(form);
         QLineEdit *weight = form.commandBarWeight();
@@ -247,29 +320,39 @@ private Q_SLOTS:
         weight->setFocus();
         QCoreApplication::processEvents();
         weight->selectAll();
-        const double fee2 = lookUpTariff(f.dm->db(), 0, ParcelByWeight, 0, 2);
-        QVERIFY(fee2 > 0);
 
-        // What the clerk sees while the warning is up: the kept weight and its fee.
+        // What the clerk sees while the warning is up: the kept weight. The
+        // box takes the focus as the real one does.
         QString shownBehindTheBox;
         form.fees().beforeRefusalShown = [&, inner = form.fees().beforeRefusalShown] {
             inner();
             shownBehindTheBox = weight->text();
+            stealFocusLikeABox(form);
         };
+        // Keys store nothing: 21 kg is not 2, then 21.
         QTest::keyClick(weight, Qt::Key_2);
-        QCOMPARE(p.number(QStringLiteral("資費")), fee2);
-        QTest::keyClick(weight, Qt::Key_1); // 21 kg
+        QTest::keyClick(weight, Qt::Key_1);
+        QCOMPARE(weight->text(), QStringLiteral("21"));
+        QCOMPARE(p.number(QStringLiteral("重量")), 2.0);
+        QVERIFY(f.prompt.shown.empty());
+        key(Qt::Key_Return);
         QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("重量不能超過 20公斤!")});
         QCOMPARE(f.prompt.shown.back().icon, Icon::Warning);
         QCOMPARE(shownBehindTheBox, QStringLiteral("2"));
-        QCOMPARE(weight->text(), QStringLiteral("2"));
         QCOMPARE(p.number(QStringLiteral("重量")), 2.0);
-        QCOMPARE(p.number(QStringLiteral("資費")), fee2);
         QCOMPARE(f.dm->db().scalar(QStringLiteral("select 重量 from 交寄郵件歷史檔")).toDouble(), 2.0);
-        // Typing goes on from the kept value.
-        QTest::keyClick(weight, Qt::Key_Backspace);
-        QTest::keyClick(weight, Qt::Key_7);
-        QCOMPARE(p.number(QStringLiteral("重量")), 7.0);
+        // The focus is back on the refused entry with the kept value
+        // selected: the value meant replaces it.
+        QTRY_VERIFY(weight->hasFocus());
+        QCOMPARE(weight->text(), QStringLiteral("2"));
+        QCOMPARE(weight->selectedText(), QStringLiteral("2"));
+        typeText(QStringLiteral("19.9"));
+        key(Qt::Key_Return);
+        QCOMPARE(p.number(QStringLiteral("重量")), 19.9);
+        QCOMPARE(p.number(QStringLiteral("資費")), double(lookUpTariff(f.dm->db(), 0, ParcelByWeight, 0, 19.9)));
+        QCOMPARE(f.dm->db().scalar(QStringLiteral("select 重量 from 交寄郵件歷史檔")).toDouble(), 19.9);
+        QCOMPARE(f.prompt.shown.size(), size_t(1));
+        QCOMPARE(weight->text(), QStringLiteral("19.9"));
         form.close();
     }
 

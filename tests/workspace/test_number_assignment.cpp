@@ -437,6 +437,53 @@ private Q_SLOTS:
             QCOMPARE(f.dm->cdsPostalStory.valueAt(1, QStringLiteral("託運單編號")).toString(), QStringLiteral("EE713389257TW"));
     }
 
+    // A posting numbered already among those the count reaches: asked
+    // first; kept, the serials go to the next postings without a number;
+    // replaced only when the clerk chooses it; cancelled, nothing changes.
+    void internationalKeepsNumbersUnlessTold_data()
+    {
+        QTest::addColumn<int>("choice"); // -1 cancelled
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keep") << 0 << QStringList({"", "71338925", "01069029", "71338926", "71338927"})
+                              << "已配號 3 筆\n1 筆已有郵件編號，保留原號未改。";
+        QTest::newRow("replace") << 1 << QStringList({"", "71338925", "71338926", "71338927", ""}) << "已配號 3 筆";
+        QTest::newRow("cancel") << -1 << QStringList({"", "", "01069029", "", ""}) << "";
+    }
+    void internationalKeepsNumbersUnlessTold()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, message);
+        Fixture f(8);
+        for (int i = 0; i < 5; ++i)
+            f.addPosting(QStringLiteral("收件人%1").arg(i));
+        Dataset &p = f.dm->cdsPostalStory;
+        p.moveTo(2);
+        p.edit();
+        p.setValue(kSerial, QStringLiteral("01069029"));
+        p.post();
+        QVERIFY(f.dm->SaveChanges(p));
+        p.moveTo(1);
+        if (choice >= 0)
+            f.prompt.answerChoice(choice);
+        else
+            f.prompt.cancel();
+        NumberAssignment numbers(*f.dm, f.prompt);
+        const auto r = numbers.assignInternational(QStringLiteral("71338925"), QStringLiteral("3"));
+        QCOMPARE(r.has_value(), choice >= 0);
+        const auto &asked = f.prompt.shown.front();
+        QCOMPARE(asked.kind, QStringLiteral("choose"));
+        QCOMPARE(asked.caption, QStringLiteral("配號"));
+        QCOMPARE(asked.text, QStringLiteral("從目前這筆起的 3 筆中，有 1 筆已經有郵件編號，表單可能已經印好：\n第 3 筆 收件人2：郵件編號 01069029"));
+        QCOMPARE(storedSerials(f), expected);
+        if (!message.isEmpty())
+            QCOMPARE(f.prompt.lastMessage(), message);
+        if (r)
+            QCOMPARE(r->keptNumbered, choice == 0 ? 1 : 0);
+        QCOMPARE(f.prompt.unscripted, 0);
+    }
+
     void clear_data()
     {
         QTest::addColumn<bool>("confirmed");

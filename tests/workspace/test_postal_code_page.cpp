@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "core/address/zip_lookup.h"
 #include "core/workspace/postal_code_page.h"
 #include "core/workspace/posting_fields.h"
 #include "core/workspace/record_operations.h"
@@ -113,6 +114,41 @@ private Q_SLOTS:
         QCOMPARE(rows.recordCount(), 0);
         page.listScope(rows, QStringLiteral("10%'"));
         QCOMPARE(rows.recordCount(), 0);
+    }
+
+    // Rows listed for a typed address: the code's own, or where no row holds
+    // the house, the nearest rows of its road with a note.
+    void nearestRowsWhereNoRowHoldsTheHouse()
+    {
+        Fixture f(0);
+        PostalCodePage page(*f.dm, f.prompt);
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(f.dm->zipDb());
+        page.setLookup([lookup](const QString &a, bool) { return lookup->GetZipCode(a); });
+        Dataset rows;
+        // without an explanation: the district's rows as before
+        QCOMPARE(page.listScopeOf(rows, QStringLiteral("新北市板橋區中山路一段161號之1"), QStringLiteral("220")), QString());
+        QVERIFY(rows.recordCount() > 100);
+        page.setExplain([lookup](const QString &a) { return lookup->explain(a); });
+        const QString uncovered = QStringLiteral("新北市板橋區中山路一段161號之1");
+        const QString code = *page.query(uncovered);
+        QCOMPARE(code, QStringLiteral("220"));
+        QVERIFY(!page.listScopeOf(rows, uncovered, code).isEmpty());
+        QVERIFY(rows.recordCount() >= 2 && rows.recordCount() <= 6);
+        QStringList scopes;
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QCOMPARE(rows.valueAt(r, QStringLiteral("ROAD")).toString(), QStringLiteral("中山路１段"));
+            scopes << rows.valueAt(r, QStringLiteral("SCOOP")).toString().simplified();
+        }
+        QVERIFY(scopes.contains(QStringLiteral("161號")));
+        QVERIFY(scopes.contains(QStringLiteral("單 163號至 179號")));
+        // a full code: its own rows, no note
+        QCOMPARE(page.listScopeOf(rows, QStringLiteral("新北市板橋區中山路一段161號"), QStringLiteral("220242")), QString());
+        QVERIFY(rows.recordCount() >= 1);
+        for (int r = 0; r < rows.recordCount(); ++r)
+            QCOMPARE(rows.valueAt(r, QStringLiteral("ZIPCODE")).toString(), QStringLiteral("220242"));
+        // a road not in the table: no nearest rows, the district's
+        QCOMPARE(page.listScopeOf(rows, QStringLiteral("新北市板橋區無此路5號"), QStringLiteral("220")), QString());
+        QVERIFY(rows.recordCount() > 100);
     }
 
     void withoutALookupNothingPretends()

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -146,6 +147,103 @@ private Q_SLOTS:
         form.close();
     }
 
+    // 代收貨款郵件 lists letters in grams and parcels in kilograms: each
+    // weight cell carries its unit, the box above names the current row's.
+    void codWeightsShowTheirUnit()
+    {
+        Fixture f(2);
+        f.addPosting(QStringLiteral("信件"));
+        f.addPosting(QStringLiteral("包裹"));
+        Dataset &p = f.dm->cdsPostalStory;
+        const std::pair<int, double> rows[] = {{0, 150}, {3, 1.5}};
+        for (int i = 0; i < 2; ++i) {
+            p.moveTo(i);
+            p.edit();
+            p.setValue(QStringLiteral("郵件種類小"), rows[i].first);
+            p.setValue(QStringLiteral("重量"), rows[i].second);
+            p.post();
+        }
+        TChillForm form(*f.dm);
+        form.show();
+        QCOMPARE(header(form, ColWeight), QStringLiteral("重量"));
+        const QAbstractItemModel *m = form.postingsModel();
+        QCOMPARE(m->index(0, ColWeight).data().toString(), QStringLiteral("150 公克"));
+        QCOMPARE(m->index(1, ColWeight).data().toString(), QStringLiteral("1.5 公斤"));
+        QCOMPARE(m->index(1, ColWeight).data(Qt::EditRole).toDouble(), 1.5); // typed as a number
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("DBEdit26"));
+        QLabel *unit = nullptr;
+        for (QLabel *l : form.findChildren<QLabel *>())
+            if (l->buddy() == box)
+                unit = l;
+        QVERIFY(unit);
+        p.moveTo(0);
+        QCOMPARE(unit->text(), QStringLiteral("重量(公克)："));
+        p.moveTo(1);
+        QCOMPARE(unit->text(), QStringLiteral("重量(公斤)："));
+
+        // Typed over as the number alone.
+        QTableView *grid = form.postingsGrid();
+        const QModelIndex letter = m->index(0, ColWeight);
+        grid->setCurrentIndex(letter);
+        grid->edit(letter);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("150"));
+        editor->setText(QStringLiteral("200"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(p.valueAt(0, QStringLiteral("重量")).toDouble(), 200.0);
+        QCOMPARE(m->index(0, ColWeight).data().toString(), QStringLiteral("200 公克"));
+        form.close();
+    }
+
+    // 新增明細 puts the cursor in the new row's name: what the clerk types
+    // goes there. A text column takes at most its 20 characters while it
+    // is typed, and the note under the grid says so.
+    void contentsRowsTakeTheTyping()
+    {
+        Fixture f(8);
+        f.addPosting(QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QApplication::processEvents();
+        QAbstractButton *add = nullptr;
+        for (QAbstractButton *b : form.editPanels()->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("新增明細"))
+                add = b;
+        QVERIFY(add);
+        auto *note = qobject_cast<QLabel *>(form.editPanels()->control(QStringLiteral("Label內裝物品字數")));
+        QVERIFY(note && note->isVisible());
+        const QString usual = note->text();
+        QCOMPARE(usual, QStringLiteral("名稱、原產國、稅則號數各最多 20 個字。"));
+
+        QTest::mouseClick(add, Qt::LeftButton);
+        Dataset &rows = f.dm->cdsContent;
+        QCOMPARE(rows.recordCount(), 1);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY2(editor, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        QTest::keyClicks(editor, QStringLiteral("Tea cups"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits and closes queued
+        QCOMPARE(rows.text(QStringLiteral("名稱")), QStringLiteral("Tea cups"));
+
+        // A second row, a name longer than the field: the 21st character is refused and said.
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(rows.recordCount(), 2);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("Handmade ceramic tea cup set glazed"));
+        QCOMPARE(editor->text(), QStringLiteral("Handmade ceramic tea"));
+        QCOMPARE(note->text(), QStringLiteral("「名稱」最多 20 個字，已達上限：再打的字不會存入。"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(rows.text(QStringLiteral("名稱")), QStringLiteral("Handmade ceramic tea"));
+        QCOMPARE(note->text(), usual);
+        form.close();
+    }
+
     void postalCodePagesUseTheLookup()
     {
         Fixture f(0);
@@ -162,7 +260,43 @@ private Q_SLOTS:
         form.close();
     }
 
-    void typingOnEitherKeyboardPartReprices()
+    // 郵遞區號查詢: a house that no row holds keeps its three digits and the
+    // road's nearest rows are listed under a note; a full code lists its own.
+    void typedAddressWithoutARowShowsTheNearestRows()
+    {
+        Fixture f(0);
+        TChillForm form(*f.dm);
+        form.show();
+        auto *address = form.findChild<QLineEdit *>(QStringLiteral("Edit6"));
+        auto *zip = form.findChild<QLineEdit *>(QStringLiteral("Edit5"));
+        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("Button4"));
+        auto *note = form.findChild<QLabel *>(QStringLiteral("LabelNearest"));
+        auto *rows = form.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+        QVERIFY(address && zip && button && note && rows);
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號之1"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220"));
+        QVERIFY(!note->isHidden());
+        QVERIFY(note->text().contains(QStringLiteral("最接近")));
+        const int n = rows->model()->rowCount();
+        QVERIFY(n >= 2 && n <= 6);
+        QStringList scopes;
+        for (int r = 0; r < n; ++r)
+            scopes << rows->model()->index(r, 4).data().toString().simplified();
+        QVERIFY2(scopes.contains(QStringLiteral("161號")), qPrintable(scopes.join(u'|')));
+
+        address->setText(QStringLiteral("新北市板橋區中山路一段161號"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(zip->text(), QStringLiteral("220242"));
+        QVERIFY(note->isHidden());
+        for (int r = 0; r < rows->model()->rowCount(); ++r)
+            QCOMPARE(rows->model()->index(r, 0).data().toString(), QStringLiteral("220242"));
+        form.close();
+    }
+
+    // Digits of either keyboard part type alike; the weight is priced when
+    // confirmed by Return or by the keypad's Enter, never on each key.
+    void typingOnEitherKeyboardPartIsPricedWhenConfirmed()
     {
         Fixture f(3);
         f.addPosting(QStringLiteral("甲"));
@@ -171,17 +305,26 @@ private Q_SLOTS:
         QLineEdit *weight = form.commandBarWeight();
         weight->setFocus();
         weight->selectAll();
+        const double before = f.dm->cdsPostalStory.number(QStringLiteral("資費"));
         QTest::keyClick(weight, Qt::Key_5); // main keyboard row
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 28.0);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
         QTest::keyClick(weight, Qt::Key_0, Qt::KeypadModifier);
+        QCOMPARE(weight->text(), QStringLiteral("500"));
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), before);
+        QTest::keyClick(weight, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 500.0);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 92.0);
+        QTest::keyClick(weight, Qt::Key_End);
         QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_Return);
         QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("資費")), 36.0);
-        QTest::keyClick(weight, Qt::Key_A); // no number: nothing changes, nothing is said
-        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
         QCOMPARE(f.prompt.shown.size(), size_t(0));
+        // No number: refused when confirmed, the stored weight shown again.
+        QTest::keyClick(weight, Qt::Key_A);
+        QTest::keyClick(weight, Qt::Key_Return);
+        QCOMPARE(f.dm->cdsPostalStory.number(QStringLiteral("重量")), 50.0);
+        QCOMPARE(f.prompt.messages(), QStringList{QStringLiteral("「50a」不是有效的數字，請重新輸入!")});
+        QCOMPARE(weight->text(), QStringLiteral("50"));
         form.close();
     }
 

@@ -35,7 +35,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("weightTitle");
         // 0 hidden always; 11, 22, 27 hidden on activation.
         QTest::newRow("掛號包裹") << 0 << 0 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,19,23,25,28" << "重量(公斤)";
-        QTest::newRow("代收貨款") << 0 << 2 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,21,24,25,28" << "重量(公斤)";
+        // 代收貨款郵件 weighs in grams or kilograms by sub-class: the unit is in each cell.
+        QTest::newRow("代收貨款") << 0 << 2 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,21,24,25,28" << "重量";
         QTest::newRow("普掛函件") << 0 << 3 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,25,28" << "重量(公克)";
         QTest::newRow("國際包裹") << 1 << 7 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,20,25,26,28" << "重量(公斤)";
         QTest::newRow("兩岸速遞") << 1 << 9 << "1,2,3,4,5,6,7,8,9,10,12,13,14,15,16,17,18,20,25,28" << "重量(公斤)";
@@ -55,6 +56,34 @@ private Q_SLOTS:
         QCOMPARE(s.titles[ColWeight], weightTitle);
         QCOMPARE(s.tab, ColumnTab::All);
         QCOMPARE(s.classPickList.size(), group == 0 ? 7 : 5);
+    }
+
+    // One unit per cell for 代收貨款郵件, the number alone elsewhere.
+    void weightCells_data()
+    {
+        QTest::addColumn<int>("klass");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QVariant>("weight");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("cod letter") << 2 << 0 << QVariant(150.0) << "150 公克" << "重量(公克)：";
+        QTest::newRow("cod prompt letter") << 2 << 1 << QVariant(20) << "20 公克" << "重量(公克)：";
+        QTest::newRow("cod small packet") << 2 << 2 << QVariant(980.5) << "980.5 公克" << "重量(公克)：";
+        QTest::newRow("cod parcel") << 2 << 3 << QVariant(1.5) << "1.5 公斤" << "重量(公斤)：";
+        QTest::newRow("cod express") << 2 << 4 << QVariant(0) << "0 公斤" << "重量(公斤)：";
+        QTest::newRow("cod none") << 2 << 0 << QVariant() << "" << "重量(公克)：";
+        QTest::newRow("parcel") << 0 << 0 << QVariant(1.5) << "1.5" << "重量(公斤)：";
+        QTest::newRow("letter") << 3 << 0 << QVariant(150) << "150" << "重量(公克)：";
+    }
+    void weightCells()
+    {
+        QFETCH(int, klass);
+        QFETCH(int, sub);
+        QFETCH(QVariant, weight);
+        QFETCH(QString, cell);
+        QFETCH(QString, box);
+        QCOMPARE(weightCellText(klass, sub, weight), cell);
+        QCOMPARE(weightBoxLabel(klass, sub), box);
     }
 
     void tabs_data()

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,42 @@ private Q_SLOTS:
         form.close();
     }
 
+    // The contents rows of every international class at 1366×768: all six
+    // columns in view, 數量/重量/價值 wide enough for a value as typed.
+    void internationalContentsColumns_data()
+    {
+        QTest::addColumn<int>("klass");
+        for (int k = InternationalParcel; k <= InternationalEPacket; ++k)
+            QTest::newRow(qPrintable(MailClassNames[k].toString())) << k;
+    }
+    void internationalContentsColumns()
+    {
+        QFETCH(int, klass);
+        Fixture f(klass);
+        f.addPosting(QStringLiteral("王小明"));
+        TChillForm form(*f.dm);
+        showSmall(form);
+        form.pages()->setCurrentIndex(int(Page::Edit));
+        QApplication::processEvents();
+        auto *grid = qobject_cast<QTableView *>(form.editPanels()->control(QStringLiteral("DBGridEh11")));
+        QVERIFY(grid && grid->isVisible());
+        const QFontMetrics fm(grid->font());
+        const QStringList samples{QString(), QStringLiteral("99999"), QStringLiteral("99.999"), QStringLiteral("9,999,999")};
+        int used = grid->verticalHeader()->width();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const int need = qMax(fm.horizontalAdvance(title), fm.horizontalAdvance(samples.value(c))) + 8;
+            QVERIFY2(grid->columnWidth(c) >= need, qPrintable(QStringLiteral("%1: %2 px").arg(title).arg(grid->columnWidth(c))));
+            used += grid->columnWidth(c);
+        }
+        // The name has room for the 20 characters it may hold.
+        QVERIFY2(grid->columnWidth(0) >= fm.horizontalAdvance(QStringLiteral("Handmade ceramic tea")),
+                 qPrintable(QString::number(grid->columnWidth(0))));
+        QVERIFY(used <= grid->viewport()->width() + grid->verticalHeader()->width());
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        form.close();
+    }
+
     void statusBarAndSums()
     {
         Fixture f(3);
@@ -234,6 +271,7 @@ private Q_SLOTS:
         weight->setFocus();
         weight->selectAll();
         QTest::keyClicks(weight, QStringLiteral("1500"));
+        QTest::keyClick(weight, Qt::Key_Return);
         QTRY_VERIFY(form.statusBar()->currentMessage().startsWith(QStringLiteral("已儲存")));
         QVERIFY2(form.statusCounts()->text().contains(QStringLiteral("資費 180 元")), qPrintable(form.statusCounts()->text()));
         QVERIFY(form.statusCounts()->text().contains(QStringLiteral("資費合計 180 元")));
@@ -273,6 +311,113 @@ private Q_SLOTS:
             auto *e = qobject_cast<QLineEdit *>(form.editPanels()->control(QString::fromUtf8(name)));
             QVERIFY2(e, name);
             QVERIFY2(e->alignment() & Qt::AlignRight, name);
+        }
+        form.close();
+    }
+
+    // A sum wider than its column widens the column: 1,600,000 shows whole
+    // in every column view.
+    void footersFitTheirSums()
+    {
+        Fixture f(2);
+        for (const char *name : {"甲", "乙"}) {
+            f.addPosting(QString::fromUtf8(name));
+            Dataset &p = f.dm->cdsPostalStory;
+            p.setValue(QStringLiteral("資費"), 800000);
+            p.setValue(QStringLiteral("代收貨價"), 800000);
+            p.setValue(QStringLiteral("代收服務費"), 800000);
+            p.post();
+        }
+        TChillForm form(*f.dm);
+        showSmall(form);
+        QTableView *grid = form.postingsGrid();
+        for (int tab = 0; tab < form.columnTabs()->count(); ++tab) {
+            form.columnTabs()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            int shown = 0;
+            for (int c = 0; c < GridColumnCount; ++c) {
+                const QString sum = form.footer()->text(c);
+                if (sum.isEmpty() || grid->isColumnHidden(c) || c == ColName)
+                    continue;
+                if (c == ColFee || c == ColFeeShown || c == ColCod || c == ColCodShown)
+                    QCOMPARE(sum, QStringLiteral("1,600,000"));
+                const int needed = form.footer()->fontMetrics().horizontalAdvance(sum) + 6;
+                QVERIFY2(grid->columnWidth(c) >= needed, qPrintable(QStringLiteral("column %1 on tab %2").arg(c).arg(tab)));
+                ++shown;
+            }
+            QVERIFY(shown > 0 || tab == int(ColumnTab::Address));
+        }
+        form.close();
+    }
+
+    // Scrolled sideways, the columns start beside the frozen 客戶名稱,
+    // never under it, and always at a column's start.
+    void scrolledColumnsStartBesideTheFrozenName()
+    {
+        Fixture f(0);
+        f.addPosting(QStringLiteral("王小明"));
+        Dataset &p = f.dm->cdsPostalStory;
+        p.setValue(QStringLiteral("地址"), QStringLiteral("臺北市中正區重慶南路一段122號"));
+        p.post();
+        TChillForm form(*f.dm);
+        showSmall(form);
+        auto *grid = static_cast<FrozenColumnsView *>(form.postingsGrid());
+        QCOMPARE(grid->viewport()->geometry().left(), grid->frozenView()->geometry().left() + grid->frozenWidth());
+        QScrollBar *bar = grid->horizontalScrollBar();
+        QVERIFY(bar->maximum() > bar->minimum());
+        const auto startsAtTheEdge = [grid] {
+            const int c = grid->columnAt(0);
+            return c >= grid->frozenColumns() && grid->columnViewportPosition(c) == 0;
+        };
+        QVERIFY2(startsAtTheEdge(), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(bar->value()).arg(grid->columnAt(0)).arg(grid->columnViewportPosition(grid->columnAt(0))).arg(bar->minimum())));
+        int steps = 0;
+        while (bar->value() < bar->maximum() && steps < GridColumnCount) {
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QApplication::processEvents();
+            QVERIFY2(startsAtTheEdge(), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(bar->value()).arg(grid->columnAt(0)).arg(grid->columnViewportPosition(grid->columnAt(0))).arg(bar->minimum())));
+            ++steps;
+        }
+        QVERIFY(steps > 1);
+        // At the end the last column shows whole; a page back starts at a column too.
+        int last = -1;
+        for (int c = 0; c < GridColumnCount; ++c)
+            if (!grid->isColumnHidden(c))
+                last = c;
+        QVERIFY(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width());
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QApplication::processEvents();
+        QVERIFY(startsAtTheEdge());
+        // Moving the cursor to the address brings it in whole, beside the name.
+        grid->setFocus();
+        grid->setCurrentIndex(form.postingsModel()->index(0, ColAddress));
+        QApplication::processEvents();
+        const QRect address = grid->visualRect(form.postingsModel()->index(0, ColAddress));
+        QVERIFY(address.left() >= 0 && address.right() < grid->viewport()->width());
+        form.close();
+    }
+
+    // The same layout in every class: the cross-strait switch of 兩岸速遞
+    // moves nothing.
+    void sameLayoutInEveryClass()
+    {
+        Fixture f(0);
+        TChillForm form(*f.dm);
+        showSmall(form);
+        QRect pages, grid;
+        for (int k = 0; k < BuiltInMailClassCount; ++k) {
+            f.setClass(k);
+            form.activateWorkspace();
+            QApplication::processEvents();
+            if (k == 0) {
+                pages = form.pages()->geometry();
+                grid = QRect(form.postingsGrid()->mapTo(&form, QPoint(0, 0)), form.postingsGrid()->size());
+            }
+            QVERIFY2(form.pages()->geometry() == pages, qPrintable(QString::number(k)));
+            QCOMPARE(QRect(form.postingsGrid()->mapTo(&form, QPoint(0, 0)), form.postingsGrid()->size()), grid);
+            auto *crossStrait = form.findChild<QWidget *>(QStringLiteral("CheckBox1"));
+            QCOMPARE(crossStrait->isVisible(), k == CrossStraitExpress);
+            if (k == CrossStraitExpress)
+                QCOMPARE(cutOrHidden(crossStrait, &form), QString());
         }
         form.close();
     }

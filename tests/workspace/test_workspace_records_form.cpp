@@ -49,7 +49,7 @@ private Q_SLOTS:
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
-        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註"));
+        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註 (Ctrl+Shift+D)"));
         auto *assign = form.findChild<QToolButton *>(QStringLiteral("Button配號"));
         QCOMPARE(assign->menu()->actions().first()->text(), QStringLiteral("清除配號"));
         // Printing and the statement wait for their own commands.

@@ -1,5 +1,8 @@
 #include "address_text.h"
 
+#include <array>
+#include <memory>
+
 namespace veldrin::address {
 
 namespace {
@@ -55,11 +58,70 @@ char16_t usualForm(char16_t u)
     case u'层': return u'層';
     case u'栋': return u'棟';
     case u'湾': return u'灣';
+    case u'郷': return u'鄉';
+    case u'鎭': return u'鎮';
+    case u'県': return u'縣';
+    case u'隣': return u'鄰';
     case u'ㄧ': return u'一';
     case u'【': case u'「': case u'〔': return u'[';
     case u'】': case u'」': case u'〕': return u']';
     default: return u;
     }
+}
+
+// Place-name characters written in more than one form. The post office's
+// 3+2 edition keeps older and rarer forms (脚, 塩, 舘, 双, 峯, 邨, 廍 …) where
+// the 3+3 edition writes the usual or a stand-in character (腳, 鹽, 館, 雙,
+// 峰, 屯, 部 …); people type either, or what their input method offers
+// (内, 黄, 温, 庄 for 莊 …). Each pair: the other form, the form compared.
+constexpr std::pair<char16_t, char16_t> kVariants[] = {
+    {u'脚', u'腳'}, {u'塩', u'鹽'}, {u'廍', u'部'}, {u'邨', u'屯'}, {u'舘', u'館'}, {u'双', u'雙'},
+    {u'峯', u'峰'}, {u'槺', u'康'}, {u'磘', u'窯'}, {u'嗂', u'窯'}, {u'窰', u'窯'}, {u'恒', u'恆'},
+    {u'菓', u'果'}, {u'羗', u'羌'}, {u'拕', u'托'}, {u'焿', u'庚'}, {u'坔', u'湳'}, {u'厦', u'廈'},
+    {u'犂', u'犁'}, {u'鷄', u'雞'}, {u'鶏', u'雞'}, {u'壳', u'殼'}, {u'啓', u'啟'}, {u'猪', u'豬'},
+    {u'芉', u'竿'}, {u'壠', u'壟'}, {u'梘', u'見'}, {u'尫', u'尪'}, {u'厨', u'廚'}, {u'藔', u'寮'},
+    {u'豊', u'豐'}, {u'畑', u'田'}, {u'梹', u'檳'}, {u'鐤', u'鼎'}, {u'噍', u'焦'}, {u'蔴', u'麻'},
+    {u'皷', u'鼓'}, {u'鮘', u'代'}, {u'躭', u'耽'}, {u'竪', u'豎'}, {u'笋', u'筍'}, {u'灧', u'灩'},
+    {u'畬', u'舍'}, {u'鈎', u'勾'}, {u'戞', u'戛'}, {u'磜', u'祭'}, {u'坟', u'汶'}, {u'崀', u'峎'},
+    {u'鑛', u'礦'}, {u'湶', u'泉'}, {u'硘', u'回'}, {u'响', u'響'}, {u'岺', u'苓'}, {u'亀', u'龜'},
+    {u'欍', u'舊'}, {u'萡', u'箔'}, {u'葱', u'蔥'}, {u'関', u'關'}, {u'畓', u'沓'}, {u'堺', u'界'},
+    {u'嵵', u'時'}, {u'胆', u'膽'}, {u'鮑', u'鮠'}, {u'陜', u'陝'}, {u'刣', u'臺'}, {u'坂', u'板'},
+    {u'庄', u'莊'}, {u'崗', u'岡'}, {u'内', u'內'}, {u'黄', u'黃'}, {u'温', u'溫'}, {u'徳', u'德'},
+    {u'峡', u'峽'}, {u'芦', u'蘆'}, {u'栄', u'榮'}, {u'広', u'廣'}, {u'鉄', u'鐵'}, {u'銕', u'鐵'},
+    {u'羣', u'群'}, {u'衞', u'衛'}, {u'綫', u'線'}, {u'裏', u'裡'}, {u'衆', u'眾'}, {u'淸', u'清'},
+    {u'靑', u'青'}, {u'呉', u'吳'}, {u'説', u'說'}, {u'税', u'稅'}, {u'録', u'錄'}, {u'爲', u'為'},
+    {u'恵', u'惠'}, {u'滙', u'匯'}, {u'濵', u'濱'}, {u'浜', u'濱'}, {u'竜', u'龍'}, {u'沢', u'澤'},
+    {u'斎', u'齋'}, {u'斉', u'齊'}, {u'峩', u'峨'}, {u'嶋', u'島'}, {u'嵜', u'崎'}, {u'凉', u'涼'},
+    {u'强', u'強'}, {u'勲', u'勳'}, {u'晋', u'晉'}, {u'栖', u'棲'},
+};
+
+// The same for characters beyond U+FFFF, which the 3+3 edition writes with
+// a common character.
+constexpr std::pair<char32_t, char16_t> kWideVariants[] = {
+    {U'\U0002137C', u'塗'}, {U'\U0002B66E', u'桀'}, {U'\U00025562', u'槽'}, {U'\U00021D9B', u'卡'},
+    {U'\U000222AC', u'廩'}, {U'\U00025FC4', u'紙'}, {U'\U000214B8', u'層'}, {U'\U00029EF8', u'逮'},
+    {U'\U0002553D', u'塔'}, {U'\U000270FD', u'應'}, {U'\U00026C21', u'那'}, {U'\U00028EF6', u'隙'},
+    {U'\U000262D0', u'罩'},
+};
+
+// The variant table as one lookup per character.
+const std::array<char16_t, 0x10000> &variantTable()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<char16_t, 0x10000>>();
+        for (char32_t u = 0; u < 0x10000; ++u)
+            (*t)[u] = char16_t(u);
+        // compatibility ideographs (U+F900–U+FAD9) as their unified forms
+        for (char32_t u = 0xF900; u <= 0xFAD9; ++u) {
+            const QString d = QChar(char16_t(u)).decomposition();
+            if (d.size() == 1)
+                (*t)[u] = d.at(0).unicode();
+        }
+        for (const auto &[from, to] : kVariants)
+            (*t)[from] = to;
+        return t;
+    }();
+    return *table;
 }
 
 // 一, and the characters typed for 之 by sound, between two digits.
@@ -105,9 +167,20 @@ int numeralUnit(QChar c)
     }
 }
 
+// 廿, 卅 and 卌: twenty, thirty and forty in one character.
+int numeralTens(QChar c)
+{
+    switch (c.unicode()) {
+    case u'廿': return 2;
+    case u'卅': return 3;
+    case u'卌': return 4;
+    default: return 0;
+    }
+}
+
 bool isNumeralOrDigit(QChar c)
 {
-    return numeralDigit(c) >= 0 || numeralUnit(c) > 0;
+    return numeralDigit(c) >= 0 || numeralUnit(c) > 0 || numeralTens(c) > 0;
 }
 
 // A number at s[i]: ASCII digits, or a run of Chinese numerals. Advances i.
@@ -124,7 +197,8 @@ bool takeNumber(QStringView s, qsizetype &i, qint32 &value)
             value = 0;
         return true;
     }
-    while (i < s.size() && isNumeralOrDigit(s[i]))
+    // numerals, with 0 for 〇 (三0三); a digit 1 to 9 begins the next number (號之一19F)
+    while (i < s.size() && isNumeralOrDigit(s[i]) && !(isDigit(s[i]) && s[i] != u'0'))
         ++i;
     if (i == start)
         return false;
@@ -173,6 +247,30 @@ bool takeSubAfterNumber(QStringView s, qsizetype &i, qint32 &sub)
     return true;
 }
 
+// Where a floor begins after the name of a building (國泰大樓5樓, 帝寶社區
+// 十二樓, 信義廣場B1): a number before 樓, F or 層, B and a digit, or 地下;
+// -1 when none follows within a few characters.
+qsizetype floorAfterName(QStringView s, qsizetype i)
+{
+    for (qsizetype j = i; j < s.size() && j < i + 16; ++j) {
+        const QChar c = s[j];
+        if (c == u'號' || c == u'-' || c == u'之' || c == u'(' || c == u')')
+            return -1;
+        if (s.mid(j).startsWith(u"地下") || ((c == u'B' || c == u'b') && j + 1 < s.size() && isDigit(s[j + 1])))
+            return j;
+        qsizetype k = j;
+        qint32 v = 0;
+        if ((isDigit(c) || isNumeralChar(c)) && takeNumber(s, k, v)) {
+            if (k < s.size() && isFloorMark(s[k]) && v > 0)
+                return j;
+            if (isDigit(c))
+                return -1; // a number that is no floor: a telephone, a code
+            j = k - 1;
+        }
+    }
+    return -1;
+}
+
 // Floor and room after the house number.
 void readFloorPart(QStringView s, qsizetype i, HouseNumber &h)
 {
@@ -190,6 +288,17 @@ void readFloorPart(QStringView s, qsizetype i, HouseNumber &h)
         if (j > i && j < s.size() && (s[j] == u'棟' || s[j] == u'座')) {
             i = j + 1;
             skipBlanks(s, i);
+        }
+    }
+    // the name of the building: the floor after it
+    {
+        qsizetype k = i;
+        qint32 unused = 0;
+        if (i < s.size() && !takeNumber(s, k, unused) && s[i] != u'之' && !s.mid(i).startsWith(u"地下")
+            && !((s[i] == u'B' || s[i] == u'b') && i + 1 < s.size() && isDigit(s[i + 1]))) {
+            const qsizetype at = floorAfterName(s, i);
+            if (at >= 0)
+                i = at;
         }
     }
     bool basement = false;
@@ -247,7 +356,7 @@ HouseNumber readNumbersAtStart(QStringView s);
 bool isNumeralChar(QChar c)
 {
     return (numeralDigit(c) >= 0 && !isDigit(c) && !(c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19))
-        || numeralUnit(c) > 0;
+        || numeralUnit(c) > 0 || numeralTens(c) > 0;
 }
 
 int chineseNumber(QStringView s)
@@ -256,7 +365,7 @@ int chineseNumber(QStringView s)
         return -1;
     bool structured = false;
     for (QChar c : s) {
-        if (numeralUnit(c) > 0)
+        if (numeralUnit(c) > 0 || numeralTens(c) > 0)
             structured = true;
         else if (numeralDigit(c) < 0)
             return -1;
@@ -271,6 +380,15 @@ int chineseNumber(QStringView s)
     int pending = -1;
     int lastUnit = 100000;
     for (QChar c : s) {
+        if (const int tens = numeralTens(c)) {
+            // 廿三 is 二十三: its own digit, then the unit ten
+            if (pending > 0 || 10 >= lastUnit)
+                return -1;
+            total += tens * 10;
+            pending = -1;
+            lastUnit = 10;
+            continue;
+        }
         const int unit = numeralUnit(c);
         if (unit > 0) {
             if (unit >= lastUnit)
@@ -339,8 +457,16 @@ QString normalizeAddressText(QStringView in)
         const QChar next = i + 1 < n ? out[i + 1] : QChar();
         const QChar prev = m > 0 ? out[m - 1] : QChar();
         if (c == u' ') {
-            if (isDigit(prev) && isDigit(next))
-                out[m++] = c;
+            // two numbers side by side stay apart (12 5樓, 號之五 九樓); a
+            // name that begins with a numeral (100 三民區) is no number
+            if (isNumeralOrDigit(prev) && isNumeralOrDigit(next)) {
+                qsizetype j = i + 1;
+                while (j < n && isNumeralOrDigit(out[j]) && !isDigit(out[j]))
+                    ++j;
+                static const QString units = QStringLiteral("樓層Ff號巷弄之-室鄰段 ");
+                if (isDigit(next) || j >= n || units.contains(out[j]))
+                    out[m++] = c;
+            }
             continue;
         }
         if ((c == u'N' || c == u'n') && (next == u'o' || next == u'O') && !isLetter(prev)) {
@@ -362,21 +488,72 @@ QString normalizeAddressText(QStringView in)
     return s;
 }
 
+QChar foldVariant(QChar c)
+{
+    return c.unicode() < 0x3400 ? c : QChar(variantTable()[c.unicode()]);
+}
+
+QString foldVariants(QStringView s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    const auto &t = variantTable();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        out[i] = QChar(t[s[i].unicode()]);
+    return out;
+}
+
+bool hasVariants(QStringView s)
+{
+    const auto &t = variantTable();
+    for (QChar c : s) {
+        if (c.unicode() >= 0x3400 && t[c.unicode()] != c.unicode())
+            return true;
+    }
+    return false;
+}
+
+QString variantsOf(QChar usual)
+{
+    QString out;
+    for (const auto &[from, to] : kVariants) {
+        if (to == usual.unicode())
+            out += QChar(from);
+    }
+    for (const auto &[from, to] : kWideVariants) {
+        if (to == usual.unicode())
+            out += QString::fromUcs4(&from, 1);
+    }
+    return out;
+}
+
 QString roadKey(QStringView road)
 {
     QString k(road.size(), Qt::Uninitialized);
     QChar *out = k.data();
+    qsizetype n = 0;
     bool numerals = false;
     for (qsizetype i = 0; i < road.size(); ++i) {
         QChar c = road[i];
-        if (c == u'台')
+        if (c == u'台') {
             c = u'臺';
-        else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+        } else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) {
             c = QChar(char16_t(u'0' + (c.unicode() - 0xFF10)));
-        else if (c.unicode() == u'0' || (c.unicode() >= 0x2000 && numeralUnit(c) + numeralDigit(c) > -1))
+        } else if (c.unicode() == u'0'
+                   || (c.unicode() >= 0x2000 && (numeralUnit(c) + numeralDigit(c) > -1 || numeralTens(c) > 0))) {
             numerals = true;
-        out[i] = c;
+        } else if (c.isHighSurrogate() && i + 1 < road.size() && road[i + 1].isLowSurrogate()) {
+            const char32_t wide = QChar::surrogateToUcs4(c, road[i + 1]);
+            for (const auto &[from, to] : kWideVariants) {
+                if (from == wide) {
+                    c = QChar(to);
+                    ++i;
+                    break;
+                }
+            }
+        }
+        out[n++] = c;
     }
+    k.truncate(n);
     if (!numerals)
         return k; // nothing written in numerals, no leading zeros
     // Numbers before 段, 巷, 弄, 路, 街 in digits.

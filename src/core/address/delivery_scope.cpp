@@ -114,6 +114,8 @@ DeliveryScope parseDeliveryScope(const QString &text)
         d.floors = m.captured();
         s.chop(d.floors.size());
         d.approximations |= DeliveryScope::FloorIgnored;
+        if (!parseFloorRange(d.floors, d.floorLo, d.floorHi))
+            d.floorLo = d.floorHi = 0;
     }
 
     Scanner sc(s);
@@ -248,6 +250,67 @@ DeliveryScope parseDeliveryScope(const QString &text)
     }
     d.kind = DeliveryScope::Kind::Unparsed;
     return d;
+}
+
+bool parseFloorRange(QStringView f, qint32 &lo, qint32 &hi)
+{
+    qsizetype i = 0;
+    auto floorAt = [&](bool second, qint32 &v) {
+        bool basement = false, minus = false;
+        if (f.mid(i).startsWith(u"地下")) {
+            basement = true;
+            i += 2;
+        }
+        if (i < f.size() && f[i] == u'-') {
+            minus = true;
+            ++i;
+        }
+        const qsizetype start = i;
+        while (i < f.size() && isDigit(f[i]))
+            ++i;
+        if (i == start || i - start > 4)
+            return false;
+        v = f.mid(start, i - start).toInt();
+        if (v == 0)
+            return false;
+        // "地下1樓至-2樓": the minus of the upper end counts up from the basement
+        if (basement || (minus && !second))
+            v = -v;
+        if (i < f.size() && f[i] == u'樓')
+            ++i;
+        return true;
+    };
+    qint32 a = 0, b = 0;
+    if (!floorAt(false, a))
+        return false;
+    b = a;
+    if (i < f.size() && f[i] == u'至') {
+        ++i;
+        if (!floorAt(true, b) || b < a)
+            return false;
+    }
+    const QStringView tail = f.mid(i);
+    if (tail == u"以上" && a == b)
+        b = kOpenEnd;
+    else if (tail == u"以下" && a == b)
+        a = -kOpenEnd;
+    else if (!tail.isEmpty())
+        return false;
+    lo = a;
+    hi = b;
+    return f.contains(u'樓');
+}
+
+FloorFit floorFit(qint32 lo, qint32 hi, qint32 floor)
+{
+    if (lo == 0 && hi == 0)
+        return FloorFit::NoFloors;
+    if (floor != 0)
+        return lo <= floor && floor <= hi ? FloorFit::Inside : FloorFit::Outside;
+    // no floor written: one of the floors above ground
+    if (lo <= 1 && hi == kOpenEnd)
+        return FloorFit::Inside;
+    return hi >= 1 ? FloorFit::Open : FloorFit::Outside;
 }
 
 namespace {

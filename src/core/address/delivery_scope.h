@@ -27,7 +27,7 @@ struct DeliveryScope {
     enum class Parity { All, Odd, Even };
     // Parts of a scope that the rule rows cannot say exactly.
     enum Approximation : unsigned {
-        FloorIgnored = 1,      // "5號 4樓以下": floors are not compared
+        FloorIgnored = 1,      // "5號 4樓以下": floors are not in the rule rows (the lookup reads them from the scope text)
         NoteIgnored = 2,       // "106號(科技部)", "439號南棟": text after the number
         SubNumberedLane = 4,   // "439之17巷": lane with a sub-number
         RoadAlleyBound = 8,    // "單   3弄以上": an alley bound on the road itself
@@ -41,15 +41,31 @@ struct DeliveryScope {
     ScopePoint lo, hi;   // Point and Range: from lo to hi inclusive
     unsigned approximations = 0;
     QString floors;      // floor part, kept for the record
+    // The floors it holds (basements negative, kOpenEnd and -kOpenEnd for
+    // 以上 and 以下); both 0 when it names none or they cannot be read.
+    qint32 floorLo = 0, floorHi = 0;
     QString note;        // remark after the number
     QString pattern;     // the text without blanks, every number written N
 
     bool onRoad() const { return lane == 0 && laneMain == 0 && alley == 0; }
+    bool hasFloors() const { return floorLo != 0 || floorHi != 0; }
     // Whether some bound or point splits house number n's sub-numbers.
     bool namesSubNumbersOf(qint32 n) const;
 };
 
 DeliveryScope parseDeliveryScope(const QString &text);
+
+// The floors of a scope's floor part without blanks ("15樓", "4樓以下",
+// "2樓至14樓", "5至9樓", "地下1樓", "地下1樓至-2樓": from the first basement
+// up to the second floor, as the post office writes a building's lower
+// floors). False when it is no floor part.
+bool parseFloorRange(QStringView floors, qint32 &lo, qint32 &hi);
+
+// How an address's floor stands to a scope limited to floors: inside, not
+// written where the scope holds only some of the floors above ground, or
+// outside (also a lane's house for a building on the road).
+enum class FloorFit { NoFloors, Inside, Open, Outside };
+FloorFit floorFit(qint32 floorLo, qint32 floorHi, qint32 floor);
 
 // A range ending at "n號" (or n巷) takes in n's sub-numbers n之1 … unless
 // another scope of the same road and lane names them; `namedSubNumbers`
@@ -75,6 +91,7 @@ struct HouseAddress {
     qint32 alley = 0;
     qint32 number = 0;
     qint32 sub = 0;
+    qint32 floor = 0; // 0: not written; basements negative
 };
 
 // Whether the address lies in the scope, read directly from the scope's

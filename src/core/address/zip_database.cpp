@@ -421,12 +421,15 @@ ZipBuildStats buildZipDatabase(const QString &dbPath, const QByteArray &scopeCsv
     for (const CompiledScope &c : scopes) {
         ++lengths[c.record.zipCode.size()];
         ++stats.patterns[c.scope.pattern];
+        // floors read from the scope text are compared by the lookup
+        const unsigned approximations =
+            c.scope.approximations & ~(c.scope.hasFloors() ? unsigned(DeliveryScope::FloorIgnored) : 0u);
         if (c.scope.kind == DeliveryScope::Kind::Unparsed)
             ++stats.unparsed[c.record.scope.simplified()];
-        else if (c.scope.approximations) {
+        else if (approximations) {
             ++stats.approximatedPatterns[c.scope.pattern];
             for (const auto &[flag, name] : approximationNames()) {
-                if (c.scope.approximations & flag)
+                if (approximations & flag)
                     ++stats.approximated[name];
             }
         }

@@ -1,13 +1,23 @@
 #include "zip_index.h"
 
 #include "address_text.h"
+#include "delivery_scope.h"
 
+#include "core/common/private_files.h"
 #include "core/data/database.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSaveFile>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -34,17 +44,33 @@ QString joined(const QString &a, const QString &b)
 
 QString folded(QStringView name)
 {
-    QString s = name.toString();
+    QString s = foldVariants(name);
     s.replace(u'台', u'臺');
     return s;
 }
 
-// The name as a key for the name tables: without a copy unless 台 is in it.
+// The name as a key for the name tables: without a copy unless 台 or a
+// variant character is in it.
 QString lookupKey(QStringView name)
 {
-    if (!name.contains(u'台'))
+    if (!name.contains(u'台') && !hasVariants(name))
         return QString::fromRawData(name.data(), name.size());
     return folded(name);
+}
+
+// Whether a key of the index (folded, or as the table writes it for a road
+// whose name folds to another road's) is the start of the text.
+bool keyIs(QStringView key, QStringView text, bool exact, bool textFolds)
+{
+    if (key.size() != text.size())
+        return false;
+    if (!textFolds || exact)
+        return key == text;
+    for (qsizetype k = 0; k < key.size(); ++k) {
+        if (key[k] != foldVariant(text[k]))
+            return false;
+    }
+    return true;
 }
 
 // SQLite compares text by its UTF-8 bytes, that is by code point; UTF-16
@@ -93,6 +119,12 @@ quint64 keySeed(bool village, qint32 district)
     for (quint32 part : {quint32(village ? 2 : 1), quint32(district) & 0xFFFF, quint32(district) >> 16})
         h = (h ^ part) * kFnvPrime;
     return h;
+}
+
+// The first two characters of a key (one and a mark for a key of one).
+quint64 startHash(quint64 seed, QChar a, QChar b)
+{
+    return slotHash(((seed ^ 0x5354) * kFnvPrime ^ a.unicode()) * kFnvPrime ^ b.unicode());
 }
 
 // What identifies the contents of a database file (and its write-ahead log).
@@ -184,33 +216,75 @@ void ZipIndex::addKey(bool village, qint32 district, qint32 road, qint32 offset,
     e.district = village ? -1 - district : district;
     e.road = road;
     e.offset = offset;
+    e.exact = m_roads[size_t(road)].exact;
     if (!text.isNull()) {
         e.text = qint32(m_keyTexts.size());
         m_keyTexts.push_back(text);
     }
     const QStringView key = keyText(e);
     m_keys.push_back(e);
-    m_keySlots.insert(slotHash(mix(keySeed(village, district), key)), qint32(m_keys.size() - 1));
+    const quint64 seed = keySeed(village, district);
+    m_keySlots.insert(slotHash(mix(seed, key)), qint32(m_keys.size() - 1));
+    if (!key.isEmpty()) {
+        const quint64 start = startHash(seed, key[0], key.size() > 1 ? key[1] : QChar(0xFFFF));
+        bool known = false;
+        m_startSlots.forEach(start, [&](qint32) { known = true; });
+        if (!known)
+            m_startSlots.insert(start, 0);
+    }
     m_longestKey = std::max(m_longestKey, key.size());
+}
+
+bool ZipIndex::mayBegin(bool villageFree, qint32 district, QStringView text) const
+{
+    if (text.isEmpty())
+        return false;
+    const quint64 seed = keySeed(villageFree, district);
+    bool found = false;
+    auto probe = [&](QChar a, QChar b) {
+        m_startSlots.forEach(startHash(seed, a, b), [&](qint32) { found = true; });
+    };
+    const QChar a = text[0], b = text.size() > 1 ? text[1] : QChar(0xFFFF);
+    probe(a, b);
+    probe(a, QChar(0xFFFF));
+    const QChar fa = foldVariant(a), fb = foldVariant(b);
+    if (!found && (fa != a || fb != b)) {
+        probe(fa, fb);
+        probe(fa, QChar(0xFFFF));
+    }
+    return found;
 }
 
 ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, bool villageFree) const
 {
     RoadMatch best;
+    if (!mayBegin(villageFree, district, text))
+        return best; // no key of the district begins so
     const qint32 tagged = villageFree ? -1 - district : district;
-    quint64 h = keySeed(villageFree, district);
+    // Keys are folded (脚 as 腳), except those of roads whose names fold to
+    // one another, which match only as written: two hashes where the text
+    // has a variant character.
+    quint64 h = keySeed(villageFree, district), written = h;
+    bool folds = false;
     const qsizetype n = std::min(text.size(), m_longestKey);
     for (qsizetype i = 0; i < n; ++i) {
-        h = (h ^ text[i].unicode()) * kFnvPrime;
+        const QChar c = text[i], f = foldVariant(c);
+        folds = folds || f != c;
+        h = (h ^ f.unicode()) * kFnvPrime;
+        written = (written ^ c.unicode()) * kFnvPrime;
         // a key never ends inside a number
-        if (text[i].isDigit() && i + 1 < text.size() && text[i + 1].isDigit())
+        if (char16_t(c.unicode() - u'0') < 10 && i + 1 < text.size() && char16_t(text[i + 1].unicode() - u'0') < 10)
             continue;
         Roads roads;
-        m_keySlots.forEach(slotHash(h), [&](qint32 k) {
+        const QStringView start = text.left(i + 1);
+        auto consider = [&](qint32 k) {
             const KeyEntry &e = m_keys[size_t(k)];
-            if (e.district == tagged && keyText(e) == text.left(i + 1) && !roads.contains(e.road))
+            if (e.district == tagged && !roads.contains(e.road) && keyIs(keyText(e), start, e.exact, folds))
                 roads.append(e.road);
-        });
+        };
+        m_keySlots.forEach(slotHash(h), consider);
+        if (folds)
+            m_keySlots.forEach(slotHash(written), consider);
         if (!roads.isEmpty()) {
             best.length = i + 1;
             best.roads = roads;
@@ -222,14 +296,189 @@ ZipIndex::RoadMatch ZipIndex::longestRoad(qint32 district, QStringView text, boo
 ZipIndex::Roads ZipIndex::roadsKeyed(qint32 district, QStringView key) const
 {
     Roads roads;
-    if (key.size() > m_longestKey)
+    if (key.size() > m_longestKey || !mayBegin(false, district, key))
         return roads;
-    m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), [&](qint32 k) {
+    const bool folds = hasVariants(key);
+    auto consider = [&](qint32 k) {
         const KeyEntry &e = m_keys[size_t(k)];
-        if (e.district == district && keyText(e) == key && !roads.contains(e.road))
+        if (e.district == district && !roads.contains(e.road) && keyText(e).size() == key.size()
+            && keyIs(keyText(e), key, e.exact, folds))
             roads.append(e.road);
-    });
+    };
+    m_keySlots.forEach(slotHash(mix(keySeed(false, district), folds ? QStringView(foldVariants(key)) : key)), consider);
+    if (folds)
+        m_keySlots.forEach(slotHash(mix(keySeed(false, district), key)), consider);
     return roads;
+}
+
+namespace {
+
+QString &cacheFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+
+constexpr quint32 kCacheMagic = 0x5A495831; // "ZIX1"
+constexpr quint32 kCacheFormat = 1;
+constexpr int kCacheFilesKept = 3;
+
+// What a cache file must have been written from: the database file's
+// contents (its stamp) and this very program.
+QByteArray cacheSource(const FileStamp &s)
+{
+    QByteArray b;
+    QDataStream out(&b, QIODevice::WriteOnly);
+    out << s.path << s.size << s.mtime << s.inode << s.walSize << s.walMtime;
+    if (QCoreApplication::instance()) {
+        qint64 size = -1, mtime = 0, inode = 0;
+        statFile(QCoreApplication::applicationFilePath(), size, mtime, &inode);
+        out << QCoreApplication::applicationFilePath() << size << mtime << inode;
+    }
+    return b;
+}
+
+// The cache file of a database, empty when it gets none.
+QString cacheFileOf(const FileStamp &s)
+{
+    if (!QCoreApplication::instance() || s.size < 0)
+        return {};
+    QString folder = cacheFolderSet();
+    if (folder.isEmpty()) {
+        // a scratch database (tests, zip accuracy) is not worth a cache file
+        if (s.path.startsWith(QDir(QDir::tempPath()).absolutePath() + u'/'))
+            return {};
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty())
+            return {};
+        folder = QDir(base).filePath(QStringLiteral("veldrin"));
+    }
+    const QByteArray id = QCryptographicHash::hash(s.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(folder).filePath(QStringLiteral("zip-%1.idx").arg(QString::fromLatin1(id)));
+}
+
+// A quick sum over the payload, against a file damaged on the disk.
+quint64 payloadSum(const QByteArray &b)
+{
+    quint64 h = kFnvOffset ^ quint64(b.size());
+    const qsizetype words = b.size() / 8;
+    const char *p = b.constData();
+    for (qsizetype i = 0; i < words; ++i) {
+        quint64 w;
+        std::memcpy(&w, p + i * 8, 8);
+        h = (h ^ w) * kFnvPrime;
+        h ^= h >> 29;
+    }
+    for (qsizetype i = words * 8; i < b.size(); ++i)
+        h = (h ^ quint8(p[i])) * kFnvPrime;
+    return h;
+}
+
+// Cache files being written while the lookups go on; the process waits for
+// them before it ends.
+class CacheWrites {
+public:
+    ~CacheWrites() { wait(); }
+    void start(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.emplace_back(std::move(job));
+    }
+    void wait()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
+
+CacheWrites &cacheWrites()
+{
+    static CacheWrites writes;
+    return writes;
+}
+
+} // namespace
+
+void ZipIndex::setCacheFolder(const QString &folder)
+{
+    cacheFolderSet() = folder;
+}
+
+std::shared_ptr<const ZipIndex> ZipIndex::readCached(const Database &db)
+{
+    const QString path = db.path();
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return read(db);
+    const FileStamp stamp = stampOf(path);
+    const QString file = cacheFileOf(stamp);
+    if (file.isEmpty())
+        return read(db);
+    const QByteArray source = cacheSource(stamp);
+    auto index = std::make_shared<ZipIndex>();
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            QDataStream in(&f);
+            quint32 magic = 0, format = 0;
+            QByteArray written, payload;
+            quint64 sum = 0;
+            in >> magic >> format >> written >> sum >> payload;
+            if (in.status() == QDataStream::Ok && magic == kCacheMagic && format == kCacheFormat && written == source
+                && payloadSum(payload) == sum) {
+                QDataStream data(payload);
+                if (index->restore(data)) {
+                    index->build();
+                    return index;
+                }
+            }
+            index = std::make_shared<ZipIndex>();
+        }
+    }
+    // Read on a connection of its own, opened after the file was looked at:
+    // one opened before the file was replaced would still read the replaced
+    // contents. Cached only when the file stayed the same meanwhile.
+    index->readTables(Database::open(path, Database::Mode::ReadOnly));
+    if (stampOf(path) == stamp) {
+        QByteArray payload;
+        {
+            QDataStream data(&payload, QIODevice::WriteOnly);
+            index->save(data);
+        }
+        // written beside the work, whole or not at all; one that cannot be
+        // written is no failure
+        cacheWrites().start([file, source, payload = std::move(payload)] {
+            const QString folder = QFileInfo(file).absolutePath();
+            if (!createOwnerOnlyFolder(folder))
+                return;
+            QSaveFile out(file);
+            if (out.open(QIODevice::WriteOnly)) {
+                QDataStream o(&out);
+                o << kCacheMagic << kCacheFormat << source << payloadSum(payload) << payload;
+                if (o.status() == QDataStream::Ok && out.commit())
+                    makeOwnerOnlyFile(file);
+            }
+            // the newest few are kept
+            const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("zip-*.idx")}, QDir::Files, QDir::Time);
+            for (qsizetype i = kCacheFilesKept; i < files.size(); ++i)
+                QFile::remove(files[i].absoluteFilePath());
+        });
+    }
+    index->build();
+    return index;
+}
+
+void ZipIndex::waitForCacheFiles()
+{
+    cacheWrites().wait();
 }
 
 std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)
@@ -253,7 +502,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::of(const Database &db)
             }
         }
     }
-    auto index = read(db);
+    auto index = readCached(db);
     std::lock_guard lock(mutex);
     cache.emplace_back(stamp, index);
     *recent = index;
@@ -277,9 +526,27 @@ struct RawRows {
     std::vector<ZipIndex::Row> rows;
     std::vector<QString> codes;
     std::vector<Place> roads;
+    std::vector<ZipIndex::Limits> limits;
 };
 
-RawRows readRows(const Database &db, qint64 from, qint64 to)
+// The limits of a scope text that its rule rows cannot say (5號 4樓以下,
+// 159之11巷單全, the lane or alley of a house with sub-numbers: 174巷連
+// 1之18號以下, 174巷27弄1之3號), else false.
+bool limitsOfScope(const QString &scope, ZipIndex::Limits &f)
+{
+    const DeliveryScope d = parseDeliveryScope(scope);
+    if (d.kind == DeliveryScope::Kind::Unparsed)
+        return false;
+    f.lo = d.floorLo;
+    f.hi = d.floorHi;
+    f.lane = d.lane;
+    f.alley = d.alley;
+    if (d.laneMain > 0)
+        f.laneSide = d.parity == DeliveryScope::Parity::Odd ? 1 : d.parity == DeliveryScope::Parity::Even ? 2 : 0;
+    return d.hasFloors() || f.laneSide != 0 || d.lane > 0;
+}
+
+RawRows readRows(const Database &db, qint64 from, qint64 to, bool withScope)
 {
     RawRows out;
     QSqlQuery q(db.handle());
@@ -292,7 +559,11 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
                                   "(coalesce(NO_BGN1, 0) << 32) + (coalesce(NO_END1, 0) & 4294967295), "
                                   "(coalesce(LANE, 0) << 32) + (coalesce(LANE1, 0) & 4294967295), "
                                   "(coalesce(ALLEY, 0) << 32) + (coalesce(ALLEY1, 0) & 4294967295), "
-                                  "coalesce(EVEN, 0) from RALL1 where rowid between ? and ? order by rowid")))
+                                  "coalesce(EVEN, 0), %1 from RALL1 where rowid between ? and ? order by rowid")
+                       .arg(withScope ? QStringLiteral("case when instr(SCOOP, '樓') > 0 or (instr(SCOOP, '之') > 0 "
+                                                       "and instr(SCOOP, '巷') > instr(SCOOP, '之')) "
+                                                       "or (CMP_LABLE = 'e' and LANE > 0) then SCOOP end")
+                                      : QStringLiteral("null"))))
         throw queryError(q, db);
     q.bindValue(0, from);
     q.bindValue(1, to);
@@ -304,6 +575,8 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
     auto low = [](qint64 v) { return qint32(quint32(quint64(v) & 0xFFFFFFFFu)); };
     QByteArray lastCode, lastCity, lastArea, lastArea1, lastRoad;
     qint32 codeId = -1, roadId = -1;
+    QString lastScope;
+    qint16 limitsId = -1;
     while (q.next()) {
         ZipIndex::Row r;
         r.rowid = q.value(0).toLongLong();
@@ -350,6 +623,21 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
         r.ALLEY = high(alley);
         r.ALLEY1 = low(alley);
         r.EVEN = q.value(11).toInt();
+        // the few scopes limited to floors (5號 4樓以下) or to a side of a
+        // sub-numbered lane keep what their rules cannot say
+        if (const QVariant scope = q.value(12); !scope.isNull()) {
+            const QString text = scope.toString();
+            if (text != lastScope) {
+                lastScope = text;
+                ZipIndex::Limits f;
+                limitsId = -1;
+                if (limitsOfScope(text, f) && out.limits.size() < size_t(std::numeric_limits<qint16>::max())) {
+                    limitsId = qint16(out.limits.size());
+                    out.limits.push_back(f);
+                }
+            }
+            r.limits = limitsId;
+        }
         out.rows.push_back(r);
     }
     return out;
@@ -360,7 +648,14 @@ RawRows readRows(const Database &db, qint64 from, qint64 to)
 std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
 {
     auto index = std::make_shared<ZipIndex>();
-    ZipIndex &x = *index;
+    index->readTables(db);
+    index->build();
+    return index;
+}
+
+void ZipIndex::readTables(const Database &db)
+{
+    ZipIndex &x = *this;
 
     // The rows are read in two halves: the first in a second thread on a
     // connection of its own, the second on this one.
@@ -371,6 +666,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
     const QString path = db.path();
     const bool ownFile = !path.isEmpty() && path != QLatin1String(":memory:") && QFileInfo(path).isFile()
         && last > 20000;
+    const bool withScope = db.hasColumn(QStringLiteral("RALL1"), QStringLiteral("SCOOP"));
     RawRows first, second;
     std::exception_ptr failed;
     std::thread reader;
@@ -378,7 +674,7 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
         reader = std::thread([&] {
             try {
                 const Database own = Database::open(path, Database::Mode::ReadOnly);
-                first = readRows(own, std::numeric_limits<qint64>::min(), middle);
+                first = readRows(own, std::numeric_limits<qint64>::min(), middle, withScope);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -392,7 +688,8 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
                 t.join();
         }
     } joiner{reader};
-    second = readRows(db, ownFile ? middle + 1 : std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    second = readRows(db, ownFile ? middle + 1 : std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                      withScope);
     if (reader.joinable())
         reader.join();
     if (failed)
@@ -443,9 +740,15 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
             }
             roadOf[i] = roadId;
         }
+        const size_t limitsFrom = x.m_limits.size();
+        x.m_limits.insert(x.m_limits.end(), part->limits.begin(), part->limits.end());
         for (Row &r : part->rows) {
             r.zip = codeOf[size_t(r.zip)];
             r.road = roadOf[size_t(r.road)];
+            if (r.limits >= 0) {
+                const size_t f = limitsFrom + size_t(r.limits);
+                r.limits = f < size_t(std::numeric_limits<qint16>::max()) ? qint16(f) : qint16(-1);
+            }
             x.m_rows.push_back(r);
         }
         part->rows = {};
@@ -550,8 +853,6 @@ std::shared_ptr<const ZipIndex> ZipIndex::read(const Database &db)
             x.m_districts.push_back(std::move(nd));
         }
     }
-    x.build();
-    return index;
 }
 
 void ZipIndex::build()
@@ -596,11 +897,47 @@ void ZipIndex::build()
         }
     }
 
+    // Road names compared folded (脚 as 腳), unless two roads of a district
+    // fold to one name (公舘路 and 公館路): those match only as written.
+    {
+        // two names differ where one has a variant character: only those are looked at
+        QMultiHash<QString, qint32> folding; // folded key → roads with a variant character
+        for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
+            if (hasVariants(m_roads[size_t(r)].key))
+                folding.insert(foldVariants(m_roads[size_t(r)].key), r);
+        }
+        if (!folding.isEmpty()) {
+            for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
+                Road &road = m_roads[size_t(r)];
+                const bool variant = hasVariants(road.key);
+                const QString key = variant ? foldVariants(road.key) : road.key;
+                for (auto it = folding.constFind(key); it != folding.cend() && it.key() == key; ++it) {
+                    Road &other = m_roads[size_t(*it)];
+                    if (*it != r && other.district == road.district && other.key != road.key)
+                        road.exact = other.exact = true;
+                }
+            }
+            for (Road &road : m_roads) {
+                if (!road.exact && hasVariants(road.key))
+                    road.key = foldVariants(road.key);
+            }
+        }
+    }
+
+    auto beginsWith = [this](qint32 district, QChar c) {
+        QString &starts = m_districts[size_t(district)].roadsBeginWith;
+        if ((c == u'區' || c == u'鄉' || c == u'鎮' || c == u'市') && !starts.contains(c))
+            starts += c;
+    };
+
     m_keySlots.reserve(m_roads.size() + m_roads.size() / 4);
+    m_startSlots.reserve(m_roads.size() / 2);
     m_keys.reserve(m_roads.size() + m_roads.size() / 4);
     for (qint32 r = 0; r < qint32(m_roads.size()); ++r) {
         const Road &road = m_roads[size_t(r)];
         addKey(false, road.district, r, 0);
+        if (!road.key.isEmpty())
+            beginsWith(road.district, road.key.front());
         // 之 in a name (美之城) is stored as the parser reads it (美-城)
         if (road.key.contains(u'-'))
             addKey(false, road.district, r, 0, QString(road.key).replace(u'-', u'之'));
@@ -635,8 +972,10 @@ void ZipIndex::build()
             bool digits = false;
             for (qsizetype i = 0; i < k; ++i)
                 digits = digits || road.key[i].isDigit();
-            if (!digits && road.key.size() - k >= 2 && !isRoadEnd(road.key[k]))
+            if (!digits && road.key.size() - k >= 2 && !isRoadEnd(road.key[k])) {
                 addKey(true, road.district, r, qint32(k));
+                beginsWith(road.district, road.key[k]); // 市場 of 華夏一村市場
+            }
             break;
         }
     }
@@ -705,6 +1044,22 @@ const std::vector<qint32> *ZipIndex::districtsOf(const QString &city) const
 {
     const auto it = m_districtsOfCity.constFind(city);
     return it == m_districtsOfCity.cend() ? nullptr : &*it;
+}
+
+bool ZipIndex::sameName(QStringView written, QStringView name)
+{
+    if (written.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        QChar a = foldVariant(written[i]), b = foldVariant(name[i]);
+        if (a == u'台')
+            a = u'臺';
+        if (b == u'台')
+            b = u'臺';
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 bool ZipIndex::knownDistrictCode(QStringView threeDigits) const

@@ -1,5 +1,6 @@
 #include "zip_lookup.h"
 
+#include "delivery_scope.h"
 #include "scope_rule.h"
 #include "zip_reading.h"
 
@@ -7,6 +8,7 @@
 #include "core/data/database.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <climits>
@@ -111,6 +113,80 @@ ZipExplanation::Decision decisionOf(const ZipIndex &x, qint32 row, bool lone)
     e.rowid = r.rowid;
     e.lone = lone;
     return e;
+}
+
+} // namespace
+
+namespace {
+
+// How far a scope lies from a house: 0 inside its bounds, else the distance
+// in house numbers to its nearer end; -1 where it is of another lane or
+// alley. A scope of the house's own lane or alley is nearer than one of
+// the road it branches off (where the lane stands at its number).
+double distanceTo(const DeliveryScope &d, const AddressParts &a)
+{
+    if (d.kind == DeliveryScope::Kind::Unparsed)
+        return -1;
+    double at = 0;
+    double wider = 0;
+    if (d.alley > 0 || d.lane > 0 || d.laneMain > 0) {
+        if (d.lane != a.Lane)
+            return -1;
+        if (d.alley == a.Alley) {
+            at = a.Number + a.SubNumber / 1000.0;
+        } else if (d.alley == 0 && a.Alley > 0) {
+            at = a.Alley;
+            wider = 10000;
+        } else {
+            return -1;
+        }
+    } else if (a.Lane > 0) {
+        at = a.Lane;
+        wider = 10000;
+    } else if (a.Alley > 0) {
+        return -1;
+    } else {
+        at = a.Number + a.SubNumber / 1000.0;
+    }
+    // a scope of the other side of the street is farther
+    const qint32 side = a.Lane > 0 ? a.Lane : a.Number;
+    if ((d.parity == DeliveryScope::Parity::Odd && side % 2 == 0) || (d.parity == DeliveryScope::Parity::Even && side % 2 != 0))
+        wider += 5;
+    if (d.kind == DeliveryScope::Kind::Whole)
+        return wider;
+    auto place = [](const ScopePoint &p) {
+        return p.n == kOpenEnd ? 1e9 : double(p.n) + (p.s == kOpenEnd ? 0.999 : p.s / 1000.0);
+    };
+    const double lo = place(d.lo), hi = place(d.hi);
+    return wider + (at < lo ? lo - at : at > hi ? at - hi : 0);
+}
+
+// The rows nearest the house, one per scope, at most six, in table order.
+std::vector<ZipExplanation::Decision> nearestRows(const Database &db, std::vector<ZipExplanation::Decision> rows,
+                                                         const AddressParts &house)
+{
+    std::vector<std::pair<double, ZipExplanation::Decision>> scored;
+    QSet<QString> scopes;
+    for (ZipExplanation::Decision &d : rows) {
+        d.scope = db.scalar(QStringLiteral("select SCOOP from RALL1 where rowid = ?"), {{{}, d.rowid}}).toString();
+        const QString key = d.city + d.area + d.road + d.scope;
+        if (scopes.contains(key))
+            continue; // the other rule rows of one scope
+        scopes.insert(key);
+        const double distance = distanceTo(parseDeliveryScope(d.scope), house);
+        if (distance >= 0) {
+            d.scope = d.scope.simplified();
+            scored.emplace_back(distance, d);
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (scored.size() > 6)
+        scored.resize(6);
+    std::sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.second.rowid < b.second.rowid; });
+    std::vector<ZipExplanation::Decision> out;
+    for (auto &s : scored)
+        out.push_back(std::move(s.second));
+    return out;
 }
 
 } // namespace
@@ -301,9 +377,11 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
                               })->length;
     std::erase_if(found, [longest](const Found &f) { return f.length < longest; });
     QStringList codes;
+    bool floorUncovered = false;
     for (const Found &f : found) {
         if (!f.code.isEmpty() && !codes.contains(f.code))
             codes << f.code;
+        floorUncovered = floorUncovered || f.floorUncovered;
     }
     if (codes.size() > 1 && p.writtenCode.size() >= 3) {
         const QString three = p.writtenCode.left(3);
@@ -338,16 +416,28 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
                 m_explain->notes << QStringLiteral("此路在表中列於村里之下：%1").arg(x.road(f.road).stored);
         }
     }
-    if (codes.size() == 1) {
+    const bool floorOpen = std::any_of(found.begin(), found.end(), [](const Found &f) { return f.floorOpen; });
+    if (codes.size() == 1 && !floorUncovered) {
         adopt(found.front());
         setRow(found.front().row);
         out.code = codes.first();
         return out;
     }
-    if (codes.size() > 1) {
+    if (!codes.isEmpty()) {
         out.code = commonThree(codes);
-        if (m_explain)
-            m_explain->notes << QStringLiteral("多處的投遞範圍含此門牌（%1），無法判定").arg(codes.join(u'、'));
+        const bool oneRoad = std::all_of(found.begin(), found.end(), [&](const Found &f) {
+            return f.district == found.front().district && f.road == found.front().road;
+        });
+        if (oneRoad)
+            adopt(found.front());
+        if (m_explain) {
+            if (floorOpen)
+                m_explain->notes << QStringLiteral("未寫樓層，此門牌各樓層的郵遞區號不同（%1%2），無法判定")
+                                        .arg(codes.join(u'、'),
+                                             floorUncovered ? QStringLiteral("，有些樓層表中沒有") : QString());
+            else
+                m_explain->notes << QStringLiteral("多處的投遞範圍含此門牌（%1），無法判定").arg(codes.join(u'、'));
+        }
         return out;
     }
     // roads found, but no scope holds the house: their district's three digits
@@ -369,8 +459,16 @@ LookUpZIP33xe4::Reading LookUpZIP33xe4::readByPlaces(const QString &t)
     });
     if (one)
         adopt(found.front());
-    if (m_explain)
+    if (m_explain) {
         m_explain->notes << QStringLiteral("路名在表中，但沒有投遞範圍含此門牌");
+        // every row of the roads; explain() keeps the nearest
+        m_explain->nearest.clear();
+        for (const Found &f : found) {
+            for (qint32 i : x.rowsOf(x.road(f.road)))
+                m_explain->nearest.push_back(decisionOf(x, i, false));
+        }
+        m_uncoveredHouse = found.front().parts;
+    }
     return out;
 }
 
@@ -463,13 +561,17 @@ ZipExplanation LookUpZIP33xe4::explain(const QString &address)
     m_explain = nullptr;
     e.status = zipStatus(e.code);
     e.parts = *this;
-    // the post office's own words for the rows that decided
-    if (m_db && !e.decisions.empty() && m_db->hasColumn(QStringLiteral("RALL1"), QStringLiteral("SCOOP"))) {
+    // the post office's own words for the rows that decided, and the rows
+    // nearest a house no row holds
+    const bool scopes = m_db && m_db->hasColumn(QStringLiteral("RALL1"), QStringLiteral("SCOOP"));
+    if (scopes) {
         for (ZipExplanation::Decision &d : e.decisions) {
             const QVariant v = m_db->scalar(QStringLiteral("select SCOOP from RALL1 where rowid = ?"), {{{}, d.rowid}});
             d.scope = v.toString().simplified();
         }
     }
+    e.nearest = scopes && e.status != ZipStatus::Full ? nearestRows(*m_db, std::move(e.nearest), m_uncoveredHouse)
+                                                       : std::vector<ZipExplanation::Decision>();
     return e;
 }
 

@@ -56,6 +56,9 @@ struct ZipExplanation {
         QString scope;            // the post office's scope text of the row, when the table keeps it
     };
     std::vector<Decision> decisions; // one per place the written address may stand for
+    // Where the road is known but no row holds the house: the rows of the
+    // road nearest to it, in table order, for the clerk to choose from.
+    std::vector<Decision> nearest;
     QStringList notes;               // choices the table settled, and why
     QString code;
     ZipStatus status = ZipStatus::NotFound;
@@ -118,6 +121,7 @@ private:
     qint64 m_rowid = 0;
     int m_queries = 0;
     ZipExplanation *m_explain = nullptr;
+    AddressParts m_uncoveredHouse; // the house no row held, for the nearest rows
 };
 
 // The codes of many addresses, in order. With more than one thread the

@@ -13,6 +13,12 @@ namespace veldrin::address::reading {
 
 namespace {
 
+// An ASCII digit (the text is normalised: no other digits are left).
+inline bool digit(QChar c)
+{
+    return char16_t(c.unicode() - u'0') < 10;
+}
+
 class PlaceReader {
 public:
     PlaceReader(const ZipIndex &x, QStringView t) : x(x), t(t) {}
@@ -109,6 +115,33 @@ private:
         return false;
     }
 
+    // After a city at j: the same city written again (新北市新北市金山區…, 屏東縣
+    // 屏東縣內埔鄉…, as shop exports join their fields), an old code before it.
+    qsizetype afterRepeatedCity(qsizetype j, const QStringList &cities) const
+    {
+        for (;;) {
+            const qsizetype k = j + oldCodeLength(t.mid(j));
+            // 桃園縣桃園市: the district's former name, no city again
+            std::vector<qint32> ids;
+            qsizetype len = 0;
+            if (districtAt(k, &cities, ids, len))
+                return j;
+            qsizetype taken = 0;
+            for (qsizetype n = std::min<qsizetype>(4, t.size() - k); n >= 2 && taken == 0; --n) {
+                const QChar last = t[k + n - 1];
+                if (last != u'市' && last != u'縣')
+                    continue;
+                if (const QStringList *again = x.citiesCalled(t.mid(k, n))) {
+                    if (std::any_of(again->begin(), again->end(), [&](const QString &c) { return cities.contains(c); }))
+                        taken = n;
+                }
+            }
+            if (taken == 0)
+                return j;
+            j = k + taken;
+        }
+    }
+
     bool at(qsizetype i, Places &p) const
     {
         const QStringList *cityOnly = nullptr;
@@ -120,22 +153,24 @@ private:
             qsizetype len = 0;
             // the district decides between cities of one name (新竹 → 新竹市 or 新竹縣);
             // an old code may stand between them (台北市100中正區)
-            const qsizetype code = oldCodeLength(t.mid(i + n));
-            if (districtAt(i + n + code, cities, p.districts, len)) {
+            const qsizetype after = afterRepeatedCity(i + n, *cities);
+            const qsizetype code = oldCodeLength(t.mid(after));
+            if (districtAt(after + code, cities, p.districts, len)) {
                 p.districtWritten = true;
-                p.roadFrom = i + n + code + len;
+                p.roadFrom = after + code + len;
+                p.endingAt = p.roadFrom - 1;
                 p.cityDistricts.clear();
                 for (const QString &c : *cities) {
                     if (const auto *ds = x.districtsOf(c))
                         p.cityDistricts.insert(p.cityDistricts.end(), ds->begin(), ds->end());
                 }
-                p.cityEnd = i + n + code;
+                p.cityEnd = after + code;
                 return true;
             }
             const QChar last = t[i + n - 1];
             if (!cityOnly && (last == u'市' || last == u'縣')) {
                 cityOnly = cities;
-                cityOnlyLength = n;
+                cityOnlyLength = after - i;
             }
         }
         // A district without its city; a city named in full is not read as
@@ -144,6 +179,7 @@ private:
         if (districtAt(i, nullptr, p.districts, len, !cityOnly)) {
             p.districtWritten = true;
             p.roadFrom = i + len;
+            p.endingAt = p.roadFrom - 1;
             return true;
         }
         if (!cityOnly)
@@ -165,9 +201,7 @@ private:
             const QString &area = x.district(d).area;
             if (area.size() < 3)
                 continue;
-            QString written = t.mid(p.roadFrom, area.size() - 1).toString();
-            written.replace(u'台', u'臺');
-            if (written != QStringView(area).chopped(1))
+            if (!ZipIndex::sameName(t.mid(p.roadFrom, area.size() - 1), QStringView(area).chopped(1)))
                 continue;
             if (area.size() - 1 > stemLength)
                 named.clear();
@@ -195,7 +229,7 @@ private:
             const QChar last = t[p.roadFrom + n - 1];
             if (last != u'區' && last != u'鄉' && last != u'鎮' && last != u'市')
                 continue;
-            QString word = t.mid(p.roadFrom, n).toString();
+            QString word = foldVariants(t.mid(p.roadFrom, n));
             word.replace(u'台', u'臺');
             if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
                 return;
@@ -207,7 +241,7 @@ private:
                     continue;
                 int differ = 0;
                 for (qsizetype k = 0; k + 1 < n; ++k)
-                    differ += area[k] != word[k];
+                    differ += foldVariant(area[k]) != word[k];
                 if (differ == 1)
                     p.nearDistricts.push_back(d);
             }
@@ -234,13 +268,34 @@ struct RoadPick {
 qsizetype neighbourhoodAt(QStringView s, qint32 &lin)
 {
     qsizetype j = 0;
-    while (j < s.size() && (s[j].isDigit() || isNumeralChar(s[j])))
+    while (j < s.size() && (digit(s[j]) || isNumeralChar(s[j])))
         ++j;
     if (j == 0 || j >= s.size() || s[j] != u'鄰')
         return 0;
     const int v = chineseNumber(s.left(j));
     lin = v > 0 ? v : 0;
     return j + 1;
+}
+
+// Whether what follows a road is its house number: nothing, or a number
+// (digits or numerals) before 巷, 弄, 號, 之, -, 鄰, a floor or a blank; or
+// the 段 of a road stored without it.
+bool numbersFollow(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    if (i >= s.size() || s[i] == u'段' || s[i] == u'-' || s[i] == u'之')
+        return true;
+    const qsizetype start = i;
+    while (i < s.size() && (digit(s[i]) || isNumeralChar(s[i])))
+        ++i;
+    if (i == start)
+        return false;
+    if (i >= s.size())
+        return true;
+    static const QString units = QStringLiteral("巷弄號之-附鄰樓Ff層室 段");
+    return units.contains(s[i]);
 }
 
 // The readings of the road of district d at the start of r (in road-key
@@ -255,7 +310,7 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
         if (r[k - 1] == u'里' || r[k - 1] == u'村') {
             bool digits = false;
             for (qsizetype i = 0; i < k; ++i)
-                digits = digits || r[i].isDigit();
+                digits = digits || digit(r[i]);
             if (!digits)
                 village = k;
             break;
@@ -302,73 +357,96 @@ std::vector<RoadPick> pickRoads(const ZipIndex &x, qint32 d, const QString &r)
     const ZipIndex::RoadMatch filed = x.longestRoad(d, rest, true);
     if (filed && filed.length > plain.length)
         add(filed, rest, skipped, lin).byVillage = true;
-    if (!picks.empty())
+    // a road read short (仁愛 of 仁愛里文華路1069號) leaves the sections of the
+    // road written after it to be tried, and so does a road found only under
+    // a village (萬興里二溪路 beside 二溪路１段…７段)
+    if (std::any_of(picks.begin(), picks.end(), [](const RoadPick &p) { return numbersFollow(p.after) && !p.byVillage; }))
         return picks;
     // a road with sections written without one (重慶南路122號): every section;
     // the name ends at the first number that is no part of it (新港3街58號)
-    if (village > 0 && skipped == village)
-        rest = r; // what looked like a village may begin the name (美村路)
-    qsizetype name = 0;
-    while (name < rest.size()) {
-        if (!rest[name].isDigit()) {
-            ++name;
-            continue;
+    auto sectionsOf = [&](QStringView from, bool villageIgnored) {
+        if (!x.mayBegin(false, d, from))
+            return false; // no road of the district begins so
+        qsizetype name = 0;
+        static const QString houseUnits = QStringLiteral("號巷弄之-樓");
+        while (name < from.size()) {
+            if (isNumeralChar(from[name])) {
+                // a house number in numerals (樹林街五百四十六號), not a numeral of the name
+                qsizetype end = name;
+                while (end < from.size() && isNumeralChar(from[end]))
+                    ++end;
+                if (end == from.size() || houseUnits.contains(from[end]))
+                    break;
+                name = end;
+                continue;
+            }
+            if (!digit(from[name])) {
+                ++name;
+                continue;
+            }
+            qsizetype end = name;
+            while (end < from.size() && digit(from[end]))
+                ++end;
+            if (end < from.size() && (from[end] == u'路' || from[end] == u'街' || from[end] == u'道')) {
+                name = end;
+                continue;
+            }
+            break;
         }
-        qsizetype end = name;
-        while (end < rest.size() && rest[end].isDigit())
-            ++end;
-        if (end < rest.size() && (rest[end] == u'路' || rest[end] == u'街' || rest[end] == u'道')) {
-            name = end;
-            continue;
-        }
-        break;
-    }
-    if (name >= 2 && name < rest.size()) {
+        if (name < 2 || name >= from.size())
+            return false;
         RoadPick p;
-        QString key = rest.left(name).toString();
+        QString key = from.left(name).toString();
         for (int section = 1; section <= 12; ++section) {
             key.truncate(name);
             key += QString::number(section) + u'段';
             for (qint32 r : x.roadsKeyed(d, key))
                 p.roads.append(r);
         }
-        if (!p.roads.isEmpty()) {
-            p.after = rest.mid(name).toString();
-            p.length = (r.size() - rest.size()) + name;
-            p.lin = lin;
-            p.sectionLeftOut = true;
-            picks.push_back(std::move(p));
-        }
+        if (p.roads.isEmpty())
+            return false;
+        p.after = from.mid(name).toString();
+        p.length = (r.size() - from.size()) + name;
+        p.lin = lin;
+        p.sectionLeftOut = true;
+        p.villageIgnored = villageIgnored;
+        picks.push_back(std::move(p));
+        return true;
+    };
+    // what looked like a village may begin the name (美村路); else the road after the village
+    if (village > 0 && skipped == village) {
+        if (!sectionsOf(r, false))
+            sectionsOf(rest, true);
+    } else {
+        sectionsOf(rest, false);
     }
     return picks;
 }
 
-// Whether what follows a road is its house number: nothing, or a number
-// (digits or numerals) before 巷, 弄, 號, 之, -, 鄰, a floor or a blank; or
-// the 段 of a road stored without it.
-bool numbersFollow(QStringView s)
+
+// Whether a road read at the start of `text`, followed by `after`, is the
+// start of a place's name instead (金山 of 金山區, 內埔 of 內埔鄉).
+bool placeFollows(const ZipIndex &x, QStringView text, QStringView after)
 {
-    qsizetype i = 0;
-    while (i < s.size() && s[i] == u' ')
-        ++i;
-    if (i >= s.size() || s[i] == u'段' || s[i] == u'-' || s[i] == u'之')
-        return true;
-    const qsizetype start = i;
-    while (i < s.size() && (s[i].isDigit() || isNumeralChar(s[i])))
-        ++i;
-    if (i == start)
+    if (after.isEmpty())
         return false;
-    if (i >= s.size())
-        return true;
-    static const QString units = QStringLiteral("巷弄號之-附鄰樓Ff層室 段");
-    return units.contains(s[i]);
+    const QChar c = after.front();
+    if (c != u'區' && c != u'鄉' && c != u'鎮' && c != u'市' && c != u'縣')
+        return false;
+    const qsizetype end = text.size() - after.size() + 1;
+    for (qsizetype n = 2; n <= 4 && n <= end; ++n) {
+        const QStringView name = text.mid(end - n, n);
+        if (x.districtsNamed(name) || x.citiesCalled(name) || (n >= 3 && x.districtsByStem(name.chopped(1))))
+            return true;
+    }
+    return false;
 }
 
 // Whether s begins with a section (2段): the road matched is shorter than the one written.
 bool sectionFollows(QStringView s)
 {
     qsizetype i = 0;
-    while (i < s.size() && (s[i].isDigit() || isNumeralChar(s[i])))
+    while (i < s.size() && (digit(s[i]) || isNumeralChar(s[i])))
         ++i;
     return i > 0 && i < s.size() && s[i] == u'段';
 }
@@ -389,9 +467,14 @@ AddressParts numbersOf(const HouseNumber &h)
 // else the first row whose rule holds the house, where the rows of a scope of
 // the address's own alley (28弄雙52號至66號, 319弄全), then of its own lane
 // (111巷全), come before the wider scopes, which the table may list first
-// and whose rules also take lanes and alleys by their number. Without a
-// house number only a road of one code answers. -1 when none.
-qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressParts &a, bool numbered, bool *lone)
+// and whose rules also take lanes and alleys by their number. Rows of a
+// scope limited to floors (3號15樓) decide only for a house of the written
+// floor and come before the rows without floors; where no floor is written
+// and the floors of the house have other codes, those rows go to
+// `floorOpen`. Without a house number only a road of one code answers. -1
+// when none.
+qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressParts &a, bool numbered, bool *lone,
+                  std::vector<qint32> *floorOpen)
 {
     const std::span<const qint32> rows = x.rowsOf(road);
     *lone = rows.size() == 1;
@@ -417,35 +500,181 @@ qint32 decideRoad(const ZipIndex &x, const ZipIndex::Road &road, const AddressPa
     };
     // rules of a lane's range that take its alleys by number (n, o, p)
     static const QString alleyRanges = QStringLiteral("nop");
+    // the alley of a row: its column, or for a house with sub-numbers in an
+    // alley (174巷27弄1之3號, whose rule names the lane only) its scope's
+    auto rowAlley = [&](const ZipIndex::Row &r) {
+        if (r.ALLEY != 0 || r.label != u'e')
+            return r.ALLEY;
+        const ZipIndex::Limits *f = x.limitsOf(r);
+        return f ? f->alley : 0;
+    };
     auto alleyScope = [&](size_t k) {
         const ZipIndex::Row &r = x.row(rows[k]);
-        return a.Alley > 0 && r.LANE == a.Lane && r.ALLEY == a.Alley && !alleyRanges.contains(r.label);
+        return a.Alley > 0 && r.LANE == a.Lane && rowAlley(r) == a.Alley && !alleyRanges.contains(r.label);
     };
     auto laneScope = [&](size_t k) {
         const ZipIndex::Row &r = x.row(rows[k]);
-        return a.Lane > 0 && r.LANE == a.Lane && ((r.ALLEY == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label))
-            && !rangeEnd(k);
+        return a.Lane > 0 && r.LANE == a.Lane
+            && ((rowAlley(r) == 0 && r.ALLEY1 == 0) || alleyRanges.contains(r.label)) && !rangeEnd(k);
+    };
+    // The floors of a building concern its own houses, not a lane off the
+    // road; a side of a lane off a sub-number, the houses of the lane (the
+    // sub-number as the address is read: 159之11巷100號 is 159, lane 11, 100).
+    auto fit = [&](size_t k) {
+        const ZipIndex::Limits *f = x.limitsOf(x.row(rows[k]));
+        if (!f)
+            return FloorFit::NoFloors;
+        if (f->laneSide != 0 && f->laneSide != (a.SubNumber % 2 != 0 ? 1 : 2))
+            return FloorFit::Outside;
+        if (f->lo == 0 && f->hi == 0)
+            return FloorFit::NoFloors;
+        if (f->lane != a.Lane || f->alley != a.Alley)
+            return FloorFit::Outside;
+        return floorFit(f->lo, f->hi, a.Floor);
+    };
+    // A house with sub-numbers in a lane (174巷連 1之18號以下) is a house of
+    // the lane itself: an alley of the lane stands at the house number it
+    // branches off at; a house of one alley is none of another.
+    AddressParts atAlley = a;
+    atAlley.Number = a.Alley;
+    atAlley.SubNumber = 0;
+    auto holds = [&](size_t k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        if (r.label == u'e' && r.LANE > 0 && a.Alley > 0) {
+            if (const ZipIndex::Limits *f = x.limitsOf(r)) {
+                if (f->alley == 0)
+                    return detail::matchRule(r.label, r, atAlley);
+                if (f->alley != a.Alley)
+                    return false;
+            }
+        }
+        return detail::matchRule(r.label, r, a);
     };
     // With a sub-number, a row that tests it goes before one that does not
     // (283巷 1號 is written as a rule for every 1之n).
     static const QString subRules = QStringLiteral("3489ABCDEFGaefgjk\x7F");
     const bool sub = a.SubNumber > 0;
     auto any = [](size_t) { return true; };
+    qint32 decided = -1;
     for (const auto &own : {std::function<bool(size_t)>(alleyScope), std::function<bool(size_t)>(laneScope),
                             std::function<bool(size_t)>(any)}) {
         for (const bool testsSub : {true, false}) {
             if (testsSub && !sub)
                 continue;
-            for (size_t k = 0; k < rows.size(); ++k) {
-                const ZipIndex::Row &r = x.row(rows[k]);
-                if (sub && testsSub != (subRules.contains(r.label) || r.label.unicode() == 0x80))
-                    continue;
-                if (own(k) && detail::matchRule(r.label, r, a))
-                    return rows[k];
+            for (const FloorFit wanted : {FloorFit::Inside, FloorFit::NoFloors}) {
+                for (size_t k = 0; k < rows.size() && decided < 0; ++k) {
+                    const ZipIndex::Row &r = x.row(rows[k]);
+                    if (sub && testsSub != (subRules.contains(r.label) || r.label.unicode() == 0x80))
+                        continue;
+                    if (fit(k) == wanted && own(k) && holds(k))
+                        decided = rows[k];
+                }
             }
         }
     }
-    return -1;
+    // no floor written: the floors of the house that have codes of their own
+    for (size_t k = 0; floorOpen && a.Floor == 0 && k < rows.size(); ++k) {
+        const ZipIndex::Row &r = x.row(rows[k]);
+        if (fit(k) == FloorFit::Open && holds(k) && (decided < 0 || r.zip != x.row(decided).zip))
+            floorOpen->push_back(rows[k]);
+    }
+    return decided;
+}
+
+// The places written again after the district, as shop exports join their
+// county and district fields to an address line that has them too
+// (臺北市中正區臺北市中正區…, 100 臺北市 中正區 100臺北市中正區…, with the
+// country in front): old codes, the country, the city in any of its names
+// and the district in full. A district of the city other than the one read
+// is taken beside it; the road then decides between them.
+void skipRepeatedPlaces(const ZipIndex &x, Places &p, QStringView t)
+{
+    static const char16_t *const kCountries[] = {u"中華民國", u"臺灣省", u"台灣省", u"臺灣", u"台灣"};
+    QStringList cities;
+    for (qint32 d : p.districts) {
+        if (!cities.contains(x.district(d).city))
+            cities << x.district(d).city;
+    }
+    // a district of the cities in full, or with a former ending (板橋市)
+    auto districtNamed = [&](qsizetype at, qsizetype &len) -> const std::vector<qint32> * {
+        // a district read, also one whose name has no such ending (釣魚臺, 東沙群島)
+        for (qint32 d : p.districts) {
+            const QString &area = x.district(d).area;
+            if (ZipIndex::sameName(t.mid(at, area.size()), area)) {
+                len = area.size();
+                return x.districtsNamed(area);
+            }
+        }
+        for (qsizetype n = std::min<qsizetype>(5, t.size() - at); n >= 2; --n) {
+            const QChar last = t[at + n - 1];
+            if (last != u'區' && last != u'鄉' && last != u'鎮' && last != u'市')
+                continue;
+            // 東勢鄉 is a township of 雲林縣 and the former name of 東勢區 of 臺中市
+            for (const std::vector<qint32> *ds :
+                 {x.districtsNamed(t.mid(at, n)), n >= 3 ? x.districtsByStem(t.mid(at, n - 1)) : nullptr}) {
+                if (ds && std::any_of(ds->begin(), ds->end(), [&](qint32 d) { return cities.contains(x.district(d).city); })) {
+                    len = n;
+                    return ds;
+                }
+            }
+        }
+        return nullptr;
+    };
+    // a road of the district that begins with the name (東山市場, 內埔市場) is no place written again
+    auto roadAt = [&](qsizetype at) {
+        const QString key = roadKey(t.mid(at, 16));
+        return std::any_of(p.districts.begin(), p.districts.end(), [&](qint32 d) {
+            const ZipIndex::RoadMatch m = x.longestRoad(d, key);
+            return m.length >= 2 && !placeFollows(x, key, QStringView(key).mid(m.length));
+        });
+    };
+    for (int guard = 0; guard < 8; ++guard) {
+        if (roadAt(p.roadFrom))
+            return;
+        const qsizetype code = p.roadFrom + oldCodeLength(t.mid(p.roadFrom));
+        qsizetype at = code;
+        for (const char16_t *c : kCountries) {
+            if (t.mid(at).startsWith(QStringView(c))) {
+                at += QStringView(c).size();
+                at += oldCodeLength(t.mid(at));
+                break;
+            }
+        }
+        // the city, in any of its names, before its district or at the end of the places
+        qsizetype city = 0;
+        for (qsizetype n = std::min<qsizetype>(4, t.size() - at); n >= 2 && city == 0; --n) {
+            const QStringList *named = x.citiesCalled(t.mid(at, n));
+            if (!named || !std::any_of(named->begin(), named->end(), [&](const QString &c) { return cities.contains(c); }))
+                continue;
+            const QChar last = t[at + n - 1];
+            qsizetype len = 0;
+            if (last == u'市' || last == u'縣' || districtNamed(at + n + oldCodeLength(t.mid(at + n)), len))
+                city = n;
+        }
+        if (city > 0) {
+            at += city;
+            at += oldCodeLength(t.mid(at));
+        }
+        qsizetype len = 0;
+        if (const std::vector<qint32> *ds = districtNamed(at, len)) {
+            for (qint32 d : *ds) {
+                if (cities.contains(x.district(d).city) && std::find(p.districts.begin(), p.districts.end(), d) == p.districts.end())
+                    p.districts.push_back(d);
+            }
+            at += len;
+            p.endingAt = at - 1;
+        } else if (city == 0) {
+            // nothing more of the places: a code alone, when a name follows (the
+            // country alone may begin the road: 台灣大道)
+            static const QString units = QStringLiteral("號巷弄之樓鄰段-");
+            if (code > p.roadFrom && code < t.size() && !t[code].isDigit() && !units.contains(t[code]))
+                p.roadFrom = code;
+            return;
+        }
+        if (at == p.roadFrom)
+            return;
+        p.roadFrom = at;
+    }
 }
 
 } // namespace
@@ -484,65 +713,91 @@ QString describe(const ZipIndex::District &d)
 // with how well it reads and the row that decides its code.
 std::vector<Found> readRoads(const ZipIndex &x, Places &p, const QString &t, QString &rest, int &queries)
 {
-    // a city or district written twice (臺北市中正區中正區…)
-    if (p.districtWritten) {
-        const ZipIndex::District &d = x.district(p.districts.front());
-        for (const QString &name : {d.area, d.city}) {
-            QString written = t.mid(p.roadFrom, name.size());
-            written.replace(u'台', u'臺');
-            if (written == name)
-                p.roadFrom += name.size();
-        }
-    }
+    if (p.districtWritten)
+        skipRepeatedPlaces(x, p, t);
     rest = roadKey(QStringView(t).mid(p.roadFrom));
 
     std::vector<Found> found;
-    for (qint32 d : p.districts) {
-        for (const RoadPick &pick : pickRoads(x, d, rest)) {
-            if (sectionFollows(pick.after))
-                continue; // a road of that name, but without the section written
-            const HouseNumber h = readHouseNumber(pick.after);
-            AddressParts a = numbersOf(h);
-            if (a.Lin == 0)
-                a.Lin = pick.lin;
-            // Ranks: a road read short leaves words before the number
-            // (四維 of 四維三路, 泰雅一路 of 泰雅一路五八九巷牛頭246號); no road
-            // of the name written, only one filed under a village or with
-            // sections; a village written but not in the road's name; a
-            // lone row whose rule does not hold the house.
-            int rank = 0;
-            if (!numbersFollow(pick.after) || (!h.numbered && pick.after.contains(u'號')))
-                rank += 8;
-            if (pick.byVillage || pick.sectionLeftOut)
-                rank += 4;
-            if (pick.villageIgnored)
-                rank += 2;
-            for (qint32 roadId : pick.roads) {
-                const ZipIndex::Road &road = x.road(roadId);
-                Found f;
-                f.district = d;
-                f.road = roadId;
-                f.parts = a;
-                f.byVillage = pick.byVillage;
-                f.rank = rank;
-                f.length = pick.length;
-                ++queries;
-                f.row = decideRoad(x, road, a, h.numbered, &f.lone);
-                if (f.lone && !detail::matchRule(x.row(f.row).label, x.row(f.row), a))
-                    f.rank += 1;
-                if (f.row >= 0) {
-                    const QString &code = x.code(x.row(f.row));
-                    // a code outside every district is no answer
-                    if (code.size() > 3 && x.knownDistrictCode(QStringView(code).left(3)))
-                        f.code = code;
-                    else
-                        f.row = -1;
+    auto read = [&](const QString &text, const std::vector<qint32> &districts, qsizetype shorter) {
+        for (qint32 d : districts) {
+            for (const RoadPick &pick : pickRoads(x, d, text)) {
+                if (sectionFollows(pick.after))
+                    continue; // a road of that name, but without the section written
+                if (placeFollows(x, text, pick.after))
+                    continue; // 金山 of 金山區中山路: the name of a place, no road
+                const HouseNumber h = readHouseNumber(pick.after);
+                AddressParts a = numbersOf(h);
+                if (a.Lin == 0)
+                    a.Lin = pick.lin;
+                // Ranks: a road read short leaves words before the number
+                // (四維 of 四維三路, 泰雅一路 of 泰雅一路五八九巷牛頭246號); no road
+                // of the name written, only one filed under a village or with
+                // sections; a village written but not in the road's name; a
+                // lone row whose rule does not hold the house.
+                int rank = 0;
+                if (!numbersFollow(pick.after) || (!h.numbered && pick.after.contains(u'號')))
+                    rank += 8;
+                if (pick.byVillage || pick.sectionLeftOut)
+                    rank += 4;
+                if (pick.villageIgnored)
+                    rank += 2;
+                for (qint32 roadId : pick.roads) {
+                    const ZipIndex::Road &road = x.road(roadId);
+                    Found f;
+                    f.district = d;
+                    f.road = roadId;
+                    f.parts = a;
+                    f.byVillage = pick.byVillage;
+                    f.rank = rank;
+                    f.length = pick.length - shorter;
+                    ++queries;
+                    std::vector<qint32> floorOpen;
+                    f.row = decideRoad(x, road, a, h.numbered, &f.lone, &floorOpen);
+                    if (f.lone && !detail::matchRule(x.row(f.row).label, x.row(f.row), a))
+                        f.rank += 1;
+                    auto codeOf = [&](Found &e) {
+                        if (e.row < 0)
+                            return;
+                        const QString &code = x.code(x.row(e.row));
+                        // a code outside every district is no answer
+                        if (code.size() > 3 && x.knownDistrictCode(QStringView(code).left(3)))
+                            e.code = code;
+                        else
+                            e.row = -1;
+                    };
+                    codeOf(f);
+                    f.floorOpen = !floorOpen.empty();
+                    // the floors the writing leaves open, each a reading of its own
+                    for (qint32 other : floorOpen) {
+                        Found o = f;
+                        o.row = other;
+                        o.lone = false;
+                        o.code.clear();
+                        o.floorUncovered = f.row < 0;
+                        codeOf(o);
+                        found.push_back(std::move(o));
+                    }
+                    found.push_back(std::move(f));
                 }
-                found.push_back(std::move(f));
             }
         }
-    }
+    };
+    read(rest, p.districts, 0);
 
+    // The district's ending may begin the road (清水鎮政路: 清水 and 鎮政路,
+    // 中山市民大道: 中山 and 市民大道): read so too, where a road of the
+    // district begins with it. Both readings end where the road ends; where
+    // both find a road, neither is preferred.
+    if (p.districtWritten && p.roadFrom > 0 && p.endingAt == p.roadFrom - 1) {
+        const QChar ending = t[p.endingAt];
+        std::vector<qint32> ofEnding;
+        for (qint32 d : p.districts) {
+            if (x.district(d).roadsBeginWith.contains(ending))
+                ofEnding.push_back(d);
+        }
+        if (!ofEnding.empty())
+            read(roadKey(QStringView(t).mid(p.roadFrom - 1)), ofEnding, 1);
+    }
     return found;
 }
 

@@ -3,6 +3,7 @@
 // (see zip_lookup.h); internal to the lookup.
 #include "address_parser.h"
 #include "address_text.h"
+#include "delivery_scope.h"
 #include "zip_index.h"
 
 #include <QString>
@@ -15,6 +16,7 @@ struct Places {
     std::vector<qint32> districts; // the places the address may stand for
     bool districtWritten = false;  // a district or township was named (not only a city)
     qsizetype roadFrom = 0;        // where the road begins
+    qsizetype endingAt = -1;       // the last character of the district's name as written (區, 鄉, 鎮, 市 may begin the road)
     QString writtenCode;           // an old code written in front
     // A district written without its ending (臺北市大安忠孝東路) is only
     // taken when a road of it follows; else the city alone is read.
@@ -44,6 +46,8 @@ struct Found {
     qint32 row = -1;
     bool lone = false;
     bool byVillage = false;
+    bool floorOpen = false;      // the house's floors have codes of their own, and no floor is written
+    bool floorUncovered = false; // of those floors, some have no code at all
     int rank = 0;
     qsizetype length = 0;
     AddressParts parts;

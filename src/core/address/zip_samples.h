@@ -42,6 +42,8 @@ struct AccuracyReport {
     int placeableWholeRoadTotal = 0, placeableWholeRoadHits = 0;
     int openTotal = 0, openHits = 0; // expected only three digits or nothing: the writing leaves a choice
     int fullBefore = 0;                  // addresses given a full code
+    int wrongFull = 0;                   // given a full code other than the table's
+    QMap<QString, int> wrongByForm;      // form → wrong full codes
     QMap<QString, int> missesByCause;    // cause → misses
     QMap<QString, QPair<int, int>> byForm; // form → (hits, total)
     QMap<QString, QPair<int, int>> byPattern;
@@ -55,6 +57,8 @@ struct AccuracyReport {
     }
     // The weakest share among the forms used at least `minimum` times.
     double weakestForm(int minimum, QString *form = nullptr) const;
+    // The largest share of wrong full codes among the forms.
+    double worstWrongForm(QString *form = nullptr) const;
     QString text() const;
 };
 

@@ -1,5 +1,7 @@
 #include "prompt.h"
 
+#include "shown_text.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -200,7 +202,10 @@ Answer ConsolePrompt::box(const QString &text, const QString &caption, Buttons b
         std::fputc('\n', stderr);
         m_lineOpen = false;
     }
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(terminalSafe(caption)), qUtf8Printable(terminalSafe(text)));
+    // A question nobody answers here: say how to answer it.
+    if (!m_assumeYes && buttons != Buttons::Ok && buttons != Buttons::RetryCancel)
+        std::fputs("（未確認：加上 --yes 即表示確認）\n", stderr);
     switch (buttons) {
     case Buttons::Ok:
         return Answer::Ok;

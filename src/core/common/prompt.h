@@ -97,8 +97,10 @@ private:
     std::optional<Scripted> next();
 };
 
-// For veldrin-cli: messages go to stderr; questions take their default
-// (confirmations are answered by `assumeYes`). Progress is silent unless
+// For veldrin-cli: messages go to stderr (made safe for a terminal);
+// questions take their default (confirmations are answered by `assumeYes`;
+// without it a question is followed by a line saying that --yes confirms).
+// Progress is silent unless
 // turned on with showProgress: then it goes to stderr, on a terminal as one
 // line rewritten in place, otherwise as a line each time the step's text
 // changes (the caller decides how often that is).

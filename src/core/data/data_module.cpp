@@ -110,9 +110,11 @@ void Dm::defineDatasets()
         textField(QStringLiteral("銷貨單編號"), 30), {QStringLiteral("交寄日期"), FieldType::Date},
         {QStringLiteral("希望到達時間"), FieldType::Short}, {QStringLiteral("長"), FieldType::Short},
         {QStringLiteral("寬"), FieldType::Short}, {QStringLiteral("高"), FieldType::Short},
-        {QStringLiteral("保價金額"), FieldType::Long}, textField(QStringLiteral("品名"), 20),
+        // 品名 and 原產地 as the file has them: the save says when the
+        // contents row's 20 characters cut one.
+        {QStringLiteral("保價金額"), FieldType::Long}, textField(QStringLiteral("品名"), 255),
         {QStringLiteral("淨重"), FieldType::Double}, {QStringLiteral("數量"), FieldType::Short},
-        {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 20),
+        {QStringLiteral("申報價值"), FieldType::Long}, textField(QStringLiteral("原產地"), 255),
         {QStringLiteral("flag"), FieldType::Bool}, {QStringLiteral("Rec"), FieldType::Long},
     });
     cds郵資彙計.setFieldDefs({textField(QStringLiteral("使用單位編號"), 10), {QStringLiteral("郵資"), FieldType::Long},

@@ -4,6 +4,7 @@
 #include "sql_dialect.h"
 
 #include "core/common/resources.h"
+#include "core/common/secret_memory.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -282,11 +283,15 @@ Database Database::connect(const QString &connection, const PgOptions &options)
         info.options.emplace_back(QStringLiteral("application_name"), QStringLiteral("veldrin"));
     if (!options.productFolder.isEmpty() && info.value(QStringLiteral("passfile")).isEmpty()) {
         const QString own = pg::passwordFile(options.productFolder);
-        if (QFileInfo::exists(own))
+        if (QFileInfo::exists(own)) {
+            protectSecretsInMemory(); // libpq reads the password from it into this process
             info.options.emplace_back(QStringLiteral("passfile"), own);
+        }
     }
-    if (!options.password.isEmpty())
+    if (!options.password.isEmpty()) {
+        protectSecretsInMemory();
         info.options.emplace_back(QStringLiteral("password"), options.password);
+    }
     const QString full = info.text();
 
     Database db;

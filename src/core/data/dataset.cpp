@@ -508,7 +508,7 @@ void Dataset::post()
                 back = !d->stored[i] || sameValue(row->values[i], row->original[i]);
             if (back) {
                 d->setStatus(row, RowStatus::Unchanged);
-                row->original.clear();
+                row->dropOriginal();
             }
         }
     }

@@ -224,7 +224,7 @@ void Dataset::Impl::reloadRow(Row *r, const Database &database)
     for (int j = 0; j < idx.size(); ++j)
         values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
     setRowValues(r, std::move(values));
-    r->original.clear();
+    r->dropOriginal();
     setStatus(r, RowStatus::Unchanged);
     computeCalc(r->values);
     if (pos >= 0) {
@@ -287,7 +287,7 @@ int Dataset::takeStoredValues(const QStringList &names, const QVector<StoredRow>
                     back = !d->stored[i] || sameValue(r->values[i], r->original[i]);
                 if (back) {
                     d->setStatus(r, RowStatus::Unchanged);
-                    r->original.clear();
+                    r->dropOriginal();
                 }
             }
             d->computeCalc(r->values);
@@ -331,7 +331,7 @@ void Dataset::cancelUpdates()
         if (r->status != RowStatus::Unchanged) {
             if (!r->original.isEmpty())
                 d->setRowValues(r.get(), r->original);
-            r->original.clear();
+            r->dropOriginal();
             r->status = RowStatus::Unchanged;
             d->computeCalc(r->values);
         }
@@ -359,7 +359,7 @@ void Dataset::mergeChangeLog()
             continue;
         }
         r->status = RowStatus::Unchanged;
-        r->original.clear();
+        r->dropOriginal();
     }
     d->pending.clear();
     if (!deleted)

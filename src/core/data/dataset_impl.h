@@ -26,6 +26,9 @@ struct Row {
     Bookmark id = 0;
     double seq = 0;         // natural (unindexed) order
     qint64 changeSeq = 0;   // order of the change, for applying
+    // Forgets the loaded values and their memory (clear() would keep the
+    // buffer: a day of 20,000 changed rows held 40 MB after saving).
+    void dropOriginal() { QVector<QVariant>().swap(original); }
 };
 
 struct IndexKey {

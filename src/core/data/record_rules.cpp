@@ -263,6 +263,11 @@ void installRecordRules(Dm &dm)
     installGeneratedCode(dm, dm.cdsSender, QStringLiteral("寄件人資料"), QStringLiteral("使用單位編號"), QStringLiteral("A00"));
     installDeleteQuestion(dm, dm.cdsSender, QStringLiteral("寄件者"), QStringLiteral("公司名稱"));
     installSaveAfterPost(dm, dm.cdsSender);
+    // A new sender prints the blank-paper note, not nothing.
+    chain(dm.cdsSender.onNewRecord, [](Dataset &row) {
+        for (int i = 0; i < int(SenderPartDefaults.size()); ++i)
+            row.setValue(QStringLiteral("A%1").arg(i + 1), SenderPartDefaults[size_t(i)]);
+    });
 
     // Recipients: code, question, save, and their history on the history page.
     installGeneratedCode(dm, dm.cdsCustomer, QStringLiteral("收件人資料"), QStringLiteral("客戶編號"), QStringLiteral("A0000"));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,12 @@ void installRecordRules(Dm &dm);
 // previous posting first; when that save fails nothing is dropped and false
 // is returned.
 bool reloadPostingContents(Dm &dm);
+
+// ---- senders
+// The parts switches A1 … A5 a new sender starts with: the four parts of the
+// blank-paper note; A5 (the fifth part of the letter classes) has no
+// blank-paper page.
+inline constexpr std::array<bool, 5> SenderPartDefaults{true, true, true, true, false};
 
 // ---- generated codes
 // The code after `last`: its trailing digits plus one, zero-padded to the

@@ -5,6 +5,7 @@
 #include "core/common/prompt.h"
 #include "core/common/resources.h"
 #include "postage.h"
+#include "record_rules.h"
 #include "sql_dialect.h"
 
 #include "core/masterdata/categories.h"
@@ -84,6 +85,19 @@ std::vector<UpgradeStep> buildSteps()
     // Passwords an older installation kept in the clear are hashed at once,
     // not left readable in the file until each user's next login.
     s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
+    // Senders made before new senders got their parts printed nothing on
+    // blank paper: those that never had a part chosen get the defaults. A
+    // part switched off in the print dialog is stored false, not empty.
+    s.push_back({19, QStringLiteral("寄件人空白紙聯別預設"), [](const Database &db) {
+                     if (!db.tableExists(QStringLiteral("寄件人資料")))
+                         return; // reported by step 3
+                     Params values;
+                     for (int i = 0; i < int(SenderPartDefaults.size()); ++i)
+                         values.push_back({QStringLiteral("a%1").arg(i + 1), SenderPartDefaults[size_t(i)]});
+                     db.exec(QStringLiteral("update 寄件人資料 set A1 = :a1, A2 = :a2, A3 = :a3, A4 = :a4, A5 = :a5 "
+                                            "where A1 is null and A2 is null and A3 is null and A4 is null and A5 is null"),
+                             values);
+                 }});
     return s;
 }
 

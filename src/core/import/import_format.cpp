@@ -1,12 +1,13 @@
 #include "import_format.h"
 
+#include "core/common/input_file.h"
+#include "core/common/output_file.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace veldrin::import {
@@ -317,19 +318,7 @@ bool setFormatColumns(Dm &dm, const QString &name, const QVector<QPair<QString, 
 
 bool exportFormatTo(const ImportFormat &format, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(formatText(format).toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeOutputFile(path, formatText(format).toUtf8(), error);
 }
 
 bool exportFormat(Dm &dm, Prompt &prompt, const QString &folder)
@@ -358,16 +347,13 @@ bool exportFormat(Dm &dm, Prompt &prompt, const QString &folder)
 
 bool importFormatFrom(Dm &dm, Prompt &prompt, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompt.error(QStringLiteral("開啟檔案發生問題\n%1").arg(file.errorString()));
+    QByteArray bytes;
+    QString readError;
+    if (!readInputFile(path, kMaxFormatFile, &bytes, &readError)) {
+        const bool tooLarge = readError == inputTooLarge(path, kMaxFormatFile);
+        prompt.error(tooLarge ? QStringLiteral("檔案不是匯入格式檔") : QStringLiteral("開啟檔案發生問題\n%1").arg(readError));
         return false;
     }
-    if (file.size() > kMaxFormatFile) {
-        prompt.error(QStringLiteral("檔案不是匯入格式檔"));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError()) { // saved by a Windows editor in the ANSI code page

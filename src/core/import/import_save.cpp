@@ -21,6 +21,7 @@ namespace veldrin::import {
 namespace {
 
 const QString kPostings = QStringLiteral("交寄郵件歷史檔");
+constexpr int kContentsTextLimit = 20; // 內裝物品明細.名稱 and 原產國
 
 struct District {
     int cityId = 0;
@@ -326,6 +327,13 @@ SaveResult ImportSession::save()
                     set(cInsuredAmount, at(fInsured));
                 }
                 set(cScope, scope);
+                // The contents row holds 20 characters of a text: said, never cut unseen.
+                if (contentsRows)
+                    for (const auto &[field, title] : {std::pair{fItem, QStringLiteral("品名")}, std::pair{fOrigin, QStringLiteral("原產地")}}) {
+                        const QString t = at(field).toString();
+                        if (t.size() > kContentsTextLimit)
+                            note(QStringLiteral("%1超過 %2 個字，只存入「%3」").arg(title).arg(kContentsTextLimit).arg(t.left(kContentsTextLimit)));
+                    }
 
                 // 4. postage by the rules of the workspace
                 if (k <= 6) {
@@ -377,7 +385,7 @@ SaveResult ImportSession::save()
                     if (contentsRows) {
                         const auto text20 = [&at](int f) {
                             const QString t = at(f).toString();
-                            return t.isEmpty() ? QVariant() : QVariant(t.left(20));
+                            return t.isEmpty() ? QVariant() : QVariant(t.left(kContentsTextLimit));
                         };
                         const auto number = [&at](int f) {
                             const QVariant x = at(f);
@@ -420,7 +428,17 @@ SaveResult ImportSession::save()
     result.postings = postingsWritten;
     result.contents = contentsWritten;
     result.notes += notes;
-    m_prompt.info(QStringLiteral("資料已正確儲存!"));
+    // The closing word counts what of the file did not become postings, and why.
+    QString done = QStringLiteral("資料已正確儲存!");
+    if (const QVector<RowIssue> dropped = droppedRows(); !dropped.isEmpty()) {
+        done += QStringLiteral("\n已匯入 %1 筆，共 %2 件郵件；未匯入 %3 筆：").arg(rowsSaved).arg(postingsWritten).arg(dropped.size());
+        constexpr int listed = 15;
+        for (int i = 0; i < dropped.size() && i < listed; ++i)
+            done += u'\n' + issueLine(dropped[i]);
+        if (dropped.size() > listed)
+            done += QStringLiteral("\n…另有 %1 筆").arg(dropped.size() - listed);
+    }
+    m_prompt.info(done);
     return result;
 }
 

@@ -8,6 +8,9 @@
 #include "core/data/mail_classes.h"
 #include "core/data/record_rules.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -120,6 +123,14 @@ private:
 
 } // namespace
 
+QString issueLine(const RowIssue &issue)
+{
+    QString where = issue.line > 0 ? QStringLiteral("第 %1 行").arg(issue.line) : QString();
+    if (!issue.name.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + issue.name;
+    return where.isEmpty() ? issue.reason : where + QStringLiteral("：") + issue.reason;
+}
+
 void makeClassCurrent(Dm &dm, int k)
 {
     dm.MailClassIndex = k;
@@ -185,6 +196,7 @@ ConvertResult ImportSession::convert(const ImportFormat &format, const ImportTar
         return result;
     m_target = target;
     m_saved = false;
+    m_dropped.clear();
     const int k = target.mailClassIndex;
     m_hasZipCodes = format.column(kZip) >= 0;
     m_checksZipCodes = !(k >= 7 && k <= 11);
@@ -317,6 +329,7 @@ ConvertResult ImportSession::convert(const ImportFormat &format, const ImportTar
     }
     finish();
     result.ok = true;
+    m_dropped = result.refused;
     return result;
 }
 
@@ -541,7 +554,9 @@ bool ImportSession::deleteRows(QList<Bookmark> marks)
     rows.disableControls();
     for (Bookmark b : marks)
         if (rows.gotoBookmark(b)) {
-            m_lines.remove(rows.value(QStringLiteral("Rec")).toLongLong());
+            const qint64 rec = rows.value(QStringLiteral("Rec")).toLongLong();
+            m_dropped.push_back({lineOf(rec), rows.text(kName), QStringLiteral("在「產生3+3郵遞區號」中刪除"), rec});
+            m_lines.remove(rec);
             rows.remove();
         }
     rows.enableControls();
@@ -554,6 +569,7 @@ QVector<RowIssue> ImportSession::dropWrongRows()
     Dataset &rows = m_dm.cds資料匯入暫存檔;
     if (wrong.isEmpty() || !rows.isOpen())
         return wrong;
+    m_dropped += wrong;
     rows.setFiltered(false);
     rows.disableControls();
     rows.first();
@@ -566,6 +582,122 @@ QVector<RowIssue> ImportSession::dropWrongRows()
     rows.first();
     rows.enableControls();
     return wrong;
+}
+
+bool ImportSession::skipPostedOrders()
+{
+    Dataset &rows = m_dm.cds資料匯入暫存檔;
+    if (!rows.isOpen() || rows.isEmpty())
+        return true;
+    if (rows.isEditing())
+        rows.post();
+    rows.setFiltered(false);
+    const QString kOrder = QStringLiteral("訂單編號");
+    const QDate fallback = m_target.postingDate.isValid() ? m_target.postingDate : m_dm.PostingDate;
+    const auto dayOf = [&](const Record &r) {
+        const QVariant d = r.value(QStringLiteral("交寄日期"));
+        return d.isNull() ? fallback : d.toDate();
+    };
+    // The days the rows are for, and what was posted on them in this class.
+    QDate first, last;
+    rows.forEachRow([&](const Record &r) {
+        if (r.text(kOrder).trimmed().isEmpty())
+            return;
+        const QDate d = dayOf(r);
+        if (!d.isValid())
+            return;
+        first = first.isValid() ? qMin(first, d) : d;
+        last = last.isValid() ? qMax(last, d) : d;
+    });
+    if (!first.isValid())
+        return true;
+    QSet<QString> posted; // "yyyy-MM-dd|order"
+    {
+        QSqlQuery q = m_dm.db().query(QStringLiteral("select 交寄日期, 銷貨單編號 from 交寄郵件歷史檔 where 郵件種類大 = :k "
+                                                     "and 交寄日期 >= :from and 交寄日期 < :to and 銷貨單編號 is not null"),
+                                      {{QStringLiteral("k"), m_target.mailClassIndex},
+                                       {QStringLiteral("from"), first.toString(Qt::ISODate)},
+                                       {QStringLiteral("to"), last.addDays(1).toString(Qt::ISODate)}});
+        while (q.next()) {
+            const QString order = q.value(1).toString().trimmed();
+            // A date column, or a text that may carry a time part.
+            const QVariant v = q.value(0);
+            const QDate day = v.typeId() == QMetaType::QDate       ? v.toDate()
+                              : v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
+                                                                   : QDate::fromString(v.toString().left(10), Qt::ISODate);
+            if (!order.isEmpty())
+                posted.insert(day.toString(Qt::ISODate) + u'|' + order);
+        }
+    }
+    struct Found {
+        Bookmark row;
+        QString order;
+        RowIssue issue;
+    };
+    QVector<Found> found;
+    const QString className = mailClassText(m_target.mailClassIndex);
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString order = rows.text(kOrder).trimmed();
+        const QVariant d = rows.value(QStringLiteral("交寄日期"));
+        const QDate day = d.isNull() ? fallback : d.toDate();
+        if (order.isEmpty() || !posted.contains(day.toString(Qt::ISODate) + u'|' + order))
+            continue;
+        const qint64 rec = rows.value(QStringLiteral("Rec")).toLongLong();
+        found.push_back({rows.bookmark(), order,
+                         {lineOf(rec), rows.text(kName),
+                          QStringLiteral("訂單編號 %1 已是 %2 %3的交寄資料，略過未匯入")
+                              .arg(order, day.toString(QStringLiteral("yyyy/MM/dd")), className),
+                          rec}});
+    }
+    rows.first();
+    if (found.isEmpty())
+        return true;
+
+    bool again = importPostedOrders.value_or(false);
+    if (!importPostedOrders) {
+        QStringList lines;
+        constexpr int listed = 12;
+        for (int i = 0; i < found.size() && i < listed; ++i) {
+            const RowIssue &f = found[i].issue;
+            lines << QStringLiteral("%1%2 %3").arg(f.line > 0 ? QStringLiteral("第 %1 行 ").arg(f.line) : QString(),
+                                                   found[i].order, f.name);
+        }
+        if (found.size() > listed)
+            lines << QStringLiteral("…另有 %1 筆").arg(found.size() - listed);
+        const std::optional<int> choice = m_prompt.choose(
+            QStringLiteral("訂單已交寄"),
+            QStringLiteral("這個檔案有 %1 筆訂單的訂單編號，已經是同一天%2交寄資料的銷貨單編號（可能重複匯入）：\n%3\n\n要怎麼處理？")
+                .arg(found.size())
+                .arg(className, lines.join(u'\n')),
+            {QStringLiteral("略過這些訂單，不再匯入"), QStringLiteral("仍然匯入，再交寄一次")}, 0);
+        if (!choice)
+            return false;
+        again = *choice == 1;
+    }
+    if (again)
+        return true;
+    rows.disableControls();
+    for (const Found &f : found)
+        if (rows.gotoBookmark(f.row)) {
+            m_lines.remove(f.issue.rec);
+            rows.remove();
+        }
+    rows.first();
+    rows.enableControls();
+    m_dropped += [&found] {
+        QVector<RowIssue> out;
+        for (const Found &f : found)
+            out << f.issue;
+        return out;
+    }();
+    return true;
+}
+
+QVector<RowIssue> ImportSession::droppedRows() const
+{
+    QVector<RowIssue> out = m_dropped;
+    std::stable_sort(out.begin(), out.end(), [](const RowIssue &a, const RowIssue &b) { return a.line < b.line; });
+    return out;
 }
 
 bool ImportSession::abandon()

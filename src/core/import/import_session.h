@@ -19,6 +19,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veldrin {
 class Dm;
@@ -42,6 +43,9 @@ struct RowIssue {
     QString reason;
     qint64 rec = 0;  // Rec of the import row, when the row is one
 };
+
+// "第 4 行 王小明：淨重「abc」不是數字"
+QString issueLine(const RowIssue &issue);
 
 struct ConvertResult {
     bool ok = false;
@@ -112,6 +116,20 @@ public:
     // Deletes the rows with a wrong code without asking (the command line
     // leaves them out); returns them.
     QVector<RowIssue> dropWrongRows();
+
+    // ---- orders imported twice
+    // Orders (訂單編號) that are already 銷貨單編號 of a posting of the same
+    // day and class: asked once whether to leave them out (the first
+    // choice, and the command line's) or to post them again; false when the
+    // clerk cancelled the import. Left out, they go to droppedRows().
+    bool skipPostedOrders();
+    // The answer given beforehand (veldrin-cli --keep-posted): no question.
+    std::optional<bool> importPostedOrders;
+
+    // Every order of the file that will not become a posting, with why: the
+    // rows refused at conversion, the orders left out as posted already, the
+    // rows deleted or dropped for their postal code; in the file's order.
+    QVector<RowIssue> droppedRows() const;
     // "放棄": true when the form may close.
     bool abandon();
     // "儲存離開": the import rows as postings, all or nothing.
@@ -131,6 +149,7 @@ private:
     bool m_checksZipCodes = true;
     bool m_saved = false;
     QHash<qint64, int> m_lines;
+    QVector<RowIssue> m_dropped;
     ZipLookupFn m_lookup;
     QHash<QString, QString> m_lookupCache;
     mutable QSet<QString> m_zip3;

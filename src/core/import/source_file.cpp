@@ -1,6 +1,7 @@
 #include "source_file.h"
 
 #include "core/common/csv.h"
+#include "core/common/input_file.h"
 #include "core/common/prompt.h"
 #include "core/office/workbook_reader.h"
 
@@ -239,8 +240,16 @@ ReadResult readSource(const QString &path, const ReadOptions &options, RawTable 
         return r;
     }
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        r.error = QStringLiteral("找不到檔案：%1").arg(path);
+    if (const QString problem = inputPathProblem(path); !problem.isEmpty()) {
+        r.error = problem;
+        return r;
+    }
+    if (!info.isFile()) {
+        r.error = QStringLiteral("%1 不是一般檔案").arg(path);
+        return r;
+    }
+    if (info.size() > kMaxBatchInput) {
+        r.error = inputTooLarge(path, kMaxBatchInput);
         return r;
     }
     // The content decides: shop systems hand out workbooks named .csv and

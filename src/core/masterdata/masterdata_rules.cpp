@@ -2,10 +2,13 @@
 
 #include "categories.h"
 #include "sender_checks.h"
+#include "senders.h"
 
 #include "core/common/prompt.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
+#include <functional>
 #include <memory>
 
 namespace veldrin::masterdata {
@@ -72,6 +75,28 @@ void installKeyRule(Dm &dm, Dataset &ds, const KeyRule &rule)
     });
 }
 
+// The text fields of a sender or recipient row must be showable (the
+// command line and the recipient import check the same). A recipient's
+// texts may run over several lines, of a sender's only those its form edits
+// so. Only new or changed values are checked: rows stored before keep working.
+void installShowableTextRule(Dm &dm, Dataset &ds, const std::function<bool(const QString &)> &lineBreaks)
+{
+    chain(ds.beforePost, [&dm, lineBreaks](Dataset &row) {
+        for (const FieldDef &f : row.fields()) {
+            const bool memo = f.type == FieldType::Memo;
+            if ((f.type != FieldType::Text && !memo) || f.calculated || row.isNull(f.name))
+                continue;
+            const QString value = row.text(f.name);
+            if (row.state() == Dataset::State::Edit && row.oldValue(f.name).toString() == value)
+                continue;
+            if (const QString p = unshowableTextProblem(f.name, value, memo || lineBreaks(f.name)); !p.isEmpty()) {
+                dm.prompt().error(p + QStringLiteral("，請刪除後再儲存"));
+                throw Abort();
+            }
+        }
+    });
+}
+
 // A category renamed: once the new name is stored, recipients of the old
 // name get the new one, in the database and in the recipients' dataset.
 void installCategoryRename(Dm &dm)
@@ -132,6 +157,8 @@ void installMasterDataRules(Dm &dm)
                    {QStringLiteral("收件人類別"), QStringLiteral("客戶類別"), QStringLiteral("請輸入客戶類別名稱"),
                     QStringLiteral("客戶類別【%1】已經存在")});
     installCategoryRename(dm);
+    installShowableTextRule(dm, dm.cdsSender, senderFieldTakesLineBreaks);
+    installShowableTextRule(dm, dm.cdsCustomer, [](const QString &) { return true; });
 }
 
 } // namespace veldrin::masterdata

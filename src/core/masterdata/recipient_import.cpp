@@ -3,6 +3,7 @@
 #include "senders.h"
 
 #include "core/common/csv.h"
+#include "core/common/shown_text.h"
 #include "core/data/database.h"
 #include "core/data/record_rules.h"
 
@@ -113,6 +114,10 @@ QStringList recipientImportFields()
 RecipientImportResult importRecipients(const Database &db, const QByteArray &bytes, const RecipientImportOptions &options)
 {
     RecipientImportResult result;
+    // As the order import: a NUL byte means a binary file (or UTF-16, which
+    // this import does not read), whose text would be cut at it.
+    if (bytes.contains('\0'))
+        throw MasterDataError(QStringLiteral("檔案含有二進位資料，不是文字檔"));
     const QString text = decodeText(bytes, options.encoding, &result.encoding);
     // In RFC 4180 quotes come in pairs; an odd count means a field was never
     // closed and would swallow the rest of the file.
@@ -176,6 +181,8 @@ RecipientImportResult importRecipients(const Database &db, const QByteArray &byt
             const int size = fieldSize(heading[i]);
             if (value.size() > size)
                 throw MasterDataError(line(at, QStringLiteral("%1最多 %2 個字").arg(heading[i]).arg(size)));
+            if (const QString p = unshowableTextProblem(heading[i], value, true); !p.isEmpty())
+                throw MasterDataError(line(at, p));
             if (!value.isEmpty())
                 row.values.insert(heading[i], value);
         }

@@ -1,6 +1,7 @@
 #include "senders.h"
 
 #include "core/common/config_keys.h"
+#include "core/common/shown_text.h"
 #include "core/data/data_module.h"
 
 #include <algorithm>
@@ -36,6 +37,28 @@ const SenderField *senderField(const QString &field)
         if (f.field == field)
             return &f;
     return nullptr;
+}
+
+const QStringList &senderPartFields()
+{
+    static const QStringList fields{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4"),
+                                    QStringLiteral("A5")};
+    return fields;
+}
+
+bool isSenderPartField(const QString &field)
+{
+    return senderPartFields().contains(field);
+}
+
+std::optional<bool> senderPartValue(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QStringLiteral("是"))
+        return true;
+    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") || t == QStringLiteral("否"))
+        return false;
+    return std::nullopt;
 }
 
 // ---- payment method
@@ -97,12 +120,22 @@ QString storedSenderValue(const QString &field, const QString &value)
     return out;
 }
 
+bool senderFieldTakesLineBreaks(const QString &field)
+{
+    return field == QStringLiteral("公司名稱") || field == QStringLiteral("公司地址");
+}
+
 QString senderValueProblem(const QString &field, const QString &typed)
 {
+    if (isSenderPartField(field))
+        return senderPartValue(typed) ? QString()
+                                      : QStringLiteral("%1只能設定為 1（列印這一聯）或 0（不列印）：%2").arg(field, typed);
     const QString value = storedSenderValue(field, typed);
     const SenderField *f = senderField(field);
     if (!f)
         return QStringLiteral("寄件人資料沒有可設定的欄位「%1」").arg(field);
+    if (const QString p = unshowableTextProblem(field, value, senderFieldTakesLineBreaks(field)); !p.isEmpty())
+        return p;
     const auto check = checkOfField(field);
     if (check) {
         if (const QString refusal = refusalOf(*check, value); !refusal.isEmpty())
@@ -129,6 +162,14 @@ QStringList senderValueWarnings(const FieldValues &values)
 }
 
 namespace {
+
+QVariant storedVariant(const QString &field, const QString &value)
+{
+    if (isSenderPartField(field))
+        return QVariant(*senderPartValue(value));
+    const QString v = storedSenderValue(field, value);
+    return v.isEmpty() ? QVariant() : QVariant(v);
+}
 
 void checkAll(const FieldValues &values, bool codeAllowed)
 {
@@ -184,10 +225,8 @@ QString addSender(Dm &dm, const FieldValues &values)
     Dataset &s = dm.cdsSender;
     s.setFiltered(false);
     s.append();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     const QString code = s.text(QStringLiteral("使用單位編號"));
     postAndWrite(dm);
     return code;
@@ -202,10 +241,8 @@ void setSenderFields(Dm &dm, const QString &code, const FieldValues &values)
     if (!s.locate(QStringLiteral("使用單位編號"), {code}, 0))
         throw MasterDataError(QStringLiteral("找不到寄件人：%1").arg(code));
     s.edit();
-    for (const auto &[field, value] : values) {
-        const QString v = storedSenderValue(field, value);
-        s.setValue(field, v.isEmpty() ? QVariant() : QVariant(v));
-    }
+    for (const auto &[field, value] : values)
+        s.setValue(field, storedVariant(field, value));
     postAndWrite(dm);
 }
 

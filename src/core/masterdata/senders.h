@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -43,6 +44,14 @@ struct SenderField {
 const QVector<SenderField> &senderFields();
 const SenderField *senderField(const QString &field);
 
+// The parts switches A1 … A5 (which parts of the blank-paper note print),
+// set in the print-mode dialog and by veldrin-cli sender add/set: 1 prints
+// the part, 0 does not.
+const QStringList &senderPartFields();
+bool isSenderPartField(const QString &field);
+// "1", "0" (also true/false, yes/no, 是/否); nullopt for anything else.
+std::optional<bool> senderPartValue(const QString &text);
+
 // ---- cash-on-delivery payment method (MainConfig [代收貨價] 入款方式)
 enum class CodPayment { None = 0, Remittance = 1, Giro = 2 };
 QStringList codPaymentNames(); // 不使用, 入戶匯款, 劃撥存款
@@ -61,8 +70,12 @@ bool lookUpSenderZip(Dm &dm, const AddressLookupFn &lookup);
 
 // ---- without a form
 using FieldValues = QVector<std::pair<QString, QString>>;
-// The refusal of one value: an unknown field, a value too long, or the
-// field's check (the form's message). Empty when the value is accepted.
+// 公司名稱 and 公司地址 are edited over several lines (they are printed so);
+// the other fields are one line each.
+bool senderFieldTakesLineBreaks(const QString &field);
+// The refusal of one value: an unknown field, a value too long, text that
+// cannot be shown, or the field's check (the form's message). Empty when
+// the value is accepted.
 QString senderValueProblem(const QString &field, const QString &value);
 // The value as it is stored: blanks typed between the digits of a savings
 // number are dropped (they are not part of it).

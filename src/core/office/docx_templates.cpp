@@ -3,6 +3,8 @@
 #include "merge_labels.h"
 #include "zip_package.h"
 
+#include "core/common/output_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -85,14 +87,16 @@ QString largeLabel(int p, int heightTw, int widthTw)
 {
     const auto f = [p](int offset) { return field(30 * p + offset + 1); };
     const int left = widthTw * 62 / 100, right = widthTw - left;
+    // Postal codes from the whole code (offsets 0 and 10): the split columns
+    // carry only its first five digits.
     const QString sender = para(QStringLiteral("Small"), run(QStringLiteral("寄件人：")) + f(14))
-                           + para(QStringLiteral("Small"), f(11) + run(QStringLiteral("-")) + f(12) + run(QStringLiteral(" ")) + f(13))
+                           + para(QStringLiteral("Small"), f(10) + run(QStringLiteral(" ")) + f(13))
                            + para(QStringLiteral("Small"), run(QStringLiteral("電話：")) + f(15) + run(QStringLiteral(" ")) + f(16));
     const QString permit = para(QStringLiteral("Small"), run(QStringLiteral("國內郵資已付")), QStringLiteral("center"))
                            + para(QStringLiteral("Small"), f(18), QStringLiteral("center"))
                            + para(QStringLiteral("Small"), f(19), QStringLiteral("center"))
                            + para(QStringLiteral("Small"), f(20), QStringLiteral("center"));
-    const QString recipient = para(QStringLiteral("Zip"), f(1) + run(QStringLiteral("-")) + f(2))
+    const QString recipient = para(QStringLiteral("Zip"), f(0))
                               + para(QStringLiteral("Address"), f(3))
                               + para(QStringLiteral("Name"), f(4) + run(QStringLiteral("　收")))
                               + para(QStringLiteral("Small"), run(QStringLiteral("電話：")) + f(6) + run(QStringLiteral(" ")) + f(7)
@@ -162,6 +166,31 @@ QByteArray documentXml(int labelsPerPage)
         .toUtf8();
 }
 
+// The Chinese face of the templates: the Kai face of Debian's fonts-arphic
+// by its own name, with the Windows face 標楷體 as the font table's
+// alternative, so that both LibreOffice on Linux and Word on Windows find a
+// Traditional Chinese Kai face (without the table LibreOffice falls back to
+// a Japanese one).
+const QString kEastAsiaFont = QStringLiteral("AR PL UKai TW");
+const QString kEastAsiaWindowsFont = QStringLiteral("標楷體");
+
+QByteArray fontTableXml()
+{
+    // Panose, charset 88 (Chinese Big5) and family tell Word what to
+    // substitute when neither name is installed.
+    const auto font = [](const QString &name, const QString &alt, const char *panose) {
+        return QStringLiteral("<w:font w:name=\"%1\">%2<w:panose1 w:val=\"%3\"/><w:charset w:val=\"88\"/>"
+                              "<w:family w:val=\"script\"/><w:pitch w:val=\"fixed\"/></w:font>")
+            .arg(name, alt.isEmpty() ? QString() : QStringLiteral("<w:altName w:val=\"%1\"/>").arg(alt), QLatin1String(panose));
+    };
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">")
+            + font(kEastAsiaFont, kEastAsiaWindowsFont, "03000509000000000000") + font(kEastAsiaWindowsFont, kEastAsiaFont, "03000509000000000000")
+            + QStringLiteral("<w:font w:name=\"Times New Roman\"><w:panose1 w:val=\"02020603050405020304\"/><w:charset w:val=\"00\"/>"
+                             "<w:family w:val=\"roman\"/><w:pitch w:val=\"variable\"/></w:font></w:fonts>"))
+        .toUtf8();
+}
+
 QByteArray stylesXml()
 {
     const auto style = [](const char *id, int halfPoints, bool bold, int after) {
@@ -176,7 +205,9 @@ QByteArray stylesXml()
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                            "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
-                           "w:eastAsia=\"標楷體\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
+                           "w:eastAsia=\"")
+            + kEastAsiaFont
+            + QStringLiteral("\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
                            "<w:lang w:val=\"en-US\" w:eastAsia=\"zh-TW\"/></w:rPr></w:rPrDefault>"
                            "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
                            "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>")
@@ -205,6 +236,7 @@ QByteArray shippedTemplateDocument(int labelsPerPage)
                                          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
                                          "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
                                          "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+                                         "<Override PartName=\"/word/fontTable.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>"
                                          "</Types>"));
     parts.emplace_back(QStringLiteral("_rels/.rels"),
                        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -215,9 +247,11 @@ QByteArray shippedTemplateDocument(int labelsPerPage)
                        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                                         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\" Target=\"fontTable.xml\"/>"
                                          "</Relationships>"));
     parts.emplace_back(QStringLiteral("word/document.xml"), documentXml(labelsPerPage));
     parts.emplace_back(QStringLiteral("word/styles.xml"), stylesXml());
+    parts.emplace_back(QStringLiteral("word/fontTable.xml"), fontTableXml());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.docx"));
     QString error;
@@ -225,6 +259,27 @@ QByteArray shippedTemplateDocument(int labelsPerPage)
         return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool isEarlierShippedEdition(const QString &path)
+{
+    // The earlier edition printed five-digit postal codes and named a face
+    // Linux lacks. It is recognised by the five parts this program wrote and
+    // no others: Word or LibreOffice, saving a template the user changed,
+    // adds a font table and settings of their own, and such a template is
+    // left alone.
+    Package parts;
+    if (!readPackage(path, parts, nullptr))
+        return false;
+    QStringList names;
+    for (const PackagePart &p : parts)
+        names << p.first;
+    names.sort();
+    const QStringList earlier{QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                              QStringLiteral("word/_rels/document.xml.rels"), QStringLiteral("word/document.xml"),
+                              QStringLiteral("word/styles.xml")};
+    const QByteArray *styles = findPart(parts, QStringLiteral("word/styles.xml"));
+    return names == earlier && styles && styles->contains("w:eastAsia=\"\xE6\xA8\x99\xE6\xA5\xB7\xE9\xAB\x94\""); // 標楷體
 }
 
 bool installShippedTemplates(const QString &templateFolder, QStringList *written, QString *error)
@@ -236,13 +291,13 @@ bool installShippedTemplates(const QString &templateFolder, QStringList *written
     }
     for (const ShippedTemplate &t : shippedTemplates()) {
         const QString path = QDir(templateFolder).filePath(t.name);
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) && !isEarlierShippedEdition(path))
             continue;
         const QByteArray bytes = shippedTemplateDocument(t.labelsPerPage);
-        QFile f(path);
-        if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        QString why;
+        if (bytes.isEmpty() || !writeOutputFile(path, bytes, &why)) {
             if (error)
-                *error = QStringLiteral("無法寫入套表 %1").arg(path);
+                *error = QStringLiteral("無法寫入套表 %1：%2").arg(path, why);
             return false;
         }
         if (written)

@@ -17,8 +17,13 @@ const QVector<ShippedTemplate> &shippedTemplates();
 // The .docx of a shipped template.
 QByteArray shippedTemplateDocument(int labelsPerPage);
 
-// Writes the shipped templates missing from `templateFolder` (creating it);
-// returns the names written. False, with *error, when one cannot be written.
+// Writes the shipped templates missing from `templateFolder` (creating it),
+// and replaces an earlier edition of one nobody has changed; returns the
+// names written. False, with *error, when one cannot be written.
+// Whether the file is a shipped template of the earlier edition (five-digit
+// postal codes), as this program wrote it.
+bool isEarlierShippedEdition(const QString &path);
+
 bool installShippedTemplates(const QString &templateFolder, QStringList *written, QString *error);
 
 } // namespace veldrin::office

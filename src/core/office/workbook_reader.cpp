@@ -1,5 +1,7 @@
 #include "workbook_reader.h"
 
+#include "zip_package.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -91,6 +93,12 @@ public:
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
         if (!m_zip)
             throw WorkbookError(QStringLiteral("無法開啟活頁簿：%1").arg(path));
+        m_path = path;
+        if (const QString problem = packageProblem(m_zip, path); !problem.isEmpty()) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            throw WorkbookError(problem);
+        }
     }
     ~ZipArchive()
     {
@@ -125,6 +133,12 @@ public:
             if (n == 0)
                 break;
             done += n;
+            m_unpacked += n;
+            // An entry that unpacks to more than it declared (or than any sheet holds).
+            if (done > kMaxPackageEntry || m_unpacked > kMaxPackageTotal) {
+                zip_fclose(f);
+                throw WorkbookError(packageEntryTooLarge(m_path, name));
+            }
             if (!fn(QByteArray(buf.constData(), qsizetype(n)), done, total))
                 break;
         }
@@ -145,6 +159,8 @@ public:
 
 private:
     zip_t *m_zip = nullptr;
+    QString m_path;
+    mutable qint64 m_unpacked = 0; // bytes unpacked from all entries so far
 };
 
 QString attr(const QXmlStreamReader &x, QStringView localName)

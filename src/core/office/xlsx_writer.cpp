@@ -1,14 +1,18 @@
 #include "xlsx_writer.h"
 
+#include "core/common/output_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace veldrin::office {
 
@@ -20,6 +24,46 @@ constexpr int kMaxCol = 16383;
 bool inRange(int row, int col)
 {
     return row >= 0 && row <= kMaxRow && col >= 0 && col <= kMaxCol;
+}
+
+// libxlsxwriter does not notice every failed write of its scratch file (a
+// full disk left a cut-off workbook): the package is read back whole, every
+// entry to its end, so that libzip checks the sizes and CRCs. Empty when
+// complete, otherwise what is wrong.
+QString incompletePackage(const QByteArray &bytes)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &ze);
+    if (!src)
+        return QString::fromUtf8(zip_error_strerror(&ze));
+    zip_t *za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!za) {
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_source_free(src);
+        zip_error_fini(&ze);
+        return why;
+    }
+    QString why;
+    char buf[65536];
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n && why.isEmpty(); ++i) {
+        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!f) {
+            why = QString::fromUtf8(zip_strerror(za));
+            break;
+        }
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
+        }
+        if (got < 0)
+            why = QString::fromUtf8(zip_file_strerror(f));
+        zip_fclose(f);
+    }
+    if (n <= 0)
+        why = QStringLiteral("沒有內容");
+    zip_discard(za);
+    return why;
 }
 } // namespace
 
@@ -269,20 +313,25 @@ bool XlsxWriter::save(QString *error)
         return failed(d->firstError);
     d->current(); // a workbook needs at least one sheet
     d->saved = true;
+    errno = 0;
     const lxw_error closed = workbook_close(d->book);
+    const int closeErrno = errno; // the system's reason when a write of the scratch file failed
     d->book = nullptr;
     if (!d->firstError.isEmpty())
         return failed(d->firstError);
     if (closed != LXW_NO_ERROR)
-        return failed(QString::fromUtf8(lxw_strerror(closed)));
+        return failed(closeErrno ? QStringLiteral("無法寫入暫存檔 %1：%2").arg(d->scratch, QString::fromLocal8Bit(std::strerror(closeErrno)))
+                                 : QString::fromUtf8(lxw_strerror(closed)));
     QFile in(d->scratch);
     if (!in.open(QIODevice::ReadOnly))
         return failed(in.errorString());
     const QByteArray bytes = in.readAll();
     in.close();
-    QSaveFile out(d->target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return failed(out.errorString());
+    if (const QString broken = incompletePackage(bytes); !broken.isEmpty())
+        return failed(QStringLiteral("活頁簿暫存檔不完整（%1），磁碟可能已滿：%2").arg(broken, d->scratch));
+    QString why;
+    if (!writeOutputFile(d->target, bytes, &why))
+        return failed(why);
     return true;
 }
 

@@ -1,11 +1,47 @@
 #include "zip_package.h"
 
+#include "core/common/output_file.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QSet>
 
 #include <zip.h>
 
 namespace veldrin::office {
+
+QString packageEntryTooLarge(const QString &what, const QString &entry)
+{
+    return QStringLiteral("%1 的 %2 解壓縮後超過 %3 MB，可能是惡意的壓縮檔，未讀取")
+        .arg(what, entry)
+        .arg(kMaxPackageEntry / (1024 * 1024));
+}
+
+QString packageProblem(zip_t *za, const QString &what)
+{
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    if (n > 100000)
+        return QStringLiteral("%1 含有 %2 個檔案，不是 Office 文件").arg(what).arg(n);
+    QSet<QString> names;
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return QStringLiteral("%1 已損壞").arg(what);
+        const QString name = QString::fromUtf8(st.name);
+        if (names.contains(name))
+            return QStringLiteral("%1 中有兩個同名的 %2，無法判斷要用哪一個").arg(what, name);
+        names.insert(name);
+        if (!(st.valid & ZIP_STAT_SIZE))
+            continue;
+        if (st.size > zip_uint64_t(kMaxPackageEntry))
+            return packageEntryTooLarge(what, name);
+        total += qint64(st.size);
+        if (total > kMaxPackageTotal)
+            return QStringLiteral("%1 解壓縮後超過 %2 MB，可能是惡意的壓縮檔，未讀取").arg(what).arg(kMaxPackageTotal / (1024 * 1024));
+    }
+    return {};
+}
 
 bool readPackage(const QString &path, Package &parts, QString *error)
 {
@@ -18,6 +54,10 @@ bool readPackage(const QString &path, Package &parts, QString *error)
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!za)
         return failed(QStringLiteral("無法開啟 %1：不是 Office 文件或無法讀取").arg(path));
+    if (const QString problem = packageProblem(za, path); !problem.isEmpty()) {
+        zip_discard(za);
+        return failed(problem);
+    }
     parts.clear();
     const zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
@@ -30,11 +70,6 @@ bool readPackage(const QString &path, Package &parts, QString *error)
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(u'/'))
             continue;
-        // Office parts are small; a part claiming more than 64 MB is refused.
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > 64u * 1024 * 1024) {
-            zip_discard(za);
-            return failed(QStringLiteral("%1 的 %2 過大").arg(path, name));
-        }
         zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
         if (!f) {
             zip_discard(za);
@@ -43,9 +78,16 @@ bool readPackage(const QString &path, Package &parts, QString *error)
         QByteArray data;
         char buf[65536];
         zip_int64_t got = 0;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        bool tooLarge = false;
+        while (!tooLarge && (got = zip_fread(f, buf, sizeof buf)) > 0) {
             data.append(buf, qsizetype(got));
+            tooLarge = data.size() > kMaxPackageEntry; // more than the entry declared
+        }
         zip_fclose(f);
+        if (tooLarge) {
+            zip_discard(za);
+            return failed(packageEntryTooLarge(path, name));
+        }
         if (got < 0) {
             zip_discard(za);
             return failed(QStringLiteral("%1 的 %2 無法解壓縮").arg(path, name));
@@ -105,9 +147,9 @@ bool writePackage(const QString &path, const Package &parts, QString *error)
     zip_source_free(src);
     if (bytes.isEmpty())
         return failed(QStringLiteral("無法完成壓縮檔"));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return failed(QStringLiteral("無法儲存 %1：%2").arg(path, out.errorString()));
+    QString why;
+    if (!writeOutputFile(path, bytes, &why))
+        return failed(QStringLiteral("無法儲存 %1：%2").arg(path, why));
     return true;
 }
 

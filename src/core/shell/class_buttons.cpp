@@ -1,5 +1,7 @@
 #include "main_menu.h"
 
+#include <algorithm>
+
 // The button arithmetic of the main menu; it needs no data module.
 
 namespace veldrin {
@@ -23,6 +25,18 @@ std::array<ClassButtonPlace, kSwitchedButtons> layoutClassButtons(const std::arr
         places[size_t(i)] = {true, spacing * n + spacing};
         ++n;
     }
+    return places;
+}
+
+std::array<ClassButtonPlace, kClassButtonCount> layoutAllClassButtons(const std::array<bool, kSwitchedButtons> &switches,
+                                                                      bool wordMerge, int designedTopOfFirst, int wordMergeTop)
+{
+    std::array<ClassButtonPlace, kClassButtonCount> places{};
+    const auto classes = layoutClassButtons(switches, designedTopOfFirst);
+    std::copy(classes.begin(), classes.end(), places.begin());
+    // The Word merge is no mail class: its button stands apart, below the
+    // area the classes are spread over.
+    places[kWordMergeButton] = {wordMerge, wordMergeTop};
     return places;
 }
 

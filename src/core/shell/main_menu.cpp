@@ -24,6 +24,12 @@ std::array<bool, kSwitchedButtons> classSwitches(const Dataset &defaultSet)
     return on;
 }
 
+bool wordMergeSwitch(const Dataset &defaultSet)
+{
+    return defaultSet.isOpen() && !defaultSet.isEmpty() && defaultSet.fieldIndex(QStringLiteral("F13")) >= 0
+           && defaultSet.boolean(QStringLiteral("F13"));
+}
+
 QString mailClassCode(int index)
 {
     return index >= 0 && index < BuiltInMailClassCount ? MailClassCodes[size_t(index)].toString() : QString();

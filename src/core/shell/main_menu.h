@@ -32,6 +32,13 @@ std::array<bool, kSwitchedButtons> classSwitches(const Dataset &defaultSet);
 std::array<ClassButtonPlace, kSwitchedButtons> layoutClassButtons(const std::array<bool, kSwitchedButtons> &switches,
                                                                   int designedTopOfFirst);
 
+// F13 of the sender-parameter record ("13.Word套印"): the Word-merge button shows.
+bool wordMergeSwitch(const Dataset &defaultSet);
+// Every class button: the classes as layoutClassButtons places them, the
+// Word-merge one at `wordMergeTop` below them when `wordMerge` is on.
+std::array<ClassButtonPlace, kClassButtonCount> layoutAllClassButtons(const std::array<bool, kSwitchedButtons> &switches,
+                                                                      bool wordMerge, int designedTopOfFirst, int wordMergeTop);
+
 int centredLeft(int clientWidth, int buttonWidth);
 
 // MailGroup of a class button: 0-6 domestic, 7-11 international, 12 Word merge.

@@ -1,5 +1,7 @@
 #include "curl_tls.h"
 
+#include "core/common/input_file.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -35,12 +37,12 @@ void ensureCurlReady()
 CaBundle combinedCaBundle(const QString &systemBundlePath, const QString &extraCaFile)
 {
     CaBundle b;
-    QFile extra(extraCaFile);
-    if (!extra.open(QIODevice::ReadOnly)) {
-        b.error = QStringLiteral("無法讀取 CA 檔：%1（%2）").arg(extraCaFile, extra.errorString());
+    QByteArray extraPem;
+    QString why;
+    if (!readInputFile(extraCaFile, kMaxListInput, &extraPem, &why)) {
+        b.error = QStringLiteral("無法讀取 CA 檔：%1").arg(why);
         return b;
     }
-    const QByteArray extraPem = extra.readAll();
     if (!extraPem.contains("-----BEGIN CERTIFICATE-----")) {
         b.error = QStringLiteral("CA 檔不含 PEM 憑證：%1").arg(extraCaFile);
         return b;

@@ -1,10 +1,10 @@
 #include "export_files.h"
 
+#include "core/common/output_file.h"
 #include "core/common/prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace veldrin::transmit {
@@ -141,9 +141,9 @@ QString chosenPath(const QString &answer, const QString &suggested)
 
 bool writeFile(Prompt &prompt, const QString &path, const QByteArray &content)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
-        prompt.error(QStringLiteral("無法寫入檔案 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QString why;
+    if (!writeOutputFile(path, content, &why)) {
+        prompt.error(QStringLiteral("無法寫入檔案 %1：%2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
     return true;
@@ -196,6 +196,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
             const QString path = chosenPath(*answer, suggested);
             if (writeFile(ctx.prompt, path, lines)) {
                 out.written << path;
+                out.numbers += n;
                 ctx.lastFolder = QFileInfo(path).absolutePath();
             } else {
                 out.failed = true;
@@ -254,11 +255,26 @@ ExportOutcome ExportL058(ExportContext &ctx)
         path += QStringLiteral(".csv");
     if (writeFile(ctx.prompt, path, l058Content(numbers))) {
         out.written << path;
+        out.numbers = int(numbers.size());
         ctx.lastFolder = QFileInfo(path).absolutePath();
     } else {
         out.failed = true;
     }
     return out;
+}
+
+QString exportConfirmation(const QString &kind, const ExportOutcome &outcome)
+{
+    if (outcome.written.isEmpty())
+        return {};
+    QStringList paths;
+    for (const QString &path : outcome.written)
+        paths << QDir::toNativeSeparators(path);
+    return QStringLiteral("%1 已儲存 %2 個檔案，共 %3 筆郵件號碼：\n%4")
+        .arg(kind)
+        .arg(outcome.written.size())
+        .arg(outcome.numbers)
+        .arg(paths.join(u'\n'));
 }
 
 } // namespace veldrin::transmit

@@ -54,6 +54,7 @@ struct ExportContext {
 struct ExportOutcome {
     bool started = false;   // postings were walked (the L021 page then closes)
     QStringList written;    // full paths of the files actually written
+    int numbers = 0;        // mail numbers in those files
     bool failed = false;    // a file could not be written, or a posting has no number (nothing written)
 };
 
@@ -65,5 +66,9 @@ struct ExportOutcome {
 ExportOutcome ExportL021(ExportContext &ctx);
 // Writes the one L058 file; a cancelled save dialog writes nothing.
 ExportOutcome ExportL058(ExportContext &ctx);
+
+// What the clerk is told once files were written: which, where, how many
+// numbers; empty when nothing was written.
+QString exportConfirmation(const QString &kind, const ExportOutcome &outcome);
 
 } // namespace veldrin::transmit

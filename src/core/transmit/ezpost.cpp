@@ -1,11 +1,15 @@
 #include "ezpost.h"
 
+#include "core/data/mail_numbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 
 #include <openssl/evp.h>
@@ -49,16 +53,30 @@ NumberCheck ValidateMailNumbers(const QStringList &numbers)
             digits = u >= u'0' && u <= u'9';
             (k < 10 ? hi : lo) = (k < 10 ? hi : lo) * 10 + (u - u'0');
         }
+        const auto failed = [&](const QString &problem) {
+            return NumberCheck{false, QStringLiteral("第 %1 筆").arg(i + 1) + problem, int(i), problem};
+        };
         if (!digits)
-            return {false, QStringLiteral("第 %1 筆不是 20 碼數字：「%2」").arg(i + 1).arg(n)};
+            return failed(QStringLiteral("不是 20 碼數字：「%1」").arg(n));
+        // A mistyped or damaged number would be announced for a mail item that does not exist.
+        if (const QString digit = domesticCheckDigit(n); digit != n.right(1))
+            return failed(QStringLiteral("檢查碼錯誤：「%1」（檢查碼應為 %2）").arg(n, digit));
         keys.emplace_back(hi, lo);
     }
     std::sort(keys.begin(), keys.end());
     for (size_t i = 1; i < keys.size(); ++i)
-        if (keys[i] == keys[i - 1])
-            return {false, QStringLiteral("郵件號碼重複：%1%2")
-                               .arg(keys[i].first, 10, 10, QLatin1Char('0'))
-                               .arg(keys[i].second, 10, 10, QLatin1Char('0'))};
+        if (keys[i] == keys[i - 1]) {
+            const QString number = QStringLiteral("%1%2")
+                                       .arg(keys[i].first, 10, 10, QLatin1Char('0'))
+                                       .arg(keys[i].second, 10, 10, QLatin1Char('0'));
+            // The second place it appears, for the message.
+            int first = -1, second = -1;
+            for (qsizetype k = 0; k < numbers.size() && second < 0; ++k)
+                if (trimText(numbers.at(k)) == number)
+                    (first < 0 ? first : second) = int(k);
+            return {false, QStringLiteral("郵件號碼重複：%1（第 %2 筆與第 %3 筆）").arg(number).arg(first + 1).arg(second + 1), second,
+                    QStringLiteral("郵件號碼重複：%1（前面已經出現過）").arg(number)};
+        }
     return {true, {}};
 }
 
@@ -403,7 +421,17 @@ bool UploadMailBatch(const TEZPostConfig &config, const QStringList &numbers, TE
     result.RtnMsg = NeutraliseControls(reply.RtnMsg);
     result.BatchNo = NeutraliseControls(reply.BatchNo);
     const bool httpOk = x.status >= 200 && x.status < 300;
-    if (!reply.json && !reply.seenCode.isEmpty())
+    if (!reply.duplicateKey.isEmpty()) {
+        // Neither value is trusted: no return code is kept that could pass for a success.
+        result.RtnCode.clear();
+        result.BatchNo.clear();
+        result.ErrorText = QStringLiteral("伺服器回覆中的「%1」出現不只一次（HTTP %2），無法判斷結果，不算上傳成功；請向郵局確認這批號碼是否收到")
+                               .arg(NeutraliseControls(reply.duplicateKey.left(40)))
+                               .arg(x.status);
+    } else if (result.RtnCode == kSuccessCode && httpOk && trimText(result.BatchNo).isEmpty())
+        result.ErrorText = QStringLiteral("伺服器回覆 %1 卻沒有批次編號（BatchNo），不算上傳成功；請向郵局確認這批號碼是否收到")
+                               .arg(kSuccessCode);
+    else if (!reply.json && !reply.seenCode.isEmpty())
         result.ErrorText = QStringLiteral("伺服器回覆不是完整的 JSON（HTTP %1），其中的 RtnCode：%2")
                                .arg(x.status)
                                .arg(NeutraliseControls(reply.seenCode.left(40)));
@@ -416,8 +444,9 @@ bool UploadMailBatch(const TEZPostConfig &config, const QStringList &numbers, TE
 
 bool UploadAccepted(const TEZPostResult &r)
 {
-    // RtnCode is only ever filled from a JSON reply's top level.
-    return r.RtnCode == kSuccessCode && r.HttpStatus >= 200 && r.HttpStatus < 300;
+    // RtnCode is only ever filled from a JSON reply's top level, and only
+    // from one that names it once.
+    return r.RtnCode == kSuccessCode && r.HttpStatus >= 200 && r.HttpStatus < 300 && !trimText(r.BatchNo).isEmpty();
 }
 
 namespace {
@@ -444,6 +473,49 @@ QString memberText(const QJsonObject &o, const QString &key)
 }
 } // namespace
 
+namespace {
+// The first member name that the top-level object of a valid JSON text
+// holds twice (names compared after their escapes are decoded), or empty.
+QString repeatedTopLevelKey(const QString &body)
+{
+    QSet<QString> seen;
+    int depth = 0;
+    bool keyNext = false;
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = body.at(i);
+        if (c == u'"') {
+            qsizetype j = i + 1;
+            for (bool escaped = false; j < n; ++j) {
+                if (escaped)
+                    escaped = false;
+                else if (body.at(j) == u'\\')
+                    escaped = true;
+                else if (body.at(j) == u'"')
+                    break;
+            }
+            if (depth == 1 && keyNext) {
+                const QJsonArray one = QJsonDocument::fromJson((u'[' + body.mid(i, j - i + 1) + u']').toUtf8()).array();
+                const QString key = one.isEmpty() ? body.mid(i + 1, j - i - 1) : one.at(0).toString();
+                if (seen.contains(key))
+                    return key;
+                seen.insert(key);
+                keyNext = false;
+            }
+            i = j;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+            keyNext = depth == 1 && c == u'{';
+        } else if (c == u'}' || c == u']') {
+            --depth;
+        } else if (c == u',' && depth == 1) {
+            keyNext = true;
+        }
+    }
+    return {};
+}
+} // namespace
+
 EZPostReply ReadEZPostReply(const QString &body)
 {
     EZPostReply r;
@@ -452,6 +524,7 @@ EZPostReply ReadEZPostReply(const QString &body)
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         const QJsonObject o = doc.object();
         r.json = true;
+        r.duplicateKey = repeatedTopLevelKey(body);
         r.RtnCode = memberText(o, QStringLiteral("RtnCode"));
         r.RtnMsg = memberText(o, QStringLiteral("RtnMsg"));
         r.BatchNo = memberText(o, QStringLiteral("BatchNo"));

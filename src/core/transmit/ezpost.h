@@ -48,9 +48,13 @@ QString trimText(const QString &s);
 
 struct NumberCheck {
     bool ok = false;
-    QString reason;
+    QString reason;  // with the position: "第 3 筆檢查碼錯誤：…"
+    int index = -1;  // the number that failed (0-based), -1 for the list as a whole
+    QString problem; // the same without the position, for a caller that names the line itself
 };
-// Checks on the list in their fixed order; the first failure gives the reason.
+// Checks on the list in their fixed order (not empty, at most the batch
+// limit, 20 digits each, each with its check digit, no number twice); the
+// first failure gives the reason.
 NumberCheck ValidateMailNumbers(const QStringList &numbers);
 
 // Text shown for a return code; exact, case-sensitive comparison.
@@ -74,6 +78,10 @@ struct EZPostReply {
     bool json = false;
     QString RtnCode, RtnMsg, BatchNo; // BatchNo null: empty
     QString seenCode;
+    // A member named twice in the top-level object ("RtnCode":"E04003", …,
+    // "RtnCode":"G00000"): which one the service meant cannot be told, so
+    // such a reply is never a success.
+    QString duplicateKey;
 };
 EZPostReply ReadEZPostReply(const QString &body);
 
@@ -82,7 +90,8 @@ EZPostReply ReadEZPostReply(const QString &body);
 // included) and direction overrides become U+FFFD.
 QString NeutraliseControls(const QString &text);
 
-// An upload went through: RtnCode "G00000" from a JSON reply with a 2xx status.
+// An upload went through: RtnCode "G00000" from a JSON reply with a 2xx
+// status, and the batch number the service gave it.
 bool UploadAccepted(const TEZPostResult &result);
 
 // ---- request pieces
@@ -132,7 +141,8 @@ HttpExchange SendEZPostRequest(const TEZPostConfig &config, const QString &metho
                                const QStringList &headers, const QByteArray &body);
 
 // Builds, signs and sends the upload, then reads the reply; true exactly
-// when RtnCode is "G00000" in a JSON reply with a 2xx status (UploadAccepted).
+// when RtnCode is "G00000" with a BatchNo in a JSON reply with a 2xx status
+// and no member named twice (UploadAccepted).
 // Nothing is sent when the numbers or the settings are not acceptable.
 bool UploadMailBatch(const TEZPostConfig &config, const QStringList &numbers, TEZPostResult &result);
 

@@ -3,9 +3,11 @@
 #include "secret_store.h"
 
 #include "core/common/resources.h"
+#include "core/common/secret_memory.h"
 #include "core/common/ini_file.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,12 +38,16 @@ EZPostSystemSettings loadEZPostSystemSettings(const QString &path)
     s.PathPrefix = ini.readString(kSystemSection, QStringLiteral("PathPrefix"), s.PathPrefix);
     s.ClientId = ini.readString(kSystemSection, QStringLiteral("ClientId"));
     s.ClientSecret = ini.readString(kSystemSection, QStringLiteral("ClientSecret"));
+    if (!s.ClientSecret.isEmpty())
+        protectSecretsInMemory();
     s.CaFile = ini.readString(kSystemSection, QStringLiteral("CaFile"));
     return s;
 }
 
 bool saveEZPostSystemSettings(const QString &path, const EZPostSystemSettings &s, QString *error)
 {
+    if (!s.ClientSecret.isEmpty())
+        protectSecretsInMemory(); // typed or read from a file, it is in memory now
     QString text = u'[' + kSystemSection + QStringLiteral("]\n");
     text += QStringLiteral("Host=") + oneLine(s.Host) + u'\n';
     text += QStringLiteral("PathPrefix=") + oneLine(s.PathPrefix) + u'\n';
@@ -79,6 +85,48 @@ QString checkEZPostPathPrefix(const QString &prefix)
     if (!p.isEmpty() && !form.match(p).hasMatch())
         return QStringLiteral("路徑前綴必須以 / 開頭，只含英文字母、數字與 . _ ~ -：%1").arg(prefix);
     return {};
+}
+
+EZPostHostKind ezpostHostKind(const QString &host)
+{
+    const QUrl url(trimText(host));
+    const QString name = url.host().toLower();
+    if (name.isEmpty())
+        return EZPostHostKind::Other;
+    const QHostAddress address(name);
+    const auto inside = [&address](const char *subnet) {
+        return address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet)));
+    };
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost"))
+        || name.endsWith(QLatin1String(".local")) || name.endsWith(QLatin1String(".lan"))
+        || (!address.isNull()
+            && (address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() || inside("10.0.0.0/8")
+                || inside("172.16.0.0/12") || inside("192.168.0.0/16"))))
+        return EZPostHostKind::Local;
+    if (name == QLatin1String("post.gov.tw") || name.endsWith(QLatin1String(".post.gov.tw"))) {
+        // The post office's test and staging hosts carry it in their names.
+        static const QRegularExpression test(QStringLiteral("(^|[.-])(test|testing|uat|sit|stage|staging|dev|demo|sandbox)[0-9]*([.-]|$)"));
+        return test.match(name).hasMatch() ? EZPostHostKind::PostOfficeOther : EZPostHostKind::Production;
+    }
+    return EZPostHostKind::Other;
+}
+
+QString ezpostHostDescription(const QString &host)
+{
+    const QString shown = trimText(host);
+    if (shown.isEmpty())
+        return QStringLiteral("尚未設定主機");
+    switch (ezpostHostKind(host)) {
+    case EZPostHostKind::Production:
+        return QStringLiteral("正式主機 ") + shown;
+    case EZPostHostKind::PostOfficeOther:
+        return QStringLiteral("郵局測試主機 ") + shown;
+    case EZPostHostKind::Local:
+        return QStringLiteral("本機／區域網路主機（非郵局，測試用） ") + shown;
+    case EZPostHostKind::Other:
+        break;
+    }
+    return QStringLiteral("非郵局主機 ") + shown;
 }
 
 QString LoadEZPostMemberAccount(const IniFile &userConfig)

@@ -37,6 +37,15 @@ QString checkEZPostCredential(const QString &value, const QString &name);
 // The path prefix: "/" and path characters only.
 QString checkEZPostPathPrefix(const QString &prefix);
 
+// Where an upload would go, as the clerk is told before it is sent: the
+// post office's production host (a host under post.gov.tw that is not named
+// as a test one), another post-office host, this computer or the local
+// network (a stand-in for tests), or some other host.
+enum class EZPostHostKind { Production, PostOfficeOther, Local, Other };
+EZPostHostKind ezpostHostKind(const QString &host);
+// "正式主機 https://…", "郵局測試主機 …", "本機／區域網路主機（非郵局，測試用） …", "非郵局主機 …".
+QString ezpostHostDescription(const QString &host);
+
 // ---- the user's EZPost section
 inline const QString kEZPostSection = QStringLiteral("EZPost");
 inline const QString kMemberKey = QStringLiteral("會員帳號");

@@ -7,6 +7,7 @@
 #include "core/common/ini_file.h"
 
 #include "core/common/config_keys.h"
+#include "core/common/secret_memory.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -29,6 +30,8 @@ MailSettings LoadMailSettings(IniFile &ini, const QString &keyPath)
 
     const QString clear = config::MailPasswordClear.read(ini);
     const QString cipher = config::MailPasswordCipher.read(ini);
+    if (!clear.isEmpty())
+        protectSecretsInMemory();
     if (!clear.isEmpty()) {
         // An older file: move the password into the encrypted key, blank the clear one.
         s.password = clear;

@@ -152,14 +152,19 @@ ExportOutcome MailOutSession::runL021()
 
 bool MailOutSession::exportL021()
 {
-    return runL021().started;
+    const ExportOutcome out = runL021();
+    if (const QString done = exportConfirmation(QStringLiteral("L021"), out); !done.isEmpty())
+        m_in.prompt->info(done);
+    return out.started;
 }
 
 void MailOutSession::exportL058()
 {
     ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
                       m_in.batchFunction, m_in.askBatch, initialDir};
-    ExportL058(ctx);
+    const ExportOutcome out = ExportL058(ctx);
+    if (const QString done = exportConfirmation(QStringLiteral("L058"), out); !done.isEmpty())
+        m_in.prompt->info(done);
 }
 
 void MailOutSession::sendTestMail()
@@ -227,6 +232,7 @@ bool MailOutSession::uploadEZPost()
     Prompt &prompt = *m_in.prompt;
     EZPostAttempted = true;
     EZPostSucceeded = false;
+    EZPostSent = false;
     UploadedMailNumbers.clear();
     EZPostBatchNo.clear();
     UploadedBatchNumber = -1;
@@ -247,22 +253,49 @@ bool MailOutSession::uploadEZPost()
         }
     }
     QStringList numbers;
+    int unnumbered = 0;
     for (const auto &p : m_in.postings)
-        if (!batch || p.batch == *batch)
+        if (!batch || p.batch == *batch) {
             numbers << trimText(p.number);
+            unnumbered += numbers.last().isEmpty();
+        }
     if (numbers.isEmpty()) {
         prompt.error(QStringLiteral("沒有資料可上傳!"));
         return false;
     }
-    const NumberCheck check = ValidateMailNumbers(numbers);
-    if (!check.ok) {
-        prompt.error(QStringLiteral("郵件號碼檢查未通過，未上傳：\r\n") + check.reason);
+    if (unnumbered > 0) {
+        prompt.error(QStringLiteral("郵件號碼檢查未通過，未上傳：\r\n有 %1 筆交寄資料還沒有託運單編號，請先按「配號」再上傳。")
+                         .arg(unnumbered));
         return false;
     }
-    const QString question = QStringLiteral("即將上傳 %1 筆 20 碼郵件號碼至郵寄便【正式主機】\r\n首號：%2\r\n末號：%3"
-                                            "\r\n會員帳號：%4\r\n特約戶編號：%5\r\n\r\n確定上傳？")
+    const NumberCheck check = ValidateMailNumbers(numbers);
+    if (!check.ok) {
+        QString text = QStringLiteral("郵件號碼檢查未通過，未上傳：\r\n") + check.reason;
+        // The usual cause: the numbers are still the 14-digit form.
+        const bool shortNumbers = std::any_of(numbers.cbegin(), numbers.cend(), [](const QString &n) { return n.size() != 20; });
+        if (shortNumbers && !m_in.twentyDigit)
+            text += QStringLiteral("\r\n\r\n郵寄便只收 20 碼郵件號碼，目前未啟用「啟動二十碼郵件編號」，託運單編號是 14 碼。"
+                                   "\r\n請至「基本資料 → 4.系統參數設定」勾選「啟動二十碼郵件編號」，重新列印標籤後再上傳；"
+                                   "\r\n或改用「轉存L021至可攜式儲存裝置」交寄。");
+        prompt.error(text);
+        return false;
+    }
+    if (config.ContractNo.isEmpty()) {
+        const QString who = m_in.sender.companyName.trimmed().isEmpty() ? QStringLiteral("目前的寄件人")
+                                                                        : QStringLiteral("寄件人「%1」").arg(m_in.sender.companyName.trimmed());
+        if (prompt.box(QStringLiteral("%1沒有特約戶編號。\r\n郵寄便依特約戶編號辨識寄件的特約戶，沒有它郵局可能無法受理這批郵件。"
+                                      "\r\n請先至「基本資料 → 1.寄件人資料管理」填入特約戶編號。\r\n\r\n仍要不帶特約戶編號上傳嗎？")
+                           .arg(who),
+                       QStringLiteral("請注意!"), Buttons::OkCancel, Icon::Warning)
+            != Answer::Ok) {
+            EZPostAttempted = false;
+            return false;
+        }
+    }
+    const QString question = QStringLiteral("即將上傳 %1 筆 20 碼郵件號碼至郵寄便【%2】\r\n首號：%3\r\n末號：%4"
+                                            "\r\n會員帳號：%5\r\n特約戶編號：%6\r\n\r\n確定上傳？")
                                  .arg(numbers.size())
-                                 .arg(numbers.first(), numbers.last(), config.MemId,
+                                 .arg(ezpostHostDescription(config.Host), numbers.first(), numbers.last(), config.MemId,
                                       config.ContractNo.isEmpty() ? QStringLiteral("(空白)") : config.ContractNo);
     if (!prompt.confirm(question)) {
         EZPostAttempted = false;
@@ -271,6 +304,7 @@ bool MailOutSession::uploadEZPost()
 
     TEZPostResult &result = lastResult;
     const bool ok = busy([&] { return UploadMailBatch(config, numbers, result); });
+    EZPostSent = result.Sent != 0;
     AppendUploadLog(QDir(m_in.userFolder).filePath(kUploadLogName), config, result, int(numbers.size()),
                     numbers.first(), numbers.last());
     if (ok) {

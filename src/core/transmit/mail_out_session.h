@@ -40,6 +40,7 @@ struct MailOutInputs {
     QDate postingDate;                  // 交寄日期 of the current posting
     int mailClassIndex = 0;
     bool batchFunction = false;         // 啟動託運總表批次功能
+    bool twentyDigit = false;           // 啟動二十碼郵件編號 (EZPost takes only 20-digit numbers)
     BatchQuestion askBatch;             // the data module's AskBatchNumber
     SenderInfo sender;                  // current sender (contract number, subject)
     QString smtpCaFile;                 // extra CA for the mail server (empty: system only)
@@ -78,6 +79,7 @@ public:
     // ---- upload outcome read by the receipt print after the form closed
     bool EZPostAttempted = false;
     bool EZPostSucceeded = false;
+    bool EZPostSent = false;         // the last attempt handed its request to the network
     QStringList UploadedMailNumbers; // sorted
     QString EZPostBatchNo;
     int UploadedBatchNumber = -1;

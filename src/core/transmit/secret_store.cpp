@@ -1,5 +1,7 @@
 #include "secret_store.h"
 
+#include "core/common/secret_memory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,8 @@ bool ensurePrivateFile(const QString &path)
 
 QByteArray loadOrCreateSecretKey(const QString &keyPath, QString *error)
 {
+    // The key and whatever it opens (the mail password) stay out of core dumps.
+    protectSecretsInMemory();
     QFile f(keyPath);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {

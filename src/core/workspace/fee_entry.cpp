@@ -108,6 +108,12 @@ void FeeEntry::refuse(const QString &message)
     m_prompt.box(message, QStringLiteral("訊息"), Buttons::Ok, Icon::Warning);
 }
 
+void FeeEntry::refuseText(const QString &text, bool amount)
+{
+    refuse(amount ? QStringLiteral("「%1」不是有效的金額，請輸入整數!").arg(text)
+                  : QStringLiteral("「%1」不是有效的數字，請重新輸入!").arg(text));
+}
+
 bool FeeEntry::measureTyped(const QString &typed, bool isSize)
 {
     if (!ready())
@@ -118,8 +124,10 @@ bool FeeEntry::measureTyped(const QString &typed, bool isSize)
     if (clearedWhenEmpty(p, field, text))
         return true;
     const auto v = parseNumber(text);
-    if (!v || (isSize && std::abs(*v) > 32767))
-        return true;
+    if (!v || *v < 0 || (isSize && *v > 32767)) {
+        refuseText(text, false);
+        return false;
+    }
     const int k = m_dm.MailClassIndex;
     const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
     const bool priced = pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight);
@@ -156,8 +164,10 @@ bool FeeEntry::declaredValueTyped(const QString &typed)
     if (clearedWhenEmpty(p, QStringLiteral("報值金額"), text))
         return true;
     const auto a = parseInteger(text);
-    if (!a)
-        return true;
+    if (!a || *a < 0) {
+        refuseText(text, true);
+        return false;
+    }
     const FeeResult r = declaredValueFee(static_cast<double>(*a), p.integer(QStringLiteral("裝法定紙幣")) == 1);
     if (r.refused) {
         refuse(r.message);
@@ -179,8 +189,10 @@ bool FeeEntry::codAmountTyped(const QString &typed)
     Dataset &p = m_dm.cdsPostalStory;
     const QString text = withoutSeparators(typed).trimmed();
     std::optional<qint64> b = text.isEmpty() ? std::optional<qint64>(0) : parseInteger(text);
-    if (!b)
-        return true;
+    if (!b || *b < 0) {
+        refuseText(text, true);
+        return false;
+    }
     const FeeResult r = codServiceFee(tariffsOf(m_dm.db()), m_dm.MailClassIndex, static_cast<double>(*b));
     if (r.refused) {
         refuse(r.message);
@@ -202,6 +214,69 @@ bool FeeEntry::gridValueTyped(int column, const QString &text)
     if (column == ColCod || column == ColCodShown)
         return codAmountTyped(text);
     return true;
+}
+
+QString FeeEntry::fieldOf(TypedFee entry)
+{
+    switch (entry) {
+    case TypedFee::Weight:
+        return kWeight;
+    case TypedFee::Size:
+        return kSize;
+    case TypedFee::DeclaredValue:
+        return QStringLiteral("報值金額");
+    case TypedFee::CodAmount:
+        return QStringLiteral("代收貨價");
+    }
+    return {};
+}
+
+QString FeeEntry::storedText(TypedFee entry) const
+{
+    const Dataset &p = m_dm.cdsPostalStory;
+    const QString field = fieldOf(entry);
+    if (!p.isOpen() || p.recordCount() == 0 || !p.hasField(field) || p.isNull(field))
+        return {};
+    const QVariant v = p.value(field);
+    if (v.metaType().id() == QMetaType::Double)
+        return QLocale::c().toString(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+bool FeeEntry::typed(TypedFee entry, const QString &text)
+{
+    switch (entry) {
+    case TypedFee::Weight:
+        return weightTyped(text);
+    case TypedFee::Size:
+        return sizeTyped(text);
+    case TypedFee::DeclaredValue:
+        return declaredValueTyped(text);
+    case TypedFee::CodAmount:
+        return codAmountTyped(text);
+    }
+    return true;
+}
+
+void TypedFeeEntry::edit(const QString &text)
+{
+    m_text = text;
+    m_pending = true;
+}
+
+bool TypedFeeEntry::confirm()
+{
+    if (!m_pending)
+        return true;
+    // Not pending while the fee entry runs: a box it shows takes the focus,
+    // and leaving the entry that way must not confirm it a second time.
+    m_pending = false;
+    return m_fees.typed(m_kind, m_text);
+}
+
+QString TypedFeeEntry::text() const
+{
+    return m_pending ? m_text : m_fees.storedText(m_kind);
 }
 
 bool FeeEntry::isPricedField(const QString &field)

@@ -1,10 +1,12 @@
 #pragma once
-// Fee entry on the edit panels and the command bar: typed weights, sizes,
-// declared values and amounts to collect reprice the current posting on
-// every change of the text; the delivery range, fee method, sub-kind and
-// convenience-pack choices reprice it when the user picks them (never when
-// the user only moves to another posting). Also says which fee controls
-// each panel shows for the current posting.
+// Fee entry on the edit panels, the command bar and the postings grid:
+// typed weights, sizes, declared values and amounts to collect are
+// validated, stored and priced when the clerk confirms the entry (Enter,
+// Tab, leaving it), never on each key, so a half-typed number is never a
+// value; the delivery range, fee method, sub-kind and convenience-pack
+// choices reprice the posting when the user picks them (never when the
+// user only moves to another posting). Also says which fee controls each
+// panel shows for the current posting.
 #include <QString>
 #include <functional>
 
@@ -34,6 +36,9 @@ struct FeePanelView {
     bool conveniencePack = false;   // 便利包種類
 };
 
+// The typed entries of the panels and the command bar.
+enum class TypedFee { Weight, Size, DeclaredValue, CodAmount };
+
 class FeeEntry {
 public:
     FeeEntry(Dm &dm, Prompt &prompt);
@@ -41,11 +46,13 @@ public:
     // The text with thousands separators removed, as the edit shows it afterwards.
     static QString withoutSeparators(const QString &text);
 
-    // ---- typed entries: run on every change of the text by the user, and
-    // for a value typed into the postings grid. Text that is no number
-    // changes nothing and says nothing. A value over a limit is refused with
-    // a warning box: the posting keeps its last accepted value and fee, and
-    // the call returns false so that the entry shows that value again.
+    // ---- typed entries: run with the whole text once the entry is
+    // confirmed (TypedFeeEntry keeps the text until then), and for a value
+    // typed into the postings grid. An empty text clears the field. A value
+    // over a limit, text that is no number and a negative number are
+    // refused with a warning box: nothing is written, the posting keeps its
+    // last accepted value and fee, and the call returns false so that the
+    // entry shows that value again.
     bool weightTyped(const QString &text);
     bool sizeTyped(const QString &text);
     bool declaredValueTyped(const QString &text);
@@ -77,6 +84,12 @@ public:
     // delivery, small packets); the other classes only store it.
     void methodChosen(int method);
 
+    // The field a typed entry writes, and its stored value as the entry shows it.
+    static QString fieldOf(TypedFee entry);
+    QString storedText(TypedFee entry) const;
+    // The entry's confirmation: the matching function above.
+    bool typed(TypedFee entry, const QString &text);
+
     // Shown and hidden fee controls for the current posting.
     FeePanelView view() const;
 
@@ -95,9 +108,40 @@ private:
     // A typed weight (or size): stored, and repriced when the postage rule reads that entry.
     bool measureTyped(const QString &text, bool isSize);
     void refuse(const QString &message);
+    void refuseText(const QString &text, bool amount);
     // The current posting with the chosen value stored; null when it cannot be edited.
     Dataset *choose(const QString &field, int value);
     void repriceCod(Dataset &posting);
+};
+
+// One typed entry as the clerk types into it: keys, pasting and cutting
+// change only its text; confirming it (Enter, Tab, leaving the entry) hands
+// the whole text to the fee entry once. Afterwards, and after a refusal,
+// the entry shows what the posting holds.
+class TypedFeeEntry {
+public:
+    TypedFeeEntry(FeeEntry &fees, TypedFee kind) : m_fees(fees), m_kind(kind) {}
+    TypedFee kind() const { return m_kind; }
+    QString field() const { return FeeEntry::fieldOf(m_kind); }
+
+    // The text as typed so far; nothing is written or priced.
+    void edit(const QString &text);
+    // Validates, stores and prices the typed text. True when it was stored
+    // (or nothing was typed); false when it was refused. Either way nothing
+    // is pending afterwards.
+    bool confirm();
+    // Drops the typed text (another posting became current).
+    void discard() { m_pending = false; }
+    bool pending() const { return m_pending; }
+    // What the entry shows: the typed text while it is pending, otherwise
+    // the posting's stored value.
+    QString text() const;
+
+private:
+    FeeEntry &m_fees;
+    TypedFee m_kind;
+    QString m_text;
+    bool m_pending = false;
 };
 
 } // namespace veldrin::workspace

@@ -67,6 +67,26 @@ bool columnIsPriced(int column)
     return column == ColWeight || column == ColDeclared || column == ColCod || column == ColCodShown;
 }
 
+bool weightUnitPerRow(int mailClassIndex)
+{
+    return mailClassIndex == CashOnDelivery;
+}
+
+QString weightCellText(int mailClassIndex, int subClass, const QVariant &weight)
+{
+    if (weight.isNull() || weight.toString().trimmed().isEmpty())
+        return {};
+    const QString number = QString::number(weight.toDouble(), 'g', 15);
+    if (!weightUnitPerRow(mailClassIndex))
+        return number;
+    return number + (weighsInKilograms(mailClassIndex, subClass) ? QStringLiteral(" 公斤") : QStringLiteral(" 公克"));
+}
+
+QString weightBoxLabel(int mailClassIndex, int subClass)
+{
+    return weighsInKilograms(mailClassIndex, subClass) ? QStringLiteral("重量(公斤)：") : QStringLiteral("重量(公克)：");
+}
+
 QStringList columnTabNames()
 {
     return {QStringLiteral("全部"), QStringLiteral("地址"), QStringLiteral("資費")};
@@ -102,6 +122,8 @@ void GridColumnState::domesticClassRule(int k, bool setWeightTitle)
     } else if (k == 2) {
         show({ColCodShown, ColCodFee});
         hide({ColDeclared, ColDeclaredFee});
+        if (setWeightTitle)
+            titles[ColWeight] = QStringLiteral("重量"); // the unit per row
     } else if (isLetterClass(k)) {
         if (setWeightTitle) {
             titles[ColWeight] = kWeightG;

@@ -4,6 +4,7 @@
 // each view of the tab strip under the grid ("全部", "地址", "資費").
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 
 namespace veldrin::workspace {
@@ -57,6 +58,15 @@ bool columnHasFooterSum(int column);
 // Whether a value typed into the column is priced (weight, declared value,
 // amount to collect): FeeEntry::gridValueTyped takes it.
 bool columnIsPriced(int column);
+
+// 代收貨款郵件 weighs letters and small packets in grams and parcels and
+// express in kilograms: its weight column is titled "重量" and every cell
+// carries its row's unit ("150 公克", "1.5 公斤"). Other classes have one
+// unit, in the column's title, and show the number alone.
+bool weightUnitPerRow(int mailClassIndex);
+QString weightCellText(int mailClassIndex, int subClass, const QVariant &weight);
+// The label of the weight box above the grid for the current posting.
+QString weightBoxLabel(int mailClassIndex, int subClass);
 
 enum class ColumnTab { All = 0, Address = 1, Fees = 2 };
 QStringList columnTabNames(); // "全部", "地址", "資費"

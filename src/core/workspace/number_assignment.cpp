@@ -459,12 +459,33 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
     if (!saveRows())
         return std::nullopt;
     QVariantList rows;
+    QList<int> reached; // the list's rows the count reaches from the current one
     int otherDays = 0;
     for (int r = p.recNo(); r < p.recordCount() && rows.size() < count; ++r) {
-        if (ofTheList(m_dm, p, r))
+        if (ofTheList(m_dm, p, r)) {
             rows << p.valueAt(r, kRec);
-        else
+            reached << r;
+        } else {
             ++otherDays;
+        }
+    }
+    // A posting numbered already may have its form printed: its number is
+    // replaced only when the clerk says so; otherwise the serials go to the
+    // postings without a number, from the current one on.
+    const std::optional<bool> replace = replaceNumberedPostings(reached);
+    if (!replace)
+        return std::nullopt;
+    if (!*replace) {
+        rows.clear();
+        otherDays = 0;
+        for (int r = p.recNo(); r < p.recordCount() && rows.size() < count; ++r) {
+            if (!ofTheList(m_dm, p, r))
+                ++otherDays;
+            else if (hasNumber(p.valueAt(r, kSerial)))
+                ++result.keptNumbered;
+            else
+                rows << p.valueAt(r, kRec);
+        }
     }
     if (*serial + rows.size() - 1 > kLastSerial) {
         m_prompt.error(QStringLiteral("流水編號 %1 起的 %2 筆會超過 99999999，請確認流水編號與筆數!")
@@ -506,8 +527,41 @@ std::optional<NumberingResult> NumberAssignment::assignInternational(const QStri
     p.gotoBookmark(here);
     if (!m_dm.SaveChanges(p))
         return std::nullopt;
-    m_prompt.info(numberedMessage(result, otherDays));
+    QString done = numberedMessage(result, otherDays);
+    if (result.keptNumbered > 0)
+        done += QStringLiteral("\n%1 筆已有郵件編號，保留原號未改。").arg(result.keptNumbered);
+    m_prompt.info(done);
     return result;
+}
+
+std::optional<bool> NumberAssignment::replaceNumberedPostings(const QList<int> &reached)
+{
+    const Dataset &p = m_dm.cdsPostalStory;
+    const int count = int(reached.size());
+    QStringList numbered;
+    for (int r : reached)
+        if (hasNumber(p.valueAt(r, kSerial)))
+            numbered << QStringLiteral("第 %1 筆 %2：郵件編號 %3")
+                            .arg(r + 1)
+                            .arg(p.valueAt(r, QStringLiteral("客戶名稱")).toString().trimmed(),
+                                 p.valueAt(r, kSerial).toString().trimmed());
+    if (numbered.isEmpty())
+        return true;
+    if (replaceNumbered)
+        return *replaceNumbered;
+    constexpr int listed = 10;
+    QString text = QStringLiteral("從目前這筆起的 %1 筆中，有 %2 筆已經有郵件編號，表單可能已經印好：\n").arg(count).arg(numbered.size())
+        + numbered.mid(0, listed).join(u'\n');
+    if (numbered.size() > listed)
+        text += QStringLiteral("\n…另有 %1 筆").arg(numbered.size() - listed);
+    const std::optional<int> choice =
+        m_prompt.choose(QStringLiteral("配號"), text,
+                        {QStringLiteral("保留原有的郵件編號，只為還沒有號碼的郵件配號"),
+                         QStringLiteral("改用新號碼，取代原有的郵件編號")},
+                        0);
+    if (!choice)
+        return std::nullopt;
+    return *choice == 1;
 }
 
 std::optional<int> NumberAssignment::clear()

@@ -73,6 +73,7 @@ struct NumberingResult {
     int numbered = 0;          // postings that got a number from this command
     int numberedElsewhere = 0; // found numbered by another program meanwhile
     int missing = 0;           // no longer stored
+    int keptNumbered = 0;      // international: numbered postings passed over, their numbers kept
     bool stopped = false;      // the clerk stopped the progress
 };
 
@@ -93,7 +94,9 @@ public:
     std::optional<NumberingResult> assignFromPools();
 
     // International classes: asks the serial and the count, then numbers up
-    // to that many postings from the current one.
+    // to that many postings from the current one. When some of them have a
+    // number already, asks first whether to keep those (the serials then go
+    // to the next postings without one) or to replace them.
     std::optional<NumberingResult> assignInternational();
     // The same with the answers given.
     std::optional<NumberingResult> assignInternational(const QString &serialText, const QString &countText);
@@ -103,12 +106,19 @@ public:
     // many postings were cleared; nullopt when cancelled or refused.
     std::optional<int> clear();
 
+    // The answer to "keep or replace" given beforehand (veldrin-cli
+    // --renumber): the question is not asked then.
+    std::optional<bool> replaceNumbered;
+
 private:
     Dm &m_dm;
     Prompt &m_prompt;
     PasswordCheckFn m_passwordCheck;
 
     bool saveRows();
+    // Whether the numbered postings among the rows `reached` get new
+    // numbers; true when there are none, nullopt when cancelled.
+    std::optional<bool> replaceNumberedPostings(const QList<int> &reached);
 };
 
 } // namespace veldrin::workspace

@@ -27,6 +27,16 @@ PostalCodeLookupFn postalCodeLookup(Dm &dm)
     }
 }
 
+PostalCodeExplainFn postalCodeExplain(Dm &dm)
+{
+    try {
+        auto lookup = std::make_shared<address::LookUpZIP33xe4>(dm.zipDb());
+        return [lookup](const QString &address) { return lookup->explain(address); };
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 PostalCodePage::PostalCodePage(Dm &dm, Prompt &prompt) : m_dm(dm), m_prompt(prompt) {}
 
 bool PostalCodePage::lookUpCurrent()
@@ -111,6 +121,33 @@ void PostalCodePage::listScope(Dataset &rows, const QString &code)
     rows.setSql(QStringLiteral("select ZIPCODE, CITY, AREA, ROAD, SCOOP from RALL1 where ZIPCODE like :z order by ZIPCODE"),
                 {{QStringLiteral("z"), code.trimmed().isEmpty() ? QStringLiteral("-") : code.trimmed() + u'%'}});
     rows.open(m_dm.zipDb());
+}
+
+QString PostalCodePage::listScopeOf(Dataset &rows, const QString &address, const QString &code)
+{
+    if (code.trimmed().size() > 3 || !m_explain) {
+        listScope(rows, code);
+        return {};
+    }
+    const address::ZipExplanation e = m_explain(address);
+    if (e.nearest.empty()) {
+        listScope(rows, code);
+        return {};
+    }
+    QStringList marks;
+    Params params;
+    for (const auto &d : e.nearest) {
+        marks << QStringLiteral(":r%1").arg(marks.size());
+        params.emplace_back(QStringLiteral("r%1").arg(params.size()), d.rowid);
+    }
+    if (rows.isOpen())
+        rows.close();
+    rows.setReadOnly(true);
+    rows.setSql(QStringLiteral("select ZIPCODE, CITY, AREA, ROAD, SCOOP from RALL1 where rowid in (%1) order by rowid")
+                    .arg(marks.join(u',')),
+                params);
+    rows.open(m_dm.zipDb());
+    return QStringLiteral("沒有投遞範圍含此門牌，只查得到前三碼；下列為此路最接近的投遞範圍，請確認後自行填入郵遞區號。");
 }
 
 } // namespace veldrin::workspace

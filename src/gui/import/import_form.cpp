@@ -379,14 +379,18 @@ void TImportForm::convert()
         prompt.info(c.error);
         return;
     }
-    if (c.rows == 0) {
+    // Orders posted already on that day may be left out first.
+    if (c.rows > 0 && !m_session.skipPostedOrders())
+        return;
+    const QVector<import::RowIssue> dropped = m_session.droppedRows();
+    if (m_dm.cds資料匯入暫存檔.recordCount() == 0) {
         QStringList lines;
-        for (int i = 0; i < c.refused.size() && i < 20; ++i)
-            lines << QStringLiteral("第 %1 行 %2：%3").arg(c.refused[i].line).arg(c.refused[i].name, c.refused[i].reason);
+        for (int i = 0; i < dropped.size() && i < 20; ++i)
+            lines << import::issueLine(dropped[i]);
         prompt.info(QStringLiteral("沒有可匯入的資料\n") + lines.join(u'\n'));
         return;
     }
-    if (showCodes && showCodes(m_session, c.refused)) {
+    if (showCodes && showCodes(m_session, dropped)) {
         prompt.info(QStringLiteral("資料轉換成功!"));
         accept();
     }

@@ -79,8 +79,9 @@ TdefaultSetForm::TdefaultSetForm(Dm &dm, QWidget *parent) : QDialog(parent), m_d
     const QStringList captions = classSwitchCaptions();
     for (int i = 0; i < captions.size(); ++i)
         cg->addWidget(recordBox(QStringLiteral("F%1").arg(i + 1), captions[i], false), i / 4, i % 4);
-    QCheckBox *word = recordBox(QStringLiteral("F13"), QStringLiteral("13.Word套印"), false);
-    word->hide();
+    // The Word-merge class button of the main window.
+    cg->addWidget(recordBox(QStringLiteral("F13"), QStringLiteral("13.Word套印"), false), int(captions.size()) / 4,
+                  int(captions.size()) % 4);
 
     // print switches of the record
     auto *print = new QGroupBox(QStringLiteral("列印設定"));

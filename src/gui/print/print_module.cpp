@@ -92,7 +92,10 @@ print::PrintOutcome PrintModule::printPostings(bool all, bool preview)
         print::selectPrinterByIndex(*m_printer, config::NotePrinter.read(m_dm.MainConfig));
     };
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(m_dm.MainConfig);
-    return all ? dispatch.printAll(preview) : dispatch.printCurrent(preview);
+    const print::PrintOutcome outcome = all ? dispatch.printAll(preview) : dispatch.printCurrent(preview);
+    // The job's items are not needed once it is printed (or previewed).
+    m_dp.releaseJob();
+    return outcome;
 }
 
 print::PrintOutcome PrintModule::wordMerge(bool all)
@@ -115,7 +118,9 @@ print::PrintOutcome PrintModule::wordMerge(bool all)
 
 bool PrintModule::printReceipts(QWidget *owner)
 {
-    return printBulkReceipts(m_dm, m_dp, *m_printer, owner);
+    const bool printed = printBulkReceipts(m_dm, m_dp, *m_printer, owner);
+    m_dp.releaseJob();
+    return printed;
 }
 
 void PrintModule::printerSettings(QWidget *owner)

@@ -1,5 +1,11 @@
 #pragma once
+#include <QList>
 #include <functional>
+#include <optional>
+
+class QCoreApplication;
+class QIcon;
+class QTranslator;
 
 namespace veldrin {
 class Dm;
@@ -11,6 +17,16 @@ namespace veldrin::gui {
 // Creates the application objects in their order, shows the login and runs
 // the message loop. Returns the process exit status.
 int runApplication(int argc, char **argv);
+
+// --help and --version of the desktop program, on stdout without a display:
+// the exit status when one of them was asked for, nullopt to start.
+std::optional<int> answerCommandLine(int argc, char **argv);
+// Loads Qt's own Traditional Chinese texts (qtbase_zh_TW from Qt's
+// translations folder; Debian's qt6-translations-l10n) into app, with the
+// few it lacks; the translators installed, none without the catalogue.
+QList<QTranslator *> installQtTranslations(QCoreApplication &app);
+// The program's icon, every size of the installed artwork.
+QIcon programIcon();
 
 // The start-up sequence, with the two windows as steps so that it runs
 // headless: the data module and its database (created on a first start),

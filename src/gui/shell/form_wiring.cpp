@@ -12,6 +12,7 @@
 #include "gui/masterdata/list_forms.h"
 #include "gui/masterdata/sender_form.h"
 #include "gui/masterdata/workspace_routes.h"
+#include "gui/print/dispatch/word_template_form.h"
 #include "gui/print/print_wiring.h"
 #include "gui/transmit/mail_out_form.h"
 #include "gui/workspace/posting_workspace_form.h"
@@ -48,6 +49,10 @@ void wireForms(MainWindow &window, Dm &dm, PrintModule *printing)
     });
     window.setFormOpener(MenuCommand::EZPostSettings, [&dm](QWidget *owner) {
         TMailOutForm form(dm, transmit::MailOutMode::EZPostSettings, owner);
+        form.exec();
+    });
+    window.setFormOpener(MenuCommand::WordEnvelopeSettings, [&dm](QWidget *owner) {
+        TWordPrintPaperSetForm form(dm, owner);
         form.exec();
     });
     window.setFormOpener(MenuCommand::Import, [&dm](QWidget *owner) {

@@ -2,6 +2,8 @@
 
 #include "class_chooser.h"
 
+#include "core/common/documents.h"
+#include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 
@@ -27,12 +29,19 @@ namespace veldrin::gui {
 
 namespace {
 
-// The class names of the class table; Alt+0 … Alt+9 open the first ten.
-// 10 and up have no access key: "&1" would make Alt+1 ambiguous.
+// The class names of the class table; Alt+0 … Alt+9 open the first ten,
+// Alt+S 兩岸小包 and Alt+E 國際e小包 ("&1" would make Alt+1 ambiguous; the
+// menus use A to D).
 QString classCaption(int index)
 {
     const QString name = index < BuiltInMailClassCount ? mailClassText(index) : QStringLiteral("各類郵件Word套印");
-    return (index < 10 ? QStringLiteral("&") : QString()) + QString::number(index) + u'.' + name;
+    if (index < 10)
+        return QStringLiteral("&") + QString::number(index) + u'.' + name;
+    if (index == CrossStraitPacket)
+        return QString::number(index) + u'.' + name + QStringLiteral("(&S)");
+    if (index == InternationalEPacket)
+        return QString::number(index) + u'.' + name + QStringLiteral("(&E)");
+    return QString::number(index) + u'.' + name;
 }
 
 
@@ -112,7 +121,6 @@ void MainWindow::buildButtons(QWidget *area)
         connect(b, &QPushButton::clicked, this, [this, i] { classButtonClicked(i); });
         m_buttons[size_t(i)] = b;
     }
-    m_buttons[kWordMergeButton]->hide();
     m_highlighted = m_buttons[1];
 }
 
@@ -149,11 +157,10 @@ void MainWindow::buildMenus()
     add(basic, MenuCommand::Products, QStringLiteral("&9.內裝物品"));
     add(basic, MenuCommand::MailSettings, QStringLiteral("&A.收寄局E-Mail設定"));
     add(basic, MenuCommand::EZPostSettings, QStringLiteral("&B.郵寄便(EZPost)上傳設定"));
-    QAction *wordSeparator = basic->addSeparator();
+    // The Word templates are kept here; the merge itself runs from the
+    // Word-merge class button ("13.Word套印" in 系統參數設定).
+    basic->addSeparator();
     add(basic, MenuCommand::WordEnvelopeSettings, QStringLiteral("&Z.Word套印信封格式設定"));
-    // Hidden as designed, and hidden again at form creation.
-    m_actions[MenuCommand::WordEnvelopeSettings]->setVisible(false);
-    wordSeparator->setVisible(false);
 
     const auto addTop = [this](MenuCommand command, const QString &text) {
         QAction *a = menuBar()->addAction(text);
@@ -171,23 +178,29 @@ void MainWindow::buildMenus()
     connect(m_manual, &QAction::triggered, this, [this] {
         const QString path = manualPath();
         if (!path.isEmpty())
-            openUrl(QUrl::fromLocalFile(path));
+            showDocument(m_dm.prompt(), QStringLiteral("使用手冊"), path,
+                         [this](const QString &p) { return openUrl(QUrl::fromLocalFile(p)); });
     });
     // The manual may be put in place while the program runs.
     connect(help, &QMenu::aboutToShow, this, &MainWindow::updateManualAction);
     updateManualAction();
     m_tracking = help->addAction(QStringLiteral("查詢郵件"));
     // The tracking page of the group the user worked in last.
-    connect(m_tracking, &QAction::triggered, this,
-            [this] { openUrl(m_dm.MailGroup == 1 ? kInternationalTracking : kDomesticTracking); });
+    const auto page = [this](const QString &what, const QUrl &url) {
+        showWebPage(m_dm.prompt(), what, url.toString(), [this](const QString &u) { return openUrl(QUrl(u)); });
+    };
+    connect(m_tracking, &QAction::triggered, this, [this, page] {
+        page(QStringLiteral("郵件查詢網頁"), m_dm.MailGroup == 1 ? kInternationalTracking : kDomesticTracking);
+    });
     m_homePage = help->addAction(QStringLiteral("中華郵政全球資訊網"));
-    connect(m_homePage, &QAction::triggered, this, [this] { openUrl(kPostHomePage); });
+    connect(m_homePage, &QAction::triggered, this, [page] { page(QStringLiteral("中華郵政全球資訊網"), kPostHomePage); });
 }
 
 void MainWindow::layOutClassButtons()
 {
-    const auto places = layoutClassButtons(classSwitches(m_dm.cdsdefaultSet), kDesignedTopOfFirst);
-    for (int i = 0; i < kSwitchedButtons; ++i) {
+    const auto places = layoutAllClassButtons(classSwitches(m_dm.cdsdefaultSet), wordMergeSwitch(m_dm.cdsdefaultSet),
+                                              kDesignedTopOfFirst, kWordMergeTop);
+    for (int i = 0; i < kClassButtonCount; ++i) {
         QPushButton *b = m_buttons[size_t(i)];
         b->setVisible(places[size_t(i)].visible);
         if (places[size_t(i)].visible)
@@ -223,6 +236,15 @@ void MainWindow::setFormOpener(MenuCommand command, FormOpener opener)
     }
 }
 
+QStringList deliveredManualPaths(const QString &programFolder)
+{
+    const QDir bin(programFolder);
+    // The documentation folder as seen from the programs' folder, fixed at
+    // build time, so a moved installation (or the package's prefix) still finds it.
+    return {bin.filePath(kManualFile),
+            QDir::cleanPath(bin.filePath(QStringLiteral(VELDRIN_DOC_FROM_BIN "/") + kManualFile))};
+}
+
 QStringList MainWindow::manualCandidates() const
 {
     // The manual delivered with the program, then one put in the database
@@ -233,7 +255,7 @@ QStringList MainWindow::manualCandidates() const
             paths << QDir(folder).filePath(kManualFile);
         return paths;
     }
-    paths << QDir(QCoreApplication::applicationDirPath()).filePath(kManualFile);
+    paths << deliveredManualPaths(QCoreApplication::applicationDirPath());
     paths << QDir(m_dm.DatabaseFolder).filePath(kManualFile);
     return paths;
 }
@@ -294,13 +316,15 @@ void MainWindow::openForm(MenuCommand command)
         layOutClassButtons();
 }
 
-void MainWindow::openUrl(const QUrl &url)
+bool MainWindow::openUrl(const QUrl &url)
 {
-    // A missing manual or browser is not reported.
     if (m_urlOpener)
-        m_urlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+        return m_urlOpener(url);
+    // A desktop may start its opener for a file it has no program for and
+    // report success: ask first whether one is registered.
+    if (url.isLocalFile() && programRegisteredFor(url.toLocalFile()) == false)
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 void MainWindow::classButtonClicked(int tag)

@@ -1,6 +1,6 @@
 #pragma once
 // TMainForm: the main menu. Thirteen mail-class buttons (the Word-merge one
-// hidden), the maintenance, import, support and help menus.
+// when its switch F13 is on), the maintenance, import, support and help menus.
 #include "core/shell/main_menu.h"
 
 #include <QMainWindow>
@@ -33,15 +33,16 @@ enum class MenuCommand {
     Products,             // &9.內裝物品
     MailSettings,         // &A.收寄局E-Mail設定
     EZPostSettings,       // &B.郵寄便(EZPost)上傳設定
-    WordEnvelopeSettings, // &Z.Word套印信封格式設定 (hidden)
+    WordEnvelopeSettings, // &Z.Word套印信封格式設定
     Import,               // &B.外部交寄資料匯入
     Backup,               // &C.支援作業
 };
 
 // Opens a form modally with `owner` as its parent and returns when it closed.
 using FormOpener = std::function<void(QWidget *owner)>;
-// Opens an address in the browser or a file with its program.
-using UrlOpener = std::function<void(const QUrl &)>;
+// Opens an address in the browser or a file with its program; false when
+// no program took it.
+using UrlOpener = std::function<bool(const QUrl &)>;
 
 inline const QUrl kPostHomePage{QStringLiteral("https://www.post.gov.tw")};
 inline const QUrl kDomesticTracking{
@@ -49,6 +50,10 @@ inline const QUrl kDomesticTracking{
 inline const QUrl kInternationalTracking{
     QStringLiteral("https://postserv.post.gov.tw/pstmail/main_mail.html?targetTxn=EB500200")};
 inline const QString kManualFile = QStringLiteral("郵政託運單列印管理系統操作手冊.PDF");
+// Where the manual delivered with the program is looked for: beside the
+// program (the build tree), then in the documentation folder of the
+// installation that programFolder (its bin folder) belongs to.
+QStringList deliveredManualPaths(const QString &programFolder);
 // Tool tip and status tip of a menu item whose form is not part of the program yet.
 inline const QString kFormNotBuilt = QStringLiteral("此功能尚未提供");
 
@@ -65,14 +70,15 @@ public:
     void setClassChooser(std::function<std::optional<int>(const std::vector<WordMergeClass> &, int)> chooser);
     void setUrlOpener(UrlOpener opener);
 
-    // Lays the class buttons out again from F1-F12 (FormCreate).
+    // Lays the class buttons out again from F1-F13 (FormCreate).
     void layOutClassButtons();
 
     QPushButton *classButton(int index) const { return m_buttons[size_t(index)]; }
     QAction *action(MenuCommand command) const;
     QAction *manualAction() const { return m_manual; }
-    // The manual: beside the program, else in the database folder; empty
-    // when neither holds it (the menu item is disabled then).
+    // The manual: one delivered with the program (deliveredManualPaths),
+    // else one in the database folder; empty when none is there (the menu
+    // item is disabled then).
     QString manualPath() const;
     // Tests look for the manual in these folders instead.
     void setManualFolders(const QStringList &folders);
@@ -85,6 +91,8 @@ public:
     static constexpr int kButtonWidth = 180;
     static constexpr int kButtonHeight = 25;
     static constexpr int kDesignedTopOfFirst = 175;
+    // The Word-merge button, centred in the room below the classes' area.
+    static constexpr int kWordMergeTop = kClassButtonArea + (kClientHeight - kClassButtonArea - kButtonHeight) / 2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,7 +105,7 @@ private:
     void classButtonClicked(int tag);
     void highlight(QPushButton *button);
     void openForm(MenuCommand command);
-    void openUrl(const QUrl &url);
+    bool openUrl(const QUrl &url);
     void markNotBuilt(QAction *action);
     QStringList manualCandidates() const;
     void updateManualAction();

@@ -3,6 +3,7 @@
 #include "core/data/record_rules.h"
 
 #include "field_binder.h"
+#include "postings_grid.h"
 
 #include "core/data/data_module.h"
 #include "core/data/dataset_model.h"
@@ -12,18 +13,22 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +65,38 @@ EditPanels::EditPanels(Dm &dm, FeeEntry &fees, QWidget *parent)
     m_pages[EditPanel::None] = addWidget(new QWidget(this));
     setCurrentIndex(m_pages[EditPanel::None]);
     m_binder->afterRefresh = [this] { applyView(); };
+    // Return confirms a field and moves on, as Tab does; it never presses
+    // a button the clerk did not ask for (加入 only on its own key or click).
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (auto *b = qobject_cast<QPushButton *>(w)) {
+            b->setAutoDefault(false);
+            b->setDefault(false);
+        }
+        const bool inner = qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget());
+        if (!inner && (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                       || qobject_cast<QAbstractButton *>(w)))
+            w->installEventFilter(this);
+    }
+}
+
+bool EditPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QStackedWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QStackedWidget::eventFilter(watched, event);
+    auto *w = static_cast<QWidget *>(watched);
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    if (button && !button->isCheckable()) {
+        button->animateClick(); // the focused button itself: asked for
+        return true;
+    }
+    // Leaving the field confirms it (a refused value brings the focus back).
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &tab);
+    return true;
 }
 
 void EditPanels::remember(const QString &name, QWidget *w)
@@ -85,14 +122,14 @@ QLineEdit *EditPanels::lineEdit(const QString &name, const QString &field, int c
     return e;
 }
 
-QLineEdit *EditPanels::typedEdit(const QString &name, const QString &field,
-                                 std::function<bool(const QString &)> onEdited)
+QLineEdit *EditPanels::typedEdit(const QString &name, TypedFee kind)
 {
     auto *e = new QLineEdit;
     setCharWidth(e, 8);
     e->setAlignment(Qt::AlignRight);
     remember(name, e);
-    m_binder->bindTyped(e, field, std::move(onEdited));
+    m_entries.push_back(std::make_unique<TypedFeeEntry>(m_fees, kind));
+    m_binder->bindTyped(e, m_entries.back().get());
     return e;
 }
 
@@ -250,15 +287,59 @@ QGroupBox *EditPanels::rangeGroup(const QString &name, std::function<void(int)> 
 
 // The recipient and contents on the left, the choices in the middle, the
 // fees and numbers on the right: three columns fit a 1366×768 screen.
-static QWidget *threeColumns(QWidget *left, QWidget *middle, QWidget *right)
+static QWidget *threeColumns(QWidget *left, QWidget *middle, QWidget *right, const std::array<int, 3> &stretch)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    h->addWidget(left, 4);
-    h->addWidget(middle, 3);
-    h->addWidget(right, 3);
+    h->addWidget(left, stretch[0]);
+    h->addWidget(middle, stretch[1]);
+    h->addWidget(right, stretch[2]);
     return w;
 }
+
+namespace {
+// The contents rows' editor: a text column takes no more characters than
+// its field holds, and a keystroke or paste beyond that is said under the
+// grid instead of being cut off unseen.
+class LimitedTextDelegate : public QStyledItemDelegate {
+public:
+    using Tell = std::function<void(const QString &title, int limit, bool reached)>;
+    LimitedTextDelegate(DatasetModel *model, Tell tell, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_tell(std::move(tell))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        const int limit = limitOf(index.column());
+        if (!edit || limit <= 0)
+            return editor;
+        edit->setMaxLength(limit);
+        const QString title = m_model->headerData(index.column(), Qt::Horizontal).toString();
+        const Tell tell = m_tell;
+        connect(edit, &QLineEdit::inputRejected, edit, [tell, title, limit] { tell(title, limit, true); });
+        connect(edit, &QLineEdit::textEdited, edit,
+                [tell, title, limit](const QString &text) { tell(title, limit, text.size() >= limit); });
+        return editor;
+    }
+
+private:
+    int limitOf(int column) const
+    {
+        const Dataset *ds = m_model->dataset();
+        const QVector<DatasetModel::Column> cols = m_model->columns();
+        if (!ds || column < 0 || column >= cols.size() || !ds->hasField(cols[column].field))
+            return 0;
+        const FieldDef &f = ds->fields()[ds->fieldIndex(cols[column].field)];
+        return f.type == FieldType::Text ? f.size : 0;
+    }
+
+    DatasetModel *m_model;
+    Tell m_tell;
+};
+} // namespace
 
 static QWidget *column(std::initializer_list<QWidget *> parts)
 {
@@ -271,13 +352,14 @@ static QWidget *column(std::initializer_list<QWidget *> parts)
     return w;
 }
 
-QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right)
+QWidget *EditPanels::panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right,
+                             const std::array<int, 3> &stretch)
 {
     auto *panel = new QWidget;
     remember(name, panel);
     auto *h = new QHBoxLayout(panel);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(threeColumns(left, middle, right));
+    h->addWidget(threeColumns(left, middle, right, stretch));
     return panel;
 }
 
@@ -292,17 +374,16 @@ QWidget *EditPanels::buildParcel()
     remember(QStringLiteral("GroupBox包裹重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公斤)："),
-               typedEdit(QStringLiteral("DBEdit包裹重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹重量"), TypedFee::Weight));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox包裹尺寸計費"), size);
     auto *sf = new QFormLayout(size);
     sf->addRow(QStringLiteral("尺寸(公分)："),
-               typedEdit(QStringLiteral("DBEdit包裹尺寸"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit包裹尺寸"), TypedFee::Size));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(label(QStringLiteral("Label報值金額"), QStringLiteral("報值金額：")), 2, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), QStringLiteral("報值金額"),
-                           [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
+    g->addWidget(typedEdit(QStringLiteral("DBEdit報值金額"), TypedFee::DeclaredValue),
                  2, 1);
     g->addWidget(label(QStringLiteral("Label報值費"), QStringLiteral("報值費：")), 3, 0);
     g->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit報值費"), QStringLiteral("報值費"), 8)), 3, 1);
@@ -328,14 +409,13 @@ QWidget *EditPanels::buildExpress()
     auto *fees = new QGroupBox(QStringLiteral("資費"));
     auto *g = new QGridLayout(fees);
     g->addWidget(new QLabel(QStringLiteral("重量(公斤)：")), 0, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }), 0, 1);
+    g->addWidget(typedEdit(QStringLiteral("DBEdit快捷重量"), TypedFee::Weight), 0, 1);
     auto *legal = new QWidget;
     remember(QStringLiteral("Panel法定紙幣"), legal);
     auto *lg = new QGridLayout(legal);
     lg->setContentsMargins(0, 0, 0, 0);
     lg->addWidget(new QLabel(QStringLiteral("報值金額：")), 0, 0);
-    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), QStringLiteral("報值金額"),
-                            [this](const QString &t) { return m_fees.declaredValueTyped(t); }),
+    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), TypedFee::DeclaredValue),
                   0, 1);
     lg->addWidget(radioGroup(QStringLiteral("DBRadioGroup1"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
                              [this](int v) { m_fees.legalTenderChosen(v); }, 2),
@@ -366,17 +446,16 @@ QWidget *EditPanels::buildCod()
     remember(QStringLiteral("GroupBox_代收重量計費"), weight);
     auto *wf = new QHBoxLayout(weight);
     wf->addWidget(label(QStringLiteral("Label100"), QStringLiteral("重量(公克)：")));
-    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), TypedFee::Weight));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox_代收尺寸計費"), size);
     auto *sf = new QHBoxLayout(size);
     sf->addWidget(new QLabel(QStringLiteral("尺寸(公分)：")));
-    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), QStringLiteral("尺寸大小"), [this](const QString &t) { return m_fees.sizeTyped(t); }));
+    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), TypedFee::Size));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("代收金額：")), 2, 0);
-    g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), QStringLiteral("代收貨價"),
-                           [this](const QString &t) { return m_fees.codAmountTyped(t); }),
+    g->addWidget(typedEdit(QStringLiteral("DBEdit代收貨價"), TypedFee::CodAmount),
                  2, 1);
     g->addWidget(new QLabel(QStringLiteral("代收服務費：")), 3, 0);
     g->addWidget(rightAligned(lineEdit(QStringLiteral("代收服務費"), QStringLiteral("代收服務費"), 8)), 3, 1);
@@ -413,7 +492,7 @@ QWidget *EditPanels::buildLetter()
     remember(QStringLiteral("GroupBox信函重量計費"), weight);
     auto *wf = new QFormLayout(weight);
     wf->addRow(QStringLiteral("重量(公克)："),
-               typedEdit(QStringLiteral("DBEdit函件重量"), QStringLiteral("重量"), [this](const QString &t) { return m_fees.weightTyped(t); }));
+               typedEdit(QStringLiteral("DBEdit函件重量"), TypedFee::Weight));
     gv->addWidget(weight);
     gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup便利包種類"), QStringLiteral("便利包種類"), QStringLiteral("尺寸大小級"),
                              convenienceGradeNames(), [this](int g) { m_fees.conveniencePackChosen(g); }, 3));
@@ -469,7 +548,7 @@ QWidget *EditPanels::buildInternational()
     rh->addWidget(new QLabel(QStringLiteral("備註：")));
     rh->addWidget(lineEdit(QStringLiteral("DBEdit98"), QStringLiteral("備註"), 30), 1);
 
-    m_contentGrid = new QTableView;
+    m_contentGrid = new GridView;
     remember(QStringLiteral("DBGridEh11"), m_contentGrid);
     m_contentModel = new DatasetModel(&m_dm.cdsContent, this);
     m_contentModel->setColumns({{QStringLiteral("名稱"), QStringLiteral("名稱"), 20},
@@ -479,10 +558,45 @@ QWidget *EditPanels::buildInternational()
                                 {QStringLiteral("原產國"), QStringLiteral("原產國"), 10},
                                 {QStringLiteral("稅則號數"), QStringLiteral("稅則號數"), 12}});
     m_contentGrid->setModel(m_contentModel);
-    // Every column in view: the name takes what the others leave.
-    m_contentGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_contentGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Every column in view, each wide enough to read and to type its
+    // values (a quantity of 5 digits, 99.999 kg, 9,999,999); the name
+    // takes what the others leave.
+    {
+        QHeaderView *head = m_contentGrid->horizontalHeader();
+        const QFontMetrics fm(m_contentGrid->font());
+        const int pad = fm.horizontalAdvance(u'0') + 8;
+        const QString samples[] = {QString(), QStringLiteral("99999"), QStringLiteral("99.999"), QStringLiteral("9,999,999"),
+                                   QStringLiteral("Taiwan"), QStringLiteral("6912.00.00")};
+        head->setSectionResizeMode(QHeaderView::Interactive);
+        for (int c = 1; c < m_contentModel->columnCount(); ++c) {
+            const int header = fm.horizontalAdvance(m_contentModel->headerData(c, Qt::Horizontal).toString());
+            m_contentGrid->setColumnWidth(c, qMax(header, fm.horizontalAdvance(samples[c])) + pad);
+        }
+        head->setSectionResizeMode(0, QHeaderView::Stretch);
+        head->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("數量")) + pad);
+    }
     m_contentGrid->setMinimumHeight(110);
+    // Typing goes into the current cell; a text's limit is said below.
+    m_contentGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+    auto *limitNote = new QLabel;
+    remember(QStringLiteral("Label內裝物品字數"), limitNote);
+    limitNote->setWordWrap(true);
+    const QString usualNote = QStringLiteral("名稱、原產國、稅則號數各最多 20 個字。");
+    limitNote->setText(usualNote);
+    auto *limits = new LimitedTextDelegate(
+        m_contentModel,
+        [limitNote, usualNote](const QString &title, int limit, bool reached) {
+            limitNote->setText(reached ? QStringLiteral("「%1」最多 %2 個字，已達上限：再打的字不會存入。").arg(title).arg(limit)
+                                       : usualNote);
+            limitNote->setStyleSheet(reached ? QStringLiteral("color: #c00000") : QString());
+        },
+        m_contentGrid);
+    m_contentGrid->setItemDelegate(limits);
+    connect(limits, &QAbstractItemDelegate::closeEditor, limitNote, [limitNote, usualNote] {
+        limitNote->setText(usualNote);
+        limitNote->setStyleSheet(QString());
+    });
     auto *contentButtons = new QHBoxLayout;
     auto *addRow = new QToolButton;
     addRow->setText(QStringLiteral("新增明細"));
@@ -498,6 +612,14 @@ QWidget *EditPanels::buildInternational()
             return;
         c.append(); // the record rules give the row its posting and save it after the post
         c.post();
+        // What the clerk types next goes into the new row's name.
+        const QModelIndex name = m_contentModel->index(m_contentModel->currentRow(), 0);
+        if (!name.isValid())
+            return;
+        m_contentGrid->setFocus(Qt::OtherFocusReason);
+        m_contentGrid->setCurrentIndex(name);
+        m_contentGrid->scrollTo(name);
+        m_contentGrid->edit(name);
     });
     connect(removeRow, &QToolButton::clicked, this, [this] {
         Dataset &c = m_dm.cdsContent;
@@ -511,6 +633,7 @@ QWidget *EditPanels::buildInternational()
     auto *contents = new QGroupBox(QStringLiteral("內裝物品明細"));
     auto *cv = new QVBoxLayout(contents);
     cv->addWidget(m_contentGrid);
+    cv->addWidget(limitNote);
     cv->addLayout(contentButtons);
 
     QWidget *left = column({kinds, country, recipientBlock(p, true), remark});
@@ -538,20 +661,22 @@ QWidget *EditPanels::buildInternational()
     ig->addWidget(insuredFlag);
     ig->addStretch(1);
 
-    // The contents rows take the whole middle column: as many as fit show.
-    auto *middle = new QWidget;
-    auto *mv = new QVBoxLayout(middle);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->addWidget(contents, 1);
-    QWidget *right = column({
-        picture,
-        radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"), QStringLiteral("郵件種類小"),
-                   {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 3),
-        dims,
-        insured,
-        numberBlock(p),
-    });
-    return panelOf(QStringLiteral("Panel國際郵件"), left, middle, right);
+    // The class, the transport, the dimensions and the numbers in a row
+    // above the contents rows, which take the rest of the right side: its
+    // six columns readable, as many rows as fit.
+    auto *right = new QWidget;
+    auto *rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    top->addWidget(column({picture, radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"),
+                                               QStringLiteral("郵件種類小"),
+                                               {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 1)}),
+                   2);
+    top->addWidget(column({dims, insured}), 3);
+    top->addWidget(column({numberBlock(p)}), 3);
+    rv->addLayout(top);
+    rv->addWidget(contents, 1);
+    return panelOf(QStringLiteral("Panel國際郵件"), left, right, new QWidget, {2, 3, 0});
 }
 
 QWidget *EditPanels::buildWordMerge()

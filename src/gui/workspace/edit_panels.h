@@ -6,7 +6,10 @@
 
 #include <QMap>
 #include <QStackedWidget>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -21,7 +24,9 @@ class Dm;
 class DatasetModel;
 namespace workspace {
 class FeeEntry;
-}
+class TypedFeeEntry;
+enum class TypedFee;
+} // namespace workspace
 } // namespace veldrin
 
 namespace veldrin::gui {
@@ -48,6 +53,9 @@ public:
     // Named widgets, for the tests.
     QWidget *control(const QString &name) const { return m_controls.value(name); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     Dm &m_dm;
     workspace::FeeEntry &m_fees;
@@ -59,6 +67,7 @@ private:
     bool m_countryVisible = true;
     QMap<workspace::EditPanel, int> m_pages;
     QMap<QString, QWidget *> m_controls;
+    std::vector<std::unique_ptr<workspace::TypedFeeEntry>> m_entries;
     QTableView *m_contentGrid = nullptr;
     DatasetModel *m_contentModel = nullptr;
 
@@ -75,13 +84,15 @@ private:
     QGroupBox *radioGroup(const QString &name, const QString &title, const QString &field, const QStringList &items,
                           std::function<void(int)> onChosen, int columns = 1);
     QLineEdit *lineEdit(const QString &name, const QString &field, int chars = 10);
-    QLineEdit *typedEdit(const QString &name, const QString &field, std::function<bool(const QString &)> onEdited);
+    QLineEdit *typedEdit(const QString &name, workspace::TypedFee kind);
     QLineEdit *shownEdit(const QString &name, const QString &field, int chars = 10);
     QLabel *label(const QString &name, const QString &text);
     QGroupBox *arrivalTimes(const QString &prefix, const QStringList &names, int columns);
     QGroupBox *rangeGroup(const QString &name, std::function<void(int)> onChosen);
     void addFeeRows(QGridLayout *grid, int row, const QString &prefix);
-    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right);
+    // Three columns side by side, sharing the width by `stretch`.
+    QWidget *panelOf(const QString &name, QWidget *left, QWidget *middle, QWidget *right,
+                     const std::array<int, 3> &stretch = {4, 3, 3});
     void remember(const QString &name, QWidget *w);
     void applyView();
     void setUpInternational();

@@ -1,6 +1,7 @@
 #include "field_binder.h"
 
 #include "core/data/dataset.h"
+#include "core/workspace/fee_entry.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -192,28 +193,18 @@ void FieldBinder::bindReadOnly(QLineEdit *edit, const QString &field)
     m_bindings.push_back({Kind::ReadOnly, field, edit});
 }
 
-void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEdited)
+void FieldBinder::bindTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry)
 {
-    m_bindings.push_back({Kind::Typed, field, edit});
-    // textEdited comes from the user only (keys of either keyboard part,
-    // pasting, cutting, deleting), never from moving to another row.
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, field, onEdited](const QString &text) {
-        if (m_refreshing || !m_editable)
-            return;
-        const int caret = edit->cursorPosition();
-        QString clean = text;
-        clean.remove(u',');
-        if (clean != text) {
-            edit->setText(clean);
-            edit->setCursorPosition(std::max(0, caret - int(text.size() - clean.size())));
-        }
-        if (!onEdited(clean)) {
-            // Refused: back to the value the posting kept.
-            edit->setText(fieldText(field));
-            edit->end(false);
-        }
+    Binding b{Kind::Typed, entry->field(), edit};
+    b.entry = entry;
+    m_bindings.push_back(b);
+    // textEdited comes from the user only (keys, pasting, cutting,
+    // deleting), never from moving to another row; it changes nothing yet.
+    connect(edit, &QLineEdit::textEdited, this, [this, entry](const QString &text) {
+        if (!m_refreshing && m_editable)
+            entry->edit(text);
     });
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] { edit->setText(fieldText(field)); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] { confirmTyped(edit, entry); });
     // Entering the box selects its number, so the first key replaces it.
     class SelectOnFocus : public QObject {
     public:
@@ -229,6 +220,42 @@ void FieldBinder::bindTyped(QLineEdit *edit, const QString &field, std::function
         QLineEdit *m_e;
     };
     edit->installEventFilter(new SelectOnFocus(edit));
+}
+
+bool FieldBinder::confirmTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry)
+{
+    if (m_refreshing)
+        return true;
+    bool accepted = true;
+    if (entry->pending()) {
+        const auto confirm = [&] { accepted = entry->confirm(); };
+        if (run)
+            run(confirm);
+        else
+            confirm();
+    }
+    edit->setText(entry->text());
+    edit->setModified(false);
+    if (!accepted) {
+        // The warning box took the focus (and leaving the edit may have
+        // moved it on): back to the refused entry once the box is gone.
+        const QPointer<QLineEdit> e(edit);
+        QTimer::singleShot(0, edit, [e] {
+            if (e && e->isVisible()) {
+                e->setFocus(Qt::OtherFocusReason);
+                e->selectAll();
+            }
+        });
+    }
+    return accepted;
+}
+
+bool FieldBinder::confirmFocused()
+{
+    for (const Binding &b : m_bindings)
+        if (b.kind == Kind::Typed && b.widget && b.widget->hasFocus())
+            return confirmTyped(static_cast<QLineEdit *>(b.widget.data()), b.entry);
+    return true;
 }
 
 void FieldBinder::bindMemo(QPlainTextEdit *edit, const QString &field)
@@ -299,22 +326,44 @@ void FieldBinder::setEditable(bool editable)
     }
 }
 
+bool FieldBinder::typingIn(const Binding &b)
+{
+    if (b.kind == Kind::Typed)
+        return b.entry->pending();
+    if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()))
+        return e->isModified();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget.data()))
+        return m->document()->isModified();
+    return false;
+}
+
 void FieldBinder::refreshOne(const Binding &b, bool keepFocused)
 {
     QWidget *w = b.widget;
     if (b.kind != Kind::Radio && !w)
         return;
-    if (keepFocused && w && w->hasFocus() && b.kind != Kind::Radio && b.kind != Kind::Check)
-        return; // the user is typing there
+    if (keepFocused && w && w->hasFocus() && typingIn(b))
+        return; // the user is typing there (a field just entered shows the row)
     switch (b.kind) {
     case Kind::Line:
-    case Kind::ReadOnly:
-    case Kind::Typed: {
+    case Kind::ReadOnly: {
         auto *e = static_cast<QLineEdit *>(w);
         const QString t = fieldText(b.field);
         if (e->text() != t)
             e->setText(t);
         e->setModified(false);
+        break;
+    }
+    case Kind::Typed: {
+        // Another row, or the same one read again: what was typed is dropped.
+        auto *e = static_cast<QLineEdit *>(w);
+        b.entry->discard();
+        const QString t = b.entry->text();
+        if (e->text() != t)
+            e->setText(t);
+        e->setModified(false);
+        if (e->hasFocus())
+            e->selectAll(); // the next posting's value is typed over at once
         break;
     }
     case Kind::Memo: {
@@ -334,6 +383,12 @@ void FieldBinder::refreshOne(const Binding &b, bool keepFocused)
         for (QAbstractButton *btn : b.group->buttons())
             btn->setChecked(btn == target);
         b.group->setExclusive(true);
+        // One Tab stop for the group, on its chosen button (the first when
+        // none is); the arrow keys move among the choices and choose.
+        const auto buttons = b.group->buttons();
+        QAbstractButton *stop = target ? target : (buttons.isEmpty() ? nullptr : buttons.first());
+        for (QAbstractButton *btn : buttons)
+            btn->setFocusPolicy(btn == stop ? Qt::StrongFocus : Qt::ClickFocus);
         break;
     }
     case Kind::Check: {

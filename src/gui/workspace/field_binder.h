@@ -19,7 +19,10 @@ class QWidget;
 
 namespace veldrin {
 class Dataset;
+namespace workspace {
+class TypedFeeEntry;
 }
+} // namespace veldrin
 
 namespace veldrin::gui {
 
@@ -32,10 +35,16 @@ public:
     void bindLine(QLineEdit *edit, const QString &field);
     // Shown only.
     void bindReadOnly(QLineEdit *edit, const QString &field);
-    // Every change the user makes to the text (typing, pasting, deleting)
-    // goes to onEdited; the callback writes the row. When it refuses the
-    // value (returns false) the edit shows the field's value again.
-    void bindTyped(QLineEdit *edit, const QString &field, std::function<bool(const QString &)> onEdited);
+    // A fee entry: the user's typing stays in the entry until it is
+    // confirmed (Return, leaving the edit), which stores and prices it. A
+    // refused value is replaced by the stored one and the focus goes back
+    // to the edit with it selected, so the value meant can be typed at once.
+    void bindTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry);
+    // Confirms the fee entry that has the focus, if one does; false when its
+    // value was refused (then nothing should move on).
+    bool confirmFocused();
+    // Runs the confirmation of a fee entry (the form shows its exceptions).
+    std::function<void(const std::function<void()> &)> run;
     void bindMemo(QPlainTextEdit *edit, const QString &field);
     // Fields with a rule of their own (an address that gets its postal code
     // again, a postal code that is checked): nothing goes into the row while
@@ -75,6 +84,7 @@ private:
         QPointer<QWidget> widget;
         QButtonGroup *group = nullptr;
         std::function<bool(const QString &)> entered;
+        workspace::TypedFeeEntry *entry = nullptr;
     };
 
     QPointer<Dataset> m_dataset;
@@ -87,6 +97,8 @@ private:
     void writeText(const QString &field, const QString &text, bool post);
     void postLeft(Dataset *ds);
     void refreshOne(const Binding &b, bool keepFocused);
+    static bool typingIn(const Binding &b);
+    bool confirmTyped(QLineEdit *edit, workspace::TypedFeeEntry *entry);
     void onRowChanged(int row);
     void runEntered(const Binding &b, const QString &text);
 };

@@ -26,6 +26,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,7 +69,11 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
       m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TChillForm"));
-    m_print = new PrintButtons(this, [this](const std::function<void()> &fn) { guard(fn); });
+    // What is being typed counts before anything prints.
+    m_print = new PrintButtons(this, [this](const std::function<void()> &fn) {
+        if (confirmEntry())
+            guard(fn);
+    });
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     // As large as a usual office screen allows (the whole width of a
     // 1366-pixel screen, less the title bar in height).
@@ -87,6 +93,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     m_pages->addTab(buildZipGeneratorPage(), captions[3]);
     m_pages->addTab(buildZipQueryPage(), captions[4]);
     m_pages->addTab(buildAllPostingsPage(), captions[5]);
+    m_pages->setCornerWidget(m_crossStrait, Qt::TopRightCorner);
     layout->addWidget(m_pages, 1);
     // What is loaded, marked and owed, and whether the last change is saved.
     m_status = new QStatusBar;
@@ -127,6 +134,9 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
         scheduleSums();
     });
 
+    connect(&m_dm.cdsPostalStory, &Dataset::currentChanged, this, &TChillForm::showWeightUnit);
+    connect(&m_dm.cdsPostalStory, &Dataset::rowChanged, this, &TChillForm::showWeightUnit);
+
     // A refused weight or amount: the panels and the command bar show the
     // kept value while the warning is up.
     m_fees.beforeRefusalShown = [this] {
@@ -145,12 +155,17 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     // buttons stay disabled. It keeps prepared queries on the file, so it is
     // dropped before backup, restore or a new database folder close the
     // connection, and made again afterwards.
-    const auto openLookup = [this] { setPostalCodeLookup(postalCodeLookup(m_dm)); };
+    const auto openLookup = [this] {
+        setPostalCodeLookup(postalCodeLookup(m_dm));
+        m_zip.setExplain(postalCodeExplain(m_dm));
+    };
     openLookup();
     const QPointer<TChillForm> self(this);
     dm.addFolderConnections({[self] {
-                                 if (self)
+                                 if (self) {
                                      self->setPostalCodeLookup({});
+                                     self->m_zip.setExplain({});
+                                 }
                              },
                              [self, openLookup](const QString &) {
                                  if (self)
@@ -158,7 +173,13 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
                              }});
 }
 
-TChillForm::~TChillForm() = default;
+TChillForm::~TChillForm()
+{
+    // An entry that still has the focus is left now, while the fee entry
+    // it goes to exists (the window's own going would leave it later).
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+}
 
 void TChillForm::guard(const std::function<void()> &fn)
 {
@@ -195,18 +216,16 @@ void TChillForm::setPasswordCheck(PasswordCheckFn check)
 
 QWidget *TChillForm::buildHeader()
 {
-    // The choices of sender, day, order and class with the navigator; the
-    // cross-strait switch of 兩岸速遞 on a row of its own, so that every
-    // control keeps its room on a 1366-pixel screen.
+    // The choices of sender, day, order and class with the navigator, on
+    // one row in every class (the cross-strait switch of 兩岸速遞 sits
+    // beside the page tabs, where its showing moves nothing).
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("Panel1"));
     auto *rows = new QVBoxLayout(panel);
     rows->setContentsMargins(2, 2, 2, 2);
     rows->setSpacing(2);
     auto *h = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
     rows->addLayout(h);
-    rows->addLayout(second);
 
     m_senderNo = new QLineEdit;
     m_senderNo->setObjectName(QStringLiteral("DBEdit15"));
@@ -218,7 +237,7 @@ QWidget *TChillForm::buildHeader()
     m_sender->setMaxVisibleItems(50);
     m_sender->setMinimumWidth(charWidth(this, 20));
     m_sender->setMaximumWidth(charWidth(this, 32));
-    m_date = new QDateEdit;
+    m_date = new OneStopDateEdit;
     m_date->setObjectName(QStringLiteral("DateTimePicker1"));
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -251,8 +270,6 @@ QWidget *TChillForm::buildHeader()
     h->addSpacing(8);
     h->addWidget(buildNavigator());
     h->addStretch(1);
-    second->addWidget(m_crossStrait);
-    second->addStretch(1);
 
     connect(m_sender, &QComboBox::activated, this, [this](int i) {
         guard([this, i] {
@@ -306,12 +323,17 @@ QWidget *TChillForm::buildNavigator()
         QIcon icon;
         QString text, hint;
         std::function<void()> run;
+        QKeySequence key;
     };
     const QList<Item> items = {
-        {st->standardIcon(QStyle::SP_MediaSkipBackward), QString(), QStringLiteral("第一筆"), [&ds] { if (ds.isOpen()) ds.first(); }},
-        {st->standardIcon(QStyle::SP_MediaSeekBackward), QString(), QStringLiteral("上一筆"), [&ds] { if (ds.isOpen()) ds.prior(); }},
-        {st->standardIcon(QStyle::SP_MediaSeekForward), QString(), QStringLiteral("下一筆"), [&ds] { if (ds.isOpen()) ds.next(); }},
-        {st->standardIcon(QStyle::SP_MediaSkipForward), QString(), QStringLiteral("最後一筆"), [&ds] { if (ds.isOpen()) ds.last(); }},
+        {st->standardIcon(QStyle::SP_MediaSkipBackward), QString(), QStringLiteral("第一筆"), [&ds] { if (ds.isOpen()) ds.first(); },
+         QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {st->standardIcon(QStyle::SP_MediaSeekBackward), QString(), QStringLiteral("上一筆"), [&ds] { if (ds.isOpen()) ds.prior(); },
+         QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {st->standardIcon(QStyle::SP_MediaSeekForward), QString(), QStringLiteral("下一筆"), [&ds] { if (ds.isOpen()) ds.next(); },
+         QKeySequence(Qt::ALT | Qt::Key_PageDown)},
+        {st->standardIcon(QStyle::SP_MediaSkipForward), QString(), QStringLiteral("最後一筆"), [&ds] { if (ds.isOpen()) ds.last(); },
+         QKeySequence(Qt::ALT | Qt::Key_End)},
         {QIcon(), QStringLiteral("＋"), QStringLiteral("新增"), [this] { m_ws.insertPosting(); }},
         {st->standardIcon(QStyle::SP_DialogApplyButton), QString(), QStringLiteral("完成當次所有異動"),
          [&ds] { if (ds.isOpen() && ds.isEditing()) ds.post(); }},
@@ -325,7 +347,8 @@ QWidget *TChillForm::buildNavigator()
         auto *b = new QToolButton;
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
-        b->setFocusPolicy(Qt::NoFocus);
+        // A Tab stop; a click leaves the focus where it is.
+        b->setFocusPolicy(Qt::TabFocus);
         if (item.icon.isNull())
             b->setText(item.text);
         else
@@ -334,8 +357,14 @@ QWidget *TChillForm::buildNavigator()
         b->setAccessibleName(item.hint);
         b->setObjectName(QStringLiteral("DBNavigator1_") + item.hint);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (!item.key.isEmpty())
+            giveKey(b, item.key);
         auto run = item.run;
-        connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
+        // What is being typed belongs to the posting it was typed for.
+        connect(b, &QToolButton::clicked, this, [this, run] {
+            if (confirmEntry())
+                guard(run);
+        });
         bh->addWidget(b);
     }
     return bar;
@@ -392,7 +421,19 @@ QWidget *TChillForm::buildEditPage()
     tools->addWidget(track);
     tools->addStretch(1);
     v->addLayout(tools);
+    // PgDn and PgUp: the next and the previous posting, the field being
+    // typed confirmed first (a refused value stays on its posting).
+    for (const auto &[key, forward] : {std::pair{Qt::Key_PageDown, true}, std::pair{Qt::Key_PageUp, false}}) {
+        auto *move = new QShortcut(QKeySequence(key), page, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(move, &QShortcut::activated, this, [this, forward = forward] {
+            Dataset &ds = m_dm.cdsPostalStory;
+            if (!ds.isOpen() || !confirmEntry())
+                return;
+            guard([&ds, forward] { forward ? ds.next() : ds.prior(); });
+        });
+    }
     m_panels = new EditPanels(m_dm, m_fees);
+    m_panels->binder()->run = [this](const std::function<void()> &fn) { guard(fn); };
     m_panels->addContentsItem = [this](const QString &code, int quantity) {
         guard([this, &code, quantity] { m_records.addContentsItem(code, quantity); });
     };
@@ -486,6 +527,14 @@ void TChillForm::refreshHeader()
     m_updating = false;
 }
 
+void TChillForm::showWeightUnit()
+{
+    // 代收貨款郵件: the weight box above the grid names the current posting's unit.
+    const Dataset &p = m_dm.cdsPostalStory;
+    if (weightUnitPerRow(m_dm.MailClassIndex) && p.isOpen() && !p.isEmpty())
+        m_weightLabel->setText(weightBoxLabel(m_dm.MailClassIndex, p.integer(QStringLiteral("郵件種類小"))));
+}
+
 void TChillForm::refreshColumns()
 {
     const GridColumnState &cols = m_ws.columns();
@@ -495,6 +544,7 @@ void TChillForm::refreshColumns()
     }
     m_gridModel->setClassPickList(cols.classPickList);
     m_weightLabel->setText(cols.weightLabel);
+    showWeightUnit();
     m_panels->setCountryEditVisible(cols.countryEditVisible);
     setColumnWidths();
     if (auto *frozen = qobject_cast<FrozenColumnsView *>(m_grid))
@@ -510,6 +560,7 @@ void TChillForm::setColumnWidths()
         const int titleWidth = m_grid->fontMetrics().horizontalAdvance(m_gridModel->headerData(c, Qt::Horizontal).toString()) + 18;
         m_grid->setColumnWidth(c, std::max(charWidth(this, widths[c]), titleWidth));
     }
+    m_footer->fitColumns();
 }
 
 void TChillForm::bindPostingCells(DatasetModel *model)
@@ -616,6 +667,20 @@ void TChillForm::updateSums()
     m_note.clear();
 }
 
+bool TChillForm::confirmEntry()
+{
+    // A cell being edited commits as the grid takes the focus back; a
+    // refused value keeps its editor open.
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *grid = qobject_cast<GridView *>(m_grid); grid && focus && focus != m_grid && m_grid->isAncestorOf(focus)) {
+        m_grid->setFocus();
+        if (grid->editing())
+            return false;
+    }
+    m_panels->binder()->finishEntry(); // an address or a postal code
+    return m_barBinder->confirmFocused() && m_panels->binder()->confirmFocused();
+}
+
 void TChillForm::keyPressEvent(QKeyEvent *event)
 {
     // Esc ends a cell's edit inside the grid; one pressed once more (or
@@ -633,7 +698,7 @@ void TChillForm::done(int result)
     if (!m_closed) {
         m_closed = true;
         guard([this] {
-            m_panels->binder()->finishEntry(); // an address still being typed
+            confirmEntry(); // a weight, an amount or an address still being typed
             m_ws.close();
         });
     }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -80,6 +81,9 @@ public:
     void runClearNumbers();
     void runExport();
     void runTracking(const Dataset &rows);
+    // Confirms the value being typed (a fee entry, a grid cell) before a
+    // command acts; false when it was refused.
+    bool confirmEntry();
 
     // Re-reads the class and state of the data module (also done each time
     // the window is shown).
@@ -148,6 +152,7 @@ private:
     QLabel *m_weightLabel = nullptr;
     QLineEdit *m_weight = nullptr;
     FieldBinder *m_barBinder = nullptr;
+    std::unique_ptr<workspace::TypedFeeEntry> m_barWeight;
     QTableView *m_grid = nullptr;
     PostingGridModel *m_gridModel = nullptr;
     GridFooter *m_footer = nullptr;
@@ -170,6 +175,7 @@ private:
     QLineEdit *m_queryAddress = nullptr;
     QToolButton *m_queryButton = nullptr;
     Dataset *m_rall = nullptr;
+    QLabel *m_rallNote = nullptr;
     QTableView *m_rallGrid = nullptr;
     // status bar
     QStatusBar *m_status = nullptr;
@@ -190,6 +196,7 @@ private:
     void guard(const std::function<void()> &fn);
     void linkView(QTableView *view, DatasetModel *model);
     void refreshHeader();
+    void showWeightUnit();
     void refreshColumns();
     void refreshCategories();
     void refreshEditRight();

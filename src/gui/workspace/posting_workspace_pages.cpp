@@ -170,6 +170,12 @@ QWidget *TChillForm::buildZipQueryPage()
     form->addRow(QStringLiteral("地址"), row);
     form->addRow(QStringLiteral("郵遞區號"), m_queryZip);
     v->addLayout(form);
+    // Where no row holds the house, why the rows below are the nearest ones.
+    m_rallNote = new QLabel;
+    m_rallNote->setObjectName(QStringLiteral("LabelNearest"));
+    m_rallNote->setWordWrap(true);
+    m_rallNote->setVisible(false);
+    v->addWidget(m_rallNote);
     // The delivery-scope rows of the code found.
     m_rall = new Dataset(QStringLiteral("cdsRall1"), this);
     m_rallGrid = gridView();
@@ -193,7 +199,9 @@ QWidget *TChillForm::buildZipQueryPage()
             if (!code)
                 return;
             m_queryZip->setText(*code);
-            m_zip.listScope(*m_rall, *code);
+            const QString note = m_zip.listScopeOf(*m_rall, m_queryAddress->text(), *code);
+            m_rallNote->setText(note);
+            m_rallNote->setVisible(!note.isEmpty());
         });
     };
     connect(m_queryButton, &QToolButton::clicked, this, query);
@@ -223,8 +231,7 @@ QWidget *TChillForm::buildAllPostingsPage()
         {QStringLiteral("▶|"), [&ds] { if (ds.isOpen()) ds.last(); }},
     };
     for (const auto &m : moves) {
-        QToolButton *b = toolButton(m.first);
-        b->setFocusPolicy(Qt::NoFocus);
+        QToolButton *b = toolButton(m.first); // a Tab stop; a click leaves the focus in the grid
         auto run = m.second;
         connect(b, &QToolButton::clicked, this, [this, run] { guard(run); });
         nh->addWidget(b);

@@ -42,6 +42,8 @@ void TChillForm::afterRowCommand()
 
 void TChillForm::runResend()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         if (m_records.resend())
             afterRowCommand();
@@ -50,6 +52,8 @@ void TChillForm::runResend()
 
 void TChillForm::runCopyDown()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         m_records.copyDown(currentGridField());
         afterRowCommand();
@@ -58,6 +62,8 @@ void TChillForm::runCopyDown()
 
 void TChillForm::runCopyOrderOrRemark()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         m_records.copyOrderOrRemark(currentGridField());
         afterRowCommand();
@@ -66,6 +72,8 @@ void TChillForm::runCopyOrderOrRemark()
 
 void TChillForm::runChangeDate()
 {
+    if (!confirmEntry())
+        return;
     guard([this] {
         if (m_records.changePostingDate())
             afterRowCommand();
@@ -85,6 +93,8 @@ PostingFindDialog *TChillForm::runFind()
 
 void TChillForm::runAssignNumbers()
 {
+    if (!confirmEntry())
+        return;
     guard([this] { m_numbers.assign(); });
     m_panels->binder()->refresh();
     // The numbers just given stay in view: the column view that hides them
@@ -98,6 +108,8 @@ void TChillForm::runAssignNumbers()
 
 void TChillForm::runClearNumbers()
 {
+    if (!confirmEntry())
+        return;
     guard([this] { m_numbers.clear(); });
     m_panels->binder()->refresh();
 }

@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -181,11 +182,9 @@ QWidget *TChillForm::buildTodayPage()
     m_weight->setFixedWidth(charWidth(this, 9));
     m_weightLabel->setBuddy(m_weight);
     m_barBinder = new FieldBinder(&m_dm.cdsPostalStory, this);
-    m_barBinder->bindTyped(m_weight, QStringLiteral("重量"), [this](const QString &t) {
-        bool accepted = true;
-        guard([&] { accepted = m_fees.weightTyped(t); });
-        return accepted;
-    });
+    m_barBinder->run = [this](const std::function<void()> &fn) { guard(fn); };
+    m_barWeight = std::make_unique<TypedFeeEntry>(m_fees, TypedFee::Weight);
+    m_barBinder->bindTyped(m_weight, m_barWeight.get());
     bar->addWidget(m_weightLabel);
     bar->addWidget(m_weight);
     bar->addSeparator();
@@ -193,27 +192,35 @@ QWidget *TChillForm::buildTodayPage()
     struct RowCmd {
         QString name, text, tip;
         void (TChillForm::*run)();
+        QKeySequence key;
     };
     const QList<RowCmd> rowCmds = {
-        {QStringLiteral("Button重寄"), QStringLiteral("重寄"), QStringLiteral("以新的交寄日期重寄目前這一筆"), &TChillForm::runResend},
-        {QStringLiteral("BitBtn重抄"), QStringLiteral("重抄"), QStringLiteral("將目前欄位的值抄到以下各筆"), &TChillForm::runCopyDown},
+        {QStringLiteral("Button重寄"), QStringLiteral("重寄"), QStringLiteral("以新的交寄日期重寄目前這一筆"), &TChillForm::runResend,
+         QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {QStringLiteral("BitBtn重抄"), QStringLiteral("重抄"), QStringLiteral("將目前欄位的值抄到以下各筆"), &TChillForm::runCopyDown,
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
         {QStringLiteral("SpeedButton1"), QStringLiteral("重抄銷貨單編號或備註"), QStringLiteral("重鈔銷貨單編號或備註"),
-         &TChillForm::runCopyOrderOrRemark},
+         &TChillForm::runCopyOrderOrRemark, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
         {QStringLiteral("BitBtn修改交寄日期"), QStringLiteral("修改交寄日期"), QStringLiteral("修改目前這一筆的交寄日期"),
-         &TChillForm::runChangeDate},
+         &TChillForm::runChangeDate, QKeySequence(Qt::CTRL | Qt::Key_T)},
     };
+    // Reached by Tab, or by their keys from anywhere on the page; a click
+    // leaves the focus where it is (the grid keeps its current column).
+    QList<QWidget *> barOrder{m_weight};
     for (const RowCmd &c : rowCmds) {
         QToolButton *b = toolButton(c.text, c.tip);
         b->setObjectName(c.name);
-        b->setFocusPolicy(Qt::NoFocus); // the grid keeps its current column
+        giveKey(b, c.key);
         connect(b, &QToolButton::clicked, this, c.run);
         bar->addWidget(b);
+        barOrder << b;
     }
     QToolButton *findPostings = toolButton(QStringLiteral("交寄資料查詢"), QStringLiteral("在交寄資料中尋找文字"));
     findPostings->setObjectName(QStringLiteral("SpeedButton2"));
-    findPostings->setFocusPolicy(Qt::NoFocus);
+    giveKey(findPostings, QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(findPostings, &QToolButton::clicked, this, [this] { runFind(); });
     bar->addWidget(findPostings);
+    barOrder << findPostings;
     QToolButton *assign = toolButton(QStringLiteral("配號"), QStringLiteral("為尚無郵件編號的交寄資料配號"));
     assign->setObjectName(QStringLiteral("Button配號"));
     assign->setPopupMode(QToolButton::MenuButtonPopup);
@@ -225,6 +232,7 @@ QWidget *TChillForm::buildTodayPage()
     connect(assign, &QToolButton::clicked, this, [this] { runAssignNumbers(); });
     connect(clearNumbers, &QAction::triggered, this, [this] { runClearNumbers(); });
     bar->addWidget(assign);
+    barOrder << assign;
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
     m_grid = gridView(new FrozenColumnsView(2));
@@ -262,7 +270,13 @@ QWidget *TChillForm::buildTodayPage()
     m_tabs->setShape(QTabBar::RoundedSouth);
     for (const QString &t : columnTabNames())
         m_tabs->addTab(t);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop (the arrow keys change the view), and Ctrl+1 … Ctrl+3.
+    m_tabs->setFocusPolicy(Qt::TabFocus);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        auto *key = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), m_tabs);
+        connect(key, &QShortcut::activated, m_tabs, [this, i] { m_tabs->setCurrentIndex(i); });
+        m_tabs->setTabToolTip(i, m_tabs->tabText(i) + QStringLiteral(" (") + key->key().toString(QKeySequence::NativeText) + u')');
+    }
     rv->addWidget(m_tabs);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         if (m_updating)
@@ -284,6 +298,15 @@ QWidget *TChillForm::buildTodayPage()
     // 1366-pixel screen.
     pv->addWidget(bar);
     pv->addWidget(split, 1);
+
+    // Tab goes down the recipients' column, the buttons, the command bar,
+    // the postings and their column views.
+    QList<QWidget *> order{m_searchField, m_searchText, m_searchCategory, find, m_recipients};
+    for (QToolButton *b : buttons->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        order << b;
+    order << barOrder << m_grid << m_tabs;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     return page;
 }
 

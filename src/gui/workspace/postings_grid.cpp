@@ -5,7 +5,11 @@
 #include "core/workspace/grid_columns.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +19,10 @@
 namespace veldrin::gui {
 
 using namespace veldrin::workspace;
+
+namespace {
+const char *const kRefused = "veldrinRefusedValue";
+}
 
 PostingGridModel::PostingGridModel(Dataset *postings, QObject *parent) : DatasetModel(postings, parent)
 {
@@ -49,6 +57,13 @@ QStringList PostingGridModel::pickList(int column) const
     return {};
 }
 
+bool PostingGridModel::weightUnitShown(int row) const
+{
+    const Dataset *ds = dataset();
+    return ds && ds->isOpen() && row >= 0 && row < ds->recordCount()
+        && weightUnitPerRow(ds->valueAt(row, QStringLiteral("郵件種類大")).toInt());
+}
+
 QVariant PostingGridModel::data(const QModelIndex &index, int role) const
 {
     if (index.isValid() && (index.column() == m_classColumn || index.column() == m_arrivalColumn)
@@ -65,6 +80,12 @@ QVariant PostingGridModel::data(const QModelIndex &index, int role) const
     if (index.isValid() && (index.column() == m_classColumn || index.column() == m_arrivalColumn)
         && role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
+    // A weight of 代收貨款郵件 shows its row's unit; it is typed as a number.
+    if (index.isValid() && index.column() == ColWeight && role == Qt::DisplayRole && weightUnitShown(index.row())) {
+        const int mailClass = dataset()->valueAt(index.row(), QStringLiteral("郵件種類大")).toInt();
+        return weightCellText(mailClass, dataset()->valueAt(index.row(), QStringLiteral("郵件種類小")).toInt(),
+                              DatasetModel::data(index, Qt::EditRole));
+    }
     return DatasetModel::data(index, role);
 }
 
@@ -127,6 +148,20 @@ QWidget *PickListDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     return box;
 }
 
+namespace {
+// What a priced cell is typed over: the number as the cell shows it, a
+// weight without the unit its cell carries.
+QString typedText(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const PostingGridModel *>(index.model());
+    if (model && index.column() == ColWeight && model->weightUnitShown(index.row())) {
+        const QVariant v = index.data(Qt::EditRole);
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
+    }
+    return index.data(Qt::DisplayRole).toString();
+}
+} // namespace
+
 void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
@@ -134,7 +169,7 @@ void PickListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
-        edit->setText(index.data(Qt::DisplayRole).toString());
+        edit->setText(typedText(index));
         edit->selectAll();
         return;
     }
@@ -149,11 +184,134 @@ void PickListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && columnIsPriced(index.column())) {
-        if (edit->isModified() || edit->text() != index.data(Qt::DisplayRole).toString())
-            model->setData(index, edit->text(), Qt::EditRole);
+        if (m_committing || !(edit->isModified() || edit->text() != typedText(index)))
+            return;
+        m_committing = true;
+        const bool accepted = model->setData(index, edit->text(), Qt::EditRole);
+        m_committing = false;
+        if (!accepted) {
+            // The editor stays on the refused cell with the value kept, selected.
+            edit->setText(typedText(index));
+            edit->setModified(false);
+            edit->selectAll();
+            edit->setProperty(kRefused, true);
+        }
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool PickListDelegate::takeRefusal(QWidget *editor)
+{
+    if (!editor || !editor->property(kRefused).toBool())
+        return false;
+    editor->setProperty(kRefused, false);
+    // The warning box had the focus: it comes back to the editor once the box is gone.
+    const QPointer<QWidget> e(editor);
+    QTimer::singleShot(0, editor, [e] {
+        if (e && e->isVisible())
+            e->setFocus(Qt::OtherFocusReason);
+    });
+    return true;
+}
+
+bool PickListDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // While a fee entry's box is up the editor loses the focus: that is no
+    // second commit and no end of the edit.
+    if (m_committing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+        return false;
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            // Ctrl+Tab leaves the grid: the value is committed as by Return first.
+            Q_EMIT commitData(editor);
+            if (takeRefusal(editor))
+                return true;
+            QWidget *grid = editor->parentWidget();
+            while (grid && !(qobject_cast<GridView *>(grid) && grid->focusPolicy() != Qt::NoFocus))
+                grid = grid->parentWidget();
+            const QKeyEvent again(key->type(), key->key(), key->modifiers());
+            Q_EMIT closeEditor(editor, NoHint);
+            if (grid) {
+                QKeyEvent copy(again.type(), again.key(), again.modifiers());
+                QCoreApplication::sendEvent(grid, &copy);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void PickListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (!view || !view->selectionModel() || view->selectionModel()->currentIndex() != index) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The current cell in the plain colours inside its highlighted row, framed.
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    painter->fillRect(option.rect, option.palette.base());
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    QPen pen(option.palette.color(QPalette::Highlight).darker(140), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        if ((event->modifiers() & Qt::ControlModifier) || atEdge(!back)) {
+            leave(!back);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    if (event && event->type() == QEvent::KeyPress) {
+        const int k = static_cast<const QKeyEvent *>(event)->key();
+        if (k == Qt::Key_Tab || k == Qt::Key_Backtab)
+            return QItemSelectionModel::NoUpdate;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+bool GridView::atEdge(bool forward) const
+{
+    const QAbstractItemModel *m = model();
+    const QModelIndex current = currentIndex();
+    if (!m || m->rowCount() == 0 || !current.isValid())
+        return true;
+    const QHeaderView *h = horizontalHeader();
+    int edgeColumn = -1;
+    for (int i = 0; i < h->count() && edgeColumn < 0; ++i) {
+        const int logical = h->logicalIndex(forward ? h->count() - 1 - i : i);
+        if (!h->isSectionHidden(logical))
+            edgeColumn = logical;
+    }
+    return current.row() == (forward ? m->rowCount() - 1 : 0) && current.column() == edgeColumn;
+}
+
+void GridView::leave(bool forward)
+{
+    if (editing()) {
+        setFocus(); // the editor commits as it loses the focus
+        if (editing())
+            return; // its value was refused: it stays
+    }
+    QWidget::focusNextPrevChild(forward);
 }
 
 // The frozen part: shows and edits the first columns; hands Tab over to the grid.
@@ -164,10 +322,13 @@ public:
     {
         return QTableView::edit(index, trigger, event);
     }
+    bool editingHere() const { return state() == EditingState; }
 
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
+        if (PickListDelegate::takeRefusal(editor))
+            return;
         if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
             const QModelIndex from = currentIndex();
             QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -185,8 +346,11 @@ private:
 };
 
 FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget *parent)
-    : QTableView(parent), m_overlay(new FrozenOverlay(this)), m_frozen(frozenColumns)
+    : GridView(parent), m_overlay(new FrozenOverlay(this)), m_frozen(frozenColumns)
 {
+    // Scrolled by pixels, held at the starts of columns (snapSideways).
+    setHorizontalScrollMode(ScrollPerPixel);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FrozenColumnsView::snapSideways);
     m_overlay->setFocusPolicy(Qt::NoFocus);
     m_overlay->verticalHeader()->hide();
     m_overlay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -197,7 +361,7 @@ FrozenColumnsView::FrozenColumnsView(int frozenColumns, QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical < m_frozen) {
             m_overlay->setColumnWidth(logical, size);
-            updateOverlayGeometry();
+            updateGeometries();
         }
     });
     connect(verticalHeader(), &QHeaderView::sectionResized, this,
@@ -256,6 +420,8 @@ void FrozenColumnsView::moveEditing(const QModelIndex &from, QAbstractItemDelega
 
 void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (PickListDelegate::takeRefusal(editor))
+        return;
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
         const QModelIndex from = currentIndex();
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -263,6 +429,11 @@ void FrozenColumnsView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndE
         return;
     }
     QTableView::closeEditor(editor, hint);
+}
+
+bool FrozenColumnsView::editing() const
+{
+    return GridView::editing() || m_overlay->editingHere();
 }
 
 QTableView *FrozenColumnsView::frozenView() const
@@ -304,7 +475,7 @@ void FrozenColumnsView::syncColumns()
             m_overlay->setColumnWidth(c, columnWidth(c));
     }
     m_overlay->setEditTriggers(editTriggers());
-    updateOverlayGeometry();
+    updateGeometries();
 }
 
 int FrozenColumnsView::frozenWidth() const
@@ -326,8 +497,118 @@ void FrozenColumnsView::updateOverlayGeometry()
 
 void FrozenColumnsView::updateGeometries()
 {
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    // Kept across: the scrolling column shown first (widths may change).
+    QScrollBar *bar = horizontalScrollBar();
+    int firstShown = -1;
+    const QHeaderView *h = horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        const int logical = h->logicalIndex(i);
+        if (logical >= m_frozen && !h->isSectionHidden(logical) && h->sectionPosition(logical) <= bar->value())
+            firstShown = logical;
+    }
     QTableView::updateGeometries();
+    // The cells start right of the frozen part; scrolled to its leftmost,
+    // the grid's own copy of the frozen columns lies left of its cells.
+    const int frozen = frozenWidth();
+    const int rowNumbers = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    setViewportMargins(rowNumbers + frozen, titles, 0, 0);
+    const QRect cells = viewport()->geometry();
+    horizontalHeader()->setGeometry(cells.left(), cells.top() - titles, cells.width(), titles);
+    const QList<int> starts = columnStarts();
+    const int end = horizontalHeader()->length() - cells.width();
+    int last = frozen;
+    for (int start : starts) {
+        last = start;
+        if (start >= end)
+            break;
+    }
+    bar->setPageStep(cells.width());
+    bar->setRange(frozen, std::max(frozen, last));
+    m_layingOut = false;
+    m_lastScroll = bar->value();
+    bar->setValue(firstShown >= 0 && !h->isSectionHidden(firstShown) ? h->sectionPosition(firstShown) : bar->minimum());
     updateOverlayGeometry();
+    updateEditorGeometries();
+}
+
+QList<int> FrozenColumnsView::columnStarts() const
+{
+    QList<int> starts;
+    const QHeaderView *h = horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        const int logical = h->logicalIndex(i);
+        if (logical >= m_frozen && !h->isSectionHidden(logical))
+            starts << h->sectionPosition(logical);
+    }
+    return starts;
+}
+
+void FrozenColumnsView::snapSideways(int value)
+{
+    // A column begins at the frozen part's edge, never half under it:
+    // moving right goes to the start at or before the new position (a
+    // step always one column on), moving left to the one at or after it.
+    if (m_layingOut)
+        return; // the range is being set; the position is put back afterwards
+    QScrollBar *bar = horizontalScrollBar();
+    const QList<int> starts = columnStarts();
+    const int from = m_lastScroll;
+    m_lastScroll = value;
+    if (starts.isEmpty() || starts.contains(value) || value == bar->maximum() || value == bar->minimum())
+        return;
+    int target = value;
+    if (value == from) {
+        for (int s : starts)
+            if (std::abs(s - value) < std::abs(target - value) || target == value)
+                target = s;
+    } else if (value > from) {
+        target = starts.first();
+        for (int s : starts)
+            if (s <= value)
+                target = s;
+        if (target <= from)
+            for (int s : starts)
+                if (s > from) {
+                    target = s;
+                    break;
+                }
+    } else {
+        target = starts.last();
+        for (auto it = starts.crbegin(); it != starts.crend(); ++it)
+            if (*it >= value)
+                target = *it;
+        if (target >= from)
+            for (auto it = starts.crbegin(); it != starts.crend(); ++it)
+                if (*it < from) {
+                    target = *it;
+                    break;
+                }
+    }
+    bar->setValue(target);
+}
+
+int FrozenColumnsView::sidewaysTarget(int column) const
+{
+    // Where the grid scrolls to show a column whole: unchanged when it
+    // shows, else the nearest column start that brings it in.
+    const QScrollBar *bar = horizontalScrollBar();
+    const QHeaderView *h = horizontalHeader();
+    const int left = h->sectionPosition(column);
+    const int right = left + h->sectionSize(column);
+    const int width = viewport()->width();
+    const int value = bar->value();
+    if (left < value)
+        return left;
+    if (right <= value + width)
+        return value;
+    for (int s : columnStarts())
+        if (s >= right - width)
+            return std::min(s, left);
+    return left;
 }
 
 void FrozenColumnsView::resizeEvent(QResizeEvent *event)
@@ -336,28 +617,16 @@ void FrozenColumnsView::resizeEvent(QResizeEvent *event)
     syncColumns();
 }
 
-QModelIndex FrozenColumnsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    // Keep the cell the cursor moved to out from under the frozen part.
-    if (cursorAction == MoveLeft && current.column() >= m_frozen
-        && visualRect(current).topLeft().x() < frozenWidth()) {
-        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
-        horizontalScrollBar()->setValue(newValue);
-    }
-    return current;
-}
-
 void FrozenColumnsView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    if (index.column() >= m_frozen)
-        QTableView::scrollTo(index, hint);
-    else
-    {
-        // Only the row matters for a frozen cell; the sideways position stays.
-        const int column = columnAt(frozenWidth() + 1);
-        QTableView::scrollTo(model()->index(index.row(), column >= 0 ? column : index.column()), hint);
-    }
+    if (!index.isValid())
+        return;
+    // The rows as the table scrolls them; sideways only to show a
+    // scrolling column whole (a frozen cell is always in view).
+    QScrollBar *bar = horizontalScrollBar();
+    const int target = index.column() >= m_frozen && !isColumnHidden(index.column()) ? sidewaysTarget(index.column()) : bar->value();
+    QTableView::scrollTo(index, hint);
+    bar->setValue(target);
 }
 
 GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
@@ -372,6 +641,7 @@ GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_v
 void GridFooter::setTexts(const std::array<QString, 29> &texts)
 {
     m_texts = texts;
+    fitColumns();
     update();
 }
 
@@ -388,16 +658,31 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width(), 0);
     p.setPen(palette().color(QPalette::WindowText));
     const QHeaderView *header = m_view->horizontalHeader();
-    const int offset = !m_view->verticalHeader()->isHidden() ? m_view->verticalHeader()->width() : 0;
-    const int frame = m_view->frameWidth();
+    const auto *frozen = qobject_cast<const FrozenColumnsView *>(m_view);
+    // The sums under their columns: a frozen column's at its place, the
+    // others where the cells show them, never over the frozen part.
+    const QRect cells = header->geometry();
+    const int frozenLeft = frozen ? frozen->frozenView()->x() : cells.left();
     for (int c = 0; c < int(m_texts.size()); ++c) {
         if (m_texts[c].isEmpty() || header->isSectionHidden(c))
             continue;
-        const auto *frozen = qobject_cast<const FrozenColumnsView *>(m_view);
         const bool fixed = frozen && c < frozen->frozenColumns();
-        const int x = (fixed ? header->sectionPosition(c) : header->sectionViewportPosition(c)) + offset + frame;
+        const int x = fixed ? frozenLeft + header->sectionPosition(c) : cells.left() + header->sectionViewportPosition(c);
+        p.setClipRect(fixed ? QRect(frozenLeft, 0, cells.left() - frozenLeft, height()) : QRect(cells.left(), 0, cells.width(), height()));
         const QRect cell(x + 3, 0, header->sectionSize(c) - 6, height());
         p.drawText(cell, int(Qt::AlignRight | Qt::AlignVCenter), m_texts[c]);
+    }
+}
+
+void GridFooter::fitColumns()
+{
+    // A sum wider than its column widens the column: it is never cut.
+    for (int c = 0; c < int(m_texts.size()); ++c) {
+        if (m_texts[c].isEmpty())
+            continue;
+        const int needed = fontMetrics().horizontalAdvance(m_texts[c]) + 12;
+        if (m_view->columnWidth(c) < needed)
+            m_view->setColumnWidth(c, needed);
     }
 }
 

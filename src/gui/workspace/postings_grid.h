@@ -30,6 +30,9 @@ public:
     // (workspace::columnIsPriced says which.)
     std::function<bool(int column, const QString &text)> feeEdit;
 
+    // The row's weight cell carries its unit (代收貨款郵件).
+    bool weightUnitShown(int row) const;
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -41,7 +44,10 @@ private:
     std::array<QString, 29> m_titles;
 };
 
-// Columns with a pick list get a drop-down editor.
+// Columns with a pick list get a drop-down editor; priced columns a plain
+// text editor that stays open on the cell when its value is refused,
+// showing the value the posting kept. The current cell is framed, so that
+// it shows inside the highlighted row.
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -49,17 +55,47 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Whether the editor's value was just refused (and clears the mark).
+    static bool takeRefusal(QWidget *editor);
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    mutable bool m_committing = false; // a box of the fee entry may be up
+};
+
+// A table that the Tab key leaves: Tab on its last cell and Shift+Tab on
+// its first go on to the next and previous control, Ctrl+Tab and
+// Ctrl+Shift+Tab from any cell; inside, Tab goes from cell to cell.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    // Whether a cell's editor is open.
+    virtual bool editing() const { return state() == EditingState; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab moves the current cell and leaves the chosen rows as they are.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
+
+private:
+    bool atEdge(bool forward) const;
+    void leave(bool forward);
 };
 
 class FrozenOverlay;
 
 // A grid whose first columns stay in place while the others scroll
 // sideways (the recipient's name stays in view). The frozen cells are shown
-// and edited by an overlay on top of the grid; the two views share the
-// model and the selection. Tab and Shift+Tab in an editor move to the next
-// and previous editable column of the same row, whichever view holds it;
-// an edit never moves on to another row.
-class FrozenColumnsView : public QTableView {
+// and edited by an overlay in a margin left of the grid's cells, so a
+// scrolled column is never under them; the grid scrolls by whole columns.
+// The two views share the model and the selection. Tab and Shift+Tab in an
+// editor move to the next and previous editable column of the same row,
+// whichever view holds it; an edit never moves on to another row.
+class FrozenColumnsView : public GridView {
     Q_OBJECT
 public:
     explicit FrozenColumnsView(int frozenColumns, QWidget *parent = nullptr);
@@ -77,11 +113,11 @@ public:
     // column of the row; stays when there is none.
     void editNeighbour(int row, int column, int step);
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    bool editing() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void updateGeometries() override; // the row numbers widen as rows come
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -89,7 +125,13 @@ private:
     friend class FrozenOverlay;
     FrozenOverlay *m_overlay;
     int m_frozen;
+    bool m_layingOut = false;
+    int m_lastScroll = 0;
     void updateOverlayGeometry();
+    // Sideways positions where a scrolling column starts at the frozen part's edge.
+    QList<int> columnStarts() const;
+    int sidewaysTarget(int column) const;
+    void snapSideways(int value);
     // The row of the posting just edited (it may have moved in the order).
     int editedRow(const QModelIndex &index) const;
     // After Tab or Shift+Tab closed the editor of `from`.
@@ -104,6 +146,8 @@ public:
     void setTexts(const std::array<QString, 29> &texts);
     QString text(int column) const { return column >= 0 && column < int(m_texts.size()) ? m_texts[size_t(column)] : QString(); }
     QSize sizeHint() const override;
+    // Widens the columns whose sum would not fit.
+    void fitColumns();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,6 +9,7 @@
 #include "core/data/mail_numbers.h"
 #include "core/print/engine/emblem.h"
 #include "core/print/engine/tdp.h"
+#include "job_file_name.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -41,6 +42,7 @@ ReceiptRow rowFrom(const Field &f)
     r.phone = text("電話");
     r.mobile = text("手機");
     r.postage = number("資費合計");
+    r.codFee = number("代收服務費");
     r.feeMethod = f("資費計算方式").toInt();
     const QVariant weight = f("重量");
     if (!weight.isNull() && !weight.toString().trimmed().isEmpty())
@@ -219,8 +221,15 @@ bool BulkReceipt::runOnce()
     TransmissionOutcome sent;
     if (transmit && receiptNeedsTransmission(m_dm.MailClassIndex)) {
         sent = transmit();
-        if (sent.attempted && !sent.succeeded) {
-            prompt.error(QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。"));
+        // An upload that sent nothing does not stand in the way of L021
+        // files written afterwards: the numbers went out that way.
+        const bool handedOverAsFiles = !sent.sent && !sent.exportedFiles.isEmpty();
+        if (sent.attempted && !sent.succeeded && !handedOverAsFiles) {
+            // A check or a setting stopped it before anything left: say so,
+            // the post office has not received a part of the list.
+            prompt.error(sent.sent ? QStringLiteral("郵寄便(EZPost)上傳未成功，本次不列印執據。請修正後重新上傳。")
+                                   : QStringLiteral("郵件號碼沒有上傳到郵寄便(EZPost)（沒有送出任何資料），本次不列印執據。"
+                                                    "\r\n請依上傳時的訊息修正後重新上傳；不使用郵寄便時，請改用「轉存L021」或「轉存L058」後再列印執據。"));
             return false;
         }
     }
@@ -261,6 +270,7 @@ bool BulkReceipt::runOnce()
         return false;
     // Receipts print directly, never through the preview.
     m_tdp.Preview = false;
+    m_tdp.JobFileName = jobFileName(in.mailClassName, in.date, receiptFormatNames().value(in.format).remove(u' '));
     return m_tdp.PrintReport(receiptReportClass(in.format));
 }
 

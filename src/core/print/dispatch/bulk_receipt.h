@@ -28,6 +28,7 @@ class Tdp;
 struct TransmissionOutcome {
     bool attempted = false;        // EZPostAttempted
     bool succeeded = false;        // EZPostSucceeded
+    bool sent = false;             // EZPostSent: the failed attempt reached the network
     QStringList uploadedNumbers;   // UploadedMailNumbers
     QString ezpostBatchNo;         // EZPostBatchNo
     int uploadedBatchNumber = -1;  // UploadedBatchNumber

@@ -44,6 +44,12 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
         return result;
     }
 
+    if (req.mode == 0 && !anyBlankPaperPart(source.sender())) {
+        result.error = noBlankPaperPartMessage(source.sender())
+                       + QStringLiteral("\n(veldrin-cli sender set %1 --field A1=1 --field A2=1 …)").arg(sender);
+        return result;
+    }
+
     Tdp tdp(prompt);
     // The layouts through a connection of their own that only reads.
     tdp.OpenLayouts(anotherConnection(db, productFolder(false), true));

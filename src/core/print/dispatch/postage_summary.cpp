@@ -53,7 +53,7 @@ Period summaryPeriod(const PostageSummaryOptions &o)
     }
 }
 
-int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o, const std::function<void(const QString &)> &openDocument)
+int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o, const std::function<bool(const QString &)> &openDocument)
 {
     const Period period = summaryPeriod(o);
     if (!period.valid()) {
@@ -99,14 +99,19 @@ int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &o, co
     QString error;
     // A template that cannot be written (a read-only folder) leaves our own frame.
     const QString templatePath = office::statementTemplatePath(dm.DatabaseFolder);
-    if (!office::writePostageStatement(path, in, templatePath, &error)) {
+    const std::optional<office::StatementTotals> totals = office::writePostageStatement(path, in, templatePath, &error);
+    if (!totals) {
         prompt.error(error);
         return -1;
     }
-    if (openDocument)
-        openDocument(path);
-    else
-        prompt.info(QStringLiteral("郵資彙計報表已儲存：%1").arg(path));
+    QString done = QStringLiteral("郵資彙計報表已儲存：\n%1\n共 %2 頁，%3 件，郵資 %4 元。")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(totals->pages)
+                       .arg(totals->count)
+                       .arg(totals->amount);
+    if (openDocument && !openDocument(path))
+        done += QStringLiteral("\n\n這台電腦沒有可以開啟 .xlsx 的程式，請把檔案複製到有試算表程式的電腦開啟。");
+    prompt.info(done);
     return count;
 }
 

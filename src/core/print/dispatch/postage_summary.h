@@ -39,12 +39,12 @@ Period summaryPeriod(const PostageSummaryOptions &options);
 
 // OK of the dialog: loads the postings of the period (of the workspace's
 // class for the first two groupings, of every class for the third), sums
-// them into the postage statement, asks where to save it, writes the .xlsx
-// and hands it to `openDocument` (the desktop's program for it); then lists
-// the working day again. Returns the number of postings of the period (0
+// them into the postage statement, asks where to save it, writes the .xlsx,
+// says what was written where (and whether `openDocument`, the desktop's
+// program for it, could not open it); then lists the working day again. Returns the number of postings of the period (0
 // when there was nothing to print: "沒有資料可列印!"); -1 when the period is
 // wrong, a question was cancelled or the workbook could not be written.
 int runPostageSummary(Dm &dm, Prompt &prompt, const PostageSummaryOptions &options,
-                      const std::function<void(const QString &path)> &openDocument = {});
+                      const std::function<bool(const QString &path)> &openDocument = {});
 
 } // namespace veldrin::print

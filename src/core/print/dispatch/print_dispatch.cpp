@@ -1,11 +1,14 @@
 #include "print_dispatch.h"
 
+#include "job_file_name.h"
 #include "print_modes.h"
 
 #include "core/common/prompt.h"
 #include "core/common/validators.h"
 #include "core/data/mail_classes.h"
 #include "core/print/engine/tdp.h"
+
+#include <algorithm>
 
 namespace veldrin::print {
 
@@ -16,6 +19,7 @@ const QString kNothingMarked = QStringLiteral("沒有可列印的資料，「是
 const QString kNoPosting = QStringLiteral("沒有可列印的資料");
 const QString kAskNumbers = QStringLiteral("未輸入託運單編號，是否輸入?");
 const QString kNoNumbering = QStringLiteral("這裡無法配號：請先在「本日交寄資料」按「配號」，再列印。");
+const QString kNoPage = QStringLiteral("沒有可列印的頁面，本次未列印。");
 
 bool zipMissing(const Posting &p)
 {
@@ -46,6 +50,17 @@ void report(const RecordProblem &problem, Prompt &prompt, const std::function<vo
     prompt.error(problem.message);
     if (problem.senderForm && openSender)
         openSender();
+}
+
+// How a posting is named when one of its texts does not fit the paper: the
+// page alone does not tell which posting on it to correct.
+QString ownerName(const Posting &p)
+{
+    QString name = QStringLiteral("收件人「%1」").arg(p.name.trimmed());
+    const QString number = (p.consignmentNumber.trimmed().isEmpty() ? p.serial : p.consignmentNumber).trimmed();
+    if (!number.isEmpty())
+        name += QStringLiteral("（託運單編號 %1）").arg(number);
+    return name;
 }
 
 // The layout's own check (the cash-on-delivery payment details).
@@ -158,7 +173,19 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         return {};
     }
 
+    // The job's own file name: its class, its day and the layout.
+    int first = all ? -1 : m_source.current();
+    for (int i = 0, n = m_source.count(); first < 0 && i < n; ++i)
+        if (m_source.isMarked(i))
+            first = i;
+    m_jobFileName = jobFileName(mailClassText(cls), first >= 0 ? m_source.posting(first).postingDate : QDate(),
+                                modeCaption(cls, *chosen));
+
     SenderRecord sender = m_source.sender();
+    if (*chosen == 0 && !anyBlankPaperPart(sender)) {
+        m_prompt.error(noBlankPaperPartMessage(sender));
+        return {};
+    }
     PrintSettings settings = m_source.settings();
     settings.mode = *chosen;
     if (entry->counting == PageCounting::FivePart)
@@ -201,7 +228,10 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         const int index = m_source.current();
         if (mailGroupOf(cls) == InternationalGroup && !numbersFor(false, index))
             return {};
+        if (!acceptNotices(entry, settings, {index}))
+            return {};
         const Posting p = m_source.posting(index);
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(index);
         if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
@@ -213,6 +243,12 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
     if (!numbersFor(true, -1))
         return {};
     const int n = m_source.count();
+    std::vector<int> marked;
+    for (int i = 0; i < n; ++i)
+        if (m_source.isMarked(i))
+            marked.push_back(i);
+    if (!acceptNotices(entry, settings, marked))
+        return {};
     m_prompt.progressStart(QStringLiteral("列印中"), n);
     for (int i = 0; i < n; ++i) {
         if (!m_prompt.progressStep(i + 1)) {
@@ -223,6 +259,7 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
             continue;
         const Posting p = m_source.posting(i);
         ++m_dp.PageCount;
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(i);
     }
@@ -232,6 +269,24 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
         return {};
     }
     return finish(entry, laidOut);
+}
+
+bool PrintDispatch::acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices)
+{
+    if (!entry.notice)
+        return true;
+    QStringList lines;
+    for (int i : indices)
+        if (const QString line = entry.notice(m_source.posting(i), settings); !line.isEmpty())
+            lines << line;
+    if (lines.isEmpty())
+        return true;
+    constexpr int shown = 15;
+    QString text = QStringLiteral("下列郵件的內裝物品比表單的明細欄多，無法逐項印出：\n") + lines.mid(0, shown).join(u'\n');
+    if (lines.size() > shown)
+        text += QStringLiteral("\n…另有 %1 筆").arg(lines.size() - shown);
+    text += QStringLiteral("\n\n表單上的數量、重量、價值仍是全部內裝物品的合計。要繼續列印嗎？");
+    return m_prompt.box(text, kCaution, Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }
 
 PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
@@ -269,6 +324,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         }
         if (mode == 6 && !confirmSender(sender))
             return {};
+        m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(index);
         return finish(entry, laidOut);
@@ -292,6 +348,7 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
             report(*problem, m_prompt, openSenderForm);
             return {};
         }
+        m_dp.beginOwner(ownerName(p));
         const int used = entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(i);
         cell = (cell + qMax(1, used)) % cells;
@@ -300,11 +357,30 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
     return finish(entry, laidOut);
 }
 
+bool anyBlankPaperPart(const SenderRecord &sender)
+{
+    // A1 … A4: the parts the blank-paper note has a page for.
+    return std::any_of(sender.parts.begin(), sender.parts.begin() + 4, [](bool on) { return on; });
+}
+
+QString noBlankPaperPartMessage(const SenderRecord &sender)
+{
+    return QStringLiteral("寄件人「%1」的空白紙託運單沒有勾選要列印的聯（投遞證明聯、寄件人聯、收寄局聯/報核聯、收件人聯），"
+                          "本次未列印。\n請在「列印」視窗的「託運單」勾選要列印的聯。")
+        .arg(sender.companyName);
+}
+
 PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<int> &laidOut)
 {
     PrintOutcome outcome;
     outcome.postings = int(laidOut.size());
     outcome.pages = m_dp.PageCount;
+    // A job without a page is no print: nothing goes out, the marks stay.
+    if (outcome.pages == 0) {
+        m_prompt.error(kNoPage);
+        outcome.postings = 0;
+        return outcome;
+    }
 
     // Long jobs show their pages being written, and can be stopped.
     bool progress = false;
@@ -322,6 +398,7 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
         }
         return m_prompt.progressStep(done + 1, QStringLiteral("第 %1 / %2 頁").arg(done + 1).arg(total));
     };
+    m_dp.JobFileName = m_jobFileName;
     const bool printed = m_dp.PrintReport(entry.reportClass);
     if (progress)
         m_prompt.progressFinish();
@@ -329,7 +406,8 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
     if (!printed)
         return outcome;
     outcome.printed = true;
-    if (entry.clearsMark && !laidOut.empty())
+    // Pages left out in the print dialog: those postings still need printing.
+    if (entry.clearsMark && !laidOut.empty() && m_dp.printedWholeJob())
         m_source.clearMarks(laidOut);
     return outcome;
 }

@@ -4,9 +4,10 @@
 // check the postings, ask for the print mode, the start cell and the
 // sender, run one layout routine per posting and print the job under the
 // mode's report class. The print marks (是否列印) of the postings laid out
-// are cleared only once the job was printed or written (directly or from
-// the preview); a cancelled dialog, a preview closed without printing, a
-// failed check, a stop or an error leaves every mark as it was.
+// are cleared only once the whole job was printed or written (directly or
+// from the preview); a cancelled dialog, a page range, a preview closed
+// without printing, a failed check, a stop or an error (a file that could
+// not be written completely) leaves every mark as it was.
 #include "print_source.h"
 
 #include "core/print/layouts/layout_table.h"
@@ -34,6 +35,11 @@ struct PrintOutcome {
 // Shows its message and returns false on the first failure; `openSender`
 // (may be empty) is called after the three office-number messages.
 bool checkPostingRecord(const Posting &posting, Prompt &prompt, const std::function<void()> &openSender);
+
+// Mode 0 prints one page per part of the sender's A1 … A4; with none on it
+// would print nothing and is refused with this message.
+bool anyBlankPaperPart(const SenderRecord &sender);
+QString noBlankPaperPartMessage(const SenderRecord &sender);
 
 class PrintDispatch {
 public:
@@ -65,10 +71,14 @@ private:
     PrintSource &m_source;
     const LayoutTable &m_layouts;
 
+    QString m_jobFileName;
+
     PrintOutcome run(bool all, bool preview);
     std::optional<int> mode(int mailClass);
     bool confirmSender(const SenderRecord &sender);
     bool numbersFor(bool all, int index);
+    // The layout's notices of the postings about to print, asked about once; false when declined.
+    bool acceptNotices(const LayoutEntry &entry, const PrintSettings &settings, const std::vector<int> &indices);
     PrintOutcome runFivePart(bool all, const LayoutEntry &entry, const SenderRecord &sender, const PrintSettings &settings);
     PrintOutcome runLabels(bool all, int mode, const LayoutEntry &entry, const SenderRecord &sender,
                            const PrintSettings &settings);

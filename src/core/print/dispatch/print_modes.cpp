@@ -57,25 +57,37 @@ QVector<ModeItem> modeItems(int mailClass)
     return items;
 }
 
-int initialModeItem(int mailClass, int storedMode, std::optional<int> *storeMode)
+QVector<ModeItem> offeredModeItems(int mailClass, const LayoutTable &layouts)
+{
+    QVector<ModeItem> offered;
+    for (const ModeItem &item : modeItems(mailClass)) {
+        const std::optional<LayoutEntry> entry = layouts.find(item.mode, mailClass);
+        if (entry && entry->layout)
+            offered.push_back(item);
+    }
+    return offered;
+}
+
+QString modeRefusal(int mailClass, int mode, const LayoutTable &layouts)
+{
+    const std::optional<LayoutEntry> entry = layouts.find(mode, mailClass);
+    if (entry && entry->layout)
+        return {};
+    if (entry && !entry->refusal.isEmpty())
+        return entry->refusal;
+    return QStringLiteral("「%1」沒有%2的表單，請選擇其他紙張。").arg(modeCaption(mailClass, mode), mailClassText(mailClass));
+}
+
+int initialModeItem(int mailClass, int storedMode, std::optional<int> *storeMode, const LayoutTable &layouts)
 {
     if (storeMode)
         storeMode->reset();
-    if (mailClass == CodClass) {
-        switch (storedMode) {
-        case 8: return 1;
-        case 9: return 2;
-        case 1: return 0;
-        default:
-            if (storeMode)
-                *storeMode = 1;
-            return 0;
-        }
-    }
-    if (storedMode >= 11 && storedMode <= 14)
-        return storedMode - 3; // items 9 … 12
-    if (storedMode >= 0 && storedMode <= 7)
-        return storedMode;
+    const QVector<ModeItem> offered = offeredModeItems(mailClass, layouts);
+    for (int i = 0; i < offered.size(); ++i)
+        if (offered[i].mode == storedMode)
+            return i;
+    if (mailClass == CodClass && storeMode)
+        *storeMode = 1;
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // The print modes (使用單位.列印方式): what the print-mode dialog offers per
 // mail class, the report class and label cells of each mode, and the
 // start-cell question.
+#include "core/print/layouts/layout_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -21,10 +23,19 @@ struct ModeItem {
 // items of modes 1, 8, 9; for the other domestic classes twelve items.
 QVector<ModeItem> modeItems(int mailClass);
 
-// The item selected when the dialog opens for a stored mode. For
-// 代收貨款郵件 a mode other than 1, 8 and 9 selects the first item and
-// *storeMode is set to 1 (the dialog stores it at once).
-int initialModeItem(int mailClass, int storedMode, std::optional<int> *storeMode = nullptr);
+// The items the dialog offers for a class: those of modeItems that print
+// a form of the class (so 普掛函件 is not offered blank paper).
+QVector<ModeItem> offeredModeItems(int mailClass, const LayoutTable &layouts = LayoutTable::standard());
+// Why a mode prints nothing for a class (the layout table's refusal, or
+// that it has no form); empty when it prints.
+QString modeRefusal(int mailClass, int mode, const LayoutTable &layouts = LayoutTable::standard());
+
+// The item of offeredModeItems selected when the dialog opens for a stored
+// mode: the stored mode's item, or the first item when the class has no
+// form in that mode. For 代收貨款郵件 such a mode also sets *storeMode to 1
+// (the dialog stores it at once).
+int initialModeItem(int mailClass, int storedMode, std::optional<int> *storeMode = nullptr,
+                    const LayoutTable &layouts = LayoutTable::standard());
 
 // Captions of the five parts check boxes: for classes 0 to 2 the fifth is
 // hidden (empty caption); for 3 to 5 all five. Other classes keep the

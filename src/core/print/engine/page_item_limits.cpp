@@ -2,6 +2,8 @@
 
 #include "code128.h"
 
+#include "core/common/shown_text.h"
+
 #include <cmath>
 #include <numeric>
 
@@ -43,7 +45,9 @@ QString positionProblem(const QString &what, std::initializer_list<double> coord
 
 QString itemProblem(const StringItem &s, QSizeF paper)
 {
-    const QString what = named(QStringLiteral("文字"), s.seq);
+    // A text the layout made has no 序號: its beginning tells which it is.
+    const QString excerpt = s.text.size() > 12 ? s.text.left(12) + QStringLiteral("…") : s.text;
+    const QString what = s.seq.isEmpty() ? QStringLiteral("文字「%1」").arg(terminalSafe(excerpt)) : named(QStringLiteral("文字"), s.seq);
     if (QString p = positionProblem(what, {s.x, s.y}, paper); !p.isEmpty())
         return p;
     const double maxPoints = std::max(paper.width(), paper.height()) * 72;

@@ -68,7 +68,8 @@ PaperChoice paperForKeyword(const QString &k, int reportClass, int newPostalEmsT
     else if (k == QStringLiteral("點陣132")) set(standardPaper(39), 1.2);
     else if (k == QLatin1String("A5=>b5")) set(standardPaper(13), 1.25);
     else if (k == QLatin1String("A5=>A4")) set(standardPaper(9), 1.46);
-    else if (k == QStringLiteral("熱感應")) set(customPaper(739, 1067), 1.0);
+    // The thermal stock is 10.5 cm wide and 7.5 cm long.
+    else if (k == QStringLiteral("熱感應")) set(customPaper(750, 1050), 1.0);
     else if (k == QLatin1String("15K")) set(customPaper(2420, 1050), 1.0);
     else set(standardPaper(9), 1.0);
     return c;

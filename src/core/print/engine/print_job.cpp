@@ -2,11 +2,17 @@
 
 #include "canvas.h"
 
+#include <QDateTime>
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
 
 namespace veldrin::print {
+
+QString jobTitle(const QString &name, const QDateTime &when)
+{
+    return QStringLiteral("Veldrin – %1 %2").arg(name, when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
 
 QSize PrintJob::pixelSize() const
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class QDateTime;
 class QPainter;
 
 namespace veldrin::print {
@@ -37,6 +38,8 @@ public:
     double dpiY() const { return m_settings.dpiY; }
     const Paper &paper() const { return m_paper; }
     int reportClass() const { return m_reportClass; }
+    // "Veldrin – <form> <date time>": the PDF's Title and the print queue's job name.
+    QString title() const { return m_title; }
     // Which preparation of the print data module this is (changes with every job).
     int serial() const { return m_serial; }
     // Size of the paper in pixels of the job's resolution.
@@ -54,6 +57,7 @@ private:
     int m_pages = 0;
     int m_reportClass = 0;
     int m_serial = 0;
+    QString m_title;
     Paper m_paper;
     RenderSettings m_settings;
     bool m_drawLayout = true;
@@ -65,6 +69,9 @@ private:
     std::vector<LineItem> m_layoutLines;
     PageIndex m_stringIndex, m_lineIndex, m_barcodeIndex, m_pictureIndex;
 };
+
+// The title of a job of the form `name` printed at `when`.
+QString jobTitle(const QString &name, const QDateTime &when);
 
 // Draws page `index` on `painter` with its top-left corner at the painter's
 // origin; one job pixel spans sx × sy painter units.

@@ -1,9 +1,12 @@
 #include "print_output.h"
 
+#include "pdf_page_box.h"
+
+#include "core/common/output_file.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <mutex>
 
 #ifdef __GLIBC__
@@ -23,6 +26,13 @@ void keepFreedMemoryForPrinting()
 #endif
 }
 
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 PdfOutput::PdfOutput(const QString &fileName, int dpi) : m_fileName(fileName), m_dpi(dpi)
 {
     keepFreedMemoryForPrinting();
@@ -33,20 +43,26 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
     m_error.clear();
     m_stopped = false;
     m_sheets = 0;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+    OutputFile file(m_fileName);
+    if (!file.open()) {
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         return false;
     }
+    // The page's exact size, which the writer rounds to whole points.
+    const QPageLayout layout(job.paper().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    const QSize points = layout.fullRectPoints().size();
+    const QSizeF exact = job.paper().sizeInches() * 72.0;
+    PageBoxFilter boxes(file, writtenMediaBox(points), exactMediaBox(points, exact));
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&boxes);
         writer.setResolution(m_dpi);
         writer.setCreator(QStringLiteral("Veldrin"));
-        writer.setPageLayout(QPageLayout(job.paper().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(job.title());
+        writer.setPageLayout(layout);
         QPainter painter;
         if (!painter.begin(&writer)) {
             m_error = QStringLiteral("cannot start the PDF document");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         const int first = qMax(1, from), last = qMin(to, job.pageCount());
@@ -62,13 +78,20 @@ bool PdfOutput::output(const PrintJob &job, int from, int to)
         }
         painter.end();
     }
+    boxes.close();
+    if (!boxes.ok() && !m_stopped) {
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
+        file.cancel();
+        m_sheets = 0;
+        return false;
+    }
     if (m_stopped) {
-        file.cancelWriting();
+        file.cancel();
         m_sheets = 0;
         return false;
     }
     if (!file.commit()) {
-        m_error = file.errorString();
+        m_error = QStringLiteral("%1：%2").arg(m_fileName, file.failure());
         m_sheets = 0;
         return false;
     }

@@ -16,6 +16,9 @@ namespace veldrin::print {
 // outputs: freed memory is kept for reuse (up to 64 MiB at the top of the
 // heap), blocks below 32 MiB come from the heap. Once per process.
 void keepFreedMemoryForPrinting();
+// Hands the memory freed since (a finished job's) back to the system, which
+// the setting above keeps otherwise.
+void releaseFreedMemory();
 
 class PrintOutput {
 public:
@@ -38,7 +41,8 @@ protected:
 };
 
 // A PDF file written through QPdfWriter (atomically: the old file stays
-// until the new one is complete). Fonts are embedded as text.
+// until the new one is complete; a name that is not a regular file is
+// refused, see OutputFile). Fonts are embedded as text.
 class PdfOutput : public PrintOutput {
 public:
     explicit PdfOutput(const QString &fileName, int dpi = 600);

@@ -1,5 +1,7 @@
 #include "tdp.h"
 
+#include <QDateTime>
+
 #include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
@@ -140,8 +142,31 @@ void Tdp::ClearJob()
     m_barcodes.clear();
     m_pictures.clear();
     m_nextRec = 1;
+    JobName.clear();
     m_job = PrintJob(); // its index refers to the items just cleared
     m_classInJob = false;
+    m_owners.clear();
+}
+
+void Tdp::beginOwner(const QString &owner)
+{
+    m_owners.push_back({m_strings.size(), m_lines.size(), m_barcodes.size(), m_pictures.size(), owner});
+}
+
+void Tdp::releaseJob()
+{
+    m_strings.clear();
+    std::vector<LineItem>().swap(m_lines);
+    std::vector<BarcodeItem>().swap(m_barcodes);
+    std::vector<PictureItem>().swap(m_pictures);
+    // The owners' names lie among the items: kept, each would hold a page of them.
+    std::vector<Owner>().swap(m_owners);
+    m_nextRec = 1;
+    m_job = PrintJob();
+    m_classInJob = false;
+    PageCount = 0;
+    CurrentPage = 0;
+    releaseFreedMemory();
 }
 
 void Tdp::StartPage(bool stay)
@@ -373,23 +398,36 @@ QString Tdp::jobProblem() const
         if (QString p = itemProblem(l, paper); !p.isEmpty())
             return QStringLiteral("報表版面（類別 %1）：%2").arg(m_class.reportClass).arg(p);
     std::map<int, int> perPage;
-    const auto checkItem = [&](const auto &item) -> QString {
+    // The owner of item `index` of a kind: the last one begun before it was added.
+    const auto ownerOf = [&](size_t index, size_t Owner::*kind) {
+        QString name;
+        for (const Owner &o : m_owners) {
+            if (o.*kind > index)
+                break;
+            name = o.name;
+        }
+        return name;
+    };
+    const auto checkItem = [&](const auto &item, size_t index, size_t Owner::*kind) -> QString {
         if (++perPage[item.page] > kMaxItemsPerPage)
             return QStringLiteral("第 %1 頁的項目超過上限 %2 個").arg(item.page).arg(kMaxItemsPerPage);
-        if (QString p = itemProblem(item, paper); !p.isEmpty())
-            return QStringLiteral("第 %1 頁：%2").arg(item.page).arg(p);
+        if (QString p = itemProblem(item, paper); !p.isEmpty()) {
+            const QString owner = ownerOf(index, kind);
+            return owner.isEmpty() ? QStringLiteral("第 %1 頁：%2").arg(item.page).arg(p)
+                                   : QStringLiteral("%1，第 %2 頁：%3").arg(owner).arg(item.page).arg(p);
+        }
         return {};
     };
-    const auto check = [&](const auto &items) -> QString {
-        for (const auto &item : items)
-            if (QString p = checkItem(item); !p.isEmpty())
+    const auto check = [&](const auto &items, size_t Owner::*kind) -> QString {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (QString p = checkItem(items[i], i, kind); !p.isEmpty())
                 return p;
         return {};
     };
     for (size_t i = 0; i < m_strings.size(); ++i)
-        if (QString p = checkItem(m_strings.at(i)); !p.isEmpty())
+        if (QString p = checkItem(m_strings.at(i), i, &Owner::strings); !p.isEmpty())
             return p;
-    for (QString p : {check(m_lines), check(m_barcodes), check(m_pictures)})
+    for (QString p : {check(m_lines, &Owner::lines), check(m_barcodes, &Owner::barcodes), check(m_pictures, &Owner::pictures)})
         if (!p.isEmpty())
             return p;
     return {};
@@ -409,6 +447,10 @@ bool Tdp::prepareJob(int reportClass)
     j.m_serial = ++m_jobSerial;
     j.m_pages = qMax(0, PageCount);
     j.m_reportClass = reportClass;
+    const QString name = !JobName.trimmed().isEmpty()        ? JobName.trimmed()
+                         : !m_class.name.trimmed().isEmpty() ? m_class.name.trimmed()
+                                                             : QStringLiteral("報表類別 %1").arg(reportClass);
+    j.m_title = jobTitle(name, QDateTime::currentDateTime());
     j.m_paper = m_paper;
     j.m_settings = renderSettings();
     j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label
@@ -436,6 +478,8 @@ bool Tdp::printPages(int from, int to)
     m_job.progress = OutputProgress;
     const bool ok = m_output->output(m_job, from, to);
     m_job.progress = nullptr;
+    if (ok && from <= 1 && to >= m_job.pageCount())
+        m_wholeJobPrinted = true;
     // Told once more when the output is over, whatever its outcome.
     if (OutputProgress) {
         const int pages = qMax(0, to - from + 1);
@@ -458,6 +502,7 @@ bool Tdp::PrintReport(int reportClass)
             return false;
         range = *chosen;
     }
+    m_wholeJobPrinted = false;
     if (!prepareJob(reportClass))
         return false;
     if (Preview) {

@@ -65,11 +65,18 @@ public:
     double FontScale = 1.0; // set by SelectReportClass from the paper
     QImage Picture;        // drawn by picture items; the postal emblem unless replaced
     int NewPostalEMSType = 2; // Config.ini [Restrict] NewPostalEMSType: the 國際快捷 paper
+    // What the job is called in its title (PDF Title, print queue): the
+    // report class's name unless set; ClearJob empties it.
+    QString JobName;
 
     // ---- building a job
     // Empties the report scratch table and the page items. Callers then set
     // CurrentPage and PageCount themselves (usually to 0).
     void ClearJob();
+    // Gives the memory of the last job's page items back (a day of labels
+    // holds hundreds of megabytes): called once its output is over. Leaves
+    // the job empty, as ClearJob does, but keeps the report scratch table.
+    void releaseJob();
     // A new page unless `stay` (several records on one page) and a page exists.
     void StartPage(bool stay);
     void AddText(const QString &text, double x, double y);
@@ -128,6 +135,9 @@ public:
     // The print dialog: page range preset to 1…pageCount; nullopt = cancelled.
     // Unset, every page is printed.
     std::function<std::optional<PageRange>(int pageCount)> PrintDialog;
+    // The file name the print dialog proposes when the job goes to a PDF
+    // file (job_file_name.h); set by the print commands for each job.
+    QString JobFileName;
     // Opens the preview on the prepared job (modal). Unset, the preview is skipped.
     std::function<void(Tdp &)> ShowPreview;
     // Told before each page is written (done pages, pages in all); false
@@ -147,14 +157,24 @@ public:
     // whole job with a message, before any page is drawn.
     bool prepareJob(int reportClass);
     // Why the current items and the selected class's layout cannot be
-    // printed on its paper; empty when they can.
+    // printed on its paper; empty when they can. An item is named by the
+    // owner that was current when it was added (see beginOwner), else by
+    // its page.
     QString jobProblem() const;
+    // Items added from now on (until the next call or ClearJob) belong to
+    // `owner`, e.g. "第 3 筆（收件人 王小明）": the layouts of several postings
+    // share pages, and a text running off the paper is named by its posting.
+    void beginOwner(const QString &owner);
     // Sends pages from…to of the prepared job to the output, clamped to the job.
     bool printPages(int from, int to);
     // The print command of the preview: print dialog, then the chosen pages
     // of the same prepared job (the layout does not run again). False when
     // cancelled or failed.
     bool printFromPreview();
+    // Whether the last PrintReport put every page of its job out in one
+    // output (not only a page range chosen in the print dialog): only then
+    // are the postings' print marks cleared.
+    bool printedWholeJob() const { return m_wholeJobPrinted; }
     const PrintJob &job() const { return m_job; }
 
     // Draws page `page` of the current items, with the selected class, on any canvas.
@@ -180,6 +200,12 @@ private:
     int m_jobSerial = 0;
     bool m_classInJob = false; // the selected class was read since the last ClearJob
     bool m_printedFromPreview = false;
+    bool m_wholeJobPrinted = false;
+    struct Owner {
+        size_t strings = 0, lines = 0, barcodes = 0, pictures = 0; // items before it began
+        QString name;
+    };
+    std::vector<Owner> m_owners;
 
     StringItem newString(const QString &text, double x, double y) const;
     RenderSettings renderSettings() const;

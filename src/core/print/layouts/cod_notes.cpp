@@ -116,6 +116,7 @@ struct DetailGeometry {
     bool blank = false;
     double section = 3.32;                // distance of the second section below the first
     double noRedirectX = 4.4, noRedirectY = 2.99; // tick "退回寄件人"
+    double numberBarX = 5.27;             // the consignment number's barcode
     // Payment part.
     double captionY1 = 7.71, captionY2 = 7.89, accountY = 7.8;
     double senderY = 8.2;
@@ -130,6 +131,8 @@ DetailGeometry blankGeometry()
 {
     DetailGeometry g;
     g.blank = true;
+    // Its quiet zone clear of the column's rule at 5.2.
+    g.numberBarX = 5.34;
     return g;
 }
 
@@ -187,13 +190,16 @@ void detailSection(Tdp &dp, const LayoutRecord &r, const DetailGeometry &g, doub
         text(dp, boxDigits(s.savingsAccount), 3.72, 0.72 + dy, 10);
     }
 
-    // Recipient: the name follows the address's last line, the phones the name.
+    // Recipient: the name follows the address's last line, the phones the
+    // name. One line of address at 12 points; a longer one takes two lines
+    // at the size that fits them, never separating a number from its unit.
     text(dp, p.zip, 1.82, 0.9 + dy, 12);
-    QStringList address = cellLines(p.address, 21);
-    while (address.size() > 3)
-        address.removeLast();
-    lines(dp, address, 1.54, 1.08 + dy, 0.15, 12);
-    const double nameY = qMax(1.38, 1.08 + 0.15 * double(address.size()));
+    FittedLines address = FitToWidth(p.address, 5.1 - 1.54, 12, 1, 12);
+    if (address.lines.size() > 1)
+        address = FitToWidth(p.address, 5.1 - 1.54, 11, 2, 8);
+    const int addressLines = qMin(2, int(address.lines.size()));
+    lines(dp, address.lines, 1.54, 1.08 + dy, 0.15, address.size, 0, addressLines);
+    const double nameY = qMax(1.38, 1.08 + 0.15 * double(addressLines));
     text(dp, p.name, 1.54, nameY + dy, fittingSize(p.name, 5.1 - 1.54, 12, 8));
     text(dp, phones(p), 1.54, qMax(1.56, nameY + 0.18) + dy, 11);
     text(dp, deliveryTimeLabel(p.deliveryTime), 4.3, 0.9 + dy, 11, Red);
@@ -210,7 +216,7 @@ void detailSection(Tdp &dp, const LayoutRecord &r, const DetailGeometry &g, doub
 
     // Number, class, office and fees in the right column.
     if (!p.consignmentNumber.isEmpty()) {
-        dp.AddBarcode(p.consignmentNumber, 5.27, 0.3 + dy, 0.3, fittingModule(p.consignmentNumber, 7.9 - 5.27, 0.012), 0);
+        dp.AddBarcode(p.consignmentNumber, g.numberBarX, 0.3 + dy, 0.3, moduleBefore(p.consignmentNumber, g.numberBarX, 8.0, 0.012), 0);
         centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 6.16, 0.64 + dy, 11);
     }
     const QString sub = codSubClassLabel(p.subClass);

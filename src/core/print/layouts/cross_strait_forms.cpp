@@ -49,7 +49,7 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
     for (const NameLine &l : crossStraitSenderName(s.companyName))
         put(dp, l.text, 0.45, l.y, fittingSize(l.text, senderWidth, l.size, 8));
     QStringList address;
-    SplitAnsi(address, s.address, 36);
+    SplitAddressByCells(address, s.address, 18); // 36 bytes of the code page 950 form
     for (int i = 0; i < address.size(); ++i)
         put(dp, address.at(i), 0.45, 1.6 + 0.3 * i, fittingSize(address.at(i), senderWidth, 15, 9));
     put(dp, s.zip, 1.2, 2.3, 12, true);
@@ -65,7 +65,8 @@ int crossStraitExpressForm(Tdp &dp, const LayoutRecord &r, int)
     put(dp, p.zip, 4.5, 1.95, 10, true);
     put(dp, phoneOf(p), 6.5, 1.9, 10);
 
-    const ContentRow *c = p.contentRows.empty() ? nullptr : &p.contentRows.front();
+    const std::vector<ContentRow> contents = contentLines(p.contentRows, 1);
+    const ContentRow *c = contents.empty() ? nullptr : &contents.front();
     if (c) {
         // The name column ends where the weight column starts.
         put(dp, c->name, 0.45, 3.15, fittingSize(c->name, 1.45 - 0.45, 12, 6));
@@ -130,8 +131,8 @@ int crossStraitPacketForm(Tdp &dp, const LayoutRecord &r, int)
     put(dp, phoneOf(p), 2.0, 2.66, 10);
     put(dp, p.zip, 0.35, 2.66, 10);
 
-    if (!p.contentRows.empty()) {
-        const ContentRow &c = p.contentRows.front();
+    if (const std::vector<ContentRow> contents = contentLines(p.contentRows, 1); !contents.empty()) {
+        const ContentRow &c = contents.front();
         put(dp, c.name, 3.4, 1.5, fittingSize(c.name, 4.55 - 3.4, 10, 6));
         put(dp, storedNumber(c.quantity), 4.7, 1.5, 10, true);
         if (c.value && *c.value != 0)
@@ -180,8 +181,8 @@ int internationalEPacketForm(Tdp &dp, const LayoutRecord &r, int)
     put(dp, phoneOf(p), 1.9, 3.75, 12);
     put(dp, p.zip, 0.8, 3.75, 12);
 
-    if (!p.contentRows.empty()) {
-        const ContentRow &c = p.contentRows.front();
+    if (const std::vector<ContentRow> contents = contentLines(p.contentRows, 1); !contents.empty()) {
+        const ContentRow &c = contents.front();
         put(dp, c.name, 3.5, 2.0, fittingSize(c.name, 4.65 - 3.5, 10, 6));
         put(dp, storedNumber(c.quantity), 4.8, 2.0, 10, true);
         if (c.value && *c.value != 0)

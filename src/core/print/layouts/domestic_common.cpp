@@ -43,11 +43,27 @@ QString weightText(const Posting &p)
     return QString::number(p.weight, 'g', 12) + (weighsInKilograms(p.mailClass, p.subClass) ? QStringLiteral(" Kg") : QStringLiteral(" g"));
 }
 
+namespace {
+// Code set C: start, one symbol per two digits, check (11 modules each), stop (13).
+int barcodeModules(const QString &data)
+{
+    return 11 * (2 + int(data.size() + 1) / 2) + 13;
+}
+} // namespace
+
 double fittingModule(const QString &data, double width, double module)
 {
-    // Code set C: start, one symbol per two digits, check (11 modules each), stop (13).
-    const int modules = 11 * (2 + int(data.size() + 1) / 2) + 13;
-    return qMin(module, width / modules);
+    return qMin(module, width / barcodeModules(data));
+}
+
+double barcodeLength(const QString &data, double module)
+{
+    return barcodeModules(data) * module;
+}
+
+double moduleBefore(const QString &data, double x, double rule, double module)
+{
+    return qMin(module, (rule - x - 0.01) / (barcodeModules(data) + QuietModules));
 }
 
 QString sizeText(const Posting &p)
@@ -66,12 +82,6 @@ QString weightOrSize(const Posting &p)
 QString postageText(const Posting &p, const PrintSettings &s)
 {
     return s.printPostage && p.totalPostage != 0 ? QString::number(p.totalPostage) : QString();
-}
-
-QString withPostage(const QString &measure, const Posting &p, const PrintSettings &s, QStringView caption)
-{
-    const QString postage = postageText(p, s);
-    return postage.isEmpty() ? measure : measure + caption.toString() + postage;
 }
 
 QString serialText(const Posting &p)
@@ -175,6 +185,30 @@ void rotated(Tdp &dp, const QString &s, double x, double y, int size, int color,
     dp.addItem(item);
 }
 
+int fittingSize(const QString &s, double width, int size, int minSize)
+{
+    int points = size;
+    while (points > minSize && printedWidth(s, points) > width * WrapReferenceDpi)
+        --points;
+    return points;
+}
+
+void fitted(Tdp &dp, const QString &s, double x, double y, double width, int size, int minSize, int color, const QString &align)
+{
+    if (s.isEmpty())
+        return;
+    const double limit = width * WrapReferenceDpi;
+    const int points = fittingSize(s, width, size, minSize);
+    QString shown = s;
+    while (shown.size() > 1 && printedWidth(shown, points) > limit)
+        shown.chop(1);
+    set(dp, points, color);
+    if (align.isEmpty())
+        dp.AddText(shown, x, y);
+    else
+        dp.AddAlignedText(shown, align, x, y);
+}
+
 void lines(Tdp &dp, const QStringList &ls, double x, double y, double step, int size, int color, int max)
 {
     const int n = max > 0 ? qMin(max, int(ls.size())) : int(ls.size());
@@ -205,6 +239,49 @@ void vertical(Tdp &dp, const QString &s, double x, double y, double pitch, int s
 void startCell(Tdp &dp, int cell)
 {
     dp.StartPage(cell != 0);
+}
+
+void detailsBlock(const LayoutRecord &r, const DetailsPlaces &at, const DetailDraw &draw)
+{
+    const Posting &p = r.posting;
+    const PrintSettings &o = r.settings;
+    const auto put = [&](const QString &text, const DetailPlace &place, int color = 0) {
+        if (place.size > 0 && !text.isEmpty())
+            draw(text, place, color);
+    };
+    put(r.sender.officeName, at.office);
+    put(serialText(p), at.serial);
+    put(p.pieceNumber, at.piece);
+    if (enclosedListNote(p, o))
+        put(QStringLiteral("內附清單"), at.enclosed, 1);
+    const bool sizeApart = at.sizeClass.size > 0;
+    const QString measure = at.weightOnly || sizeApart ? weightText(p) : weightOrSize(p);
+    if (sizeApart)
+        put(sizeText(p), at.sizeClass);
+    const QString postage = postageText(p, o);
+    if (at.postage.size > 0) {
+        put(measure, at.measure);
+        if (!postage.isEmpty())
+            put(at.postageCaption + postage, at.postage);
+    } else if (postage.isEmpty()) {
+        put(measure, at.measure);
+    } else {
+        put((measure.isEmpty() ? at.postageCaption.trimmed() + u' ' : measure + at.postageCaption) + postage, at.measure);
+    }
+    put(deliveryTimeLabel(p.deliveryTime), at.time, 1);
+    put(postingDateText(p, o), at.date);
+}
+
+DetailDraw plainDetails(Tdp &dp, double dx, double dy)
+{
+    return [&dp, dx, dy](const QString &t, const DetailPlace &at, int color) {
+        if (at.align == QStringLiteral("中"))
+            centred(dp, t, dx + at.x, dy + at.y, at.size, color);
+        else if (at.align == QStringLiteral("右"))
+            right(dp, t, dx + at.x, dy + at.y, at.size, color);
+        else
+            text(dp, t, dx + at.x, dy + at.y, at.size, color);
+    };
 }
 
 } // namespace veldrin::print::domestic

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace veldrin::print {
 
@@ -37,8 +38,6 @@ QString sizeText(const Posting &p);
 QString weightOrSize(const Posting &p);
 // 資費合計 when the print-postage switch is on and it is not 0.
 QString postageText(const Posting &p, const PrintSettings &s);
-// `measure`, then `caption` and the postage when postageText gives one.
-QString withPostage(const QString &measure, const Posting &p, const PrintSettings &s, QStringView caption);
 // 交寄日期 when 列印交寄日期 is on.
 QString postingDateText(const Posting &p, const PrintSettings &s);
 // "第 n 號" of the mail number; empty without one.
@@ -65,6 +64,16 @@ void text(Tdp &dp, const QString &s, double x, double y, int size, int color = 0
 void centred(Tdp &dp, const QString &s, double x, double y, int size, int color = 0);
 void right(Tdp &dp, const QString &s, double x, double y, int size, int color = 0);
 void rotated(Tdp &dp, const QString &s, double x, double y, int size, int color = 0, const QString &align = {});
+// The size, from `size` down to `minSize`, at which one line of text is no
+// wider than `width` inches (`minSize` when none is).
+int fittingSize(const QString &s, double width, int size, int minSize);
+// One line of text no wider than `width` inches: at `size`, or smaller down
+// to `minSize`, cut at the width when even that is too wide.
+void fitted(Tdp &dp, const QString &s, double x, double y, double width, int size, int minSize, int color = 0,
+            const QString &align = {});
+// The 13- and 14-character samples of the printer-width wrap.
+inline const QString Sample13 = QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳");
+inline const QString Sample14 = QStringLiteral("零壹貳參肆伍陸柒捌玖零壹貳參");
 // Lines from (x, y), `step` apart, at most `max` of them (0: all).
 void lines(Tdp &dp, const QStringList &ls, double x, double y, double step, int size, int color = 0, int max = 0);
 // Digits one by one across from x, `pitch` apart, `gap` more after the third.
@@ -77,6 +86,42 @@ void vertical(Tdp &dp, const QString &s, double x, double y, double pitch, int s
 // Starts the page of a label cell: a new sheet for cell 0 or when the job
 // has no page yet, otherwise the current one.
 void startCell(Tdp &dp, int cell);
+
+// ---- the details block every label and envelope carries
+// Where one detail goes: anchor, size and alignment ("" left, "中" centred,
+// "右" right). A detail whose size is 0 has no place and is not printed.
+struct DetailPlace {
+    double x = 0, y = 0;
+    int size = 0;
+    QString align;
+};
+struct DetailsPlaces {
+    DetailPlace office;   // 原寄局名
+    DetailPlace serial;   // "第 n 號"
+    DetailPlace piece;    // 件數編號
+    DetailPlace enclosed; // "內附清單" (red), on the first piece of several
+    DetailPlace measure;  // the weight, or the size class when it goes by size
+    DetailPlace sizeClass; // with a place, the size class goes here and the measure is the weight only
+    DetailPlace postage;  // with a place, postageCaption + 資費合計 goes here; else it follows the measure
+    DetailPlace time;     // the requested delivery time (red)
+    DetailPlace date;     // 交寄日期
+    QString postageCaption = QStringLiteral("  郵資 ");
+    bool weightOnly = false; // the measure is the weight, never the size class (envelopes)
+};
+// Draws one detail at its place (plain, or turned on the rotated sheets).
+using DetailDraw = std::function<void(const QString &text, const DetailPlace &at, int color)>;
+void detailsBlock(const LayoutRecord &r, const DetailsPlaces &places, const DetailDraw &draw);
+// Plain strings on the page, shifted by the cell's offset.
+DetailDraw plainDetails(Tdp &dp, double dx = 0, double dy = 0);
+
+// ---- barcodes
+// Code 128 needs a quiet zone of 10 modules on each side; captions keep out of it.
+inline constexpr int QuietModules = 10;
+// Length in inches of the code set C barcode of `data` at `module`.
+double barcodeLength(const QString &data, double module);
+// The module, at most `module`, of a barcode of `data` starting at x whose
+// bars and right quiet zone end before a rule at `rule`.
+double moduleBefore(const QString &data, double x, double rule, double module);
 
 } // namespace domestic
 

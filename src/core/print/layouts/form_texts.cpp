@@ -73,14 +73,6 @@ void digitBoxes(Tdp &dp, const QString &digits, double x, double y, double pitch
         domestic::text(dp, digits.mid(i, 1), x + pitch * i + (gapBefore > 0 && i >= gapBefore ? gap : 0), y, size, color);
 }
 
-int fittingSize(const QString &text, double width, int size, int minSize)
-{
-    int s = size;
-    while (s > minSize && printedWidth(text, s) / WrapReferenceDpi > width)
-        --s;
-    return s;
-}
-
 void tick(Tdp &dp, bool on, double x, double y, int size)
 {
     if (on)

@@ -11,6 +11,12 @@ namespace veldrin::print {
 
 class Tdp;
 
+namespace domestic {
+// The largest size from `size` down to `minSize` at which `text` is not
+// wider than `width` inches (measured in face "細明體"); domestic_common.h.
+int fittingSize(const QString &text, double width, int size, int minSize);
+} // namespace domestic
+
 namespace forms {
 
 // Colour indices of the forms' texts.
@@ -39,9 +45,7 @@ QString phoneOf(const Posting &p);
 void digitBoxes(Tdp &dp, const QString &digits, double x, double y, double pitch, int gapBefore, double gap, int size,
                 int color = 0);
 
-// The largest size from `size` down to `minSize` at which `text` is not
-// wider than `width` inches (measured in face "細明體").
-int fittingSize(const QString &text, double width, int size, int minSize);
+using domestic::fittingSize;
 
 // Ticks "ˇ" at (x, y) when `on`.
 void tick(Tdp &dp, bool on, double x, double y, int size);

@@ -45,6 +45,58 @@ int expressEdition(int newPostalEMSType)
     return newPostalEMSType == 0 || newPostalEMSType == 1 ? newPostalEMSType : 2;
 }
 
+int contentLinesOnForm(int mailClass, int newPostalEMSType)
+{
+    return mailClass == 8 && expressEdition(newPostalEMSType) == 2 ? 4 : 1;
+}
+
+std::vector<ContentRow> contentLines(const std::vector<ContentRow> &rows, int lines)
+{
+    lines = qMax(1, lines);
+    if (int(rows.size()) <= lines)
+        return rows;
+    std::vector<ContentRow> out(rows.begin(), rows.begin() + (lines - 1));
+    ContentRow rest;
+    QStringList names;
+    bool sameOrigin = true, sameTariff = true;
+    const ContentRow &first = rows[size_t(lines - 1)];
+    for (size_t i = size_t(lines - 1); i < rows.size(); ++i) {
+        const ContentRow &c = rows[i];
+        if (!c.name.trimmed().isEmpty())
+            names << c.name.trimmed();
+        if (c.quantity)
+            rest.quantity = rest.quantity.value_or(0) + *c.quantity;
+        if (c.weight)
+            rest.weight = rest.weight.value_or(0) + *c.weight;
+        if (c.value)
+            rest.value = rest.value.value_or(0) + *c.value;
+        sameOrigin = sameOrigin && c.origin == first.origin;
+        sameTariff = sameTariff && c.tariffNumber == first.tariffNumber;
+    }
+    rest.name = names.join(QStringLiteral(", "));
+    if (sameOrigin)
+        rest.origin = first.origin;
+    if (sameTariff)
+        rest.tariffNumber = first.tariffNumber;
+    out.push_back(rest);
+    return out;
+}
+
+QString contentsNotice(const Posting &posting, int lines)
+{
+    lines = qMax(1, lines);
+    const std::vector<ContentRow> &rows = posting.contentRows;
+    if (int(rows.size()) <= lines)
+        return {};
+    QStringList gathered;
+    for (size_t i = size_t(lines - 1); i < rows.size(); ++i)
+        gathered << (rows[i].name.trimmed().isEmpty() ? QStringLiteral("(無名稱)") : rows[i].name.trimmed());
+    return QStringLiteral("第 %1 筆 %2：表單只有 %3 列內裝物品，共 %4 項；%5 合併印在%6一列，數量、重量、價值印合計")
+        .arg(posting.position)
+        .arg(posting.name.trimmed(), QString::number(lines), QString::number(rows.size()), gathered.join(QStringLiteral("、")),
+             lines == 1 ? QStringLiteral("同") : QStringLiteral("最後"));
+}
+
 } // namespace intl
 
 using namespace intl;
@@ -88,8 +140,9 @@ int internationalParcelForm(Tdp &dp, const LayoutRecord &r, int)
     if (p.subClass >= 0 && p.subClass <= 2)
         tick(dp, true, 4.23 + 1.22 * p.subClass, 1.3, 10);
 
-    if (!p.contentRows.empty()) {
-        const ContentRow &c = p.contentRows.front();
+    const std::vector<ContentRow> contents = contentLines(p.contentRows, 1);
+    if (!contents.empty()) {
+        const ContentRow &c = contents.front();
         const double y = newEdition ? 2.7 : 2.85;
         put(dp, c.name, 0.16, 2.7, fittingSize(c.name, 2.45 - 0.16, 10, 6));
         put(dp, storedNumber(c.quantity), 2.6, y, 10, true);
@@ -220,9 +273,10 @@ int internationalExpressForm(Tdp &dp, const LayoutRecord &r, int)
 
     // Contents and dimensions, in face 1.
     dp.FontKind = 1;
-    if (!p.contentRows.empty()) {
+    const std::vector<ContentRow> contents = contentLines(p.contentRows, contentLinesOnForm(8, r.settings.newPostalEMSType));
+    if (!contents.empty()) {
         if (ed != 2) {
-            const ContentRow &c = p.contentRows.front();
+            const ContentRow &c = contents.front();
             put(dp, c.name, 1.82, 3.39, fittingSize(c.name, 3.6 - 1.82, 10, 6));
             if (c.value && *c.value != 0)
                 put(dp, valueText(*c.value), 3.95, 3.35, 10, true);
@@ -231,9 +285,9 @@ int internationalExpressForm(Tdp &dp, const LayoutRecord &r, int)
         } else {
             // The 111.07 edition lists four items and their total value.
             qint64 total = 0;
-            const int n = qMin(4, int(p.contentRows.size()));
+            const int n = int(contents.size());
             for (int i = 0; i < n; ++i) {
-                const ContentRow &c = p.contentRows[size_t(i)];
+                const ContentRow &c = contents[size_t(i)];
                 const double y = 3.26 + 0.23 * i;
                 put(dp, c.name, -0.15, y, fittingSize(c.name, 2.15 + 0.15, 10, 6));
                 put(dp, storedNumber(c.quantity), 2.21, y, 10);
@@ -275,8 +329,14 @@ void registerInternationalLayouts(LayoutTable &t)
                  {9, crossStraitExpressForm, 29},
                  {10, crossStraitPacketForm, 30},
                  {11, internationalEPacketForm, 43}};
-    for (const auto &f : forms)
-        t.set(1, f.mailClass, LayoutEntry{f.fn, f.reportClass, false, PageCounting::FivePart, {}, {}});
+    for (const auto &f : forms) {
+        LayoutEntry e{f.fn, f.reportClass, false, PageCounting::FivePart, {}, {}};
+        const int mailClass = f.mailClass;
+        e.notice = [mailClass](const Posting &p, const PrintSettings &s) {
+            return intl::contentsNotice(p, intl::contentLinesOnForm(mailClass, s.newPostalEMSType));
+        };
+        t.set(1, f.mailClass, e);
+    }
 }
 
 } // namespace veldrin::print

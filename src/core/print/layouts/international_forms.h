@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace veldrin::print {
 
@@ -37,6 +38,21 @@ void put(Tdp &dp, const QString &s, double x, double y, int size, bool centre = 
 
 // The edition of the 國際快捷 form: 0, 1, or 2 for any other value.
 int expressEdition(int newPostalEMSType);
+
+// The contents lines a form has room for: 4 on the 111.07 edition of
+// 國際快捷, 1 on every other international and cross-strait form.
+int contentLinesOnForm(int mailClass, int newPostalEMSType);
+
+// The contents as a form with `lines` item lines prints them. Rows that
+// fit stand as they are; when there are more, the last line gathers every
+// row from there on: the names joined with ", ", the quantities, weights
+// and values summed (an origin or tariff number only when all agree), so
+// that what the form declares is the whole of the contents.
+std::vector<ContentRow> contentLines(const std::vector<ContentRow> &rows, int lines);
+
+// What the clerk is told before a form is printed whose posting has more
+// contents rows than lines; empty when they all have a line of their own.
+QString contentsNotice(const Posting &posting, int lines);
 
 // The sender's or recipient's name on 兩岸速遞: (text, y, size) per line.
 // 兩岸速遞: the sender's lines end here, before the recipient's column (x 3.9).

@@ -38,16 +38,17 @@ int fourLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     dp.FontKind = 0;
 
     text(dp, p.zip, dx + 1.62, dy + 0.35, 12);
-    lines(dp, wrap13(p.address), dx + 1.3, dy + 0.52, 0.17, 12, 0, 3);
+    // Three lines of address; a longer one is printed smaller rather than cut.
+    const FittedLines al = FitToSample(p.address, Sample13, 12, 3, 10);
+    lines(dp, al.lines, dx + 1.3, dy + 0.52, 0.17, al.size, 0, 3);
     lines(dp, wrap13(p.name), dx + 1.3, dy + 1.03, 0.17, 12, 0, 3);
     const QString ph = phones(p);
     text(dp, ph, dx + 1.3, dy + 1.23, ph.size() > 16 ? 9 : 11);
     right(dp, QString::number(p.position), dx + 3.5, dy + 0.35, 10);
 
     text(dp, s.zip, dx + 1.54, dy + 4.49, 11);
-    QStringList sa;
-    SplitByCells(sa, s.address, 14);
-    lines(dp, sa, dx + 1.22, dy + 4.68, 0.16, 11, 0, 3);
+    const FittedLines sa = FitAddressToCells(s.address, 14, 11, 3, 9);
+    lines(dp, sa.lines, dx + 1.22, dy + 4.68, 0.16, sa.size, 0, 3);
     text(dp, s.companyName, dx + 1.21, dy + 5.0, 11);
     text(dp, s.phone, dx + 1.21, dy + 5.17, 11);
     text(dp, s.mobile, dx + 2.5, dy + 5.17, 11);
@@ -63,21 +64,23 @@ int fourLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     }
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, dx + 3.5, dy + 2.84, 8);
-    centred(dp, s.officeName, dx + 2.4, dy + 1.73, 11);
-    centred(dp, serialText(p), dx + 2.4, dy + 1.93, 11);
-    right(dp, p.pieceNumber, dx + 3.5, dy + 2.35, 14);
-    // Ends inside the label frame (4.05), which keeps it on the paper in the
-    // right-hand column as well.
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), dx + 4.0, dy + 2.6, 14, 1);
     const ClassStamp st = classStamp(p.mailClass);
     centred(dp, st.first, dx + 2.4, dy + 1.52, 12, st.color);
     right(dp, st.second, dx + 3.5, dy + 1.75, 12, st.color);
-    text(dp, weightText(p), dx + 1.07, dy + 3.04, 8);
-    text(dp, sizeText(p), dx + 1.05, dy + 3.05, 7);
-    text(dp, postageText(p, o), dx + 0.82, dy + 3.18, 11);
-    text(dp, deliveryTimeLabel(p.deliveryTime), dx + 1.26, dy + 3.53, 11, 1);
-    text(dp, postingDateText(p, o), dx + 1.12, dy + 3.86, 11);
+    DetailsPlaces d;
+    d.office = {2.4, 1.73, 11, QStringLiteral("中")};
+    d.serial = {2.4, 1.93, fittingSize(serialText(p), 3.8, 11, 8), QStringLiteral("中")};
+    d.piece = {3.5, 2.35, 14, QStringLiteral("右")};
+    // Ends inside the label frame (4.05), which keeps it on the paper in the
+    // right-hand column as well.
+    d.enclosed = {4.0, 2.6, 14, QStringLiteral("右")};
+    d.measure = {1.07, 3.04, 8};
+    d.sizeClass = {1.05, 3.05, 7};
+    d.postage = {0.82, 3.18, 11};
+    d.postageCaption.clear();
+    d.time = {1.26, 3.53, 11};
+    d.date = {1.12, 3.86, 11};
+    detailsBlock(r, d, plainDetails(dp, dx, dy));
     const QStringList cl = cellLines(p.contents, 17);
     const double y0 = cl.size() <= 1 ? 4.18 : cl.size() == 2 ? 4.105 : 4.0;
     lines(dp, cl, dx + 1.06, dy + y0, 0.14, 10, 0, 3);
@@ -96,42 +99,46 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     double dx = xs[cell % 2], dy = ys[(cell / 2) % 4];
     dp.FontKind = 0;
 
-    // Recipient block.
+    // Recipient block; the phones end before the details right of the barcode.
     text(dp, p.zip, dx + 0.25, dy + 0.17, 14);
-    lines(dp, wrap13(p.address), dx + 0.25, dy + 0.42, 0.18, 12, 0, 3);
-    lines(dp, wrap13(p.name), dx + 0.25, dy + 0.97, 0.18, 12, 0, 2);
-    const QString ph = phones(p);
-    text(dp, ph, dx + 0.25, dy + 1.34, ph.size() > 24 ? 8 : 10);
+    const FittedLines al = FitToSample(p.address, Sample13, 12, 3, 10);
+    lines(dp, al.lines, dx + 0.25, dy + 0.42, 0.18, al.size, 0, 3);
+    const FittedLines nl = FitToSample(p.name, Sample13, 12, 2, 10);
+    lines(dp, nl.lines, dx + 0.25, dy + 0.97, 0.18, nl.size, 0, 2);
+    fitted(dp, phones(p), dx + 0.25, dy + 1.34, 2.0, 10, 7);
     right(dp, QString::number(p.position), dx + 3.05, dy + 0.17, 8);
 
-    // Stamp box, class, serial and piece.
+    // Stamp box and class.
     dp.AddPicture(dx + 3.4, dy + 0.2);
     text(dp, QStringLiteral("國    內"), dx + 3.25, dy + 0.58, 7);
     const ClassStamp st = classStamp(p.mailClass);
     centred(dp, st.first, dx + 3.53, dy + 0.95, 10, st.color);
     centred(dp, st.second, dx + 3.53, dy + 1.11, 10, st.color);
-    right(dp, p.pieceNumber, dx + 3.92, dy + 1.3, 11);
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), dx + 3.92, dy + 1.48, 10, 1);
-    centred(dp, s.officeName, dx + 2.6, dy + 1.34, 9);
-    centred(dp, serialText(p), dx + 2.6, dy + 1.48, 9);
 
-    // Barcode and number.
+    // Barcode and number; the details right of the bars' quiet zone, the
+    // piece and "內附清單" above them.
+    const double module = 0.013;
     if (!p.consignmentNumber.isEmpty()) {
-        dp.AddBarcode(p.consignmentNumber, dx + 0.25, dy + 1.5, 0.3, 0.013, 0);
+        dp.AddBarcode(p.consignmentNumber, dx + 0.25, dy + 1.5, 0.3, module, 0);
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), dx + 0.3, dy + 1.81, 10);
     }
-    // Weight, postage, time, date on the right of the number.
-    const QString measure = weightOrSize(p);
-    text(dp, withPostage(measure, p, o, measure.isEmpty() ? u"郵資 " : u"  郵資 "), dx + 2.3, dy + 1.66, 8);
-    text(dp, deliveryTimeLabel(p.deliveryTime), dx + 2.3, dy + 1.79, 9, 1);
-    text(dp, postingDateText(p, o), dx + 2.8, dy + 1.79, 8);
+    const double x0 = 0.25 + barcodeLength(QString(20, u'0'), module) + (QuietModules + 1) * module;
+    DetailsPlaces d;
+    d.piece = {3.92, 1.28, 11, QStringLiteral("右")};
+    d.enclosed = {3.92 - printedWidth(p.pieceNumber, 11) / WrapReferenceDpi - 0.08, 1.29, 10, QStringLiteral("右")};
+    d.office = {x0, 1.42, 8};
+    d.serial = {x0, 1.55, 8};
+    d.measure = {x0, 1.68, 8};
+    d.time = {x0, 1.81, 9};
+    d.date = {x0 + 0.5, 1.81, 8};
+    d.postageCaption = QStringLiteral("  郵資 ");
+    detailsBlock(r, d, plainDetails(dp, dx, dy));
 
     // Sender block under the dotted line.
     text(dp, s.zip, dx + 0.65, dy + 1.99, 9);
-    text(dp, s.address, dx + 1.15, dy + 1.99, 8);
-    text(dp, s.companyName, dx + 0.65, dy + 2.14, 9);
-    text(dp, senderPhones(s), dx + 2.3, dy + 2.14, 8);
+    fitted(dp, s.address, dx + 1.15, dy + 1.99, 2.8, 8, 6);
+    fitted(dp, s.companyName, dx + 0.65, dy + 2.14, 1.6, 9, 7);
+    fitted(dp, senderPhones(s), dx + 2.3, dy + 2.14, 1.62, 8, 6);
     if (!s.contractNumber.isEmpty())
         text(dp, QStringLiteral("特約戶編號：") + s.contractNumber, dx + 0.65, dy + 2.28, 8);
     if (!o.servicePhone.isEmpty())
@@ -142,7 +149,8 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     if (o.contentsSeparate && !p.contents.isEmpty()) {
         text(dp, QStringLiteral("內裝物品：如內附清單"), dx + 0.2, dy + 2.44, 9);
     } else {
-        const QStringList cl = cellLines(p.contents, 22);
+        // Beside the remarks the contents keep to the left half.
+        const QStringList cl = cellLines(p.contents, p.remarks.isEmpty() ? 22 : 13);
         if (!cl.isEmpty())
             text(dp, QStringLiteral("內裝物品：") + cl.first(), dx + 0.2, dy + 2.44, 9);
         lines(dp, cl.mid(1), dx + 0.92, dy + 2.58, 0.13, 9, 0, 1);
@@ -181,12 +189,10 @@ int dotMatrixStrip(Tdp &dp, const LayoutRecord &r, int cell)
 
     text(dp, p.zip, 0.2, dy + 0.0, 24);
     right(dp, QString::number(p.position), 3.6, dy + 0.1, 9);
-    QStringList al;
-    WrapToSample12(al, p.address);
-    lines(dp, al, 0.3, dy + 0.45, 0.22, 13, 0, 3);
-    QStringList nl;
-    WrapToSample11(nl, p.name);
-    lines(dp, nl, 0.3, dy + 1.05, 0.26, 16, 0, 1);
+    const FittedLines al = FitToSample(p.address, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹"), 13, 3, 10);
+    lines(dp, al.lines, 0.3, dy + 0.45, 0.22, al.size, 0, 3);
+    // One line of name, before the sender's column at 4.0.
+    fitted(dp, p.name, 0.3, dy + 1.05, 3.5, 16, 11);
     const QString ph = phones(p);
     text(dp, ph, 0.3, dy + 1.33, ph.size() > 20 ? 9 : 11);
 
@@ -196,27 +202,28 @@ int dotMatrixStrip(Tdp &dp, const LayoutRecord &r, int cell)
     const ClassStamp st = classStamp(p.mailClass);
     centred(dp, st.first, 1.9, dy + 1.85, 12, st.color);
     right(dp, st.second, 2.8, dy + 2.02, 12, st.color);
-    right(dp, p.pieceNumber, 3.6, dy + 1.85, 13);
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), 3.6, dy + 2.05, 12, 1);
     if (!p.consignmentNumber.isEmpty()) {
         dp.AddBarcode(p.consignmentNumber, 0.25, dy + 2.2, 0.4, 0.016, 0);
         centred(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 1.9, dy + 2.62, 12);
     }
-    centred(dp, s.officeName, 1.9, dy + 2.82, 10);
-    centred(dp, serialText(p), 1.9, dy + 2.98, 10);
-    text(dp, weightOrSize(p), 4.0, dy + 1.85, 9);
-    text(dp, withPostage(QString(), p, o, u"郵資："), 4.0, dy + 2.02, 9);
-    text(dp, deliveryTimeLabel(p.deliveryTime), 4.0, dy + 2.2, 11, 1);
-    text(dp, postingDateText(p, o), 4.0, dy + 2.4, 9);
+    DetailsPlaces d;
+    d.piece = {3.6, 1.85, 13, QStringLiteral("右")};
+    d.enclosed = {3.6, 2.05, 12, QStringLiteral("右")};
+    d.office = {1.9, 2.82, 10, QStringLiteral("中")};
+    d.serial = {1.9, 2.98, 10, QStringLiteral("中")};
+    d.measure = {4.0, 1.85, 9};
+    d.postage = {4.0, 2.02, 9};
+    d.postageCaption = QStringLiteral("郵資：");
+    d.time = {4.0, 2.2, 11};
+    d.date = {4.0, 2.4, 9};
+    detailsBlock(r, d, plainDetails(dp, 0, dy));
     lines(dp, cellLines(p.remarks, 12), 4.0, dy + 2.6, 0.15, 9, 1, 3);
 
     // Sender along the right of the strip.
     text(dp, QStringLiteral("寄件人："), 4.0, dy + 0.1, 8);
     text(dp, s.zip, 4.6, dy + 0.1, 10);
-    QStringList sa;
-    SplitByCells(sa, s.address, 14);
-    lines(dp, sa, 4.0, dy + 0.3, 0.16, 9, 0, 3);
+    const FittedLines sa = FitAddressToCells(s.address, 14, 9, 3, 7);
+    lines(dp, sa.lines, 4.0, dy + 0.3, 0.16, sa.size, 0, 3);
     text(dp, s.companyName, 4.0, dy + 0.8, 10);
     text(dp, senderPhones(s), 4.0, dy + 0.98, 9);
     if (!s.contractNumber.isEmpty())
@@ -249,38 +256,41 @@ int thermalLabel(Tdp &dp, const LayoutRecord &r, int)
     text(dp, p.zip, 0.2, 0.0, 18);
     const ClassStamp st = classStamp(p.mailClass);
     centred(dp, (st.first + QStringLiteral(" ") + st.second).trimmed(), 2.3, 0.05, 13, 1);
-    right(dp, p.pieceNumber, 3.3, 0.08, 12);
     dp.AddPicture(3.45, 0.08);
     text(dp, QStringLiteral("國  內"), 3.42, 0.37, 6);
-    QStringList al;
-    WrapToSample12(al, p.address);
-    lines(dp, al, 0.2, 0.36, 0.2, 13, 0, 2);
+    const FittedLines al = FitToSample(p.address, QStringLiteral("零壹貳參肆伍陸柒捌玖零壹"), 13, 2, 10);
+    lines(dp, al.lines, 0.2, 0.36, 0.2, al.size, 0, 2);
     lines(dp, wrap13(p.name), 0.2, 0.8, 0.2, 13, 0, 1);
     text(dp, phones(p), 0.6, 1.2, 10);
-    if (enclosedListNote(p, o))
-        right(dp, QStringLiteral("內附清單"), 4.0, 1.2, 10, 1);
 
+    // A twenty-digit number narrows the bars so that office and serial fit
+    // right of their quiet zone.
+    const double module = fittingModule(p.consignmentNumber, 2.05, 0.016);
     if (!p.consignmentNumber.isEmpty()) {
-        dp.AddBarcode(p.consignmentNumber, 0.4, 1.55, 0.4, 0.016, 0);
+        dp.AddBarcode(p.consignmentNumber, 0.4, 1.55, 0.4, module, 0);
         text(dp, spacedConsignmentNumber(p.consignmentNumber, o.twentyDigits), 0.4, 1.97, 11);
     }
-    centred(dp, s.officeName, 3.55, 1.55, 9);
-    centred(dp, serialText(p), 3.55, 1.7, 9);
-    text(dp, weightOrSize(p), 3.05, 1.86, 8);
-    text(dp, withPostage(QString(), p, o, u"郵資 "), 3.05, 1.99, 8);
-    text(dp, deliveryTimeLabel(p.deliveryTime), 3.05, 2.1, 9, 1);
+    const double clear = 0.4 + barcodeLength(p.consignmentNumber, module) + (QuietModules + 2) * module;
+    DetailsPlaces d;
+    d.piece = {3.3, 0.08, 12, QStringLiteral("右")};
+    d.enclosed = {4.0, 1.2, 10, QStringLiteral("右")};
+    d.office = {4.05, 1.55, 9, QStringLiteral("右")};
+    d.serial = {4.05, 1.7, fittingSize(serialText(p), 4.05 - clear, 9, 7), QStringLiteral("右")};
+    d.measure = {3.05, 1.86, 8};
+    d.postage = {3.05, 1.99, 8};
+    d.postageCaption = QStringLiteral("郵資 ");
+    d.time = {3.05, 2.1, 9};
+    d.date = {4.05, 2.57, 7, QStringLiteral("右")};
+    detailsBlock(r, d, plainDetails(dp));
 
     // Sender and the rest under the second rule (寄件人 is stored at 0.2, 2.3).
     text(dp, s.zip, 0.75, 2.3, 8);
     text(dp, s.companyName, 1.2, 2.3, 8);
-    QStringList sa;
-    SplitByCells(sa, s.address, 18);
-    lines(dp, sa, 0.2, 2.44, 0.12, 7, 0, 1);
+    fitted(dp, s.address, 0.2, 2.44, 4.05 - 0.2 - 0.1 - printedWidth(senderPhones(s), 7) / WrapReferenceDpi, 7, 5);
     right(dp, senderPhones(s), 4.05, 2.44, 7);
     const QStringList cl = cellLines(p.contents, 18);
     if (!cl.isEmpty())
         text(dp, QStringLiteral("內裝物品：") + cl.first(), 0.2, 2.57, 7);
-    right(dp, postingDateText(p, o), 4.05, 2.57, 7);
     if (!o.servicePhone.isEmpty())
         right(dp, QStringLiteral("顧客服務專線：") + o.servicePhone, 4.05, 2.69, 6);
     // Remarks beside the name.

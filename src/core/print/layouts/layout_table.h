@@ -36,6 +36,11 @@ enum class PageCounting {
     FivePart,  // the dispatcher counts PageCount, the routine adds one to CurrentPage per posting
 };
 
+// What of a posting its form cannot show as stored (the contents rows of an
+// international form beyond its lines): a line for the warning before
+// printing, or an empty text.
+using LayoutNotice = std::function<QString(const Posting &, const PrintSettings &)>;
+
 struct LayoutEntry {
     LayoutFn layout;       // empty: nothing to print (see refusal)
     int reportClass = 0;
@@ -43,6 +48,7 @@ struct LayoutEntry {
     PageCounting counting = PageCounting::StartPage;
     QString refusal;       // the message when there is no routine
     LayoutCheck check;     // empty: nothing to check
+    LayoutNotice notice;   // empty: every posting shows whole
 };
 
 class LayoutTable {

@@ -49,6 +49,8 @@ void put(Tdp &tdp, const QString &text, double x, double y, int size, const QStr
 
 // The weight or size column of a row.
 QString weightText(const ReceiptRow &row, int mailClassIndex);
+// Printed width of a text in inches (細明體, the splitters' measure).
+double widthOf(const QString &text, int size);
 // A whole or decimal number as the database holds it (1500, 1.5).
 QString numberText(double v);
 // The longest start of text that prints within `inches` at `size` points.

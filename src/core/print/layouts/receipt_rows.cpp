@@ -3,6 +3,8 @@
 // format's report class (data/layouts/class_8, 9, 10, 12, 42).
 #include "receipt_draw.h"
 
+#include "domestic_common.h"
+
 #include "core/data/mail_classes.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/text/text_wrap.h"
@@ -63,8 +65,11 @@ void rows15(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPl
     tdp.FontKind = 0;
     put(tdp, QString::number(at.onPage + 1), 0.2, b + 0.04, 9, kRight);
     if (barcode) {
-        put(tdp, number, 0.35, b + 0.04, 10);
-        tdp.AddBarcode(row.number.trimmed(), 0.35, b + 0.19, 0.3, 0.014, 0);
+        // At 9 points a twenty-digit number with its marker ends before the
+        // weight; the bars narrow so that their quiet zone ends before the
+        // name's column.
+        put(tdp, number, 0.35, b + 0.04, 9);
+        tdp.AddBarcode(row.number.trimmed(), 0.35, b + 0.19, 0.3, domestic::moduleBefore(row.number.trimmed(), 0.35, 2.45, 0.014), 0);
         put(tdp, row.pieces, 5.4, b + 0.36, 10);
         put(tdp, cutToWidth(oneLine(row.contents), 10, 2.85), 2.5, b + 0.36, 10);
     } else {
@@ -76,11 +81,16 @@ void rows15(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPl
     const QString address = zipAndAddress(row);
     const int addressSize = sizeToFit(address, 9, 7, 2.87);
     put(tdp, cutToWidth(address, addressSize, 2.87), 2.48, b + 0.2, addressSize);
-    put(tdp, row.phone, 5.4, b, 11);
-    put(tdp, row.mobile, 5.4, b + 0.18, 11);
+    // Phones end before the sales number and the remark.
+    const double besideSales = 7.7 - 0.08 - widthOf(row.salesNo, 12) - 5.4;
+    const double besideRemark = 7.7 - 0.08 - widthOf(row.remark, 12) - 5.4;
+    const int phoneSize = sizeToFit(row.phone, 11, 8, besideSales);
+    put(tdp, cutToWidth(row.phone, phoneSize, besideSales), 5.4, b, phoneSize);
+    const int mobileSize = sizeToFit(row.mobile, 11, 8, besideRemark);
+    put(tdp, cutToWidth(row.mobile, mobileSize, besideRemark), 5.4, b + 0.18, mobileSize);
     // Size labels are wider than weights: they shrink rather than run into the number.
     const QString weight = weightText(row, in.mailClassIndex);
-    put(tdp, weight, 2.45, b + 0.025, sizeToFit(weight, 9, 6, 0.47), kRight);
+    put(tdp, weight, 2.45, b + 0.025, sizeToFit(weight, 9, 5, 0.47), kRight);
     put(tdp, row.salesNo, 7.7, b, 12, kRight);
     put(tdp, row.remark, 7.7, b + 0.18, 12, kRight);
     const QString postage = row.postage > 0 ? numberText(row.postage) + u'元' : QString();
@@ -93,10 +103,15 @@ void rows15(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPl
     // amount to collect or a declared value both share one right-aligned
     // string so that they cannot overprint each other.
     const QString values = valueCaptions(row, QStringLiteral("代收貨價："));
-    if (values.isEmpty())
+    if (values.isEmpty()) {
         put(tdp, postage, 6.7, b + 0.36, 11);
-    else
-        put(tdp, (postage.isEmpty() ? QString() : postage + QStringLiteral("  ")) + values, 7.7, b + 0.36, 9, kRight);
+    } else {
+        // Right of the piece number, smaller when long.
+        const QString line = (postage.isEmpty() ? QString() : postage + QStringLiteral("  ")) + values;
+        const double room = 7.7 - (5.4 + widthOf(row.pieces, 10) + 0.1);
+        const int size = sizeToFit(line, 9, 6, room);
+        put(tdp, line, 7.7, b + 0.36, size, kRight);
+    }
 }
 
 void rows50(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPlace &at, const QString &number)
@@ -108,7 +123,9 @@ void rows50(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowPl
     tdp.FontKind = 0;
     put(tdp, QString::number(at.onPage + 1), 0.19, b, 9, kRight);
     put(tdp, number, 1.8, b, 9, kRight);
-    put(tdp, weightText(row, in.mailClassIndex), 2.35, b, 9, kRight);
+    // Size classes are wider than weights: they shrink rather than run into the number.
+    const QString weight = weightText(row, in.mailClassIndex);
+    put(tdp, weight, 2.35, b, sizeToFit(weight, 9, 6, 0.5), kRight);
     // Long numbers (extensions) go down to size 6 before they are cut.
     const int phoneSize = row.phone.size() > 10 ? sizeToFit(row.phone, 8, 6, 0.77) : 9;
     put(tdp, cutToWidth(row.phone, phoneSize, 0.77), 2.365, b, phoneSize);
@@ -144,9 +161,15 @@ void rowsCod(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, const RowP
     tdp.FontKind = 1; // rows in 細明體
     put(tdp, QString::number(at.onPage + 1), 0.3, b, 7, kRight);
     put(tdp, number, 0.94, b, 7, kCentre);
-    put(tdp, weightText(row, in.mailClassIndex), 2.12, b, 8, kCentre);
-    if (row.postage > 0)
-        put(tdp, numberText(row.postage), 3.1, b, 8, kRight);
+    // Letters and small packets in grams, parcels and express in kilograms;
+    // the postage and the collection fee in columns of their own.
+    const QString weight = weightText(row, in.mailClassIndex);
+    put(tdp, weight, 1.95, b, sizeToFit(weight, 8, 6, 0.5), kCentre);
+    const double postage = row.postage - row.codFee;
+    if (postage > 0)
+        put(tdp, numberText(postage), 2.65, b, 8, kRight);
+    if (row.codFee > 0)
+        put(tdp, numberText(row.codFee), 3.1, b, 8, kRight);
     put(tdp, cutToWidth(oneLine(row.contents), 8, 0.95), 3.22, b, 8);
     if (row.cod > 0)
         put(tdp, numberText(row.cod), 4.6, b, 8, kRight);
@@ -165,9 +188,10 @@ void rows40Barcode(Tdp &tdp, const ReceiptInput &in, const ReceiptRow &row, cons
     const int inColumn = at.onPage % g.perColumn;
     separator(tdp, g, at, inColumn == 0);
     tdp.FontKind = 0;
-    // Row numbers run on across pages.
-    put(tdp, QString::number(at.page * g.perPage - (g.perPage - 1) + at.onPage), x + 0.25, b, 7, kRight);
-    tdp.AddBarcode(row.number.trimmed(), x + 0.35, b, 0.3, 0.014, 0);
+    // Row numbers run on across pages; they stand on the number's line, so
+    // that the bars keep their quiet zone.
+    put(tdp, QString::number(at.page * g.perPage - (g.perPage - 1) + at.onPage), x + 0.25, b + 0.3, 7, kRight);
+    tdp.AddBarcode(row.number.trimmed(), x + 0.35, b, 0.3, domestic::moduleBefore(row.number.trimmed(), 0.35, 2.48, 0.014), 0);
     put(tdp, number, x + 0.35, b + 0.3, 7);
     const double width = 1.25;
     put(tdp, cutToWidth(nameWithId(row), 7, width), x + 2.5, b, 7);
@@ -276,19 +300,28 @@ void put(Tdp &tdp, const QString &text, double x, double y, int size, const QStr
 
 QString weightText(const ReceiptRow &row, int mailClassIndex)
 {
+    // Letters and small packets are weighed in grams, also when they go cash on delivery.
+    const QString unit = weighsInKilograms(mailClassIndex, row.subClass) || mailClassIndex > PromptPacket
+                             ? QStringLiteral("kg ")
+                             : QStringLiteral("g ");
     if (mailClassIndex >= RegisteredLetter && mailClassIndex <= PromptPacket)
-        return row.weight.isEmpty() ? QString() : row.weight + QStringLiteral("g ");
+        return row.weight.isEmpty() ? QString() : row.weight + unit;
     if (mailClassIndex <= CashOnDelivery) {
         switch (row.feeMethod) {
         case 1:
-            return row.weight + QStringLiteral("kg ");
+            return row.weight + unit;
         case 2:
-            return sizeClassLabel(row.sizeClass);
+            return sizeClassLabel(row.sizeClass) + u' ';
         default:
-            return row.weight.isEmpty() ? QString() : row.weight + QStringLiteral("kg ");
+            return row.weight.isEmpty() ? QString() : row.weight + unit;
         }
     }
-    return row.weight.isEmpty() ? QString() : row.weight + QStringLiteral("kg ");
+    return row.weight.isEmpty() ? QString() : row.weight + unit;
+}
+
+double widthOf(const QString &text, int size)
+{
+    return text.isEmpty() ? 0 : printedWidth(text, size) / WrapReferenceDpi;
 }
 
 QString numberText(double v)

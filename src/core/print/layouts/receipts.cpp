@@ -118,6 +118,11 @@ QString receiptTotalsText(int count, double postage, bool cod)
         + QStringLiteral(" 件,") + QStringLiteral("郵資共 ") + receiptAmountText(postage) + QStringLiteral(" 元");
 }
 
+QString codFeesText(double fees)
+{
+    return fees >= 1 ? QStringLiteral(",代收服務費共 ") + receiptAmountText(fees) + QStringLiteral(" 元") : QString();
+}
+
 QImage postmarkCircle()
 {
     static const QImage circle = [] {
@@ -165,13 +170,23 @@ HeaderPlace headerOf(int format)
     return h;
 }
 
-QString titleOf(const ReceiptInput &in, const ReceiptRow &firstListed)
+// The cash-on-delivery receipt names the sub-classes it lists: "(包裹)",
+// or "(信函、包裹)" for a list of both.
+QString titleOf(const ReceiptInput &in, const std::vector<int> &listed)
 {
     if (in.format == int(ReceiptFormat::Cod40)) {
         const QStringList sub = subClassNames(CashOnDelivery);
-        const QString label = firstListed.subClass >= 0 && firstListed.subClass < sub.size()
-            ? sub.at(firstListed.subClass) : QString();
-        return QStringLiteral("交寄大宗 ") + in.mailClassName + u'(' + label + QStringLiteral(") 執據");
+        std::vector<bool> present(size_t(sub.size()), false);
+        for (int i : listed) {
+            const int s = in.rows[size_t(i)].subClass;
+            if (s >= 0 && s < sub.size())
+                present[size_t(s)] = true;
+        }
+        QStringList labels;
+        for (int s = 0; s < sub.size(); ++s)
+            if (present[size_t(s)])
+                labels << sub.at(s);
+        return QStringLiteral("交寄大宗 ") + in.mailClassName + u'(' + labels.join(u'、') + QStringLiteral(") 執據");
     }
     return QStringLiteral("交寄大宗 ") + in.mailClassName + QStringLiteral(" 執據");
 }
@@ -284,12 +299,13 @@ bool layOutReceipt(Tdp &tdp, Prompt &prompt, ReceiptInput &in)
     tdp.ClearJob();
     tdp.CurrentPage = 0;
     tdp.PageCount = 0;
+    tdp.JobName = receiptFormatNames().value(in.format);
     if (cod)
         tdp.Picture = postmarkCircle();
-    const QString title = titleOf(in, in.rows[size_t(listed.front())]);
+    const QString title = titleOf(in, listed);
     prompt.progressStart(QStringLiteral("列印大宗執據"), count);
 
-    double total = 0;
+    double total = 0, codFees = 0;
     QString previous;
     int i = 0;
     RowPlace last;
@@ -308,7 +324,9 @@ bool layOutReceipt(Tdp &tdp, Prompt &prompt, ReceiptInput &in)
             const Column col = columnOf(g, onPage);
             last = {onPage, i, page, col.x0, baseOf(g, col.row)};
             drawRow(tdp, in, row, last, number);
-            total += row.postage;
+            // The cash-on-delivery receipt counts the postage and the collection fee apart.
+            total += cod ? row.postage - row.codFee : row.postage;
+            codFees += row.codFee;
             if (!prompt.progressStep(i + 1)) {
                 prompt.progressFinish();
                 tdp.ClearJob();
@@ -354,7 +372,7 @@ bool layOutReceipt(Tdp &tdp, Prompt &prompt, ReceiptInput &in)
         y += nameStep(g);
     }
     if (cod)
-        put(tdp, receiptTotalsText(count, total, true), 0.4, 10.8, 11);
+        put(tdp, receiptTotalsText(count, total, true) + codFeesText(codFees), 0.4, 10.8, 11);
     else
         put(tdp, receiptTotalsText(count, total), 4.0, y, 15, QStringLiteral("中"));
     prompt.progressFinish();

@@ -50,6 +50,7 @@ struct ReceiptRow {
     QString phone;        // 電話
     QString mobile;       // 手機
     double postage = 0;   // 資費合計 (calculated)
+    double codFee = 0;    // 代收服務費, part of 資費合計
     int feeMethod = 0;    // 資費計算方式: 0 convenience box, 1 weight, 2 size
     QString weight;       // 重量 as text; empty when null
     int sizeClass = -1;   // 尺寸大小; -1 when null
@@ -102,6 +103,8 @@ bool serialBreak(const QString &previous, const QString &current);
 
 // "   合  計：" + count + " 件," + "郵資共 " + total + " 元" (COD: no leading blanks).
 QString receiptTotalsText(int count, double postage, bool cod = false);
+// ",代收服務費共 " + fees + " 元" after the cash-on-delivery totals; empty below 1.
+QString codFeesText(double fees);
 // Whole dollars with thousands separators, or four spaces below 1.
 QString receiptAmountText(double total);
 // The picture of the cash-on-delivery receipt's postmark box: a 242 × 242

@@ -36,6 +36,9 @@ bool PrinterOutput::output(const PrintJob &job, int from, int to)
     // printer's margin (the last column then runs off the sheet).
     const bool savedFullPage = m_printer.fullPage();
     m_printer.setFullPage(true);
+    // The print queue shows what is printing.
+    const QString savedName = m_printer.docName();
+    m_printer.setDocName(job.title());
 
     QPainter painter;
     bool ok = painter.begin(&m_printer);
@@ -65,6 +68,7 @@ bool PrinterOutput::output(const PrintJob &job, int from, int to)
     if (m_stopped)
         m_sheets = 0;
     m_printer.setFullPage(savedFullPage);
+    m_printer.setDocName(savedName);
     m_printer.setPageLayout(saved);
     return ok;
 }

@@ -109,30 +109,185 @@ double printedWidth(const QString &text, int points)
     return Measure(points).width(text);
 }
 
+namespace {
+// The units of the next line of n cells: up to the unit that brings the sum
+// to 2n half-width units or more, or until one unit would remain.
+int cellPrefix(const QString &text, int n)
+{
+    int sum = 0;
+    int i = 0;
+    while (true) {
+        sum += isHalfWidth(text.at(i)) ? 1 : 2;
+        ++i;
+        if (sum >= 2 * n || i >= text.size() - 1)
+            return i;
+    }
+}
+} // namespace
+
 void SplitByCells(QStringList &list, QString text, int n)
 {
     n = qMax(1, n);
     while (text.size() > n) {
-        int sum = 0;
-        int i = 0;
-        while (true) {
-            sum += isHalfWidth(text.at(i)) ? 1 : 2;
-            ++i;
-            if (sum >= 2 * n || i >= text.size() - 1)
-                break;
-        }
+        const int i = cellPrefix(text, n);
         list << text.left(i);
         text.remove(0, i);
     }
     list << text;
 }
 
-void WrapToSample(QStringList &list, const QString &text, const QString &sample, int size)
+namespace {
+bool isNumberDigit(QChar c)
+{
+    return isWrapDigit(c);
+}
+
+// Letters and digits, half- and full-width: "B1", "12F", "Ａ棟".
+bool isAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isWrapDigit(c) || isLatinLetter(c) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A);
+}
+
+bool isChineseNumeral(QChar c)
+{
+    return QStringView(u"〇零一二三四五六七八九十百千兩廿卅").contains(c);
+}
+
+// What follows a number in an address.
+bool isUnit(QChar c)
+{
+    return QStringView(u"號号樓巷弄段鄰室衖棟層之").contains(c);
+}
+
+// What joins two numbers of one group: 之 (號之3), hyphens, tildes.
+bool isJoin(QChar c)
+{
+    return QStringView(u"之-－~～｜").contains(c); // ｜: a hyphen turned upright
+}
+
+// Punctuation that never starts a line, and brackets that never end one.
+bool closesText(QChar c)
+{
+    return QStringView(u")）」』〕】、，。：；！？︶").contains(c);
+}
+bool opensText(QChar c)
+{
+    return QStringView(u"(（「『〔【︵").contains(c);
+}
+
+// Marks the characters that belong to a number group.
+std::vector<bool> numberGroups(const QString &t)
+{
+    const int n = int(t.size());
+    std::vector<bool> g(size_t(n), false);
+    // Runs of letters and digits that hold a digit.
+    for (int i = 0; i < n;) {
+        if (!isAlnum(t.at(i))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        bool digit = false;
+        for (; j < n && isAlnum(t.at(j)); ++j)
+            digit = digit || isNumberDigit(t.at(j));
+        for (int k = i; digit && k < j; ++k)
+            g[size_t(k)] = true;
+        i = j;
+    }
+    // Chinese numerals before a unit: 一段, 三樓, 十二巷.
+    for (int i = 0; i < n;) {
+        if (!isChineseNumeral(t.at(i))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && isChineseNumeral(t.at(j)))
+            ++j;
+        if (j < n && isUnit(t.at(j)) && t.at(j) != u'之')
+            for (int k = i; k < j; ++k)
+                g[size_t(k)] = true;
+        i = j;
+    }
+    // Units after a number, and joins between a group and the next number.
+    for (int i = 1; i < n; ++i) {
+        const QChar c = t.at(i);
+        if (g[size_t(i)] || !g[size_t(i - 1)])
+            continue;
+        if (isUnit(c) && c != u'之') {
+            g[size_t(i)] = true;
+        } else if (isJoin(c) && i + 1 < n && (isNumberDigit(t.at(i + 1)) || isChineseNumeral(t.at(i + 1)))) {
+            g[size_t(i)] = true;
+            for (int k = i + 1; k < n && isChineseNumeral(t.at(k)); ++k)
+                g[size_t(k)] = true; // 之一
+        }
+    }
+    // The unit of the number after a join: "12-1號".
+    for (int i = 1; i < n; ++i)
+        if (!g[size_t(i)] && g[size_t(i - 1)] && isUnit(t.at(i)) && t.at(i) != u'之')
+            g[size_t(i)] = true;
+    return g;
+}
+
+bool breakAllowed(const QString &t, const std::vector<bool> &g, int i)
+{
+    if (i <= 0 || i >= t.size())
+        return true;
+    if (closesText(t.at(i)) || opensText(t.at(i - 1)))
+        return false;
+    if (!g[size_t(i - 1)] || !g[size_t(i)])
+        return true;
+    // Two groups side by side ("一段" "122號"): a new one starts after a
+    // unit that no join continues.
+    return isUnit(t.at(i - 1)) && t.at(i - 1) != u'之' && !isJoin(t.at(i));
+}
+
+// The last place at or before `fit` where the text may break, or `fit`
+// when there is none (a group wider than the line).
+int breakAtOrBefore(const QString &t, const std::vector<bool> &g, int fit)
+{
+    for (int b = fit; b > 0; --b)
+        if (breakAllowed(t, g, b))
+            return b;
+    return fit;
+}
+} // namespace
+
+bool mayBreakBefore(const QString &text, int i)
+{
+    return breakAllowed(text, numberGroups(text), i);
+}
+
+void SplitAddressByCells(QStringList &list, QString text, int n)
+{
+    n = qMax(1, n);
+    while (text.size() > n) {
+        const int cut = breakAtOrBefore(text, numberGroups(text), cellPrefix(text, n));
+        list << text.left(cut);
+        text.remove(0, cut);
+    }
+    list << text;
+}
+
+namespace {
+void wrapCharacters(QStringList &list, const QString &text, const Measure &m, double limit)
+{
+    QString r = text;
+    while (m.width(r) > limit) {
+        const int fit = qMax(1, m.fitCount(r, limit));
+        const int brk = breakAtOrBefore(r, numberGroups(r), fit);
+        list << r.left(brk);
+        r.remove(0, brk);
+    }
+    if (!r.isEmpty())
+        list << r;
+}
+
+void wrapToLimit(QStringList &list, const QString &text, double limit, int size)
 {
     if (text.isEmpty())
         return;
     const Measure m(size);
-    const double limit = m.width(sample);
 
     if (isSingleByteText(text)) {
         // Word mode. A word that would make the line wider goes to the next
@@ -157,22 +312,56 @@ void WrapToSample(QStringList &list, const QString &text, const QString &sample,
         return;
     }
 
-    // Character mode.
-    QString r = text;
-    while (m.width(r) > limit) {
-        const int fit = m.fitCount(r, limit);
-        int brk = qMax(1, fit);
-        if (fit > 0) {
-            while (brk > 0 && isWrapDigit(r.at(brk - 1)) && isWrapDigit(r.at(brk)))
-                --brk;
-            if (brk == 0)
-                brk = fit; // a number wider than the whole limit is cut at the limit
-        }
-        list << r.left(brk);
-        r.remove(0, brk);
+    // Character mode: never inside a number group (a group wider than the
+    // whole line is cut at the limit).
+    wrapCharacters(list, text, m, limit);
+}
+} // namespace
+
+void WrapToSample(QStringList &list, const QString &text, const QString &sample, int size)
+{
+    if (text.isEmpty())
+        return;
+    wrapToLimit(list, text, Measure(size).width(sample), size);
+}
+
+namespace {
+FittedLines fitToLimit(const QString &text, double limit, int size, int maxLines, int minSize)
+{
+    FittedLines out;
+    for (int s = size; s >= qMin(size, minSize); --s) {
+        out.lines.clear();
+        out.size = s;
+        wrapToLimit(out.lines, text, limit, s);
+        if (out.lines.size() <= maxLines)
+            break;
     }
-    if (!r.isEmpty())
-        list << r;
+    return out;
+}
+} // namespace
+
+FittedLines FitToSample(const QString &text, const QString &sample, int size, int maxLines, int minSize)
+{
+    return fitToLimit(text, Measure(size).width(sample), size, maxLines, minSize);
+}
+
+FittedLines FitToWidth(const QString &text, double inches, int size, int maxLines, int minSize)
+{
+    return fitToLimit(text, inches * WrapReferenceDpi, size, maxLines, minSize);
+}
+
+FittedLines FitAddressToCells(const QString &text, int cells, int size, int maxLines, int minSize)
+{
+    FittedLines out;
+    for (int s = size; s >= qMin(size, minSize); --s) {
+        out.lines.clear();
+        out.size = s;
+        if (!text.isEmpty())
+            SplitAddressByCells(out.lines, text, cells * size / s);
+        if (out.lines.size() <= maxLines)
+            break;
+    }
+    return out;
 }
 
 void WrapToSample11(QStringList &list, const QString &text)
@@ -236,6 +425,9 @@ void WrapToPixels(QStringList &list, const QString &text, const PixelWrap &rule)
                 }
             }
         }
+        // A Chinese address keeps a number with its unit (號, 樓之3 …).
+        if (line.isEmpty() && !isLatinText(r.left(fit)))
+            cut = breakAtOrBefore(r, numberGroups(r), cut);
         if (line.isEmpty())
             line = r.left(cut);
         while (line.endsWith(u' '))

@@ -25,6 +25,16 @@ constexpr double WrapReferenceDpi = 600;
 // n full-width cells (2n half-width units) per line; empty text gives one empty line.
 void SplitByCells(QStringList &list, QString text, int n);
 
+// Where an address may break: never inside a number ("122", "12F", "B1"),
+// nor between a number and its unit (號 樓 巷 弄 段 鄰 室 衖 …, also 一段,
+// 三樓), nor inside "號之3", "3樓之1", "12-1號"; and no line starts with a
+// closing bracket or a comma, nor ends with an opening bracket. True when a
+// line may end before text[i] (0 < i < size).
+bool mayBreakBefore(const QString &text, int i);
+// SplitByCells for addresses: a line that would end inside a number group
+// ends before it instead (a group wider than the line is cut).
+void SplitAddressByCells(QStringList &list, QString text, int n);
+
 // Lines no wider than `sample` printed at `size` points in "細明體". ASCII
 // text breaks between words; other text between characters, never inside a
 // run of digits unless the run alone is wider than the limit. Empty text
@@ -35,9 +45,25 @@ void WrapToSample12(QStringList &list, const QString &text); // 12 characters at
 void WrapToSample13(QStringList &list, const QString &text); // 13 characters at 12 pt
 void WrapToSample14(QStringList &list, const QString &text); // 14 characters at 11 pt
 
+// The lines of a box `maxLines` lines high and as wide as `sample` printed
+// at `size`: WrapToSample at `size`, or, when that needs more lines, at the
+// largest smaller size down to `minSize` whose lines fit (the last tried
+// when none does; the caller prints at most maxLines).
+struct FittedLines {
+    QStringList lines;
+    int size = 0;
+};
+FittedLines FitToSample(const QString &text, const QString &sample, int size, int maxLines, int minSize);
+// The same for a box `inches` wide.
+FittedLines FitToWidth(const QString &text, double inches, int size, int maxLines, int minSize);
+// The same for a box of `cells` full-width cells at `size`: SplitAddressByCells
+// with the cells that fit at each smaller size.
+FittedLines FitAddressToCells(const QString &text, int cells, int size, int maxLines, int minSize);
+
 // Breaks at a width in device pixels of a 600-dpi printer: a break inside a
 // run of letters appends "-", spaces at a break are dropped, runs of digits
-// (with `keepWords` also runs of letters and digits) stay on one line.
+// (with `keepWords` also runs of letters and digits) stay on one line, and
+// Chinese text keeps a number with its unit as the address splitters do.
 // Text of single-byte words (a foreign address in Latin letters) breaks at
 // the last space that fits, and a word is split with "-" only when it alone
 // is wider than a line. `dpi` is the resolution the limits are counted in.

@@ -219,7 +219,7 @@ TPostageSummaryForm::TPostageSummaryForm(Dm &dm, QWidget *parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const print::PostageSummaryOptions chosen = options();
         print::storeSummaryOptions(m_dm.userConfig(), chosen);
-        const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        const auto open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
         if (print::runPostageSummary(m_dm, m_dm.prompt(), chosen, open) >= 0)
             accept();
     });

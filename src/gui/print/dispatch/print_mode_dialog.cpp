@@ -144,7 +144,8 @@ void TPrnSelectForm::prepare(int mailClass)
         delete b;
     }
     m_modeButtons.clear();
-    const QVector<print::ModeItem> items = print::modeItems(mailClass);
+    // Only the papers the class prints on, one of them always chosen.
+    const QVector<print::ModeItem> items = print::offeredModeItems(mailClass);
     for (const print::ModeItem &item : items) {
         auto *b = new QRadioButton(item.caption);
         m_modeLayout->addWidget(b);
@@ -195,8 +196,12 @@ bool TPrnSelectForm::accept(int mailClass)
         return m_choice.has_value();
     }
     const int mode = selectedMode();
-    if (mode < 0)
+    // A refusal keeps the dialog open for another choice.
+    const QString refusal = mode < 0 ? QStringLiteral("請選擇紙張類別。") : print::modeRefusal(mailClass, mode);
+    if (!refusal.isEmpty()) {
+        m_dm.prompt().warn(refusal);
         return false;
+    }
     std::array<bool, 5> parts{};
     for (size_t i = 0; i < parts.size(); ++i)
         parts[i] = m_parts[i]->isChecked();

@@ -49,7 +49,8 @@ public:
     std::optional<office::MergeChoice> mergeChoice() const { return m_choice; }
     // Prepares the widgets for a class as choose() does, without showing.
     void prepare(int mailClass);
-    // What OK stores; true when it was stored.
+    // What OK stores; true when it was stored. A mode the class cannot
+    // print is refused with its message (the dialog stays open).
     bool accept(int mailClass);
 
 private:

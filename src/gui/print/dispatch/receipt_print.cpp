@@ -28,6 +28,7 @@ bool printBulkReceipts(Dm &dm, print::Tdp &dp, QPrinter &printer, QWidget *owner
         print::TransmissionOutcome out;
         out.attempted = s.EZPostAttempted;
         out.succeeded = s.EZPostSucceeded;
+        out.sent = s.EZPostSent;
         out.uploadedNumbers = s.UploadedMailNumbers;
         out.ezpostBatchNo = s.EZPostBatchNo;
         out.uploadedBatchNumber = s.UploadedBatchNumber;

@@ -2,11 +2,13 @@
 
 #include "core/print/engine/tdp.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -52,7 +54,7 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     : QDialog(parent), m_tdp(tdp), m_model(tdp.job().pageCount(), tdp.job().paper())
 {
     setObjectName(QStringLiteral("previewForm"));
-    setWindowTitle(QStringLiteral("previewForm"));
+    setWindowTitle(QStringLiteral("預覽列印"));
     setModal(true);
 
     auto *toolbar = new QWidget(this);
@@ -66,8 +68,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
         bar->addWidget(b);
         return b;
     };
-    FirstBtn = button("FirstBtn", QStringLiteral("|◀"), QStringLiteral("First"));
-    PriorBtn = button("PriorBtn", QStringLiteral("◀"), QStringLiteral("Previous"));
+    FirstBtn = button("FirstBtn", QStringLiteral("|◀"), QStringLiteral("第一頁"));
+    PriorBtn = button("PriorBtn", QStringLiteral("◀"), QStringLiteral("上一頁"));
     CurrentPageEdit = new QLineEdit(toolbar);
     CurrentPageEdit->setObjectName(QStringLiteral("CurrentPageEdit"));
     CurrentPageEdit->setAlignment(Qt::AlignRight);
@@ -77,8 +79,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     PageCountLabel->setObjectName(QStringLiteral("PageCountLabel"));
     PageCountLabel->setStyleSheet(QStringLiteral("color: blue"));
     bar->addWidget(PageCountLabel);
-    NextBtn = button("NextBtn", QStringLiteral("▶"), QStringLiteral("Next"));
-    LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("Last"));
+    NextBtn = button("NextBtn", QStringLiteral("▶"), QStringLiteral("下一頁"));
+    LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("最後一頁"));
     bar->addSpacing(20);
     btPrint = button("btPrint", QStringLiteral("列印"), QString());
     Button1 = button("Button1", QStringLiteral("放大"), QString());
@@ -104,7 +106,10 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     layout->addWidget(m_scroll, 1);
     setAutoFillBackground(true);
     setPalette(pal);
-    resize(900, 760);
+    // Within the screen, a title bar and a task bar (1366×768 leaves 688).
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(qMin(900, area.width()), qMin(760, area.height() - 80));
 
     connect(FirstBtn, &QPushButton::clicked, this, [this] { m_model.first(); showPage(); });
     connect(PriorBtn, &QPushButton::clicked, this, [this] { m_model.prior(); showPage(); });
