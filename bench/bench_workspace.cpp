@@ -2,12 +2,14 @@
 // sender and date): switching the column views of the tab strip, changing the
 // sort order, and adding 1,000 pieces for one recipient with 多件新增; and
 // 配號 clicked in the window over days of 1,000, 10,000 and 40,000 postings,
-// with the desktop's progress dialog. The window is shown on the offscreen
+// with the desktop's progress dialog, on SQLite and on a PostgreSQL server
+// (see bench_server.h; skipped without one). The window is shown on the offscreen
 // platform and the events are processed after each step, so the times
 // include the grid's own work. The counters tell how often the grid was
 // rebuilt from scratch during a step.
 #include "core/common/prompt.h"
 #include "bench_main.h"
+#include "bench_server.h"
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
@@ -163,35 +165,41 @@ private:
     gui::QtPrompt m_dialogs;
 };
 
-// A day of `postings` without numbers in the window.
+// A day of `postings` without numbers in the window; its database a folder,
+// or a fresh one on the server.
 struct NumberingDay {
     QTemporaryDir dir;
     DesktopPrompt prompt;
     std::unique_ptr<Dm> dm;
     std::unique_ptr<gui::TChillForm> form;
 
-    explicit NumberingDay(int postings)
+    NumberingDay(int postings, const QString &server)
     {
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
-        dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        if (server.isEmpty())
+            dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        else
+            dm->SetUpDatabaseOn(bench::freshDatabase(server, QStringLiteral("bench_window_%1").arg(QCoreApplication::applicationPid())),
+                                dir.filePath(QStringLiteral("db")));
         const Database &db = dm->db();
         db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', '100999')"));
         db.transaction([&] {
             for (int i = 0; i < postings; ++i)
                 db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 電話, 地址, 郵遞區號, 郵件種類大, 種類代號, 使用單位編號, "
                                        "交寄日期, 資費, 重量, 是否列印, 原寄局郵務局號) values (:m, '02-2345-6789', :a, '10491', 0, '78', "
-                                       "'A01', '2024-03-05', 70, 3, 1, '100999')"),
+                                       "'A01', '2024-03-05', 70, 3, :p, '100999')"),
                         {{QStringLiteral("m"), QStringLiteral("收件人%1").arg(i)},
-                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)}});
+                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)},
+                         {QStringLiteral("p"), true}});
         });
         form = openWorkspace(*dm);
     }
 };
 
-void BM_AssignNumbersInTheWindow(benchmark::State &state)
+void assignNumbersInTheWindow(benchmark::State &state, const QString &server)
 {
     const int postings = int(state.range(0));
-    NumberingDay d(postings);
+    NumberingDay d(postings, server);
     auto *assign = d.form->findChild<QToolButton *>(QStringLiteral("Button配號"));
     if (!assign) {
         state.SkipWithError("no 配號 button");
@@ -213,7 +221,22 @@ void BM_AssignNumbersInTheWindow(benchmark::State &state)
     }
     state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
 }
+void BM_AssignNumbersInTheWindow(benchmark::State &state)
+{
+    assignNumbersInTheWindow(state, {});
+}
 BENCHMARK(BM_AssignNumbersInTheWindow)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_AssignNumbersInTheWindowPostgres(benchmark::State &state)
+{
+    const QString server = bench::serverConnection();
+    if (server.isEmpty()) {
+        state.SkipWithError(bench::kNoServer);
+        return;
+    }
+    assignNumbersInTheWindow(state, server);
+}
+BENCHMARK(BM_AssignNumbersInTheWindowPostgres)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
