@@ -7,6 +7,7 @@
 // second, and the workstations that failed, the numbers given twice and the
 // postings left without one, which must all be 0. The server: see
 // bench_server.h; without one the server benchmarks say so and are skipped.
+#include "bench_day.h"
 #include "bench_main.h"
 #include "bench_server.h"
 
@@ -15,9 +16,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/engine_config.h"
-#include "core/data/mail_classes.h"
 #include "core/data/number_pools.h"
-#include "core/data/record_rules.h"
 #include "core/workspace/number_assignment.h"
 
 #include <QCoreApplication>
@@ -159,15 +158,7 @@ void assignDayPostgres(benchmark::State &state)
                                "'A01', date '2024-03-05', 70, 3, true, '100999' from generate_series(1, :n) as g(i)"),
                 {{QStringLiteral("n"), postings}});
         db.exec(QStringLiteral("analyze 交寄郵件歷史檔"));
-        installRecordRules(*dm);
-        dm->EditRight = 1;
-        dm->OpenAll();
-        dm->PostingDate = QDate(2024, 3, 5);
-        dm->MailClassIndex = 0;
-        dm->MailClassCode = MailClassCodes[0].toString();
-        dm->MailClassName = MailClassNames[0].toString();
-        dm->MailGroup = 0;
-        dm->LoadPostings(0);
+        bench::openDay(*dm);
         state.ResumeTiming();
         workspace::NumberAssignment numbers(*dm, prompt);
         const auto r = numbers.assign();

@@ -4,6 +4,7 @@
 // 重抄 of one field down the whole day and 全部刪除 over the same days, and 匯出 of a
 // 2,000-posting day to an .xlsx workbook. Each iteration starts from a
 // fresh copy of the database.
+#include "bench_day.h"
 #include "bench_main.h"
 
 #include "core/common/prompt.h"
@@ -38,16 +39,7 @@ QString dayTemplate(int postings)
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         createMissingDatabaseFiles(dir->path());
-        const Database db = Database::open(QDir(dir->path()).filePath(kMainDatabaseFile));
-        db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', '100999')"));
-        db.transaction([&] {
-            for (int i = 0; i < postings; ++i)
-                db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 電話, 地址, 郵遞區號, 郵件種類大, 種類代號, 使用單位編號, "
-                                       "交寄日期, 資費, 重量, 是否列印, 原寄局郵務局號) values (:m, '02-2345-6789', :a, '10491', 0, '78', "
-                                       "'A01', '2024-03-05', 70, 3, 1, '100999')"),
-                        {{QStringLiteral("m"), QStringLiteral("收件人%1").arg(i)},
-                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)}});
-        });
+        bench::addDay(Database::open(QDir(dir->path()).filePath(kMainDatabaseFile)), postings);
     }
     return dir->path();
 }
@@ -66,15 +58,7 @@ struct Day {
             QFile::copy(from.filePath(name), QDir(db).filePath(name));
         dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
         dm->SetUpDatabaseIn(db);
-        installRecordRules(*dm);
-        dm->EditRight = 1;
-        dm->OpenAll();
-        dm->PostingDate = QDate(2024, 3, 5);
-        dm->MailClassIndex = 0;
-        dm->MailClassCode = MailClassCodes[0].toString();
-        dm->MailClassName = MailClassNames[0].toString();
-        dm->MailGroup = 0;
-        dm->LoadPostings(0);
+        bench::openDay(*dm);
     }
 };
 

@@ -8,6 +8,7 @@
 // include the grid's own work. The counters tell how often the grid was
 // rebuilt from scratch during a step.
 #include "core/common/prompt.h"
+#include "bench_day.h"
 #include "bench_main.h"
 #include "bench_server.h"
 #include "core/common/resources.h"
@@ -37,15 +38,7 @@ constexpr int kAdded = 1000;
 // The workspace of the sender A01 on 2024-03-05, class 0, shown at 1366×768.
 std::unique_ptr<gui::TChillForm> openWorkspace(Dm &dm)
 {
-    installRecordRules(dm);
-    dm.EditRight = 1;
-    dm.OpenAll();
-    dm.PostingDate = QDate(2024, 3, 5);
-    dm.MailClassIndex = 0;
-    dm.MailClassCode = MailClassCodes[0].toString();
-    dm.MailClassName = MailClassNames[0].toString();
-    dm.MailGroup = 0;
-    dm.LoadPostings(0);
+    bench::openDay(dm);
     auto form = std::make_unique<gui::TChillForm>(dm);
     form->resize(1366, 768);
     form->show();
@@ -181,17 +174,7 @@ struct NumberingDay {
         else
             dm->SetUpDatabaseOn(bench::freshDatabase(server, QStringLiteral("bench_window_%1").arg(QCoreApplication::applicationPid())),
                                 dir.filePath(QStringLiteral("db")));
-        const Database &db = dm->db();
-        db.exec(QStringLiteral("insert into 寄件人資料 (使用單位編號, 公司名稱, 原寄局號) values ('A01', '寄件公司', '100999')"));
-        db.transaction([&] {
-            for (int i = 0; i < postings; ++i)
-                db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (客戶名稱, 電話, 地址, 郵遞區號, 郵件種類大, 種類代號, 使用單位編號, "
-                                       "交寄日期, 資費, 重量, 是否列印, 原寄局郵務局號) values (:m, '02-2345-6789', :a, '10491', 0, '78', "
-                                       "'A01', '2024-03-05', 70, 3, :p, '100999')"),
-                        {{QStringLiteral("m"), QStringLiteral("收件人%1").arg(i)},
-                         {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)},
-                         {QStringLiteral("p"), true}});
-        });
+        bench::addDay(dm->db(), postings);
         form = openWorkspace(*dm);
     }
 };

@@ -49,6 +49,20 @@ void openWorkstation(Dm &dm)
     dm.LoadPostings(0);
 }
 
+// A copy run as a worker: its own local folder, the shared database.
+struct Workstation {
+    QTemporaryDir home;
+    ScriptedPrompt prompt;
+    Dm dm{prompt, home.filePath(QStringLiteral("product"))};
+
+    explicit Workstation(const QString &where)
+    {
+        test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
+        setUpDatabase(dm, where, home.filePath(QStringLiteral("db")));
+        openWorkstation(dm);
+    }
+};
+
 } // namespace
 
 class TestTwoWorkstations : public QObject {
@@ -63,12 +77,9 @@ private Q_SLOTS:
         if (where.isEmpty())
             QSKIP("run by sameDayNumberingOnOneDatabase only");
         const QString tag = qEnvironmentVariable("VELDRIN_WORKSTATION_TAG");
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.filePath(QStringLiteral("product")));
-        test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
-        setUpDatabase(dm, where, home.filePath(QStringLiteral("db")));
-        openWorkstation(dm);
+        Workstation w(where);
+        Dm &dm = w.dm;
+        ScriptedPrompt &prompt = w.prompt;
         NumberAssignment numbers(dm, prompt);
         for (int round = 0; round < kRounds; ++round) {
             Dataset &p = dm.cdsPostalStory;
@@ -89,14 +100,9 @@ private Q_SLOTS:
         const QString where = qEnvironmentVariable("VELDRIN_WORKSTATION");
         if (where.isEmpty() || qEnvironmentVariableIsEmpty("VELDRIN_NUMBERING_WORKER"))
             QSKIP("run by numberingKilledHalfwayLeavesNoSerialWithoutItsPosting only");
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.filePath(QStringLiteral("product")));
-        test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
-        setUpDatabase(dm, where, home.filePath(QStringLiteral("db")));
-        openWorkstation(dm);
-        NumberAssignment numbers(dm, prompt);
-        QVERIFY2(numbers.assign().has_value(), qPrintable(prompt.lastMessage()));
+        Workstation w(where);
+        NumberAssignment numbers(w.dm, w.prompt);
+        QVERIFY2(numbers.assign().has_value(), qPrintable(w.prompt.lastMessage()));
     }
 
     // A copy numbering a day of 20,000 postings (6,000 on the server, where

@@ -502,15 +502,7 @@ void Dataset::post()
             row->changeSeq = ++d->changeCounter;
         }
         d->setRowValues(row, d->buf);
-        if (row->status == RowStatus::Modified) {
-            bool back = true;
-            for (int i = 0; i < d->fields.size() && back; ++i)
-                back = !d->stored[i] || sameValue(row->values[i], row->original[i]);
-            if (back) {
-                d->setStatus(row, RowStatus::Unchanged);
-                row->dropOriginal();
-            }
-        }
+        d->settleModified(row);
     }
     d->state = State::Browse;
     d->buf.clear();

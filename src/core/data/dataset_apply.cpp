@@ -281,15 +281,7 @@ int Dataset::takeStoredValues(const QStringList &names, const QVector<StoredRow>
                     r->original[idx[j]] = v;
             }
             d->setRowValues(r, std::move(values));
-            if (r->status == RowStatus::Modified) {
-                bool back = true;
-                for (int i = 0; i < d->fields.size() && back; ++i)
-                    back = !d->stored[i] || sameValue(r->values[i], r->original[i]);
-                if (back) {
-                    d->setStatus(r, RowStatus::Unchanged);
-                    r->dropOriginal();
-                }
-            }
+            d->settleModified(r);
             d->computeCalc(r->values);
             changed << r;
         }

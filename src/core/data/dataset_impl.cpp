@@ -394,6 +394,17 @@ Row *Dataset::Impl::addNatural(std::unique_ptr<Row> r, Bookmark anchorId)
     return rows.back().get();
 }
 
+void Dataset::Impl::settleModified(Row *r)
+{
+    if (r->status != RowStatus::Modified)
+        return;
+    for (int i = 0; i < fields.size(); ++i)
+        if (stored[i] && !sameValue(r->values[i], r->original[i]))
+            return;
+    setStatus(r, RowStatus::Unchanged);
+    r->dropOriginal();
+}
+
 void Dataset::Impl::eraseRow(Row *r)
 {
     unlist(r);

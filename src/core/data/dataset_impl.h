@@ -127,6 +127,9 @@ struct Dataset::Impl {
         else
             pending.insert(r);
     }
+    // A modified row whose stored values are all back to those it was read
+    // with has nothing to save any more.
+    void settleModified(Row *r);
 
     // Lookups by field value, made the first time a list of some size is
     // searched by that field and kept right as rows come, change and go:
