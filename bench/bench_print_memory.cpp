@@ -84,7 +84,7 @@ static void BM_DesktopPrintMemory(benchmark::State &state)
     dm.MailClassCode = MailClassCodes[RegisteredParcel].toString();
     dm.MailClassName = MailClassNames[RegisteredParcel].toString();
     dm.MailGroup = 0;
-    dm.ApplyFilter(dm.cdsPostalClass, QStringLiteral("序號 = 0")); // as the main menu does
+    dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = 0")); // as the main menu does
     dm.LoadPostings(0);
 
     gui::PrintModule printing(dm);

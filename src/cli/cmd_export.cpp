@@ -63,7 +63,7 @@ int runExport(const QStringList &arguments)
     QString lastFolder = out;
     ExportContext ctx{prompt, postings, date, mailClass, batch.has_value(),
                       [batch] { return batch; }, lastFolder};
-    const ExportOutcome result = kind == QLatin1String("l021") ? ExportL021(ctx) : ExportL058(ctx);
+    const ExportOutcome result = kind == QLatin1String("l021") ? writeL021(ctx) : writeL058(ctx);
     for (const QString &path : result.written)
         cli::out(path);
     if (result.failed)

@@ -45,7 +45,7 @@ private:
     Dm m_dm;
 };
 
-void printReport(const QString &report)
+void printLines(const QString &report)
 {
     for (const QString &line : report.split(QStringLiteral("\r\n")))
         cli::out(line);
@@ -77,7 +77,7 @@ int selftest(QStringList &args)
     if (!args.isEmpty())
         return cli::fail(QStringLiteral("ezpost selftest: unexpected argument %1").arg(args.first()));
     const SelfTestReport r = RunSignatureSelfTest();
-    printReport(r.report);
+    printLines(r.report);
     return r.allPassed ? 0 : 1;
 }
 
@@ -98,7 +98,7 @@ int check(QStringList &args)
     if (trimText(b.config.Host).isEmpty())
         return cli::fail(QStringLiteral("設定不完整：主機未設定（veldrin-cli ezpost configure）"));
     const QString report = CheckEZPostConnection(b.config);
-    printReport(report);
+    printLines(report);
     return report.contains(QStringLiteral("HTTP 狀態：405\r\n")) ? 0 : 1;
 }
 

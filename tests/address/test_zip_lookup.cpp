@@ -416,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(zip.LookUpThreeDigit(), QStringLiteral("100"));
         QCOMPARE(zip.LookUpAddress(QStringLiteral("台北市大安區市民大道三段8號")), QStringLiteral("106001"));
         QCOMPARE(zip.Road, QStringLiteral("市民大道"));
-        QVERIFY(zip.MatchScopeRule()); // "0" on the current row
+        QVERIFY(matchScopeRule(zip.currentRow(), zip)); // "0" on the current row
     }
 
     void interactiveModeReportsNothingFound()

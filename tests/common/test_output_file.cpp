@@ -198,7 +198,7 @@ private Q_SLOTS:
             transmit::ExportContext ctx{prompt, postings, QDate(2024, 5, 3), 0, false, {}, lastFolder};
             prompt.answerText(path);
             test::FileSizeLimit limit(1024);
-            const transmit::ExportOutcome r = writer == QLatin1String("l021") ? transmit::ExportL021(ctx) : transmit::ExportL058(ctx);
+            const transmit::ExportOutcome r = writer == QLatin1String("l021") ? transmit::writeL021(ctx) : transmit::writeL058(ctx);
             ok = !r.failed && !r.written.isEmpty();
             error = prompt.lastMessage();
         }

@@ -129,6 +129,7 @@ private Q_SLOTS:
         QTest::newRow("zero") << QStringLiteral("0") << true << 0 << QString();
         QTest::newRow("padded") << QStringLiteral(" 7 ") << true << 7 << QString();
         QTest::newRow("negative") << QStringLiteral("-2") << false << 0 << QStringLiteral("託運總表批號必須是 0 或正整數：-2");
+        QTest::newRow("padded negative quoted trimmed") << QStringLiteral(" -2 ") << false << 0 << QStringLiteral("託運總表批號必須是 0 或正整數：-2");
         QTest::newRow("text") << QStringLiteral("abc") << false << 0 << QStringLiteral("託運總表批號必須是 0 或正整數：abc");
     }
     void askBatchNumber()
@@ -141,10 +142,10 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         Dm dm(prompt, home.path());
         prompt.answerText(typed);
-        int got = -99;
-        QCOMPARE(dm.AskBatchNumber(got), accepted);
+        const std::optional<int> got = dm.batchNumber();
+        QCOMPARE(got.has_value(), accepted);
         if (accepted)
-            QCOMPARE(got, value);
+            QCOMPARE(*got, value);
         QCOMPARE(prompt.lastMessage(), message);
         QCOMPARE(prompt.shown.front().caption, QStringLiteral("託運總表批號（僅篩選用）"));
     }
@@ -153,12 +154,10 @@ private Q_SLOTS:
         QTemporaryDir home;
         ScriptedPrompt prompt;
         Dm dm(prompt, home.path());
-        int got = -1;
         prompt.cancel();
-        QVERIFY(!dm.AskBatchNumber(got));
+        QVERIFY(!dm.batchNumber());
         dm.BatchCache = 4;
-        QVERIFY(dm.AskBatchNumber(got));
-        QCOMPARE(got, 4);
+        QCOMPARE(dm.batchNumber(), std::optional<int>(4));
         QCOMPARE(prompt.shown.size(), size_t(1));
     }
 

@@ -82,13 +82,6 @@ QList<int> visibleIds(const Dataset &ds)
     return out;
 }
 
-// What ApplyFilter does: filter off, text, filter on.
-void applyFilter(Dataset &ds, const QString &text)
-{
-    ds.setFiltered(false);
-    ds.setFilter(text);
-    ds.setFiltered(true);
-}
 
 } // namespace
 
@@ -151,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, ids);
         Dataset ds;
         fill(ds);
-        applyFilter(ds, filter);
+        ds.applyFilter(filter);
         QCOMPARE(visibleIds(ds), ids);
         QCOMPARE(ds.recordCount(), ids.size());
         QCOMPARE(ds.recNo(), ids.isEmpty() ? -1 : 0); // the first visible row is current
@@ -184,11 +177,11 @@ private Q_SLOTS:
         QFETCH(QList<int>, startsWith);
         Dataset ds;
         fill(ds);
-        applyFilter(ds, QStringLiteral("客戶名稱 Like ") + Dataset::likeContains(typed) + u' ');
+        ds.applyFilter(QStringLiteral("客戶名稱 Like ") + Dataset::likeContains(typed) + u' ');
         QCOMPARE(visibleIds(ds), contains);
-        applyFilter(ds, QStringLiteral("客戶名稱 like ") + Dataset::likeStartsWith(typed));
+        ds.applyFilter(QStringLiteral("客戶名稱 like ") + Dataset::likeStartsWith(typed));
         QCOMPARE(visibleIds(ds), startsWith);
-        applyFilter(ds, QStringLiteral("客戶名稱 = ") + Dataset::quote(typed));
+        ds.applyFilter(QStringLiteral("客戶名稱 = ") + Dataset::quote(typed));
         QVERIFY(visibleIds(ds).size() <= 1);
     }
 
@@ -220,7 +213,7 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         Dataset ds;
         fill(ds);
-        applyFilter(ds, QStringLiteral("序號 = 3"));
+        ds.applyFilter(QStringLiteral("序號 = 3"));
         QVERIFY_THROWS_EXCEPTION(DatasetError, ds.setFilter(filter));
         // the filter in force stays
         QCOMPARE(ds.filter(), QStringLiteral("序號 = 3"));
@@ -244,7 +237,7 @@ private Q_SLOTS:
     {
         Dataset ds;
         fill(ds);
-        applyFilter(ds, QStringLiteral("是否列印 = true"));
+        ds.applyFilter(QStringLiteral("是否列印 = true"));
         QCOMPARE(visibleIds(ds), (QList<int>{1, 3, 5}));
         // printing clears the mark: the row leaves the view, the next one is current
         ds.setValue(QStringLiteral("是否列印"), QStringLiteral("False"));

@@ -602,23 +602,27 @@ private Q_SLOTS:
         ensureNumberPoolRules(dm);
         QCOMPARE(senderOfficeNo(dm), QStringLiteral("100999"));
         Dataset &pools = dm.cdsVeldrinNOmag;
-        QVERIFY(!SelectPool(dm, dm.MailClassCode));
-        CreatePool(dm);
-        QVERIFY(SelectPool(dm, dm.MailClassCode));
+        const QString code = dm.MailClassCode, office = senderOfficeNo(dm);
+        QVERIFY(!filterUsablePools(dm, code));
+        const PoolRow created = createPool(dm.db(), code, office);
+        pools.refresh();
+        QVERIFY(filterUsablePools(dm, code));
         QCOMPARE(pools.recordCount(), 1);
         const qint64 start = pools.value(QStringLiteral("起號")).toLongLong();
         const int digit = pools.integer(QStringLiteral("循環次數")) % 10;
-        QCOMPARE(dm.CycleDigit, digit);
+        QCOMPARE(int(created.cycles % 10), digit);
         QCOMPARE(pools.integer(QStringLiteral("可用號數")), 1000000);
 
-        dm.CycleDigit = -1;
-        QCOMPARE(NextPoolNumber(dm), sixDigitSerial(start));
-        QCOMPARE(NextPoolNumber(dm), sixDigitSerial(start + 1));
-        QCOMPARE(dm.CycleDigit, digit);
+        QCOMPARE(nextPoolNumber(dm.db(), code, office).serial, sixDigitSerial(start));
+        const DrawnSerial second = nextPoolNumber(dm.db(), code, office);
+        QCOMPARE(second.serial, sixDigitSerial(start + 1));
+        QCOMPARE(second.cycleDigit, digit);
+        pools.refresh();
+        QVERIFY(filterUsablePools(dm, code));
         QCOMPARE(pools.value(QStringLiteral("起號")).toLongLong(), start + 2);
         QCOMPARE(pools.integer(QStringLiteral("可用號數")), 999998);
         QVERIFY(dm.SaveChanges(pools));
-        QVERIFY(!SelectPool(dm, QStringLiteral("58")));
+        QVERIFY(!filterUsablePools(dm, QStringLiteral("58")));
         QCOMPARE(f.prompt.shown.size(), size_t(0));
     }
 
@@ -644,7 +648,7 @@ private Q_SLOTS:
         Dm &dm = *f.dm;
         addPool(dm.db(), QStringLiteral("OLD"), QStringLiteral("78"), QStringLiteral("100999"), 10, 20, 0, 5);
         dm.cdsVeldrinNOmag.refresh();
-        SelectPool(dm, QStringLiteral("58")); // a filter left by numbering does not hide rows here
+        filterUsablePools(dm, QStringLiteral("58")); // a filter left by numbering does not hide rows here
 
         auto *form = new gui::TVeldrinNOmagForm(dm);
         QCOMPARE(form->windowTitle(), QStringLiteral("託運單號管理"));
@@ -668,8 +672,7 @@ private Q_SLOTS:
         const QString rec = dm.db().scalar(QStringLiteral("select Rec from 託運單號管理 where 郵件代號 = '58'")).toString();
         QCOMPARE(rec.size(), 32);
         // a pool added by hand is drawn from like any other
-        dm.MailClassCode = QStringLiteral("58");
-        QCOMPARE(NextPoolNumber(dm), QStringLiteral("000001"));
+        QCOMPARE(nextPoolNumber(dm.db(), QStringLiteral("58"), senderOfficeNo(dm)).serial, QStringLiteral("000001"));
 
         form = new gui::TVeldrinNOmagForm(dm);
         form->model()->setCurrentRow(0);

@@ -429,43 +429,6 @@ class TestPostageOnDm : public QObject {
 private Q_SLOTS:
     void init() { VELDRIN_SKIP_WITHOUT_PG_SERVER(); }
 
-    void feesAreStoredOnTheCurrentPosting()
-    {
-        DmFixture f;
-        Dm &dm = *f.dm;
-        Dataset &ps = dm.cdsPostalStory;
-        dm.MailClassIndex = 0;
-        dm.LoadPostings(0);
-        addPosting(dm, {{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}});
-
-        PostageFor(dm, 12);
-        QCOMPARE(ps.number(QStringLiteral("資費")), 110.0);
-        QCOMPARE(ps.number(QStringLiteral("重量")), 12.0);
-        QVERIFY(!ps.isEditing());
-        PostageFor(dm, 20); // refused: fee 0, weight kept
-        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("重量不能超過 20公斤!"));
-        QCOMPARE(ps.number(QStringLiteral("資費")), 0.0);
-        QCOMPARE(ps.number(QStringLiteral("重量")), 12.0);
-
-        ps.setValue(QStringLiteral("裝法定紙幣"), 1);
-        ps.post();
-        DeclaredValueFee(dm, 1001);
-        QCOMPARE(ps.number(QStringLiteral("報值費")), 18.0);
-        QCOMPARE(ps.number(QStringLiteral("報值金額")), 1001.0);
-        DeclaredValueFee(dm, 60000); // over the limit: nothing changes
-        QCOMPARE(f.prompt.lastMessage(), QStringLiteral("報值金額不能超過50,000元!"));
-        QCOMPARE(ps.number(QStringLiteral("報值費")), 18.0);
-        QCOMPARE(ps.number(QStringLiteral("報值金額")), 1001.0);
-
-        dm.MailClassIndex = 2;
-        CodServiceFee(dm, 2000);
-        QCOMPARE(ps.number(QStringLiteral("代收貨價")), 2000.0);
-        QCOMPARE(ps.number(QStringLiteral("代收服務費")), 50.0);
-
-        QVERIFY(dm.SaveChanges(ps));
-        QCOMPARE(dm.db().scalar(QStringLiteral("select 報值費 + 代收服務費 from 交寄郵件歷史檔")).toDouble(), 68.0);
-    }
-
     void classColumnPricesSmallPackets()
     {
         DmFixture f;
@@ -475,11 +438,11 @@ private Q_SLOTS:
         dm.LoadPostings(0);
         addPosting(dm, {{QStringLiteral("重量"), 101}, {QStringLiteral("資費"), 36}});
         ps.setValue(QStringLiteral("郵件種類大"), 6);
-        SmallPacketClassChange(dm, 6);
+        applySmallPacketClass(dm, 6);
         QCOMPARE(ps.number(QStringLiteral("資費")), 51.0);
         ps.setValue(QStringLiteral("重量"), 1200);
         ps.post();
-        SmallPacketClassChange(dm, 4);
+        applySmallPacketClass(dm, 4);
         QCOMPARE(ps.number(QStringLiteral("資費")), 0.0);
         QCOMPARE(f.prompt.lastMessage(), QStringLiteral("重量不能超過1公斤，請重新輸入!"));
     }

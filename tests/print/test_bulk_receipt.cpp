@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(w.tdp.Picture, postalEmblem());
     }
 
-    // The batch is asked once, through AskBatchNumber; the export window
+    // The batch is asked once, through the data module's batchNumber; the export window
     // finds it in the cache and does not ask again; the cache is emptied
     // after the run.
     void batchAskedOnceForExportAndReceipt()
@@ -357,7 +357,7 @@ private Q_SLOTS:
         gui::PrintModule printing(*f.dm);
         gui::connectWorkspacePrinting(form, printing);
         form.show();
-        auto *button = form.findChild<QToolButton *>(QStringLiteral("BitBtn7"));
+        auto *button = form.findChild<QToolButton *>(QStringLiteral("receiptsButton"));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("列印大宗執據"));
         QVERIFY(button->isEnabled());

@@ -70,7 +70,7 @@ private Q_SLOTS:
         addRecipient(*f.dm, QStringLiteral("A0002"), QStringLiteral("丙"));
         // The last row by Rec is A0002; A0003 is taken by a row the filter hides.
         f.dm->OpenAll();
-        f.dm->ApplyFilter(f.dm->cdsCustomer, QStringLiteral("客戶名稱 = '丙'"));
+        f.dm->cdsCustomer.applyFilter(QStringLiteral("客戶名稱 = '丙'"));
         f.dm->cdsCustomer.append();
         QCOMPARE(f.dm->cdsCustomer.text(QStringLiteral("客戶編號")), QStringLiteral("A0004"));
     }

@@ -338,7 +338,7 @@ private Q_SLOTS:
         }
         auto *workspace = w.findChild<TChillForm *>();
         QVERIFY(workspace);
-        for (const char *name : {"Button單筆列印", "Button全部列印", "BitBtn7", "Button2"}) {
+        for (const char *name : {"Button單筆列印", "Button全部列印", "receiptsButton", "postageSummaryButton"}) {
             auto *b = workspace->findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
         }

@@ -56,12 +56,12 @@ struct Run {
     ExportOutcome l021()
     {
         ExportContext ctx = context();
-        return ExportL021(ctx);
+        return writeL021(ctx);
     }
     ExportOutcome l058()
     {
         ExportContext ctx = context();
-        return ExportL058(ctx);
+        return writeL058(ctx);
     }
     QStringList saveSuggestions() const
     {

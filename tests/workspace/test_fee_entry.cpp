@@ -45,6 +45,7 @@ private Q_SLOTS:
         const QVariantMap byWeight{{QStringLiteral("資費計算方式"), 1}, {QStringLiteral("運送範圍"), 0}};
         const QVariantMap bySize{{QStringLiteral("資費計算方式"), 2}, {QStringLiteral("運送範圍"), 1}};
         QTest::newRow("parcel 3 kg") << 0 << byWeight << "weight" << "3" << 70.0 << "";
+        QTest::newRow("parcel 12 kg") << 0 << byWeight << "weight" << "12" << 110.0 << "";
         // A refused value is taken back: the posting keeps its fee.
         QTest::newRow("parcel 20 kg refused") << 0 << byWeight << "weight" << "20" << 55.0 << "重量不能超過 20公斤!";
         QTest::newRow("parcel size 100") << 0 << bySize << "size" << "100" << 120.0 << "";

@@ -82,7 +82,7 @@ private Q_SLOTS:
         f.addRecipient(QStringLiteral("ABC12"), QStringLiteral("王小明"));
         f.addRecipient(QStringLiteral("A0002"), QStringLiteral("李大華"));
         // The search filter shows someone else; the number still finds its recipient.
-        f.dm->ApplyFilter(f.dm->cdsCustomer, QStringLiteral("客戶編號 = 'A0002'"));
+        f.dm->cdsCustomer.applyFilter(QStringLiteral("客戶編號 = 'A0002'"));
         PostingCommands cmds(*f.dm, f.prompt);
         f.prompt.answerText(number).answerText(count);
         if (asked)

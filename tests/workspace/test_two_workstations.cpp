@@ -25,7 +25,7 @@ constexpr int kRounds = 10;
 constexpr int kPerRound = 20; // postings added before each numbering
 
 // The worker's database: "pg:" + connection or "dir:" + folder.
-void setUpDatabase(Dm &dm, const QString &where, const QString &localFolder)
+void setUpWorkstation(Dm &dm, const QString &where, const QString &localFolder)
 {
     if (where.startsWith(QStringLiteral("pg:")))
         dm.SetUpDatabaseOn(where.mid(3), localFolder);
@@ -45,7 +45,7 @@ void openWorkstation(Dm &dm)
     dm.MailClassCode = MailClassCodes[0].toString();
     dm.MailClassName = MailClassNames[0].toString();
     dm.MailGroup = 0;
-    dm.ApplyFilter(dm.cdsPostalClass, QStringLiteral("序號 = 0"));
+    dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = 0"));
     dm.LoadPostings(0);
 }
 
@@ -58,7 +58,7 @@ struct Workstation {
     explicit Workstation(const QString &where)
     {
         test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
-        setUpDatabase(dm, where, home.filePath(QStringLiteral("db")));
+        setUpWorkstation(dm, where, home.filePath(QStringLiteral("db")));
         openWorkstation(dm);
     }
 };
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         Dm dm(prompt, home.filePath(QStringLiteral("product")));
         test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
-        setUpDatabase(dm, where, home.filePath(QStringLiteral("db")));
+        setUpWorkstation(dm, where, home.filePath(QStringLiteral("db")));
         openWorkstation(dm); // the day's list, with its consignment numbers worked out
         const Dataset &p = dm.cdsPostalStory;
         QSet<QString> names, serials, numbers;

@@ -101,7 +101,7 @@ private Q_SLOTS:
         form.pages()->setCurrentIndex(int(Page::Edit));
         QCOMPARE(form.editPanels()->currentPanel(), EditPanel::Parcel);
         QVERIFY(form.editPanels()->control(QStringLiteral("Panel包裹"))->isVisible());
-        QVERIFY(!form.findChild<QWidget *>(QStringLiteral("CheckBox1"))->isVisible());
+        QVERIFY(!form.findChild<QWidget *>(QStringLiteral("crossStraitNewForm"))->isVisible());
         form.close();
 
         // Opened again for the class the main menu chose: that class shows.
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("兩岸速遞"));
         QCOMPARE(form.classBox()->currentText(), QStringLiteral("兩岸速遞"));
         QCOMPARE(form.pages()->currentIndex(), int(Page::Today));
-        QVERIFY(form.findChild<QWidget *>(QStringLiteral("CheckBox1"))->isVisible());
+        QVERIFY(form.findChild<QWidget *>(QStringLiteral("crossStraitNewForm"))->isVisible());
         form.close();
     }
 
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(header(form, ColCountry), QStringLiteral("寄達地國名"));
         form.pages()->setCurrentIndex(int(Page::Edit));
         QCOMPARE(form.editPanels()->currentPanel(), EditPanel::International);
-        QVERIFY(form.editPanels()->control(QStringLiteral("DBRadioGroup26"))->isVisible());
-        QVERIFY(form.editPanels()->control(QStringLiteral("DBEdit114"))->isVisible());
+        QVERIFY(form.editPanels()->control(QStringLiteral("transportKind"))->isVisible());
+        QVERIFY(form.editPanels()->control(QStringLiteral("country"))->isVisible());
 
         // Another class from the box: 兩岸小包 shows neither country nor insured value.
         form.pages()->setCurrentIndex(0);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(m->index(0, ColWeight).data().toString(), QStringLiteral("150 公克"));
         QCOMPARE(m->index(1, ColWeight).data().toString(), QStringLiteral("1.5 公斤"));
         QCOMPARE(m->index(1, ColWeight).data(Qt::EditRole).toDouble(), 1.5); // typed as a number
-        auto *box = form.findChild<QLineEdit *>(QStringLiteral("DBEdit26"));
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("letterWeight"));
         QLabel *unit = nullptr;
         for (QLabel *l : form.findChildren<QLabel *>())
             if (l->buddy() == box)

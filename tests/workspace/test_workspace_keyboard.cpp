@@ -115,7 +115,7 @@ private Q_SLOTS:
 
         QTableView *recipients = form.recipientGrid();
         auto *addByNumber = named(form, "ImgBtn編號新增");
-        auto *find = named(form, "ImgBtn2");
+        auto *find = named(form, "recipientSearchButton");
         const auto at = [](QTableView *grid, int row, int column) {
             grid->setFocus();
             grid->setCurrentIndex(grid->model()->index(row, column));
@@ -172,9 +172,9 @@ private Q_SLOTS:
             f.addPosting(QString::fromUtf8(name));
         TChillForm form(*f.dm);
         showActive(form);
-        for (const char *name : {"Button重寄", "BitBtn重抄", "SpeedButton1", "BitBtn修改交寄日期", "SpeedButton2", "Button配號",
-                                 "DBNavigator1_第一筆", "DBNavigator1_上一筆", "DBNavigator1_下一筆", "DBNavigator1_最後一筆",
-                                 "ImgBtn編號新增", "Button單筆列印", "BitBtn7", "Button2", "TabSet1"}) {
+        for (const char *name : {"Button重寄", "BitBtn重抄", "copyOrderOrRemarkButton", "BitBtn修改交寄日期", "findPostingsButton", "Button配號",
+                                 "navigator_第一筆", "navigator_上一筆", "navigator_下一筆", "navigator_最後一筆",
+                                 "ImgBtn編號新增", "Button單筆列印", "receiptsButton", "postageSummaryButton", "columnTabs"}) {
             QWidget *w = named(form, name);
             QVERIFY2(w && (w->focusPolicy() & Qt::TabFocus), name);
         }
@@ -206,7 +206,7 @@ private Q_SLOTS:
         const QList<std::pair<const char *, QKeySequence>> commands = {
             {"Button重寄", QKeySequence(Qt::CTRL | Qt::Key_R)},
             {"BitBtn重抄", QKeySequence(Qt::CTRL | Qt::Key_D)},
-            {"SpeedButton1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+            {"copyOrderOrRemarkButton", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
             {"BitBtn修改交寄日期", QKeySequence(Qt::CTRL | Qt::Key_T)}};
         for (const auto &[name, sequence] : commands) {
             grid->setFocus();
@@ -381,7 +381,7 @@ private Q_SLOTS:
         form.dateEdit()->setFocus();
         QTRY_VERIFY(form.dateEdit()->hasFocus());
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), named(form, "ComboBox1"));
+        QCOMPARE(focused(), named(form, "sortOrderBox"));
         key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), form.dateEdit());
 
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("klass");
         QTest::addColumn<QString>("weightEdit"); // the edit page's weight, or empty: the grid's
         QTest::newRow("掛號包裹") << 0 << "DBEdit包裹重量";
-        QTest::newRow("代收貨款郵件") << 2 << "DBEdit63";
+        QTest::newRow("代收貨款郵件") << 2 << "codWeight";
         QTest::newRow("普掛函件") << 3 << "";
         QTest::newRow("國際包裹") << 7 << "";
     }
@@ -437,7 +437,7 @@ private Q_SLOTS:
         Dataset &p = f.dm->cdsPostalStory;
 
         // Add: the recipients' grid, all of them, 單件新增.
-        named(form, "Edit2")->setFocus();
+        named(form, "recipientSearchText")->setFocus();
         QVERIFY(tabTo(form.recipientGrid()) > 0);
         key(Qt::Key_A, Qt::ControlModifier);
         QVERIFY(tabTo(named(form, "ImgBtn單件新增")) > 0);

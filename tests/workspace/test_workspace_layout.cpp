@@ -138,16 +138,16 @@ private Q_SLOTS:
         Fixture f(klass);
         TChillForm form(*f.dm);
         showSmall(form);
-        QWidget *header = form.findChild<QWidget *>(QStringLiteral("Panel1"));
+        QWidget *header = form.findChild<QWidget *>(QStringLiteral("headerPanel"));
         QVERIFY(header);
         const QStringList cut = problems(header, &form);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         // All ten navigator buttons, none folded away.
-        const auto navigator = form.findChild<QWidget *>(QStringLiteral("DBNavigator1"))->findChildren<QAbstractButton *>();
+        const auto navigator = form.findChild<QWidget *>(QStringLiteral("navigator"))->findChildren<QAbstractButton *>();
         QCOMPARE(navigator.size(), 10);
         for (QAbstractButton *b : navigator)
             QCOMPARE(cutOrHidden(b, &form), QString());
-        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("CheckBox1"))->isVisible(), klass == CrossStraitExpress);
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("crossStraitNewForm"))->isVisible(), klass == CrossStraitExpress);
         // The class box is labelled 郵件種類.
         bool labelled = false;
         for (QLabel *l : header->findChildren<QLabel *>())
@@ -235,7 +235,7 @@ private Q_SLOTS:
         showSmall(form);
         form.pages()->setCurrentIndex(int(Page::Edit));
         QApplication::processEvents();
-        auto *grid = qobject_cast<QTableView *>(form.editPanels()->control(QStringLiteral("DBGridEh11")));
+        auto *grid = qobject_cast<QTableView *>(form.editPanels()->control(QStringLiteral("contentsGrid")));
         QVERIFY(grid && grid->isVisible());
         const QFontMetrics fm(grid->font());
         const QStringList samples{QString(), QStringLiteral("99999"), QStringLiteral("99.999"), QStringLiteral("9,999,999")};
@@ -307,7 +307,7 @@ private Q_SLOTS:
         for (int c : {int(ColFee), int(ColWeight), int(ColFeeShown), int(ColTotal), int(ColDeclaredFee), int(ColCodShown)})
             QCOMPARE(form.postingsModel()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
         for (const char *name : {"包裹資費", "包裹資費合計", "DBEdit報值費", "DBEdit包裹重量", "快捷資費", "代收服務費", "函件資費",
-                                 "DBEdit106"}) {
+                                 "insuredValue"}) {
             auto *e = qobject_cast<QLineEdit *>(form.editPanels()->control(QString::fromUtf8(name)));
             QVERIFY2(e, name);
             QVERIFY2(e->alignment() & Qt::AlignRight, name);
@@ -414,7 +414,7 @@ private Q_SLOTS:
             }
             QVERIFY2(form.pages()->geometry() == pages, qPrintable(QString::number(k)));
             QCOMPARE(QRect(form.postingsGrid()->mapTo(&form, QPoint(0, 0)), form.postingsGrid()->size()), grid);
-            auto *crossStrait = form.findChild<QWidget *>(QStringLiteral("CheckBox1"));
+            auto *crossStrait = form.findChild<QWidget *>(QStringLiteral("crossStraitNewForm"));
             QCOMPARE(crossStrait->isVisible(), k == CrossStraitExpress);
             if (k == CrossStraitExpress)
                 QCOMPARE(cutOrHidden(crossStrait, &form), QString());

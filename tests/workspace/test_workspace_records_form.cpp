@@ -44,18 +44,18 @@ private Q_SLOTS:
         Fixture f(0);
         TChillForm form(*f.dm);
         form.show();
-        for (const char *name : {"Button重寄", "BitBtn重抄", "SpeedButton1", "BitBtn修改交寄日期", "SpeedButton2", "Button配號",
-                                 "ImgBtn1", "BitBtn16", "BitBtn11", "BitBtn8", "BitBtn21"}) {
+        for (const char *name : {"Button重寄", "BitBtn重抄", "copyOrderOrRemarkButton", "BitBtn修改交寄日期", "findPostingsButton", "Button配號",
+                                 "todayTrackingButton", "exportButton", "editTrackingButton", "historyTrackingButton", "importButton"}) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
-        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註 (Ctrl+Shift+D)"));
+        QCOMPARE(form.findChild<QToolButton *>(QStringLiteral("copyOrderOrRemarkButton"))->toolTip(), QStringLiteral("重鈔銷貨單編號或備註 (Ctrl+Shift+D)"));
         auto *assign = form.findChild<QToolButton *>(QStringLiteral("Button配號"));
         QCOMPARE(assign->menu()->actions().first()->text(), QStringLiteral("清除配號"));
         // Printing and the statement wait for their own commands.
         const QList<std::pair<const char *, const char *>> waiting = {
             {"Button單筆列印", "列印功能尚未提供"}, {"Button全部列印", "列印功能尚未提供"},
-            {"BitBtn7", "列印功能尚未提供"},       {"Button2", "郵資彙計報表尚未提供"}};
+            {"receiptsButton", "列印功能尚未提供"},       {"postageSummaryButton", "郵資彙計報表尚未提供"}};
         for (const auto &[name, tip] : waiting) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && !b->isEnabled(), name);
@@ -66,14 +66,14 @@ private Q_SLOTS:
         connectWorkspacePrinting(form, printing);
         const QList<std::pair<const char *, const char *>> working = {{"Button單筆列印", "單筆列印"},
                                                                       {"Button全部列印", "全部列印"},
-                                                                      {"BitBtn7", "列印交寄大宗執據"},
-                                                                      {"Button2", "郵費單"}};
+                                                                      {"receiptsButton", "列印交寄大宗執據"},
+                                                                      {"postageSummaryButton", "郵費單"}};
         for (const auto &[name, tip] : working) {
             auto *b = form.findChild<QToolButton *>(QString::fromUtf8(name));
             QVERIFY2(b && b->isEnabled(), name);
             QCOMPARE(b->toolTip(), QString::fromUtf8(tip));
         }
-        QVERIFY(form.findChild<QToolButton *>(QStringLiteral("BitBtn21"))->isEnabled());
+        QVERIFY(form.findChild<QToolButton *>(QStringLiteral("importButton"))->isEnabled());
     }
 
     void assignFromTheButtonShowsTheNumbers()
@@ -137,7 +137,7 @@ private Q_SLOTS:
             return true;
         });
         form.show();
-        form.findChild<QToolButton *>(QStringLiteral("ImgBtn1"))->click();
+        form.findChild<QToolButton *>(QStringLiteral("todayTrackingButton"))->click();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().toString(), trackingPage(f.dm->MainConfig, 1));
         QCOMPARE(QGuiApplication::clipboard()->text(), p.text(QStringLiteral("託運單編號")));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("day.xlsx"));
         f.prompt.answerText(path);
-        form.findChild<QToolButton *>(QStringLiteral("BitBtn16"))->click();
+        form.findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
         QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(path)}));
         QVERIFY(QFileInfo(path).size() > 0);
     }

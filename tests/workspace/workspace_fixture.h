@@ -212,7 +212,7 @@ struct Fixture {
         dm->MailClassCode = MailClassCodes[k].toString();
         dm->MailClassName = MailClassNames[k].toString();
         dm->MailGroup = k <= 6 ? 0 : 1;
-        dm->ApplyFilter(dm->cdsPostalClass, QStringLiteral("序號 = %1").arg(k));
+        dm->cdsPostalClass.applyFilter(QStringLiteral("序號 = %1").arg(k));
         dm->LoadPostings(0);
     }
 

@@ -221,19 +221,9 @@ QString LookUpZIP33xe4::decide(std::span<const qint32> rows)
     return {};
 }
 
-void LookUpZIP33xe4::ParseAddress(const QString &address)
-{
-    parseAddress(address, *this);
-}
-
-bool LookUpZIP33xe4::MatchScopeRule() const
-{
-    return matchScopeRule(m_row, *this);
-}
-
 QString LookUpZIP33xe4::LookUpAddress(const QString &address)
 {
-    ParseAddress(address);
+    parseAddress(address, *this);
     std::span<const qint32> rows = run(Query::ByCityAreaRoad);
     if (rows.empty()) {
         rows = run(Query::ByArea1Road);

@@ -90,10 +90,8 @@ public:
     // The reading by the table's place names and roads alone: a code, a
     // three-digit code or empty.
     QString LookUpByKnownPlaces(const QString &address);
-    void ParseAddress(const QString &address);
-    // Rule test on the current row (the one last read).
-    bool MatchScopeRule() const;
 
+    // The row last read (the rule test: matchScopeRule(currentRow(), *this)).
     const Rall1Row &currentRow() const { return m_row; }
     // Keyed reads of the table's rows so far.
     int queriesRun() const { return m_queries; }

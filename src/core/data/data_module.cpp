@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "batch_number.h"
 #include "database_check.h"
 #include "database_files.h"
 #include "engine_config.h"
@@ -441,35 +442,11 @@ void Dm::LoadPostings(int mode)
     cdsPostalStory.open(m_db);
 }
 
-void Dm::ApplyFilter(Dataset &ds, const QString &text)
+std::optional<int> Dm::batchNumber()
 {
-    ds.setFiltered(false);
-    ds.setFilter(text);
-    ds.setFiltered(true);
-}
-
-bool Dm::AskBatchNumber(int &value)
-{
-    if (BatchCache >= 0) {
-        value = BatchCache;
-        return true;
-    }
-    const auto answer = m_prompt.input(QStringLiteral("託運總表批號（僅篩選用）"),
-                                       QStringLiteral("【請輸入託運總表批號】只用來篩選當日交寄資料，不是郵局批號--->"),
-                                       QStringLiteral("0"));
-    if (!answer)
-        return false;
-    bool ok = false;
-    const QString trimmed = answer->trimmed();
-    int n = trimmed.toInt(&ok);
-    if (!ok)
-        n = -1;
-    if (n < 0) {
-        m_prompt.error(QStringLiteral("託運總表批號必須是 0 或正整數：") + trimmed);
-        return false;
-    }
-    value = n;
-    return true;
+    if (BatchCache >= 0)
+        return BatchCache;
+    return askBatchNumber(m_prompt);
 }
 
 } // namespace veldrin

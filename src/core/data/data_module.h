@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veldrin {
@@ -90,8 +91,8 @@ public:
     // 0: PostingDate, MailClassIndex and the sender in use; 1: QueryFrom..QueryTo
     // and MailClassIndex; 2: QueryFrom..QueryTo. Dates by their date part.
     void LoadPostings(int mode);
-    void ApplyFilter(Dataset &ds, const QString &text);
-    bool AskBatchNumber(int &value);
+    // 託運總表批號: the one answered in this run (BatchCache), else asked (askBatchNumber).
+    std::optional<int> batchNumber();
     // The sender number in use (使用單位編號 of the sender-parameter record).
     QString CurrentSenderNo() const;
     std::vector<Dataset *> businessDatasets();

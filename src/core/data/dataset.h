@@ -183,6 +183,9 @@ public:
     QString filter() const;
     void setFiltered(bool on);
     bool isFiltered() const;
+    // Filter off, the new expression, filter on: the rows of that expression
+    // alone, whatever was filtered before.
+    void applyFilter(const QString &expression);
     // An extra predicate applied together with the expression (null = none).
     void setFilterFunction(std::function<bool(const Record &)> fn);
 

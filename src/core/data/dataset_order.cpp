@@ -44,6 +44,13 @@ void Dataset::setFiltered(bool on)
     d->refilter();
 }
 
+void Dataset::applyFilter(const QString &expression)
+{
+    setFiltered(false);
+    setFilter(expression);
+    setFiltered(true);
+}
+
 bool Dataset::isFiltered() const
 {
     return d->filtered;

@@ -30,7 +30,7 @@ void ClassDefaultsEditor::setPage(int page)
     Dataset &classes = m_dm.cdsPostalClass;
     if (classes.isEditing())
         classes.post();
-    m_dm.ApplyFilter(classes, classDefaultsPageFilter(m_page));
+    classes.applyFilter(classDefaultsPageFilter(m_page));
     classes.first();
 }
 

@@ -113,18 +113,13 @@ DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const 
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office,
                                          int count, const RandomBelow &random = systemRandom());
 
-// ---- on the data module (cdsVeldrinNOmag, MailClassCode, CycleDigit)
+// ---- on the data module (cdsVeldrinNOmag)
 
 // 原寄局號 of the sender in use (its row in cdsSender, else the sender-parameter record).
 QString senderOfficeNo(const Dm &dm);
 // Filters cdsVeldrinNOmag to the usable pools of the code and the sender's
 // office; true when there is one.
-bool SelectPool(Dm &dm, const QString &code);
-// Draws the next serial of MailClassCode for the sender's office and sets
-// CycleDigit; the pool dataset is refreshed to show the drawn state.
-QString NextPoolNumber(Dm &dm);
-// Adds a pool for MailClassCode and the sender's office; sets CycleDigit.
-void CreatePool(Dm &dm);
+bool filterUsablePools(Dm &dm, const QString &code);
 
 // Record rules of the pool dataset: a new row gets its key, 可用 and
 // 循環次數 0; 可用號數 is calculated.

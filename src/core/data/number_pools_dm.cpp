@@ -1,5 +1,4 @@
-// The number pools on the data module: the pool dataset's filter and rules,
-// and drawing for the chosen class and the sender's office.
+// The number pools on the data module: the pool dataset's filter and rules.
 #include "number_pools.h"
 
 #include "data_module.h"
@@ -20,39 +19,13 @@ QString senderOfficeNo(const Dm &dm)
     return {};
 }
 
-bool SelectPool(Dm &dm, const QString &code)
+bool filterUsablePools(Dm &dm, const QString &code)
 {
     Dataset &pools = dm.cdsVeldrinNOmag;
-    dm.ApplyFilter(pools, QStringLiteral("郵件代號 = %1 and 收寄局號 = %2 and 可用 = true")
-                              .arg(Dataset::quote(code), Dataset::quote(senderOfficeNo(dm))));
+    pools.applyFilter(QStringLiteral("郵件代號 = %1 and 收寄局號 = %2 and 可用 = true")
+                          .arg(Dataset::quote(code), Dataset::quote(senderOfficeNo(dm))));
     pools.first();
     return !pools.isEmpty();
-}
-
-namespace {
-void showDrawnState(Dm &dm, const QString &poolRec)
-{
-    Dataset &pools = dm.cdsVeldrinNOmag;
-    if (!pools.isOpen() || pools.isEditing() || pools.hasPendingChanges())
-        return; // pending edits of the pool form are not thrown away
-    pools.refresh();
-    pools.locate(QStringLiteral("Rec"), {poolRec});
-}
-} // namespace
-
-QString NextPoolNumber(Dm &dm)
-{
-    const DrawnSerial s = nextPoolNumber(dm.db(), dm.MailClassCode, senderOfficeNo(dm));
-    dm.CycleDigit = s.cycleDigit;
-    showDrawnState(dm, s.poolRec);
-    return s.serial;
-}
-
-void CreatePool(Dm &dm)
-{
-    const PoolRow p = createPool(dm.db(), dm.MailClassCode, senderOfficeNo(dm));
-    dm.CycleDigit = static_cast<int>(p.cycles % 10);
-    showDrawnState(dm, p.rec);
 }
 
 void newPoolRow(Dataset &pools)

@@ -102,16 +102,9 @@ void upgradeTariffs(const Database &db);
 
 // ---- on the data module's datasets (the current posting of cdsPostalStory)
 
-int LookUpTariff(const Dm &dm, int kind, int classOne, int classTwo, double x);
-// Prices the current posting for a typed weight or size; shows the rule's
-// message; stores 重量 / 尺寸大小 and 資費 (when it differs) and posts.
-void PostageFor(Dm &dm, double value);
-// 報值金額 := amount and 報值費 by 裝法定紙幣; posts (over the limit nothing changes).
-void DeclaredValueFee(Dm &dm, double amount);
-// 代收貨價 := amount and 代收服務費; posts.
-void CodServiceFee(Dm &dm, double amount);
-// The class column of the current posting was set to 普掛小包 or 限掛小包.
-void SmallPacketClassChange(Dm &dm, int newClass);
+// The class column of the current posting was set to 普掛小包 or 限掛小包:
+// reprices it by smallPacketClassChange and posts.
+void applySmallPacketClass(Dm &dm, int newClass);
 
 // onCalcFields of the posting datasets: 託運單編號, 資費合計, 體積重量.
 void calcPostingFields(const Dm &dm, Record &row);

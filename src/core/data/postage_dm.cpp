@@ -8,12 +8,6 @@ namespace veldrin {
 
 namespace {
 
-PostingFeeState feeState(const Dataset &ds)
-{
-    return {ds.integer(QStringLiteral("郵件種類小")), ds.integer(QStringLiteral("資費計算方式")),
-            ds.integer(QStringLiteral("運送範圍")), ds.integer(QStringLiteral("尺寸大小級"))};
-}
-
 bool hasCurrentPosting(const Dataset &ds)
 {
     return ds.isOpen() && !ds.isEmpty();
@@ -35,59 +29,7 @@ std::optional<qint64> optionalLong(const Record &row, const QString &field)
 
 } // namespace
 
-int LookUpTariff(const Dm &dm, int kind, int classOne, int classTwo, double x)
-{
-    return lookUpTariff(dm.db(), kind, classOne, classTwo, x);
-}
-
-void PostageFor(Dm &dm, double value)
-{
-    Dataset &ds = dm.cdsPostalStory;
-    if (!hasCurrentPosting(ds))
-        return;
-    const FeeResult r = postageFor(tariffsOf(dm.db()), dm.MailClassIndex, feeState(ds), value);
-    showMessage(dm.prompt(), r);
-    if (!r.apply)
-        return;
-    editRow(ds);
-    if (r.weight)
-        ds.setValue(QStringLiteral("重量"), *r.weight);
-    if (r.size)
-        ds.setValue(QStringLiteral("尺寸大小"), *r.size);
-    if (ds.isNull(QStringLiteral("資費")) || ds.number(QStringLiteral("資費")) != r.fee)
-        ds.setValue(QStringLiteral("資費"), r.fee);
-    ds.post();
-}
-
-void DeclaredValueFee(Dm &dm, double amount)
-{
-    Dataset &ds = dm.cdsPostalStory;
-    if (!hasCurrentPosting(ds))
-        return;
-    const FeeResult r = declaredValueFee(amount, ds.integer(QStringLiteral("裝法定紙幣")) == 1);
-    showMessage(dm.prompt(), r);
-    if (!r.apply)
-        return;
-    editRow(ds);
-    ds.setValue(QStringLiteral("報值金額"), amount);
-    ds.setValue(QStringLiteral("報值費"), r.fee);
-    ds.post();
-}
-
-void CodServiceFee(Dm &dm, double amount)
-{
-    Dataset &ds = dm.cdsPostalStory;
-    if (!hasCurrentPosting(ds))
-        return;
-    const FeeResult r = codServiceFee(tariffsOf(dm.db()), dm.MailClassIndex, amount);
-    showMessage(dm.prompt(), r);
-    editRow(ds);
-    ds.setValue(QStringLiteral("代收貨價"), amount);
-    ds.setValue(QStringLiteral("代收服務費"), r.fee);
-    ds.post();
-}
-
-void SmallPacketClassChange(Dm &dm, int newClass)
+void applySmallPacketClass(Dm &dm, int newClass)
 {
     Dataset &ds = dm.cdsPostalStory;
     if (!hasCurrentPosting(ds))

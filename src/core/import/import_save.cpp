@@ -61,7 +61,7 @@ QHash<QString, QVariant> newPostingDefaults(Dm &dm, int mailClassIndex)
     const bool wasFiltered = classes.isOpen() && classes.isFiltered();
     const QString oldFilter = classes.isOpen() ? classes.filter() : QString();
     if (classes.isOpen())
-        dm.ApplyFilter(classes, QStringLiteral("序號 = %1").arg(mailClassIndex));
+        classes.applyFilter(QStringLiteral("序號 = %1").arg(mailClassIndex));
     Dataset &postings = dm.cdsPostalStory;
     QHash<QString, QVariant> values;
     try {

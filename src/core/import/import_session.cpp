@@ -522,10 +522,10 @@ void ImportSession::setFilter(int index)
         rows.post();
     switch (index) {
     case 1:
-        m_dm.ApplyFilter(rows, QStringLiteral("flag = 'false'"));
+        rows.applyFilter(QStringLiteral("flag = 'false'"));
         break;
     case 2:
-        m_dm.ApplyFilter(rows, QStringLiteral("flag = 'true'"));
+        rows.applyFilter(QStringLiteral("flag = 'true'"));
         break;
     default:
         rows.setFiltered(false);

@@ -74,7 +74,7 @@ void RecipientEditor::chooseCategory(const QString &text)
     if (text == kAllCategories)
         c.setFiltered(false);
     else
-        m_dm.ApplyFilter(c, categoryFilter(text));
+        c.applyFilter(categoryFilter(text));
 }
 
 void RecipientEditor::search(const QString &text)
@@ -83,7 +83,7 @@ void RecipientEditor::search(const QString &text)
                                       QStringLiteral("電話"), QStringLiteral("手機"), QStringLiteral("地址")};
     if (m_field == Category || !m_dm.cdsCustomer.isOpen())
         return;
-    m_dm.ApplyFilter(m_dm.cdsCustomer, columns[m_field] + QStringLiteral(" like ") + Dataset::likeContains(text));
+    m_dm.cdsCustomer.applyFilter(columns[m_field] + QStringLiteral(" like ") + Dataset::likeContains(text));
 }
 
 void RecipientEditor::insertRecipient()

@@ -46,7 +46,7 @@ void PostingAddressEditor::listSubAddresses(const QString &number)
         sub.open(m_dm.db());
     if (sub.isEditing())
         sub.post();
-    m_dm.ApplyFilter(sub, QStringLiteral("父客戶編號 = ") + Dataset::quote(number));
+    sub.applyFilter(QStringLiteral("父客戶編號 = ") + Dataset::quote(number));
 }
 
 bool PostingAddressEditor::chooseSubAddress(const std::function<bool()> &choose, const AddressLookupFn &lookup)

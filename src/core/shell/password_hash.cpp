@@ -1,12 +1,13 @@
 #include "password_hash.h"
 
+#include "core/common/digest.h"
+
 #include <QByteArray>
 #include <QStringList>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <stdexcept>
 
@@ -31,14 +32,6 @@ QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iteration
                           reinterpret_cast<unsigned char *>(out.data()))
         != 1)
         throw std::runtime_error("PBKDF2 failed");
-    return out;
-}
-
-QByteArray sha256(const QByteArray &data)
-{
-    QByteArray out(SHA256_DIGEST_LENGTH, '\0');
-    SHA256(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
-           reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 

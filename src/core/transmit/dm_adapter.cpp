@@ -75,12 +75,7 @@ MailOutInputs mailOutInputs(Dm &dm)
     in.batchFunction = dm.cdsdefaultSet.isOpen() && !dm.cdsdefaultSet.isEmpty()
         && dm.cdsdefaultSet.boolean(QStringLiteral("啟動託運總表批次功能"));
     in.twentyDigit = dm.TwentyDigitNumbers;
-    in.askBatch = [&dm]() -> std::optional<int> {
-        int v = -1;
-        if (dm.AskBatchNumber(v))
-            return v;
-        return std::nullopt;
-    };
+    in.askBatch = [&dm] { return dm.batchNumber(); };
     in.sender = currentSender(dm);
     return in;
 }

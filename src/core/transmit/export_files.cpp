@@ -2,6 +2,7 @@
 
 #include "core/common/output_file.h"
 #include "core/common/prompt.h"
+#include "core/data/batch_number.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,22 +62,6 @@ QByteArray l058Content(const QStringList &numbers)
     for (const QString &n : numbers)
         out += n.toUtf8() + "\r\n";
     return out;
-}
-
-std::optional<int> askBatchNumber(Prompt &prompt)
-{
-    const auto answer = prompt.input(QStringLiteral("託運總表批號（僅篩選用）"),
-                                     QStringLiteral("【請輸入託運總表批號】只用來篩選當日交寄資料，不是郵局批號--->"),
-                                     QStringLiteral("0"));
-    if (!answer)
-        return std::nullopt;
-    bool ok = false;
-    const int v = answer->trimmed().toInt(&ok);
-    if (!ok || v < 0) {
-        prompt.error(QStringLiteral("託運總表批號必須是 0 或正整數：") + *answer);
-        return std::nullopt;
-    }
-    return v;
 }
 
 namespace {
@@ -155,7 +140,7 @@ struct ProgressGuard {
 };
 } // namespace
 
-ExportOutcome ExportL021(ExportContext &ctx)
+ExportOutcome writeL021(ExportContext &ctx)
 {
     ExportOutcome out;
     const Selection sel = select(ctx);
@@ -227,7 +212,7 @@ ExportOutcome ExportL021(ExportContext &ctx)
     return out;
 }
 
-ExportOutcome ExportL058(ExportContext &ctx)
+ExportOutcome writeL058(ExportContext &ctx)
 {
     ExportOutcome out;
     const Selection sel = select(ctx);

@@ -36,10 +36,8 @@ QByteArray l021Line(int n, const QString &number);
 QByteArray l058Content(const QStringList &numbers);
 
 // The batch question of the data module: nullopt when cancelled or refused.
+// Without one, askBatchNumber asks through the prompt.
 using BatchQuestion = std::function<std::optional<int>()>;
-// The question itself, through the prompt (input "0" by default; a negative
-// or unreadable answer is refused with an error box).
-std::optional<int> askBatchNumber(Prompt &prompt);
 
 struct ExportContext {
     Prompt &prompt;
@@ -63,9 +61,9 @@ struct ExportOutcome {
 // Writes the L021 files, asking for each file's place. A cancelled save
 // dialog skips that file (and asks whether to go on when more follow);
 // nothing is ever written to the process's current folder.
-ExportOutcome ExportL021(ExportContext &ctx);
+ExportOutcome writeL021(ExportContext &ctx);
 // Writes the one L058 file; a cancelled save dialog writes nothing.
-ExportOutcome ExportL058(ExportContext &ctx);
+ExportOutcome writeL058(ExportContext &ctx);
 
 // What the clerk is told once files were written: which, where, how many
 // numbers; empty when nothing was written.

@@ -339,14 +339,6 @@ QByteArray SignatureKey(const QString &clientSecret, const QString &txnNo)
     return withoutHyphens(clientSecret) + txnNo.toUtf8();
 }
 
-QByteArray Sha256(const QByteArray &data)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(data.constData(), size_t(data.size()), md, &len, EVP_sha256(), nullptr);
-    return QByteArray(reinterpret_cast<const char *>(md), int(len));
-}
-
 QByteArray HmacSha256(const QByteArray &key, const QByteArray &message)
 {
     unsigned char md[EVP_MAX_MD_SIZE];

@@ -118,8 +118,7 @@ QString NewTxnNo();
 // Local time as yyyyMMddHHmmss.
 QString TxnDatetimeText(const QDateTime &t);
 
-// Primitives, shared with the self-test so that it exercises the signer's code.
-QByteArray Sha256(const QByteArray &data);
+// The primitive, shared with the self-test so that it exercises the signer's code.
 QByteArray HmacSha256(const QByteArray &key, const QByteArray &message);
 
 // Headers as "Name=Value" texts, split at the first "=" by the transport.

@@ -2,6 +2,7 @@
 
 #include "secret_store.h"
 
+#include "core/common/digest.h"
 #include "core/common/resources.h"
 #include "core/common/secret_memory.h"
 #include "core/common/ini_file.h"
@@ -251,9 +252,9 @@ SelfTestReport RunSignatureSelfTest(const std::optional<SelfTestExample> &exampl
         r.allPassed = r.allPassed && ok;
     };
 
-    line(Sha256("abc").toHex() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+    line(sha256("abc").toHex() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
          QStringLiteral("SHA-256(\"abc\")"));
-    line(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").toHex()
+    line(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").toHex()
              == "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
          QStringLiteral("SHA-256 雙區塊向量"));
     line(HmacSha256("Jefe", "what do ya want for nothing?").toHex()

@@ -2,6 +2,7 @@
 
 #include "core/common/prompt.h"
 #include "core/common/ini_file.h"
+#include "core/data/batch_number.h"
 #include "curl_tls.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ ExportOutcome MailOutSession::runL021()
     exportedFiles.clear();
     ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
                       m_in.batchFunction, m_in.askBatch, initialDir};
-    ExportOutcome out = ExportL021(ctx);
+    ExportOutcome out = writeL021(ctx);
     exportedFiles = out.written;
     return out;
 }
@@ -162,7 +163,7 @@ void MailOutSession::exportL058()
 {
     ExportContext ctx{*m_in.prompt, m_in.postings, m_in.postingDate, m_in.mailClassIndex,
                       m_in.batchFunction, m_in.askBatch, initialDir};
-    const ExportOutcome out = ExportL058(ctx);
+    const ExportOutcome out = writeL058(ctx);
     if (const QString done = exportConfirmation(QStringLiteral("L058"), out); !done.isEmpty())
         m_in.prompt->info(done);
 }

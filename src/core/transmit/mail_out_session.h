@@ -41,7 +41,7 @@ struct MailOutInputs {
     int mailClassIndex = 0;
     bool batchFunction = false;         // 啟動託運總表批次功能
     bool twentyDigit = false;           // 啟動二十碼郵件編號 (EZPost takes only 20-digit numbers)
-    BatchQuestion askBatch;             // the data module's AskBatchNumber
+    BatchQuestion askBatch;             // the data module's batchNumber
     SenderInfo sender;                  // current sender (contract number, subject)
     QString smtpCaFile;                 // extra CA for the mail server (empty: system only)
 };

@@ -31,7 +31,7 @@ struct FeePanelView {
     bool codSizeGroup = false;
     QString codWeightLabel; // "重量(公克)：" or "重量(公斤)："
     // letters and small packets
-    bool letterFeeGroup = false;    // GroupBox21: small packets only
+    bool letterFeeGroup = false;    // smallPacketFeeGroup: small packets only
     bool letterWeightGroup = false; // GroupBox信函重量計費
     bool conveniencePack = false;   // 便利包種類
 };

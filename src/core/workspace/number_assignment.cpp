@@ -277,7 +277,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
         // Shows the pool drawn from. Without a usable pool the first draw
         // creates one, inside its transaction, so that two programs starting
         // at once do not both create a pool.
-        SelectPool(m_dm, m_dm.MailClassCode);
+        filterUsablePools(m_dm, m_dm.MailClassCode);
     }
 
     QVariantList todo;
@@ -394,7 +394,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
     }
     if (pools.isOpen() && !pools.isEditing() && !pools.hasPendingChanges()) {
         pools.refresh();
-        SelectPool(m_dm, code);
+        filterUsablePools(m_dm, code);
     }
     m_dm.SaveChanges(pools);
 

@@ -216,7 +216,7 @@ bool PostingFields::enter(const QString &name, const QString &text)
         // A small packet set by its class is priced as the class column prices it.
         if (field == kClass && !p.isNull(kClass)
             && (p.integer(kClass) == RegisteredPacket || p.integer(kClass) == PromptPacket))
-            SmallPacketClassChange(m_dm, p.integer(kClass));
+            applySmallPacketClass(m_dm, p.integer(kClass));
         return true;
     }
     QVariant value;

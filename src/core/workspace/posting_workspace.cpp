@@ -63,7 +63,7 @@ void PostingWorkspace::activate()
         senders.locate(QStringLiteral("使用單位編號"), {m_dm.CurrentSenderNo()});
     }
     if (m_dm.cdsPostalClass.isOpen())
-        m_dm.ApplyFilter(m_dm.cdsPostalClass, QStringLiteral("序號 = %1").arg(m_dm.MailClassIndex));
+        m_dm.cdsPostalClass.applyFilter(QStringLiteral("序號 = %1").arg(m_dm.MailClassIndex));
     if (!m_dm.cdsPostalStory.isOpen())
         reload();
 }
@@ -376,12 +376,12 @@ void PostingWorkspace::historyCategory(const QString &text)
     if (text == QStringLiteral("全部"))
         ds.setFiltered(false);
     else if (!text.isEmpty())
-        m_dm.ApplyFilter(ds, categoryFilter(m_dm, text));
+        ds.applyFilter(categoryFilter(m_dm, text));
 }
 
 void PostingWorkspace::historyName(const QString &text)
 {
-    m_dm.ApplyFilter(m_dm.cdsCustomer, QStringLiteral("客戶名稱 like ") + Dataset::likeContains(text));
+    m_dm.cdsCustomer.applyFilter(QStringLiteral("客戶名稱 like ") + Dataset::likeContains(text));
 }
 
 void PostingWorkspace::loadHistory()

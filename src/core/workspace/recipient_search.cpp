@@ -53,7 +53,7 @@ void RecipientSearch::search(const QString &text)
     if (m_field == Category)
         return;
     reread(ds);
-    m_dm.ApplyFilter(ds, columns[m_field] + QStringLiteral(" like ") + Dataset::likeContains(text));
+    ds.applyFilter(columns[m_field] + QStringLiteral(" like ") + Dataset::likeContains(text));
 }
 
 void RecipientSearch::chooseCategory(const QString &text)
@@ -69,7 +69,7 @@ void RecipientSearch::chooseCategory(const QString &text)
     const Dataset &classes = m_dm.cdsCustomerClass;
     if (!classes.isOpen() || classes.find(QStringLiteral("客戶類別"), {text}) < 0)
         return; // no such category: the filter stays as it was
-    m_dm.ApplyFilter(ds, categoryFilter(m_dm, text));
+    ds.applyFilter(categoryFilter(m_dm, text));
 }
 
 bool RecipientSearch::confirmSelectAll()

@@ -28,7 +28,7 @@ PrintModule::PrintModule(Dm &dm)
     : m_dm(dm), m_dp(dm.prompt()), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_source(dm),
       m_self(std::make_shared<PrintModule *>(this))
 {
-    openLayouts();
+    connectLayouts();
     // Backup, restore and a new database path close dp's connections with
     // the data module's and open them again on the (new) folder.
     const std::weak_ptr<PrintModule *> self = m_self;
@@ -38,7 +38,7 @@ PrintModule::PrintModule(Dm &dm)
                              },
                              [self](const QString &) {
                                  if (const auto p = self.lock())
-                                     (*p)->openLayouts();
+                                     (*p)->connectLayouts();
                              }});
     m_dp.NewPostalEMSType = config::NewPostalEMSType.read(dm.MainConfig);
     // Postings without a mail number are numbered as 配號 numbers them.
@@ -54,7 +54,7 @@ PrintModule::~PrintModule()
     m_dp.setOutput(nullptr);
 }
 
-void PrintModule::openLayouts()
+void PrintModule::connectLayouts()
 {
     try {
         // Its own connection to the main database, wherever that is (a file or a server).

@@ -75,7 +75,7 @@ private:
     print::DmPrintSource m_source;
     // Shared with the data module's folder hooks, which outlive this module.
     std::shared_ptr<PrintModule *> m_self;
-    void openLayouts();
+    void connectLayouts();
 };
 
 } // namespace veldrin::gui

@@ -415,9 +415,9 @@ QWidget *EditPanels::buildExpress()
     auto *lg = new QGridLayout(legal);
     lg->setContentsMargins(0, 0, 0, 0);
     lg->addWidget(new QLabel(QStringLiteral("報值金額：")), 0, 0);
-    lg->addWidget(typedEdit(QStringLiteral("DBEdit42"), TypedFee::DeclaredValue),
+    lg->addWidget(typedEdit(QStringLiteral("expressDeclaredValue"), TypedFee::DeclaredValue),
                   0, 1);
-    lg->addWidget(radioGroup(QStringLiteral("DBRadioGroup1"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
+    lg->addWidget(radioGroup(QStringLiteral("expressLegalTender"), QString(), QStringLiteral("裝法定紙幣"), legalTenderNames(),
                              [this](int v) { m_fees.legalTenderChosen(v); }, 2),
                   1, 0, 1, 2);
     g->addWidget(legal, 1, 0, 1, 2);
@@ -445,13 +445,13 @@ QWidget *EditPanels::buildCod()
     auto *weight = new QGroupBox(QStringLiteral("重量計費"));
     remember(QStringLiteral("GroupBox_代收重量計費"), weight);
     auto *wf = new QHBoxLayout(weight);
-    wf->addWidget(label(QStringLiteral("Label100"), QStringLiteral("重量(公克)：")));
-    wf->addWidget(typedEdit(QStringLiteral("DBEdit63"), TypedFee::Weight));
+    wf->addWidget(label(QStringLiteral("codWeightLabel"), QStringLiteral("重量(公克)：")));
+    wf->addWidget(typedEdit(QStringLiteral("codWeight"), TypedFee::Weight));
     auto *size = new QGroupBox(QStringLiteral("尺寸計費"));
     remember(QStringLiteral("GroupBox_代收尺寸計費"), size);
     auto *sf = new QHBoxLayout(size);
     sf->addWidget(new QLabel(QStringLiteral("尺寸(公分)：")));
-    sf->addWidget(typedEdit(QStringLiteral("DBEdit4"), TypedFee::Size));
+    sf->addWidget(typedEdit(QStringLiteral("codSize"), TypedFee::Size));
     g->addWidget(weight, 0, 0, 1, 2);
     g->addWidget(size, 1, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("代收金額：")), 2, 0);
@@ -484,7 +484,7 @@ QWidget *EditPanels::buildLetter()
                                           " border: 2px solid #1a4d8f; border-radius: 6px; padding: 8px; }"));
 
     auto *group = new QGroupBox(QStringLiteral("小包資費"));
-    remember(QStringLiteral("GroupBox21"), group);
+    remember(QStringLiteral("smallPacketFeeGroup"), group);
     auto *gv = new QVBoxLayout(group);
     gv->addWidget(radioGroup(QStringLiteral("DBRadioGroup信函計費"), QStringLiteral("計費方式"), QStringLiteral("資費計算方式"),
                              postageMethodNames(RegisteredPacket), [this](int m) { m_fees.letterMethodChosen(m); }, 2));
@@ -523,8 +523,8 @@ QWidget *EditPanels::buildInternational()
     auto *kinds = new QGroupBox(QStringLiteral("內裝物品種類"));
     remember(QStringLiteral("GroupBox內裝物品種類"), kinds);
     auto *kh = new QHBoxLayout(kinds);
-    static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
-                                          "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
+    static const char *const boxNames[] = {"kindDocuments", "kindGift", "kindSample",
+                                          "kindMerchandise", "kindOther", "kindReturned"};
     static const QString fields[] = {QStringLiteral("文件"), QStringLiteral("禮品"), QStringLiteral("貨樣"),
                                      QStringLiteral("商品"), QStringLiteral("其他"), QStringLiteral("退貨")};
     for (int i = 0; i < 6; ++i) {
@@ -540,16 +540,16 @@ QWidget *EditPanels::buildInternational()
     auto *ch = new QHBoxLayout(country);
     ch->setContentsMargins(0, 0, 0, 0);
     ch->addWidget(new QLabel(QStringLiteral("國名：")));
-    ch->addWidget(lineEdit(QStringLiteral("DBEdit114"), QStringLiteral("國名"), 16), 1);
+    ch->addWidget(lineEdit(QStringLiteral("country"), QStringLiteral("國名"), 16), 1);
 
     auto *remark = new QWidget;
     auto *rh = new QHBoxLayout(remark);
     rh->setContentsMargins(0, 0, 0, 0);
     rh->addWidget(new QLabel(QStringLiteral("備註：")));
-    rh->addWidget(lineEdit(QStringLiteral("DBEdit98"), QStringLiteral("備註"), 30), 1);
+    rh->addWidget(lineEdit(QStringLiteral("internationalRemark"), QStringLiteral("備註"), 30), 1);
 
     m_contentGrid = new GridView;
-    remember(QStringLiteral("DBGridEh11"), m_contentGrid);
+    remember(QStringLiteral("contentsGrid"), m_contentGrid);
     m_contentModel = new DatasetModel(&m_dm.cdsContent, this);
     m_contentModel->setColumns({{QStringLiteral("名稱"), QStringLiteral("名稱"), 20},
                                 {QStringLiteral("數量"), QStringLiteral("數量"), 6},
@@ -648,15 +648,15 @@ QWidget *EditPanels::buildInternational()
     dg->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit高"), QStringLiteral("高"), 5)), 0, 5);
     dg->addWidget(new QLabel(QStringLiteral("長×寬×高(公分)÷6000=體積重量(公斤)")), 1, 0, 1, 6);
     dg->addWidget(new QLabel(QStringLiteral("體積重量(公斤)")), 2, 0, 1, 3);
-    dg->addWidget(rightAligned(shownEdit(QStringLiteral("DBEdit6"), QStringLiteral("體積重量"), 8)), 2, 3, 1, 3);
+    dg->addWidget(rightAligned(shownEdit(QStringLiteral("volumetricWeight"), QStringLiteral("體積重量"), 8)), 2, 3, 1, 3);
 
     auto *insured = new QWidget;
     auto *ig = new QHBoxLayout(insured);
     ig->setContentsMargins(0, 0, 0, 0);
-    ig->addWidget(label(QStringLiteral("Label158"), QStringLiteral("保價金額")));
-    ig->addWidget(rightAligned(lineEdit(QStringLiteral("DBEdit106"), QStringLiteral("保價金額"), 8)));
+    ig->addWidget(label(QStringLiteral("insuredValueLabel"), QStringLiteral("保價金額")));
+    ig->addWidget(rightAligned(lineEdit(QStringLiteral("insuredValue"), QStringLiteral("保價金額"), 8)));
     auto *insuredFlag = new QCheckBox(QStringLiteral("是否保價"));
-    remember(QStringLiteral("DBCheckBox6"), insuredFlag);
+    remember(QStringLiteral("insuredFlag"), insuredFlag);
     m_binder->bindCheck(insuredFlag, QStringLiteral("是否保價"));
     ig->addWidget(insuredFlag);
     ig->addStretch(1);
@@ -668,7 +668,7 @@ QWidget *EditPanels::buildInternational()
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
-    top->addWidget(column({picture, radioGroup(QStringLiteral("DBRadioGroup26"), QStringLiteral("運送方式"),
+    top->addWidget(column({picture, radioGroup(QStringLiteral("transportKind"), QStringLiteral("運送方式"),
                                                QStringLiteral("郵件種類小"),
                                                {QStringLiteral("航空"), QStringLiteral("水陸"), QStringLiteral("陸空")}, {}, 1)}),
                    2);
@@ -732,7 +732,7 @@ void EditPanels::showPanel(EditPanel panel, int k, bool crossStraitNewForm)
 void EditPanels::setUpInternational()
 {
     const InternationalPanelView v = internationalPanelView(m_classIndex, m_crossStraitNewForm);
-    auto *transport = qobject_cast<QGroupBox *>(control(QStringLiteral("DBRadioGroup26")));
+    auto *transport = qobject_cast<QGroupBox *>(control(QStringLiteral("transportKind")));
     if (transport) {
         transport->setVisible(!v.transport.isEmpty());
         const auto buttons = transport->findChildren<QRadioButton *>();
@@ -742,8 +742,8 @@ void EditPanels::setUpInternational()
                 buttons[i]->setText(v.transport[i]);
         }
     }
-    static const char *const boxNames[] = {"DBCheckBox1", "DBCheckBox2", "DBCheckBox3",
-                                          "DBCheckBox4", "DBCheckBox5", "DBCheckBox7"};
+    static const char *const boxNames[] = {"kindDocuments", "kindGift", "kindSample",
+                                          "kindMerchandise", "kindOther", "kindReturned"};
     bool anyKind = false;
     for (int i = 0; i < 6; ++i)
         if (auto *c = qobject_cast<QCheckBox *>(control(QString::fromLatin1(boxNames[i])))) {
@@ -755,10 +755,10 @@ void EditPanels::setUpInternational()
     if (QWidget *kinds = control(QStringLiteral("GroupBox內裝物品種類")))
         kinds->setVisible(anyKind);
     setCountryEditVisible(v.countryEdit && m_countryVisible);
-    for (const char *name : {"Label158", "DBEdit106", "DBCheckBox6"})
+    for (const char *name : {"insuredValueLabel", "insuredValue", "insuredFlag"})
         if (QWidget *w = control(QString::fromLatin1(name)))
             w->setVisible(v.insuredValue);
-    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("Label158"))))
+    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("insuredValueLabel"))))
         l->setText(v.insuredLabel);
     auto cols = m_contentModel->columns();
     if (cols.size() > 4 && cols[4].title != v.originTitle) {
@@ -789,9 +789,9 @@ void EditPanels::applyView()
         show(n, v.expressDeclared);
     show("GroupBox_代收重量計費", v.codWeightGroup);
     show("GroupBox_代收尺寸計費", v.codSizeGroup);
-    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("Label100"))))
+    if (auto *l = qobject_cast<QLabel *>(control(QStringLiteral("codWeightLabel"))))
         l->setText(v.codWeightLabel);
-    show("GroupBox21", v.letterFeeGroup);
+    show("smallPacketFeeGroup", v.letterFeeGroup);
     show("GroupBox信函重量計費", v.letterWeightGroup);
     show("DBRadioGroup便利包種類", v.conveniencePack);
 }

@@ -85,7 +85,7 @@ TChillForm::TChillForm(Dm &dm, QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(buildHeader());
     m_pages = new QTabWidget;
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setObjectName(QStringLiteral("pages"));
     const QStringList captions = pageCaptions();
     m_pages->addTab(buildTodayPage(), captions[0]);
     m_pages->addTab(buildEditPage(), captions[1]);
@@ -220,7 +220,7 @@ QWidget *TChillForm::buildHeader()
     // one row in every class (the cross-strait switch of 兩岸速遞 sits
     // beside the page tabs, where its showing moves nothing).
     auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("headerPanel"));
     auto *rows = new QVBoxLayout(panel);
     rows->setContentsMargins(2, 2, 2, 2);
     rows->setSpacing(2);
@@ -228,29 +228,29 @@ QWidget *TChillForm::buildHeader()
     rows->addLayout(h);
 
     m_senderNo = new QLineEdit;
-    m_senderNo->setObjectName(QStringLiteral("DBEdit15"));
+    m_senderNo->setObjectName(QStringLiteral("senderNumber"));
     m_senderNo->setReadOnly(true);
     m_senderNo->setFocusPolicy(Qt::ClickFocus);
     m_senderNo->setFixedWidth(charWidth(this, 7));
     m_sender = new QComboBox;
-    m_sender->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    m_sender->setObjectName(QStringLiteral("senderBox"));
     m_sender->setMaxVisibleItems(50);
     m_sender->setMinimumWidth(charWidth(this, 20));
     m_sender->setMaximumWidth(charWidth(this, 32));
     m_date = new OneStopDateEdit;
-    m_date->setObjectName(QStringLiteral("DateTimePicker1"));
+    m_date->setObjectName(QStringLiteral("postingDate"));
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_sort = new QComboBox;
-    m_sort->setObjectName(QStringLiteral("ComboBox1"));
+    m_sort->setObjectName(QStringLiteral("sortOrderBox"));
     m_sort->addItems(PostingWorkspace::sortOrderNames());
     m_classBox = new QComboBox;
-    m_classBox->setObjectName(QStringLiteral("ComboBox4"));
+    m_classBox->setObjectName(QStringLiteral("mailClassBox"));
     m_classBox->setEditable(false);
     m_classBox->setMinimumWidth(charWidth(this, 14));
     m_classBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_crossStrait = new QCheckBox(QStringLiteral("套用兩岸速遞新版託運單(有保價區塊)"));
-    m_crossStrait->setObjectName(QStringLiteral("CheckBox1"));
+    m_crossStrait->setObjectName(QStringLiteral("crossStraitNewForm"));
     m_crossStrait->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_crossStrait->setStyleSheet(QStringLiteral("QCheckBox { color: red; }"));
     m_crossStrait->setChecked(true);
@@ -313,7 +313,7 @@ QWidget *TChillForm::buildNavigator()
 {
     // Plain buttons in a row: a tool bar would fold them away when short of room.
     auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("DBNavigator1"));
+    bar->setObjectName(QStringLiteral("navigator"));
     auto *bh = new QHBoxLayout(bar);
     bh->setContentsMargins(0, 0, 0, 0);
     bh->setSpacing(1);
@@ -355,7 +355,7 @@ QWidget *TChillForm::buildNavigator()
             b->setIcon(item.icon);
         b->setToolTip(item.hint);
         b->setAccessibleName(item.hint);
-        b->setObjectName(QStringLiteral("DBNavigator1_") + item.hint);
+        b->setObjectName(QStringLiteral("navigator_") + item.hint);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (!item.key.isEmpty())
             giveKey(b, item.key);
@@ -403,11 +403,11 @@ QWidget *TChillForm::buildEditPage()
     tools->addWidget(m_print->printButton(0));
     tools->addWidget(m_print->printButton(1));
     QToolButton *exportButton = toolButton(QStringLiteral("匯出"), QStringLiteral("本日交寄資料匯出至 Excel 活頁簿"));
-    exportButton->setObjectName(QStringLiteral("BitBtn16"));
+    exportButton->setObjectName(QStringLiteral("exportButton"));
     connect(exportButton, &QToolButton::clicked, this, [this] { runExport(); });
     tools->addWidget(exportButton);
     QToolButton *importButton = toolButton(QStringLiteral("匯入"), QStringLiteral("匯入訂單檔 (CSV、Excel) 為本日交寄資料"));
-    importButton->setObjectName(QStringLiteral("BitBtn21"));
+    importButton->setObjectName(QStringLiteral("importButton"));
     connect(importButton, &QToolButton::clicked, this, [this] {
         if (!showWorkspaceImport(m_dm, this))
             return;
@@ -416,7 +416,7 @@ QWidget *TChillForm::buildEditPage()
     });
     tools->addWidget(importButton);
     QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
-    track->setObjectName(QStringLiteral("BitBtn11"));
+    track->setObjectName(QStringLiteral("editTrackingButton"));
     connect(track, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tools->addWidget(track);
     tools->addStretch(1);

@@ -49,21 +49,21 @@ using namespace workspace_widgets;
 QWidget *TChillForm::buildHistoryPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet3"));
+    page->setObjectName(QStringLiteral("historyPage"));
     auto *split = new QSplitter(Qt::Horizontal);
     auto *left = new QWidget;
     auto *form = new QFormLayout;
     m_historyCategory = new QComboBox;
-    m_historyCategory->setObjectName(QStringLiteral("ComboBox3"));
+    m_historyCategory->setObjectName(QStringLiteral("historyCategory"));
     m_historyName = new QLineEdit;
-    m_historyName->setObjectName(QStringLiteral("Edit3"));
+    m_historyName->setObjectName(QStringLiteral("historyName"));
     form->addRow(QStringLiteral("客戶類別過濾器"), m_historyCategory);
     form->addRow(QStringLiteral("名稱查詢"), m_historyName);
     auto *lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->addLayout(form);
     m_historyRecipients = gridView();
-    m_historyRecipients->setObjectName(QStringLiteral("DBGridEh9"));
+    m_historyRecipients->setObjectName(QStringLiteral("historyRecipientGrid"));
     m_historyRecipients->setSelectionMode(QAbstractItemView::SingleSelection);
     m_historyRecipientModel = new DatasetModel(&m_dm.cdsCustomer, this);
     m_historyRecipientModel->setColumns({{QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 8},
@@ -77,7 +77,7 @@ QWidget *TChillForm::buildHistoryPage()
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
     m_history = gridView();
-    m_history->setObjectName(QStringLiteral("DBGridEh2"));
+    m_history->setObjectName(QStringLiteral("historyGrid"));
     m_historyModel = new DatasetModel(&m_dm.cdsPostalStory1, this);
     m_historyModel->setColumns({{QStringLiteral("交寄日期"), QStringLiteral("交寄日期"), 10},
                                 {QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 8},
@@ -96,7 +96,7 @@ QWidget *TChillForm::buildHistoryPage()
     rv->addWidget(m_history, 1);
     auto *bh = new QHBoxLayout;
     QToolButton *track = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
-    track->setObjectName(QStringLiteral("BitBtn8"));
+    track->setObjectName(QStringLiteral("historyTrackingButton"));
     connect(track, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory1); });
     bh->addWidget(track);
     bh->addStretch(1);
@@ -119,20 +119,20 @@ QWidget *TChillForm::buildHistoryPage()
 QWidget *TChillForm::buildZipGeneratorPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet4"));
+    page->setObjectName(QStringLiteral("zipGeneratorPage"));
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *bh = new QHBoxLayout;
     m_zipOne = toolButton(QStringLiteral("查詢本行"));
-    m_zipOne->setObjectName(QStringLiteral("BitBtn19"));
+    m_zipOne->setObjectName(QStringLiteral("zipCurrentRowButton"));
     m_zipAll = toolButton(QStringLiteral("整批查詢"));
-    m_zipAll->setObjectName(QStringLiteral("BitBtn20"));
+    m_zipAll->setObjectName(QStringLiteral("zipAllRowsButton"));
     bh->addWidget(m_zipOne);
     bh->addWidget(m_zipAll);
     bh->addStretch(1);
     v->addLayout(bh);
     m_zipGrid = gridView();
-    m_zipGrid->setObjectName(QStringLiteral("DBGridEh10"));
+    m_zipGrid->setObjectName(QStringLiteral("zipGeneratorGrid"));
     m_zipModel = new DatasetModel(&m_dm.cdsPostalStory, this);
     m_zipModel->setColumns({{QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 14},
                             {QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), 8},
@@ -152,18 +152,18 @@ QWidget *TChillForm::buildZipGeneratorPage()
 QWidget *TChillForm::buildZipQueryPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet5"));
+    page->setObjectName(QStringLiteral("zipQueryPage"));
     auto *v = new QVBoxLayout(page);
     auto *form = new QFormLayout;
     m_queryZip = new QLineEdit;
-    m_queryZip->setObjectName(QStringLiteral("Edit5"));
+    m_queryZip->setObjectName(QStringLiteral("zipQueryCode"));
     m_queryZip->setReadOnly(true);
     m_queryZip->setMaximumWidth(charWidth(this, 10));
     m_queryAddress = new QLineEdit;
-    m_queryAddress->setObjectName(QStringLiteral("Edit6"));
+    m_queryAddress->setObjectName(QStringLiteral("zipQueryAddress"));
     m_queryAddress->setMinimumWidth(charWidth(this, 50));
     m_queryButton = toolButton(QStringLiteral("查詢"));
-    m_queryButton->setObjectName(QStringLiteral("Button4"));
+    m_queryButton->setObjectName(QStringLiteral("zipQueryButton"));
     auto *row = new QHBoxLayout;
     row->addWidget(m_queryAddress, 1);
     row->addWidget(m_queryButton);
@@ -179,7 +179,7 @@ QWidget *TChillForm::buildZipQueryPage()
     // The delivery-scope rows of the code found.
     m_rall = new Dataset(QStringLiteral("cdsRall1"), this);
     m_rallGrid = gridView();
-    m_rallGrid->setObjectName(QStringLiteral("DBGridEh3"));
+    m_rallGrid->setObjectName(QStringLiteral("zipQueryScopeGrid"));
     auto *rallModel = new DatasetModel(m_rall, this);
     rallModel->setColumns({{QStringLiteral("ZIPCODE"), QStringLiteral("郵遞區號"), 8},
                            {QStringLiteral("CITY"), QStringLiteral("縣市"), 8},
@@ -215,13 +215,13 @@ QWidget *TChillForm::buildZipQueryPage()
 QWidget *TChillForm::buildAllPostingsPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet6"));
+    page->setObjectName(QStringLiteral("allPostingsPage"));
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     auto *bh = new QHBoxLayout;
     Dataset &ds = m_dm.cdsPostalStory;
     auto *nav = new QWidget;
-    nav->setObjectName(QStringLiteral("DBNavigator5"));
+    nav->setObjectName(QStringLiteral("allPostingsNavigator"));
     auto *nh = new QHBoxLayout(nav);
     nh->setContentsMargins(0, 0, 0, 0);
     const QList<std::pair<QString, std::function<void()>>> moves = {
@@ -273,7 +273,7 @@ QWidget *TChillForm::buildAllPostingsPage()
     v->addLayout(bh);
 
     m_allGrid = gridView();
-    m_allGrid->setObjectName(QStringLiteral("DBGridEh4"));
+    m_allGrid->setObjectName(QStringLiteral("allPostingsGrid"));
     m_allModel = new DatasetModel(&m_dm.cdsPostalStory, this);
     // What a clerk checks before keeping postings as recipients, names first.
     const QList<std::pair<QString, int>> columns = {

@@ -64,16 +64,16 @@ QWidget *TChillForm::buildTodayPage()
     m_searchField->setObjectName(QStringLiteral("ComboBox查詢欄位"));
     m_searchField->addItems(RecipientSearch::fieldNames());
     m_searchText = new QLineEdit;
-    m_searchText->setObjectName(QStringLiteral("Edit2"));
+    m_searchText->setObjectName(QStringLiteral("recipientSearchText"));
     m_searchText->setPlaceholderText(QStringLiteral("查詢文字"));
     m_searchCategory = new QComboBox;
-    m_searchCategory->setObjectName(QStringLiteral("ComboBox2"));
+    m_searchCategory->setObjectName(QStringLiteral("recipientSearchCategory"));
     m_searchInput = new QStackedWidget;
     m_searchInput->addWidget(m_searchText);
     m_searchInput->addWidget(m_searchCategory);
     m_searchInput->setFixedHeight(m_searchText->sizeHint().height());
     QToolButton *find = toolButton(QStringLiteral("查詢"), QStringLiteral("查詢收件人"));
-    find->setObjectName(QStringLiteral("ImgBtn2"));
+    find->setObjectName(QStringLiteral("recipientSearchButton"));
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(m_searchField);
     searchRow->addWidget(m_searchInput, 1);
@@ -81,7 +81,7 @@ QWidget *TChillForm::buildTodayPage()
     lv->addLayout(searchRow);
 
     m_recipients = gridView();
-    m_recipients->setObjectName(QStringLiteral("DBGridEh8"));
+    m_recipients->setObjectName(QStringLiteral("recipientGrid"));
     m_recipientModel = new DatasetModel(&m_dm.cdsCustomer, this);
     m_recipientModel->setColumns({{QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 8},
                                   {QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 16}});
@@ -143,7 +143,7 @@ QWidget *TChillForm::buildTodayPage()
         bv->addWidget(b);
     }
     QToolButton *tracking = toolButton(QStringLiteral("查詢郵件"), QStringLiteral("複製託運單編號並開啟郵件查詢網頁"));
-    tracking->setObjectName(QStringLiteral("ImgBtn1"));
+    tracking->setObjectName(QStringLiteral("todayTrackingButton"));
     connect(tracking, &QToolButton::clicked, this, [this] { runTracking(m_dm.cdsPostalStory); });
     tracking->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(tracking);
@@ -152,7 +152,7 @@ QWidget *TChillForm::buildTodayPage()
     bv->addSpacing(12);
     QToolButton *receipts = toolButton(QString());
     receipts->setDefaultAction(m_print->receiptsAction());
-    receipts->setObjectName(QStringLiteral("BitBtn7"));
+    receipts->setObjectName(QStringLiteral("receiptsButton"));
     receipts->setMinimumWidth(std::max(charWidth(this, 9), receipts->sizeHint().width()));
     for (int tag : {0, 1}) {
         QToolButton *b = m_print->printButton(tag);
@@ -163,7 +163,7 @@ QWidget *TChillForm::buildTodayPage()
     bv->addWidget(receipts);
     QToolButton *postage = toolButton(QString());
     postage->setDefaultAction(m_print->postageAction());
-    postage->setObjectName(QStringLiteral("Button2"));
+    postage->setObjectName(QStringLiteral("postageSummaryButton"));
     postage->setMinimumWidth(charWidth(this, 9));
     bv->addWidget(postage);
     bv->addStretch(1);
@@ -173,10 +173,10 @@ QWidget *TChillForm::buildTodayPage()
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar;
-    bar->setObjectName(QStringLiteral("Panel4"));
+    bar->setObjectName(QStringLiteral("commandBar"));
     m_weightLabel = new QLabel(QStringLiteral("重量(公斤)："));
     m_weight = new QLineEdit;
-    m_weight->setObjectName(QStringLiteral("DBEdit26"));
+    m_weight->setObjectName(QStringLiteral("letterWeight"));
     m_weight->setToolTip(QStringLiteral("輸入函件重量，連動計算函件郵資。"));
     m_weight->setAlignment(Qt::AlignRight);
     m_weight->setFixedWidth(charWidth(this, 9));
@@ -199,7 +199,7 @@ QWidget *TChillForm::buildTodayPage()
          QKeySequence(Qt::CTRL | Qt::Key_R)},
         {QStringLiteral("BitBtn重抄"), QStringLiteral("重抄"), QStringLiteral("將目前欄位的值抄到以下各筆"), &TChillForm::runCopyDown,
          QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {QStringLiteral("SpeedButton1"), QStringLiteral("重抄銷貨單編號或備註"), QStringLiteral("重鈔銷貨單編號或備註"),
+        {QStringLiteral("copyOrderOrRemarkButton"), QStringLiteral("重抄銷貨單編號或備註"), QStringLiteral("重鈔銷貨單編號或備註"),
          &TChillForm::runCopyOrderOrRemark, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
         {QStringLiteral("BitBtn修改交寄日期"), QStringLiteral("修改交寄日期"), QStringLiteral("修改目前這一筆的交寄日期"),
          &TChillForm::runChangeDate, QKeySequence(Qt::CTRL | Qt::Key_T)},
@@ -216,7 +216,7 @@ QWidget *TChillForm::buildTodayPage()
         barOrder << b;
     }
     QToolButton *findPostings = toolButton(QStringLiteral("交寄資料查詢"), QStringLiteral("在交寄資料中尋找文字"));
-    findPostings->setObjectName(QStringLiteral("SpeedButton2"));
+    findPostings->setObjectName(QStringLiteral("findPostingsButton"));
     giveKey(findPostings, QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(findPostings, &QToolButton::clicked, this, [this] { runFind(); });
     bar->addWidget(findPostings);
@@ -236,7 +236,7 @@ QWidget *TChillForm::buildTodayPage()
 
     // 編號 (hidden) and 客戶名稱 stay in place while the grid scrolls sideways.
     m_grid = gridView(new FrozenColumnsView(2));
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setObjectName(QStringLiteral("postingsGrid"));
     m_gridModel = new PostingGridModel(&m_dm.cdsPostalStory, this);
     linkView(m_grid, m_gridModel);
     bindPostingCells(m_gridModel);
@@ -249,7 +249,7 @@ QWidget *TChillForm::buildTodayPage()
     };
     m_gridModel->afterClassPicked = [this](int cls) {
         if (cls == RegisteredPacket || cls == PromptPacket)
-            guard([this, cls] { SmallPacketClassChange(m_dm, cls); });
+            guard([this, cls] { applySmallPacketClass(m_dm, cls); });
     };
     static_cast<FrozenColumnsView *>(m_grid)->setItemDelegates(new PickListDelegate(m_grid), new PickListDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -263,10 +263,10 @@ QWidget *TChillForm::buildTodayPage()
     });
     rv->addWidget(m_grid, 1);
     m_footer = new GridFooter(m_grid);
-    m_footer->setObjectName(QStringLiteral("DBGridEh1Footer"));
+    m_footer->setObjectName(QStringLiteral("postingsGridFooter"));
     rv->addWidget(m_footer);
     m_tabs = new QTabBar;
-    m_tabs->setObjectName(QStringLiteral("TabSet1"));
+    m_tabs->setObjectName(QStringLiteral("columnTabs"));
     m_tabs->setShape(QTabBar::RoundedSouth);
     for (const QString &t : columnTabNames())
         m_tabs->addTab(t);

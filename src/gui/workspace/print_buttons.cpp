@@ -40,7 +40,7 @@ QAction *PrintButtons::printAction(int tag)
 QAction *PrintButtons::postageAction()
 {
     auto *a = new QAction(QStringLiteral("郵費單"), m_owner);
-    a->setObjectName(QStringLiteral("Button2"));
+    a->setObjectName(QStringLiteral("postageSummaryAction"));
     connect(a, &QAction::triggered, this, [this] {
         if (m_commands.postageSummary)
             m_guard([this] { m_commands.postageSummary(); });

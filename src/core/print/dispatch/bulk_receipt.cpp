@@ -211,8 +211,10 @@ bool BulkReceipt::runOnce()
         && m_dm.cdsdefaultSet.boolean(QStringLiteral("啟動託運總表批次功能"));
     int batch = -1;
     if (batchFunction) {
-        if (!m_dm.AskBatchNumber(batch))
+        const std::optional<int> asked = m_dm.batchNumber();
+        if (!asked)
             return false;
+        batch = *asked;
         m_dm.BatchCache = batch;
     }
 
@@ -246,10 +248,9 @@ bool BulkReceipt::runOnce()
     in.batchFunction = batchFunction;
     in.batch = batch;
     in.askBatch = [this]() -> std::optional<int> {
-        int v = -1;
-        if (!m_dm.AskBatchNumber(v))
-            return std::nullopt;
-        m_dm.BatchCache = v;
+        const std::optional<int> v = m_dm.batchNumber();
+        if (v)
+            m_dm.BatchCache = *v;
         return v;
     };
     if (sent.succeeded) {
