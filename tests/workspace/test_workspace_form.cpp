@@ -267,11 +267,11 @@ private Q_SLOTS:
         Fixture f(0);
         TChillForm form(*f.dm);
         form.show();
-        auto *address = form.findChild<QLineEdit *>(QStringLiteral("Edit6"));
-        auto *zip = form.findChild<QLineEdit *>(QStringLiteral("Edit5"));
-        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("Button4"));
-        auto *note = form.findChild<QLabel *>(QStringLiteral("LabelNearest"));
-        auto *rows = form.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+        auto *address = form.findChild<QLineEdit *>(QStringLiteral("zipQueryAddress"));
+        auto *zip = form.findChild<QLineEdit *>(QStringLiteral("zipQueryCode"));
+        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("zipQueryButton"));
+        auto *note = form.findChild<QLabel *>(QStringLiteral("zipQueryNearestNote"));
+        auto *rows = form.findChild<QTableView *>(QStringLiteral("zipQueryScopeGrid"));
         QVERIFY(address && zip && button && note && rows);
         address->setText(QStringLiteral("新北市板橋區中山路一段161號之1"));
         QTest::mouseClick(button, Qt::LeftButton);

@@ -172,7 +172,7 @@ QWidget *TChillForm::buildZipQueryPage()
     v->addLayout(form);
     // Where no row holds the house, why the rows below are the nearest ones.
     m_rallNote = new QLabel;
-    m_rallNote->setObjectName(QStringLiteral("LabelNearest"));
+    m_rallNote->setObjectName(QStringLiteral("zipQueryNearestNote"));
     m_rallNote->setWordWrap(true);
     m_rallNote->setVisible(false);
     v->addWidget(m_rallNote);
