@@ -19,6 +19,9 @@ inline void addDay(const Database &db, int postings)
                      {QStringLiteral("a"), QStringLiteral("台北市信義區市府路%1號").arg(i % 300 + 1)},
                      {QStringLiteral("p"), true}});
     });
+    // the statistics a server's autovacuum keeps of a table in use
+    if (db.isPostgres())
+        db.exec(QStringLiteral("analyze 交寄郵件歷史檔"));
 }
 
 // The data module on that day as the program opens it: the record rules,
