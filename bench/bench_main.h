@@ -2,6 +2,7 @@
 // The main of a benchmark executable: a Qt application of type App (a
 // graphical one draws offscreen unless told otherwise), the delivered data,
 // then every registered benchmark.
+#include "core/address/zip_database.h"
 #include "core/common/resources.h"
 
 #include <QGuiApplication>
@@ -48,6 +49,7 @@ int runBenchmarks(int argc, char **argv)
     }
     App app(argc, argv);
     veldrin::initResources();
+    veldrin::installZipDatabaseMaker(veldrin::address::zipDatabaseMaker());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

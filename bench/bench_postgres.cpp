@@ -176,8 +176,9 @@ constexpr int kPerWorkstation = 2000;
 
 // N workstations on one database at once, each `veldrin-cli posting add`
 // of 2,000 pieces for the day, class 0 and sender A01, then `number assign`
-// of that day's list (the others' postings in it too). The time until the
-// last one is done; then what is stored is counted.
+// of that day's list (the others' postings in it too; nothing left to
+// number, exit 3, is no failure). The time until the last one is done; then
+// what is stored is counted.
 void workstations(benchmark::State &state, const QStringList &where, const Database &db)
 {
     const int processes = int(state.range(0));
@@ -189,7 +190,8 @@ void workstations(benchmark::State &state, const QStringList &where, const Datab
     const QString script = QStringLiteral(
         "\"$0\" posting add --date 2024-03-05 --class 0 --sender A01 --field \"客戶名稱=$TAG\" --pieces %1 --yes "
         "\"$WHERE_OPTION\" \"$WHERE_VALUE\" >/dev/null && "
-        "\"$0\" number assign --date 2024-03-05 --class 0 --sender A01 --yes \"$WHERE_OPTION\" \"$WHERE_VALUE\" >/dev/null")
+        "{ \"$0\" number assign --date 2024-03-05 --class 0 --sender A01 --yes \"$WHERE_OPTION\" \"$WHERE_VALUE\" >/dev/null;"
+        " s=$?; [ $s -eq 0 ] || [ $s -eq 3 ]; }")
                                .arg(kPerWorkstation);
     QElapsedTimer t;
     t.start();

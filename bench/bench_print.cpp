@@ -5,7 +5,7 @@
 #include "bench_main.h"
 #include "core/common/resources.h"
 #include "core/print/engine/print_output.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/printer/printer_output.h"
 #include "core/print/text/text_wrap.h"

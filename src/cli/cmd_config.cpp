@@ -15,10 +15,6 @@ using namespace veldrin::config;
 
 namespace {
 
-const char *const GetUsage = "config get SECTION KEY [--user NAME]";
-const char *const SetUsage = "config set SECTION KEY VALUE [--user NAME] [--yes]";
-const char *const ListUsage = "config list [--user NAME]";
-
 QString userConfigPath(const QString &user)
 {
     return productFolder(false) + u'/' + safeFolderName(user) + QStringLiteral("/Config.ini");
@@ -59,71 +55,61 @@ bool engineValueAccepted(const KeyInfo &k, const QString &value, QString *error)
     const auto is = [&](const TextKey &t) { return k.section == QString::fromUtf16(t.section) && k.key == QString::fromUtf16(t.key); };
     if (is(DatabaseEngine)) {
         Engine engine;
-        if (!parseEngineName(value, &engine)) {
-            *error = QStringLiteral("%1/%2: write SQLite or PostgreSQL").arg(k.section, k.key);
-            return false;
-        }
+        if (!parseEngineName(value, &engine))
+            throw cli::UsageError(QStringLiteral("%1/%2: write SQLite or PostgreSQL").arg(k.section, k.key));
     } else if (is(DatabaseConnection) && !value.trimmed().isEmpty()) {
         return pg::parse(value, nullptr, error);
     }
     return true;
 }
 
-int runGet(const QStringList &arguments)
+const cli::Option kUser{"user", "NAME", "The login name whose own Config.ini holds the key."};
+
+// A key the program does not know, a secret, a value not of the key's type
+// or range, --user where it does not apply: the command line is wrong
+// (usage errors, told in the registry's words). What the server settings'
+// own checks refuse is a refusal.
+int runGet(cli::Args &args)
 {
-    QStringList args = arguments;
-    const auto user = cli::takeOption(args, QStringLiteral("--user"));
-    cli::takeFlag(args, QStringLiteral("--yes"));
-    if (args.size() != 2)
-        return cli::fail(args.size() < 2 ? QStringLiteral("usage: %1").arg(QString::fromUtf8(GetUsage))
-                                         : QStringLiteral("config get: unexpected argument %1").arg(args.at(2)));
+    const auto user = args.value("user");
     QString error;
-    const KeyInfo *k = knownKey(args.at(0), args.at(1), &error);
+    const KeyInfo *k = knownKey(args.operand(0), args.operand(1), &error);
     if (!k)
-        return cli::fail(QStringLiteral("config get: %1").arg(error));
+        throw cli::UsageError(error);
     const QString path = fileFor(*k, user, &error);
     if (path.isEmpty())
-        return cli::fail(QStringLiteral("config get: %1").arg(error));
+        throw cli::UsageError(error);
     cli::out(effectiveValue(IniFile(path), *k));
-    return 0;
+    return cli::Done;
 }
 
-int runSet(const QStringList &arguments)
+int runSet(cli::Args &args)
 {
-    QStringList args = arguments;
-    const auto user = cli::takeOption(args, QStringLiteral("--user"));
-    cli::takeFlag(args, QStringLiteral("--yes"));
-    if (args.size() != 3)
-        return cli::fail(args.size() < 3 ? QStringLiteral("usage: %1").arg(QString::fromUtf8(SetUsage))
-                                         : QStringLiteral("config set: unexpected argument %1").arg(args.at(3)));
+    const auto user = args.value("user");
     QString error;
-    const KeyInfo *k = knownKey(args.at(0), args.at(1), &error);
+    const KeyInfo *k = knownKey(args.operand(0), args.operand(1), &error);
     if (!k)
-        return cli::fail(QStringLiteral("config set: %1").arg(error));
-    const std::optional<QString> value = valueToStore(*k, args.at(2), &error);
+        throw cli::UsageError(error);
+    const std::optional<QString> value = valueToStore(*k, args.operand(2), &error);
     if (!value)
-        return cli::fail(QStringLiteral("config set: %1").arg(error));
+        throw cli::UsageError(error);
     if (!engineValueAccepted(*k, *value, &error))
-        return cli::fail(QStringLiteral("config set: %1").arg(error));
+        return cli::fail(error);
     const QString path = fileFor(*k, user, &error);
     if (path.isEmpty())
-        return cli::fail(QStringLiteral("config set: %1").arg(error));
+        throw cli::UsageError(error);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return cli::fail(QStringLiteral("config set: cannot create %1").arg(QFileInfo(path).absolutePath()));
+        return cli::fail(QStringLiteral("無法建立資料夾 %1").arg(QFileInfo(path).absolutePath()));
     IniFile ini(path);
     if (!ini.writeString(k->section, k->key, *value))
-        return cli::fail(QStringLiteral("config set: cannot write %1").arg(path));
+        return cli::fail(QStringLiteral("無法寫入 %1").arg(path));
     cli::out(QStringLiteral("%1/%2 = %3").arg(k->section, k->key, *value));
-    return 0;
+    return cli::Done;
 }
 
-int runList(const QStringList &arguments)
+int runList(cli::Args &args)
 {
-    QStringList args = arguments;
-    const auto user = cli::takeOption(args, QStringLiteral("--user"));
-    cli::takeFlag(args, QStringLiteral("--yes"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("config list: unexpected argument %1").arg(args.first()));
+    const auto user = args.value("user");
     const IniFile main(mainConfigPath());
     const std::optional<IniFile> userFile = user && !user->isEmpty() ? std::optional<IniFile>(IniFile(userConfigPath(*user)))
                                                                      : std::nullopt;
@@ -145,11 +131,36 @@ int runList(const QStringList &arguments)
                              value, def, k.meaning}
                      .join(u'\t'));
     }
-    return 0;
+    return cli::Done;
 }
 
-cli::Command get("config", "get", GetUsage, runGet);
-cli::Command set("config", "set", SetUsage, runSet);
-cli::Command list("config", "list", ListUsage, runList);
+const cli::Operand kSection{"SECTION", "The section of Config.ini ([代收貨價] is 代收貨價)."};
+const cli::Operand kKey{"KEY", "The key within the section."};
+
+const cli::Command get{{
+    .path = "config get",
+    .synopsis = "SECTION KEY [--user NAME]",
+    .summary = "the value of one setting of Config.ini (its default when not set)",
+    .options = {kUser},
+    .operands = {kSection, kKey},
+    .handler = runGet,
+}};
+const cli::Command set{{
+    .path = "config set",
+    .synopsis = "SECTION KEY VALUE [--user NAME]",
+    .summary = "one setting of Config.ini, checked against the keys the program knows",
+    .options = {kUser},
+    .operands = {kSection, kKey, {"VALUE", "The new value, of the key's type and range (config list shows them)."}},
+    .handler = runSet,
+}};
+const cli::Command list{{
+    .path = "config list",
+    .synopsis = "[--user NAME]",
+    .summary = "every key the program knows, with its value and default",
+    .options = {kUser},
+    .details = "One key a line, tab-separated: file, section, key, type, value, default, meaning. Passwords and\n"
+               "other secrets are never shown.",
+    .handler = runList,
+}};
 
 } // namespace

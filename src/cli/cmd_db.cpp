@@ -16,8 +16,6 @@ using namespace veldrin;
 
 namespace {
 
-const char *kUsage = "db init|check [--folder DIR | --connection CONN] [--engine sqlite|postgresql]";
-
 void message(const QString &text)
 {
     std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(text));
@@ -26,12 +24,8 @@ void message(const QString &text)
 // Every table of the database with its row count on stdout.
 void report(const Database &d)
 {
-    for (const QString &t : d.tables()) {
-        QString quoted = t;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        const qint64 n = d.scalar(QStringLiteral("select count(*) from \"%1\"").arg(quoted)).toLongLong();
-        cli::out(QStringLiteral("%1\t%2").arg(t).arg(n));
-    }
+    for (const QString &t : d.tables())
+        cli::out(QStringLiteral("%1\t%2").arg(t).arg(rowCount(d, t)));
 }
 
 int initFolder(const QString &folder)
@@ -39,7 +33,7 @@ int initFolder(const QString &folder)
     if (const QString why = databaseFolderProblem(folder); !why.isEmpty())
         return cli::fail(why);
     for (const QString &name : removeStaleBuildFiles(folder))
-        message(QStringLiteral("removed the leftover %1 of an interrupted build").arg(name));
+        message(QStringLiteral("已移除中斷建立時留下的 %1").arg(name));
     const QString path = QDir(folder).filePath(kMainDatabaseFile);
     const MainDatabaseState state = inspectMainDatabase(path);
     using Kind = MainDatabaseState::Kind;
@@ -114,7 +108,7 @@ int checkFolder(const QString &folder)
     const MainDatabaseState state = inspectMainDatabase(path);
     using Kind = MainDatabaseState::Kind;
     if (state.kind == Kind::Missing)
-        return cli::fail(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+        return cli::fail(QStringLiteral("%1 不存在（請先執行 veldrin-cli db init --folder DIR）").arg(path));
     if (state.kind == Kind::Empty || state.kind == Kind::NotDatabase)
         return cli::fail(state.message);
 
@@ -144,32 +138,60 @@ int checkServer(const QString &connection, const QString &folder)
     return finish(problems);
 }
 
-int runDb(const QStringList &argsIn)
+// The database to work on: --engine sqlite takes the folder whatever
+// Config.ini says; postgresql needs the server.
+cli::MainDatabase chosen(const cli::Args &args, bool toCreate)
 {
-    QStringList args = argsIn;
-    if (args.isEmpty())
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
-    const QString sub = args.takeFirst();
-    if (sub != QLatin1String("init") && sub != QLatin1String("check"))
-        return cli::fail(QStringLiteral("unknown db command: %1").arg(sub));
-    const auto engineName = cli::takeOption(args, QStringLiteral("--engine"));
-    cli::MainDatabase where = cli::mainDatabase(args, sub == QLatin1String("init"));
-    cli::expectNoMore(args);
+    const auto engineName = args.value("engine");
+    cli::MainDatabase where = cli::mainDatabase(args, toCreate);
     if (engineName) {
         Engine engine = Engine::SQLite;
         if (!parseEngineName(*engineName, &engine))
-            return cli::fail(QStringLiteral("unknown engine: %1 (sqlite or postgresql)").arg(*engineName));
+            throw cli::UsageError(QStringLiteral("unknown engine: %1 (sqlite or postgresql)").arg(*engineName));
         if (engine == Engine::PostgreSQL && !where.server)
-            return cli::fail(QStringLiteral("--engine postgresql needs --connection CONN (or [資料庫] in Config.ini)"));
+            throw cli::UsageError(QStringLiteral("--engine postgresql needs --connection CONN (or [資料庫] in Config.ini)"));
         if (engine == Engine::SQLite && where.server)
-            where.server = false; // --engine sqlite: the folder, whatever Config.ini says
+            where.server = false;
     }
-    const QString folder = QDir(where.folder).absolutePath();
-    if (sub == QLatin1String("init"))
-        return where.server ? initServer(where.connection, folder) : initFolder(folder);
-    return where.server ? checkServer(where.connection, folder) : checkFolder(folder);
+    where.folder = QDir(where.folder).absolutePath();
+    return where;
 }
 
-cli::Command dbCommand("db", kUsage, runDb);
+int runInit(cli::Args &args)
+{
+    const cli::MainDatabase where = chosen(args, true);
+    return where.server ? initServer(where.connection, where.folder) : initFolder(where.folder);
+}
+
+int runCheck(cli::Args &args)
+{
+    const cli::MainDatabase where = chosen(args, false);
+    return where.server ? checkServer(where.connection, where.folder) : checkFolder(where.folder);
+}
+
+const cli::Option kEngine{"engine", "sqlite|postgresql",
+                          "The engine of the main database, whatever Config.ini says (postgresql needs --connection)."};
+
+const cli::Command init{{
+    .path = "db init",
+    .synopsis = "[--engine sqlite|postgresql]",
+    .summary = "creates the databases, or brings them to this program's schema",
+    .options = {kEngine},
+    .common = cli::DatabaseOptions,
+    .details = "Creates the folder's Veldrin.db, Zip33.db and 報表暫存檔.db where missing (or the schema on the\n"
+               "server) and upgrades the main database to this program's schema version. A 0-byte or half-made\n"
+               "Veldrin.db is made again only when it holds no data.",
+    .handler = runInit,
+}};
+const cli::Command check{{
+    .path = "db check",
+    .synopsis = "[--engine sqlite|postgresql]",
+    .summary = "checks the databases against the schema and counts their rows",
+    .options = {kEngine},
+    .common = cli::DatabaseOptions,
+    .details = "Prints the schema version and every table with its row count; every problem found (a missing\n"
+               "table, column, index, trigger or view, a damaged file) goes to standard error, with exit status 1.",
+    .handler = runCheck,
+}};
 
 } // namespace

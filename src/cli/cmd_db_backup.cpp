@@ -1,7 +1,6 @@
 // veldrin-cli db backup --out DIR [--folder DIR]
-// veldrin-cli db restore ARCHIVE.zip --yes [--folder DIR]
-// A restore without --yes checks the archive, says what it would replace and
-// stops with a non-zero status.
+// veldrin-cli db restore ARCHIVE.zip [--folder DIR] [--yes]
+// A restore checks the archive, says what it would replace and asks.
 #include "cli.h"
 
 #include "core/common/prompt.h"
@@ -15,7 +14,7 @@ namespace {
 
 // Backup and restore copy the files of a database folder: a main database on
 // a server is not among them, and a copy without it must not pass for a backup.
-QString folderOf(QStringList &args)
+QString folderOf(const cli::Args &args)
 {
     const cli::MainDatabase where = cli::mainDatabase(args);
     if (where.server)
@@ -24,44 +23,31 @@ QString folderOf(QStringList &args)
     return where.absoluteFolder();
 }
 
-int runBackup(const QStringList &argsIn)
+int runBackup(cli::Args &args)
 {
-    QStringList args = argsIn;
-    const auto out = cli::takeOption(args, QStringLiteral("--out"));
+    const QString out = *args.text("out");
     const QString folder = folderOf(args);
-    cli::takeFlag(args, QStringLiteral("--yes")); // a backup asks nothing
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("unexpected argument: %1").arg(args.first()));
-    if (!out || out->trimmed().isEmpty())
-        return cli::fail(QStringLiteral("db backup needs --out DIR"));
-    ConsolePrompt prompt(true);
+    ConsolePrompt prompt(true); // a backup asks nothing
     try {
-        const auto done = writeBackup(folder, *out, prompt);
+        const auto done = writeBackup(folder, out, prompt);
         if (!done)
-            return cli::fail(QStringLiteral("backup stopped"));
+            return cli::fail(QStringLiteral("備份已停止"));
         cli::out(done->archive);
-        return 0;
+        return cli::Done;
     } catch (const BackupError &e) {
         return cli::fail(e.message());
     }
 }
 
-int runRestore(const QStringList &argsIn)
+int runRestore(cli::Args &args)
 {
-    QStringList args = argsIn;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const QString folder = folderOf(args);
-    if (args.size() != 1)
-        return cli::fail(args.isEmpty() ? QStringLiteral("db restore needs ARCHIVE.zip")
-                                        : QStringLiteral("unexpected argument: %1").arg(args.at(1)));
-    const QString archive = args.first();
-    if (archive.startsWith(u'-'))
-        return cli::fail(QStringLiteral("unknown option: %1").arg(archive));
-    ConsolePrompt prompt(yes);
+    const QString archive = args.operand(0);
+    ConsolePrompt prompt;
     try {
         const RestoreResult r = restoreBackup(QDir(archive).absolutePath(), folder, prompt, {});
         if (!r.restored)
-            return cli::fail(QStringLiteral("nothing restored: add --yes to replace the files named above"));
+            return cli::fail(QStringLiteral("沒有還原任何檔案"));
         cli::out(QStringLiteral("restored %1 into %2").arg(QDir(archive).absolutePath(), folder));
         for (const QString &name : r.replaced)
             cli::out(QStringLiteral("replaced\t%1").arg(name));
@@ -70,13 +56,31 @@ int runRestore(const QStringList &argsIn)
         for (const QString &name : r.skipped)
             cli::out(QStringLiteral("skipped\t%1").arg(name));
         cli::out(QStringLiteral("kept\t%1").arg(r.safetyCopy));
-        return 0;
+        return cli::Done;
     } catch (const BackupError &e) {
         return cli::fail(e.message());
     }
 }
 
-} // namespace
+const cli::Command backupCommand{{
+    .path = "db backup",
+    .synopsis = "--out DIR",
+    .summary = "the database folder as a ZIP archive (Veldrin103_<time>.zip) in DIR",
+    .options = {{"out", "DIR", "The folder the archive is written into.", cli::Required}},
+    .common = cli::DatabaseOptions,
+    .details = "Prints the archive's path. A main database on a PostgreSQL server is backed up with the\n"
+               "server's own tools (pg_dump).",
+    .handler = runBackup,
+}};
+const cli::Command restoreCommand{{
+    .path = "db restore",
+    .synopsis = "ARCHIVE.zip",
+    .summary = "the databases of a backup archive back into the database folder",
+    .operands = {{"ARCHIVE.zip", "A backup archive made by db backup or the desktop program."}},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "Checks the archive first and says which files it would replace, then asks. The files replaced\n"
+               "are kept as a safety copy (printed as \"kept\").",
+    .handler = runRestore,
+}};
 
-static cli::Command backupCommand("db", "backup", "db backup --out DIR [--folder DIR]", runBackup);
-static cli::Command restoreCommand("db", "restore", "db restore ARCHIVE.zip --yes [--folder DIR]", runRestore);
+} // namespace

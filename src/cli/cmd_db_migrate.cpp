@@ -13,33 +13,22 @@ using namespace veldrin;
 
 namespace {
 
-const char *kUsage =
-    "db migrate --from FOLDER --to CONN [--force]\n"
-    "    copies FOLDER's Veldrin.db onto the PostgreSQL server CONN in one transaction (schema made when\n"
-    "    missing; FOLDER at this program's schema version; Zip33.db and 報表暫存檔.db stay local); a server\n"
-    "    holding data is refused, --force empties its tables in the same transaction and replaces their rows";
-
-int runMigrate(const QStringList &argsIn)
+int runMigrate(cli::Args &args)
 {
-    QStringList args = argsIn;
-    const auto from = cli::takeText(args, QStringLiteral("--from"));
-    const auto to = cli::takeText(args, QStringLiteral("--to"));
-    const bool force = cli::takeFlag(args, QStringLiteral("--force"));
-    cli::expectNoMore(args);
-    if (!from || !to)
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage).section(u'\n', 0, 0)));
-    if (!QFileInfo(*from).isDir())
-        return cli::fail(QStringLiteral("no such folder: %1").arg(*from));
-    const QString folder = QDir(*from).absolutePath();
+    const QString from = *args.text("from");
+    const QString to = *args.text("to");
+    if (!QFileInfo(from).isDir())
+        throw cli::UsageError(QStringLiteral("no such folder: %1").arg(from));
+    const QString folder = QDir(from).absolutePath();
 
     try {
         // The folder first: a refusal there leaves the server untouched.
         const Database source = openMigrationSource(folder);
-        const Database target = connectServer(*to, productFolder(false));
+        const Database target = connectServer(to, productFolder(false));
         ConsolePrompt prompt;
         prompt.showProgress(true); // per table on stderr; the counts go to stdout below
         MigrateOptions options;
-        options.force = force;
+        options.force = args.flag("force");
         const MigrateResult r = migrateToServer(source, target, options, &prompt);
         if (r.schemaCreated)
             cli::out(QStringLiteral("created schema on %1").arg(target.label()));
@@ -50,16 +39,27 @@ int runMigrate(const QStringList &argsIn)
                      .arg(r.tables.size())
                      .arg(source.path(), target.label())
                      .arg(r.schemaVersion));
-        return 0;
+        return cli::Done;
     } catch (const MigrateRefused &e) {
         if (e.reason() == MigrateRefused::Reason::TargetHoldsData)
-            return cli::fail(e.message()
-                             + QStringLiteral(" (--force empties these tables and replaces their rows by the folder's, "
-                                              "in the same transaction)"));
+            return cli::fail(e.message() + QStringLiteral("（--force 會在同一個交易中清空這些資料表，換成資料夾中的資料）"));
         return cli::fail(e.message());
     }
 }
 
-cli::Command migrateCommand("db", "migrate", kUsage, runMigrate);
+const cli::Command migrateCommand{{
+    .path = "db migrate",
+    .synopsis = "--from FOLDER --to CONN [--force]",
+    .summary = "an installation's Veldrin.db copied onto a PostgreSQL server",
+    .options = {{"from", "FOLDER", "The database folder whose Veldrin.db is copied (at this program's schema version).",
+                 cli::Required},
+                {"to", "CONN", "The PostgreSQL server, in libpq's terms (\"service=veldrin\").", cli::Required},
+                {"force", nullptr,
+                 "Empties the server's tables in the same transaction and replaces their rows by the folder's."}},
+    .details = "Copies in one transaction; the schema is made on the server when missing. Zip33.db and\n"
+               "報表暫存檔.db stay local. A server that holds data already is refused; --force empties its\n"
+               "tables in the same transaction and replaces their rows.",
+    .handler = runMigrate,
+}};
 
 } // namespace

@@ -12,28 +12,31 @@ using namespace veldrin;
 
 namespace {
 
-const char *const kUsage = "db password [--connection CONN]   (the password on standard input; kept in ProductFolder/pgpass)";
-
-int runPassword(const QStringList &argsIn)
+int runPassword(cli::Args &args)
 {
-    QStringList args = argsIn;
     const cli::MainDatabase where = cli::mainDatabase(args);
-    cli::expectNoMore(args);
     if (!where.server)
-        return cli::fail(QStringLiteral("db password: the main database is no PostgreSQL server "
-                                        "(give --connection CONN, or 引擎=PostgreSQL under [資料庫] in Config.ini)"));
+        throw cli::UsageError(QStringLiteral("the main database is no PostgreSQL server "
+                                             "(give --connection CONN, or 引擎=PostgreSQL under [資料庫] in Config.ini)"));
     protectSecretsInMemory();
     const auto password = cli::readPassword();
     if (!password || password->isEmpty())
-        return cli::fail(QStringLiteral("db password: no password on standard input"));
+        return cli::fail(QStringLiteral("標準輸入沒有密碼"));
     const QString file = pg::passwordFile(productFolder(true));
     QString error;
     if (!pg::storePassword(file, where.connection, *password, &error))
-        return cli::fail(QStringLiteral("db password: cannot write %1: %2").arg(file, error));
+        return cli::fail(QStringLiteral("無法寫入 %1：%2").arg(file, error));
     cli::out(QStringLiteral("stored in %1").arg(file));
-    return 0;
+    return cli::Done;
 }
 
-cli::Command passwordCommand("db", "password", kUsage, runPassword);
+const cli::Command passwordCommand{{
+    .path = "db password",
+    .summary = "the password of the PostgreSQL server's user, kept in ProductFolder/pgpass (0600)",
+    .common = cli::DatabaseOptions,
+    .details = "The password is read from standard input (on a terminal typed twice, not shown), never from\n"
+               "the command line; Config.ini and the connection text never hold it.",
+    .handler = runPassword,
+}};
 
 } // namespace

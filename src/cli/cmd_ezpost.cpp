@@ -12,6 +12,7 @@
 #include "core/transmit/dm_adapter.h"
 #include "core/transmit/ezpost.h"
 #include "core/transmit/ezpost_settings.h"
+#include "core/transmit/mail_out_session.h"
 #include "core/transmit/posting_source.h"
 
 #include <QDir>
@@ -32,9 +33,9 @@ namespace {
 // means MainConfig itself.
 class UserSide {
 public:
-    explicit UserSide(QStringList &args) : m_dm(m_prompt)
+    explicit UserSide(const cli::Args &args) : m_dm(m_prompt)
     {
-        m_dm.OpenUserConfig(cli::takeOption(args, QStringLiteral("--user")).value_or(QStringLiteral("1")));
+        m_dm.OpenUserConfig(args.value("user").value_or(QStringLiteral("1")));
     }
     IniFile &config() { return m_dm.userConfig(); }
     QString folder() const { return m_dm.UserFolder; }
@@ -51,48 +52,43 @@ void printLines(const QString &report)
         cli::out(line);
 }
 
-// The chosen sender's 特約戶編號: --sender in the main database, or the
-// sender of the sender-parameter record when the database is there.
-std::optional<QString> contractNumber(QStringList &args, QString *error)
+// The chosen sender: --sender in the main database, or the sender of the
+// sender-parameter record when the database is there; none (not found)
+// when neither names one.
+std::optional<SenderInfo> chosenSender(const cli::Args &args, QString *error)
 {
-    const bool given = args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--connection"));
+    const bool given = args.given("folder") || args.given("connection");
     const cli::MainDatabase where = cli::mainDatabase(args);
-    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
+    const auto sender = args.text("sender");
     if (!sender && !given && !where.present())
-        return QString();
+        return SenderInfo();
     Database db = where.open(true);
     const QString id = sender.value_or(readSenderParameters(db).senderId);
     const SenderInfo s = readSender(db, id);
-    if (!s.found) {
-        if (!sender)
-            return QString();
+    if (!s.found && sender) {
         *error = QStringLiteral("找不到寄件人：%1").arg(id);
         return std::nullopt;
     }
-    return s.contractNumber;
+    return s;
 }
 
-int selftest(QStringList &args)
+int selftest(cli::Args &)
 {
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("ezpost selftest: unexpected argument %1").arg(args.first()));
     const SelfTestReport r = RunSignatureSelfTest();
     printLines(r.report);
     return r.allPassed ? 0 : 1;
 }
 
-int check(QStringList &args)
+int check(cli::Args &args)
 {
     UserSide user(args);
     QString error;
-    const auto contract = contractNumber(args, &error);
-    if (!contract)
+    const auto sender = chosenSender(args, &error);
+    if (!sender)
         return cli::fail(error);
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("ezpost check: unexpected argument %1").arg(args.first()));
     const IniFile &userConfig = user.config();
     const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
-                                                  LoadEZPostMemberAccount(userConfig), *contract);
+                                                  LoadEZPostMemberAccount(userConfig), sender->contractNumber);
     if (!b.ok)
         return cli::fail(b.message);
     if (trimText(b.config.Host).isEmpty())
@@ -102,18 +98,14 @@ int check(QStringList &args)
     return report.contains(QStringLiteral("HTTP 狀態：405\r\n")) ? 0 : 1;
 }
 
-int upload(QStringList &args)
+int upload(cli::Args &args)
 {
     UserSide user(args);
-    const auto numbersFile = cli::takeText(args, QStringLiteral("--numbers"));
+    const auto numbersFile = args.text("numbers");
     QString error;
-    const auto contract = contractNumber(args, &error);
-    if (!contract)
+    const auto sender = chosenSender(args, &error);
+    if (!sender)
         return cli::fail(error);
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("ezpost upload: unexpected argument %1").arg(args.first()));
-    if (!numbersFile)
-        return cli::fail(QStringLiteral("ezpost upload: --numbers FILE is required"));
     QByteArray data;
     QString readError;
     if (!readInputFile(*numbersFile, kMaxListInput, &data, &readError))
@@ -132,17 +124,21 @@ int upload(QStringList &args)
 
     const IniFile &userConfig = user.config();
     const EZPostConfigBuild b = BuildEZPostConfig(loadEZPostSystemSettings(user.systemPath()), userConfig,
-                                                  LoadEZPostMemberAccount(userConfig), *contract);
+                                                  LoadEZPostMemberAccount(userConfig), sender->contractNumber);
     if (!b.ok)
         return cli::fail(b.message);
     const NumberCheck c = ValidateMailNumbers(numbers);
     if (!c.ok)
         return cli::fail(QStringLiteral("郵件號碼檢查未通過，未上傳：")
                          + (c.index >= 0 ? QStringLiteral("%1 第 %2 行：%3").arg(*numbersFile).arg(lines.at(c.index)).arg(c.problem) : c.reason));
-    // Said, not refused: the desktop asks the same before it uploads.
-    std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("上傳至郵寄便【%1】").arg(ezpostHostDescription(b.config.Host))));
-    if (b.config.ContractNo.isEmpty())
-        std::fprintf(stderr, "%s\n", qUtf8Printable(QStringLiteral("注意：特約戶編號空白（寄件人資料沒有特約戶編號），郵局可能無法受理這批郵件。")));
+    // The desktop's questions before it uploads.
+    ConsolePrompt prompt;
+    if (b.config.ContractNo.isEmpty()
+        && prompt.box(missingContractQuestion(sender->companyName), QStringLiteral("請注意!"), Buttons::OkCancel, Icon::Warning)
+               != Answer::Ok)
+        return cli::Refused;
+    if (!prompt.confirm(uploadQuestion(b.config, numbers)))
+        return cli::Refused;
 
     TEZPostResult result;
     const bool ok = UploadMailBatch(b.config, numbers, result);
@@ -162,22 +158,20 @@ int upload(QStringList &args)
     return 1;
 }
 
-int configure(QStringList &args)
+int configure(cli::Args &args)
 {
     UserSide user(args);
-    const auto host = cli::takeOption(args, QStringLiteral("--host"));
-    const auto prefix = cli::takeOption(args, QStringLiteral("--path-prefix"));
-    const auto clientId = cli::takeOption(args, QStringLiteral("--client-id"));
-    const auto secretFile = cli::takeOption(args, QStringLiteral("--client-secret-file"));
-    const auto caFile = cli::takeOption(args, QStringLiteral("--ca-file"));
-    const auto member = cli::takeOption(args, QStringLiteral("--member"));
-    if (args.contains(QStringLiteral("--client-secret")))
-        return cli::fail(QStringLiteral("ezpost configure: the secret is read from a file: --client-secret-file FILE"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("ezpost configure: unexpected argument %1").arg(args.first()));
+    const auto host = args.value("host");
+    const auto prefix = args.value("path-prefix");
+    const auto clientId = args.value("client-id");
+    const auto secretFile = args.value("client-secret-file");
+    const auto caFile = args.value("ca-file");
+    const auto member = args.value("member");
+    if (args.given("client-secret"))
+        throw cli::UsageError(QStringLiteral("the secret is read from a file: --client-secret-file FILE"));
     const bool system = host || prefix || clientId || secretFile || caFile;
     if (!system && !member)
-        return cli::fail(QStringLiteral("ezpost configure: nothing to store"));
+        throw cli::UsageError(QStringLiteral("nothing to store: give at least one option"));
 
     if (system) {
         const QString path = user.systemPath();
@@ -245,28 +239,45 @@ int configure(QStringList &args)
     return 0;
 }
 
-int runEZPost(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    if (args.isEmpty())
-        return cli::fail(QStringLiteral("ezpost: selftest, check, upload or configure expected"));
-    const QString sub = args.takeFirst();
-    if (sub == QLatin1String("selftest"))
-        return selftest(args);
-    if (sub == QLatin1String("check"))
-        return check(args);
-    if (sub == QLatin1String("upload"))
-        return upload(args);
-    if (sub == QLatin1String("configure"))
-        return configure(args);
-    return cli::fail(QStringLiteral("ezpost: unknown command %1").arg(sub));
-}
+const cli::Option kUser{"user", "NAME", "The login name whose Config.ini holds the member account (default: 1)."};
+const cli::Option kSender{"sender", "ID", "The sender whose 特約戶編號 goes with the upload (default: the sender in use)."};
 
-veldrin::cli::Command ezpostCommand(
-    "ezpost",
-    "ezpost selftest | check [--user NAME] [--sender ID] | upload --numbers FILE [--user NAME] [--sender ID] [--folder DIR | --connection CONN] | "
-    "configure [--host URL] [--path-prefix P] [--client-id ID] [--client-secret-file FILE] [--ca-file FILE] "
-    "[--member ID] [--user NAME]",
-    runEZPost);
+const cli::Command selftestCommand{{
+    .path = "ezpost selftest",
+    .summary = "the signature self-test of the EZPost client, against the post office's published examples",
+    .handler = selftest,
+}};
+const cli::Command checkCommand{{
+    .path = "ezpost check",
+    .synopsis = "[--user NAME] [--sender ID]",
+    .summary = "whether the EZPost host answers (HTTP 405 to an empty request is the expected answer)",
+    .options = {kUser, kSender},
+    .common = cli::DatabaseOptions,
+    .handler = check,
+}};
+const cli::Command uploadCommand{{
+    .path = "ezpost upload",
+    .synopsis = "--numbers FILE [--user NAME] [--sender ID]",
+    .summary = "a list of 20-digit mail numbers uploaded to EZPost",
+    .options = {{"numbers", "FILE", "The mail numbers, one a line.", cli::Required}, kUser, kSender},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "Prints the post office's RtnCode, BatchNo and TxnNo; the upload is written to the upload log.",
+    .handler = upload,
+}};
+const cli::Command configureCommand{{
+    .path = "ezpost configure",
+    .synopsis = "[--host URL] [--path-prefix P] [--client-id ID] [--client-secret-file FILE] [--ca-file FILE] "
+                "[--member ID] [--user NAME]",
+    .summary = "stores the EZPost settings (the system's and a user's member account)",
+    .options = {{"host", "URL", "The EZPost host (https://…)."},
+                {"path-prefix", "P", "The path before the service's own."},
+                {"client-id", "ID", "The CLIENT_ID the post office issued."},
+                {"client-secret-file", "FILE", "A file holding the CLIENT_SECRET (never given on the command line)."},
+                {"client-secret", "SECRET", "", cli::Hidden},
+                {"ca-file", "FILE", "Certificates (PEM) to trust besides the system's; empty: the system's alone."},
+                {"member", "ID", "The member account (會員帳號) of the user."},
+                kUser},
+    .handler = configure,
+}};
 
 } // namespace

@@ -13,25 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <cstdio>
+#include <limits>
 
 using namespace veldrin;
 using namespace veldrin::import;
 
 namespace {
-
-const char *kImportUsage =
-    "import FILE --format NAME --class K [--date YYYY-MM-DD] [--sender ID] [--no-heading] [--sheet N]"
-    " [--keep-posted] [--dry-run] [--yes] [--folder DIR | --connection CONN]\n"
-    "    reads FILE (.csv .txt .xls .xlsx), generates 3+3 postal codes and saves the rows as postings;"
-    " rows refused go to stderr with their line;\n"
-    "    orders whose 訂單編號 is already the 銷貨單編號 of a posting of that day and class are left out"
-    " (refused) unless --keep-posted;\n"
-    "    exit 0 all saved, 1 some rows refused (the rest saved), 2 nothing saved";
-const char *kFormatsUsage = "import formats [--folder DIR | --connection CONN]   (one format a line: name, then FIELD=column)";
-const char *kFormatSetUsage = "import format-set NAME --column FIELD=N [--column FIELD=N …] [--folder DIR | --connection CONN]"
-                              "   (FIELD as in the format table, e.g. 收件人名稱=0 淨重=3; N from 0 to 50, -1 = not imported)";
 
 void err(const QString &line)
 {
@@ -58,70 +46,40 @@ void openDm(Dm &dm, const cli::MainDatabase &where)
     dm.OpenAll();
 }
 
-int runImport(const QStringList &all)
+int runImport(cli::Args &args)
 {
-    QStringList args = all;
     const cli::MainDatabase where = cli::mainDatabase(args);
-    const auto formatName = cli::takeText(args, QStringLiteral("--format"));
-    const auto classText = cli::takeOption(args, QStringLiteral("--class"));
-    const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
-    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
-    const auto sheetText = cli::takeOption(args, QStringLiteral("--sheet"));
-    const bool dryRun = cli::takeFlag(args, QStringLiteral("--dry-run"));
-    const bool noHeading = cli::takeFlag(args, QStringLiteral("--no-heading"));
-    const bool keepPosted = cli::takeFlag(args, QStringLiteral("--keep-posted"));
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    for (const QString &a : args)
-        if (a.startsWith(QStringLiteral("--")))
-            return cli::fail(QStringLiteral("import: unknown option %1").arg(a));
-    if (args.size() != 1)
-        return cli::fail(args.isEmpty() ? QStringLiteral("import: FILE expected; usage: %1").arg(QString::fromUtf8(kImportUsage))
-                                        : QStringLiteral("import: unexpected argument %1").arg(args.at(1)));
-    if (!formatName || !classText)
-        return cli::fail(QStringLiteral("import: --format and --class are required"));
-    const auto k = cli::toInt(*classText);
-    if (!k || *k < 0 || *k >= BuiltInMailClassCount)
-        return cli::fail(QStringLiteral("import: --class must be a class number from 0 to %1: %2")
-                             .arg(BuiltInMailClassCount - 1)
-                             .arg(*classText));
-    QDate date = QDate::currentDate();
-    if (dateText) {
-        date = cli::toDate(*dateText).value_or(QDate());
-        if (!date.isValid())
-            return cli::fail(QStringLiteral("import: --date must be YYYY-MM-DD: %1").arg(*dateText));
-    }
-    int sheet = 0;
-    if (sheetText) {
-        const auto s = cli::toInt(*sheetText);
-        if (!s || *s < 1)
-            return cli::fail(QStringLiteral("import: --sheet must be 1 or more: %1").arg(*sheetText));
-        sheet = *s - 1;
-    }
+    const QString formatName = *args.text("format");
+    const int k = *args.mailClass("class", BuiltInMailClassCount - 1);
+    const QDate date = args.date("date").value_or(QDate::currentDate());
+    const int sheet = int(args.whole("sheet", 1, std::numeric_limits<int>::max()).value_or(1)) - 1;
+    const auto sender = args.text("sender");
+    const bool dryRun = args.flag("dry-run");
     where.requireExisting();
 
-    ConsolePrompt prompt(yes);
+    ConsolePrompt prompt;
     Dm dm(prompt);
     openDm(dm, where);
     const QString senderNo = sender.value_or(dm.CurrentSenderNo());
     if (dm.cdsSender.find(QStringLiteral("使用單位編號"), {senderNo}, 0) < 0)
         return cli::fail(QStringLiteral("找不到寄件人：%1").arg(senderNo));
     dm.cdsSender.locate(QStringLiteral("使用單位編號"), {senderNo}, 0);
-    const auto format = findFormat(dm.cds資料匯入格式, *formatName);
+    const auto format = findFormat(dm.cds資料匯入格式, formatName);
     if (!format)
-        return cli::fail(QStringLiteral("找不到匯入格式：%1（veldrin-cli import formats 列出所有格式）").arg(*formatName));
+        return cli::fail(QStringLiteral("找不到匯入格式：%1（veldrin-cli import formats 列出所有格式）").arg(formatName));
     dm.PostingDate = date;
-    makeClassCurrent(dm, *k);
+    makeClassCurrent(dm, k);
 
     ImportSession session(dm, prompt);
-    const ReadResult read = session.open(args.first(), {!noHeading, sheet});
+    const ReadResult read = session.open(args.operand(0), {!args.flag("no-heading"), sheet});
     if (!read.ok)
         return cli::fail(read.error.isEmpty() ? QStringLiteral("讀入已停止") : read.error.simplified());
     if (!read.note.isEmpty())
         err(read.note);
-    const ConvertResult converted = session.convert(*format, {*k, date, senderNo});
+    const ConvertResult converted = session.convert(*format, {k, date, senderNo});
     if (!converted.ok)
         return cli::fail(converted.error.isEmpty() ? QStringLiteral("轉換已停止") : converted.error.simplified());
-    if (keepPosted)
+    if (args.flag("keep-posted"))
         session.importPostedOrders = true;
     if (!session.skipPostedOrders())
         return cli::fail(QStringLiteral("匯入已取消"));
@@ -133,22 +91,27 @@ int runImport(const QStringList &all)
 
     const int read_ = session.raw().rowCount();
     const int ready = dm.cds資料匯入暫存檔.recordCount();
+    const int partly = refused.isEmpty() ? cli::Done : cli::Refused;
     if (dryRun) {
         cli::out(QStringLiteral("read=%1 rows=%2 merged=%3 refused=%4 saved=0 (dry run)")
                      .arg(read_)
                      .arg(ready)
                      .arg(converted.merged)
                      .arg(refused.size()));
-        return refused.isEmpty() ? 0 : 1;
+        return partly;
     }
     if (ready == 0) {
         cli::out(QStringLiteral("read=%1 rows=0 merged=%2 refused=%3 saved=0").arg(read_).arg(converted.merged).arg(refused.size()));
-        return cli::fail(QStringLiteral("沒有可儲存的資料"));
+        const QString message = QStringLiteral("沒有可儲存的資料");
+        return refused.isEmpty() ? cli::nothingToDo(message) : cli::fail(message);
     }
+    // The desktop's question before the import, answered before anything is saved.
+    if (!prompt.confirm(importQuestion(dm, k, senderNo, format->name, session.raw().hasHeading())))
+        return cli::Refused;
     const SaveResult saved = session.save();
     listIssues(saved.notes);
     if (!saved.saved)
-        return 2; // the message is already on stderr
+        return cli::Refused; // the message is already on stderr
     cli::out(QStringLiteral("read=%1 rows=%2 merged=%3 refused=%4 saved=%5 postings=%6 contents=%7")
                  .arg(read_)
                  .arg(ready)
@@ -157,56 +120,37 @@ int runImport(const QStringList &all)
                  .arg(saved.rows)
                  .arg(saved.postings)
                  .arg(saved.contents));
-    return refused.isEmpty() ? 0 : 1;
+    return partly;
 }
 
-int runFormats(const QStringList &all)
+int runFormats(cli::Args &args)
 {
-    QStringList args = all;
-    const cli::MainDatabase where = cli::mainDatabase(args);
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("import formats: unexpected argument %1").arg(args.first()));
     // read-only: a folder the user may not write to still lists
-    Database db = where.open(true);
-    const QStringList have = db.columns(QStringLiteral("資料匯入格式"));
-    QSqlQuery q = db.query(QStringLiteral("select * from 資料匯入格式 order by 格式名稱"));
-    while (q.next()) {
-        QStringList parts{q.value(QStringLiteral("格式名稱")).toString()};
-        const QString merge = q.value(QStringLiteral("併檔欄位")).toString();
-        if (!merge.isEmpty())
-            parts << QStringLiteral("併檔欄位=%1").arg(merge);
-        for (const QString &field : formatFields()) {
-            if (!have.contains(field))
-                continue;
-            const QVariant v = q.value(field);
-            if (!v.isNull() && v.toInt() >= 0)
-                parts << QStringLiteral("%1=%2").arg(field).arg(v.toInt());
-        }
+    const Database db = cli::mainDatabase(args).open(true);
+    for (const ImportFormat &f : storedFormats(db)) {
+        QStringList parts{f.name};
+        if (!f.mergeKey.isEmpty())
+            parts << QStringLiteral("併檔欄位=%1").arg(f.mergeKey);
+        for (int i = 0; i < kFormatFieldCount; ++i)
+            if (f.columns[i] >= 0)
+                parts << QStringLiteral("%1=%2").arg(formatFields()[i]).arg(f.columns[i]);
         cli::out(parts.join(u'\t'));
     }
-    return 0;
+    return cli::Done;
 }
 
-int runFormatSet(const QStringList &all)
+int runFormatSet(cli::Args &args)
 {
-    QStringList args = all;
     const cli::MainDatabase where = cli::mainDatabase(args);
     QVector<QPair<QString, int>> columns;
-    for (const QString &c : cli::takeRepeated(args, QStringLiteral("--column"))) {
-        const qsizetype eq = c.indexOf(u'=');
-        const auto n = eq > 0 ? cli::toInt(c.mid(eq + 1)) : std::nullopt;
+    for (const QString &c : args.values("column")) {
+        const auto [field, number] = cli::nameAndValue(QStringLiteral("--column"), c, QStringLiteral("FIELD=N"));
+        const auto n = cli::toInt(number);
         if (!n)
-            return cli::fail(QStringLiteral("import format-set: --column wants FIELD=N: %1").arg(c));
-        columns.push_back({c.left(eq).trimmed(), *n});
+            throw cli::UsageError(QStringLiteral("--column takes FIELD=N: %1").arg(c));
+        columns.push_back({field, *n});
     }
-    for (const QString &a : args)
-        if (a.startsWith(QStringLiteral("--")))
-            return cli::fail(QStringLiteral("import format-set: unknown option %1").arg(a));
-    if (args.size() != 1)
-        return cli::fail(args.isEmpty() ? QStringLiteral("import format-set: NAME expected")
-                                        : QStringLiteral("import format-set: unexpected argument %1").arg(args.at(1)));
-    if (columns.isEmpty())
-        return cli::fail(QStringLiteral("import format-set: at least one --column FIELD=N"));
+    const QString name = args.operand(0).trimmed();
     where.requireExisting();
     ConsolePrompt prompt(true);
     Dm dm(prompt);
@@ -215,19 +159,56 @@ int runFormatSet(const QStringList &all)
     dm.EditRight = 1;
     dm.cds資料匯入格式.open(dm.db());
     QString error;
-    if (!setFormatColumns(dm, args.first(), columns, &error))
+    if (!setFormatColumns(dm, args.operand(0), columns, &error))
         return cli::fail(error);
-    const auto f = findFormat(dm.cds資料匯入格式, args.first().trimmed());
-    QStringList parts{args.first().trimmed()};
+    const auto f = findFormat(dm.cds資料匯入格式, name);
+    QStringList parts{name};
     for (int i = 0; f && i < kFormatFieldCount; ++i)
         if (f->columns[i] >= 0)
             parts << QStringLiteral("%1=%2").arg(formatFields()[i]).arg(f->columns[i]);
     cli::out(parts.join(u'\t'));
-    return 0;
+    return cli::Done;
 }
 
-cli::Command importCommand("import", kImportUsage, runImport);
-cli::Command formatsCommand("import", "formats", kFormatsUsage, runFormats);
-cli::Command formatSetCommand("import", "format-set", kFormatSetUsage, runFormatSet);
+const cli::Command importCommand{{
+    .path = "import",
+    .synopsis = "FILE --format NAME --class K [--date YYYY-MM-DD] [--sender ID] [--no-heading] [--sheet N] "
+                "[--keep-posted] [--dry-run]",
+    .summary = "an order file converted by an import format and saved as the day's postings",
+    .options = {{"format", "NAME", "The import format (import formats lists them).", cli::Required},
+                {"class", "K", "The mail class of the postings (0-11).", cli::Required},
+                {"date", "YYYY-MM-DD", "The posting day (default: today)."},
+                {"sender", "ID", "The sender (使用單位編號); default: the sender in use."},
+                {"no-heading", nullptr, "The file's first line is an order, not the field names."},
+                {"sheet", "N", "The worksheet of a workbook (from 1; default: the first)."},
+                {"keep-posted", nullptr, "Imports orders that are postings of that day and class already."},
+                {"dry-run", nullptr, "Reads, converts and checks, and saves nothing."}},
+    .operands = {{"FILE", "The order file (.csv .txt .xls .xlsx)."}},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "Generates 3+3 postal codes and saves the rows as postings, after the desktop's question\n"
+               "(寄件人, 郵件種類, 交寄日期, 匯入格式). Rows refused go to standard error with their line; orders\n"
+               "whose 訂單編號 is the 銷貨單編號 of a posting of that day and class already are left out\n"
+               "(refused) unless --keep-posted. Exit status 0 all saved, 1 some rows refused (the rest saved)\n"
+               "or nothing saved, 3 a file without rows.",
+    .handler = runImport,
+}};
+const cli::Command formatsCommand{{
+    .path = "import formats",
+    .summary = "the import formats, one a line: the name, then FIELD=column",
+    .common = cli::DatabaseOptions,
+    .handler = runFormats,
+}};
+const cli::Command formatSetCommand{{
+    .path = "import format-set",
+    .synopsis = "NAME --column FIELD=N [--column FIELD=N …]",
+    .summary = "makes or changes an import format",
+    .options = {{"column", "FIELD=N",
+                 "The column (from 0, at most 50; -1: not imported) of a field as in the format table, "
+                 "e.g. 收件人名稱=0 淨重=3.",
+                 cli::Required | cli::Repeatable}},
+    .operands = {{"NAME", "The format's name."}},
+    .common = cli::DatabaseOptions,
+    .handler = runFormatSet,
+}};
 
 } // namespace

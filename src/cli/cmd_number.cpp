@@ -20,12 +20,6 @@ using namespace veldrin;
 
 namespace {
 
-const char *kUsage = "number check-digit DIGITS | international CLASS SERIAL"
-                     " | consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]"
-                     " | draw --code K --office O [--count N] [--folder DIR | --connection CONN]";
-
-using cli::toInt;
-
 bool allDigits(const QString &s)
 {
     for (const QChar c : s)
@@ -34,62 +28,55 @@ bool allDigits(const QString &s)
     return !s.isEmpty();
 }
 
-int checkDigit(QStringList args)
+int checkDigit(cli::Args &args)
 {
-    if (args.size() != 1)
-        return cli::fail(QStringLiteral("usage: number check-digit DIGITS"));
+    const QString digits = args.operand(0);
     // The check digit closes a 20-digit number: it is taken over exactly 19
     // digits. The rule counts any other character as 0; typed here it is a mistake.
-    if (args.first().size() != 19)
-        return cli::fail(QStringLiteral("check-digit takes the first 19 digits of a 20-digit number, not %1 characters: %2")
-                             .arg(args.first().size())
-                             .arg(args.first()));
-    if (!allDigits(args.first()))
-        return cli::fail(QStringLiteral("check-digit takes 19 digits 0-9 (no letters, no full-width digits): %1").arg(args.first()));
-    cli::out(domesticCheckDigit(args.first()));
-    return 0;
+    if (digits.size() != 19)
+        throw cli::UsageError(QStringLiteral("check-digit takes the first 19 digits of a 20-digit number, not %1 characters: %2")
+                                  .arg(digits.size())
+                                  .arg(digits));
+    if (!allDigits(digits))
+        throw cli::UsageError(QStringLiteral("check-digit takes 19 digits 0-9 (no letters, no full-width digits): %1").arg(digits));
+    cli::out(domesticCheckDigit(digits));
+    return cli::Done;
 }
 
-int international(QStringList args)
+int international(cli::Args &args)
 {
-    if (args.size() != 2)
-        return cli::fail(QStringLiteral("usage: number international CLASS SERIAL"));
-    const auto cls = toInt(args.at(0));
+    const auto cls = cli::toInt(args.operand(0));
     if (!cls)
-        return cli::fail(QStringLiteral("class must be a number: %1").arg(args.at(0)));
-    const QString n = internationalNumber(args.at(1), *cls);
+        throw cli::UsageError(QStringLiteral("CLASS must be a number: %1").arg(args.operand(0)));
+    const QString n = internationalNumber(args.operand(1), *cls);
     if (n.isEmpty())
-        return cli::fail(QStringLiteral("no international number for class %1 and serial %2 (8 digits, class 7–11)")
-                             .arg(args.at(0), args.at(1)));
+        throw cli::UsageError(QStringLiteral("no international number for class %1 and serial %2 (8 digits, class 7-11)")
+                                  .arg(args.operand(0), args.operand(1)));
     cli::out(n);
-    return 0;
+    return cli::Done;
 }
 
-int consignment(QStringList args)
+int consignment(cli::Args &args)
 {
-    const char *usage = "usage: number consignment --serial S --office O --digit D --kind K [--zip Z] [--twenty]";
-    const auto serial = cli::takeText(args, QStringLiteral("--serial"));
-    const auto office = cli::takeDigits(args, QStringLiteral("--office"), 6, QStringLiteral("an office number"));
-    const auto digit = cli::takeOption(args, QStringLiteral("--digit"));
-    const auto kind = cli::takeDigits(args, QStringLiteral("--kind"), 2, QStringLiteral("a kind code"));
-    const QString zip = cli::takeOption(args, QStringLiteral("--zip")).value_or(QString());
-    const bool twenty = cli::takeFlag(args, QStringLiteral("--twenty"));
-    if (!serial || !office || !kind || !args.isEmpty())
-        return cli::fail(QString::fromUtf8(usage));
-    if (serial->size() > 6 || !allDigits(*serial))
-        return cli::fail(QStringLiteral("--serial must be up to 6 digits: %1").arg(*serial));
+    const QString serial = *args.text("serial");
+    const QString office = *args.digits("office", 6, "an office number");
+    const auto digit = args.value("digit");
+    const QString kind = *args.digits("kind", 2, "a kind code");
+    const QString zip = args.value("zip").value_or(QString());
+    if (serial.size() > 6 || !allDigits(serial))
+        throw cli::UsageError(QStringLiteral("--serial must be up to 6 digits: %1").arg(serial));
     std::optional<qint64> d;
     if (digit && !digit->trimmed().isEmpty()) {
         const auto v = cli::toWhole(*digit, 0, 9);
         if (!v)
-            return cli::fail(QStringLiteral("--digit must be a management digit from 0 to 9: %1").arg(*digit));
+            throw cli::UsageError(QStringLiteral("--digit must be a management digit from 0 to 9: %1").arg(*digit));
         d = *v;
     }
-    const QString n = domesticNumber(*serial, *office, d, *kind, twenty, zip);
+    const QString n = domesticNumber(serial, office, d, kind, args.flag("twenty"), zip);
     if (n.isEmpty())
-        return cli::fail(QStringLiteral("office number is not a number: %1").arg(*office));
+        throw cli::UsageError(QStringLiteral("--office is not a number: %1").arg(office));
     cli::out(n);
-    return 0;
+    return cli::Done;
 }
 
 // One whole line in one write, straight to the file descriptor: a kill
@@ -108,14 +95,12 @@ bool writeLine(const QByteArray &line)
     return true;
 }
 
-int draw(QStringList args)
+int draw(cli::Args &args)
 {
-    const auto code = cli::takeDigits(args, QStringLiteral("--code"), 2, QStringLiteral("a kind code"));
-    const auto office = cli::takeDigits(args, QStringLiteral("--office"), 6, QStringLiteral("an office number"));
-    const qint64 count = cli::takeWhole(args, QStringLiteral("--count"), 1, 1000000).value_or(1);
+    const QString code = *args.digits("code", 2, "a kind code");
+    const QString office = *args.digits("office", 6, "an office number");
+    const qint64 count = args.whole("count", 1, 1000000).value_or(1);
     const cli::MainDatabase where = cli::mainDatabase(args);
-    if (!code || !office || !args.isEmpty())
-        return cli::fail(QStringLiteral("usage: number draw --code KK --office OOOOOO [--count N] [--folder DIR | --connection CONN]"));
     // A long busy time-out: another instance may be drawing from the same pool.
     Database db = where.open(false, 60000);
     // A closed output ends the run with a message instead of the signal.
@@ -126,34 +111,54 @@ int draw(QStringList args)
     // serial is never printed before it is recorded as used: printing first
     // would hand it out again after a kill).
     for (qint64 i = 0; i < count; ++i) {
-        const DrawnSerial s = nextPoolNumber(db, *code, *office);
+        const DrawnSerial s = nextPoolNumber(db, code, office);
         if (!writeLine((s.serial + u' ' + QString::number(s.cycleDigit) + u'\n').toUtf8()))
-            return cli::fail(QStringLiteral("output closed after %1 serial(s); %2 (digit %3) was drawn but not written (%4)")
+            return cli::fail(QStringLiteral("輸出已關閉：寫出 %1 個序號後，%2（管理編號 %3）已取號但未寫出（%4）")
                                  .arg(i)
                                  .arg(s.serial)
                                  .arg(s.cycleDigit)
                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    return 0;
+    return cli::Done;
 }
 
-int runNumber(const QStringList &all)
-{
-    if (all.isEmpty())
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
-    QStringList args = all;
-    const QString sub = args.takeFirst();
-    if (sub == QLatin1String("check-digit"))
-        return checkDigit(args);
-    if (sub == QLatin1String("international"))
-        return international(args);
-    if (sub == QLatin1String("consignment"))
-        return consignment(args);
-    if (sub == QLatin1String("draw"))
-        return draw(args);
-    return cli::fail(QStringLiteral("unknown number command: %1").arg(sub));
-}
-
-cli::Command command("number", kUsage, runNumber);
+const cli::Command checkDigitCommand{{
+    .path = "number check-digit",
+    .synopsis = "DIGITS",
+    .summary = "the check digit of a 20-digit mail number",
+    .operands = {{"DIGITS", "The first 19 digits of the number."}},
+    .handler = checkDigit,
+}};
+const cli::Command internationalCommand{{
+    .path = "number international",
+    .synopsis = "CLASS SERIAL",
+    .summary = "the 13-character international number of a serial",
+    .operands = {{"CLASS", "The mail class (7-11)."}, {"SERIAL", "The 8-digit serial."}},
+    .handler = international,
+}};
+const cli::Command consignmentCommand{{
+    .path = "number consignment",
+    .synopsis = "--serial S --office O --digit D --kind K [--zip Z] [--twenty]",
+    .summary = "a consignment number (託運單編號) from its parts",
+    .options = {{"serial", "S", "The serial (郵件編號), up to 6 digits.", cli::Required},
+                {"office", "O", "The posting office (原寄局號), 6 digits.", cli::Required},
+                {"digit", "D", "The pool's management digit (0-9); empty: none."},
+                {"kind", "K", "The kind code (種類代號), 2 digits.", cli::Required},
+                {"zip", "Z", "The postal code (for a 20-digit number)."},
+                {"twenty", nullptr, "The 20-digit number with the postal area and check digit."}},
+    .handler = consignment,
+}};
+const cli::Command drawCommand{{
+    .path = "number draw",
+    .synopsis = "--code K --office O [--count N]",
+    .summary = "serials drawn from a number pool (託運單號管理), one a line with its management digit",
+    .options = {{"code", "K", "The kind code of the pool, 2 digits.", cli::Required},
+                {"office", "O", "The office number of the pool, 6 digits.", cli::Required},
+                {"count", "N", "How many (1 to 1000000; default 1)."}},
+    .common = cli::DatabaseOptions,
+    .details = "Each serial is printed the moment its draw is committed; several processes may draw from the\n"
+               "same pool at once.",
+    .handler = draw,
+}};
 
 } // namespace

@@ -4,24 +4,18 @@
 
 #include "core/common/prompt.h"
 #include "core/data/database.h"
+#include "core/data/sender_parameters.h"
 #include "core/office/postage_statement.h"
 #include "core/office/statement_source.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 using namespace veldrin;
 
 namespace {
-
-const char *const kUsage =
-    "office statement --from YYYY-MM-DD --to YYYY-MM-DD --grouping 0|1|2 [--class K] [--batch N] --out OUT.xlsx "
-    "[--folder DIR | --connection CONN] [--yes]\n"
-    "    grouping 0 依各寄件人郵資彙計, 1 依各寄件人彙計, 2 全部彙計(含其他郵件種類);\n"
-    "    --class K (the mail class) is needed for groupings 0 and 1;\n"
-    "    --batch N counts only batch N (needed when 啟動託運總表批次功能 is on).\n"
-    "    A day (--from = --to) is a day report, a whole month a month report.";
 
 int periodKindOf(const QDate &from, const QDate &to)
 {
@@ -32,56 +26,33 @@ int periodKindOf(const QDate &from, const QDate &to)
     return 2;
 }
 
-int runStatement(const QStringList &arguments)
+int runStatement(cli::Args &args)
 {
-    QStringList args = arguments;
-    cli::takeFlag(args, QStringLiteral("--yes"));
     const cli::MainDatabase where = cli::mainDatabase(args);
-    const auto fromText = cli::takeOption(args, QStringLiteral("--from"));
-    const auto toText = cli::takeOption(args, QStringLiteral("--to"));
-    const auto groupingText = cli::takeOption(args, QStringLiteral("--grouping"));
-    const auto classText = cli::takeOption(args, QStringLiteral("--class"));
-    const auto batchText = cli::takeOption(args, QStringLiteral("--batch"));
-    const auto out = cli::takeOption(args, QStringLiteral("--out"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("office statement: unexpected argument %1").arg(args.first()));
-    if (!fromText || !toText || !groupingText || !out)
-        return cli::fail(QStringLiteral("office statement: --from, --to, --grouping and --out are required"));
-    const QDate from = cli::toDate(*fromText).value_or(QDate());
-    const QDate to = cli::toDate(*toText).value_or(QDate());
-    if (!from.isValid() || !to.isValid())
-        return cli::fail(QStringLiteral("office statement: dates must be YYYY-MM-DD"));
+    const QDate from = *args.date("from");
+    const QDate to = *args.date("to");
+    const int grouping = int(*args.whole("grouping", 0, 2));
+    const std::optional<int> classGiven = args.mailClass("class", 9999);
+    const auto batch = args.whole("batch", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const QString outPath = *args.text("out");
     if (to < from)
-        return cli::fail(QStringLiteral("日期區間有誤，請重新選擇。"));
-    const std::optional<int> grouping = cli::toInt(*groupingText);
-    if (!grouping || *grouping < 0 || *grouping > 2)
-        return cli::fail(QStringLiteral("office statement: --grouping must be 0, 1 or 2: %1").arg(*groupingText));
-    int mailClass = 0;
-    if (classText) {
-        const std::optional<int> k = cli::toInt(*classText);
-        if (!k || *k < 0 || *k > 9999)
-            return cli::fail(QStringLiteral("office statement: --class must be a class number: %1").arg(*classText));
-        mailClass = *k;
-    } else if (*grouping != 2) {
-        return cli::fail(QStringLiteral("office statement: --class is needed for grouping %1").arg(*grouping));
-    }
-    std::optional<int> batch;
-    if (batchText) {
-        batch = cli::toInt(*batchText);
-        if (!batch)
-            return cli::fail(QStringLiteral("批號必須是整數：") + *batchText);
-    }
-    QString outPath = *out;
+        throw cli::UsageError(QStringLiteral("--to is before --from"));
+    if (!classGiven && grouping != 2)
+        throw cli::UsageError(QStringLiteral("--class is needed for grouping %1").arg(grouping));
     if (!outPath.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return cli::fail(QStringLiteral("office statement: --out must name an .xlsx file"));
+        throw cli::UsageError(QStringLiteral("--out must name an .xlsx file"));
+    const std::optional<int> chosenBatch = batch ? std::optional<int>(int(*batch)) : std::nullopt;
 
     try {
         Database db = where.open(true);
-        if (office::batchFunctionOn(db) && !batch)
-            return cli::fail(QStringLiteral("office statement: 啟動託運總表批次功能 is on: give --batch N"));
+        if (readSenderParameters(db).batchFunction && !chosenBatch)
+            return cli::fail(QStringLiteral("已啟動託運總表批次功能：請加上 --batch N"));
         office::StatementInput in =
-            office::statementFrame(db, *grouping, office::statementPeriodText(periodKindOf(from, to), from, to));
-        in.lines = office::buildPostageSummary(office::periodPostings(db, from, to, *grouping, mailClass), *grouping, batch);
+            office::statementFrame(db, grouping, office::statementPeriodText(periodKindOf(from, to), from, to));
+        in.lines = office::buildPostageSummary(office::periodPostings(db, from, to, grouping, classGiven.value_or(0)), grouping,
+                                               chosenBatch);
+        if (in.lines.isEmpty())
+            return cli::nothingToDo(office::kNothingToPrint);
         QString error;
         const auto totals = office::writePostageStatement(outPath, in, office::existingStatementTemplate(where.absoluteFolder()), &error);
         if (!totals)
@@ -92,12 +63,26 @@ int runStatement(const QStringList &arguments)
                      .arg(in.lines.size())
                      .arg(totals->count)
                      .arg(totals->amount));
-        return 0;
+        return cli::Done;
     } catch (const DbError &e) {
         return cli::fail(e.message());
     }
 }
 
-cli::Command statementCommand("office", "statement", kUsage, runStatement);
+const cli::Command statementCommand{{
+    .path = "office statement",
+    .synopsis = "--from YYYY-MM-DD --to YYYY-MM-DD --grouping 0|1|2 [--class K] [--batch N] --out OUT.xlsx",
+    .summary = "the postage statement (特約郵件郵費單) of a period as an .xlsx workbook",
+    .options = {{"from", "YYYY-MM-DD", "The first day of the period.", cli::Required},
+                {"to", "YYYY-MM-DD", "The last day of the period.", cli::Required},
+                {"grouping", "0|1|2",
+                 "0 依各寄件人郵資彙計, 1 依各寄件人彙計, 2 全部彙計(含其他郵件種類).", cli::Required},
+                {"class", "K", "The mail class (needed for groupings 0 and 1)."},
+                {"batch", "N", "Only batch N (needed when 啟動託運總表批次功能 is on)."},
+                {"out", "OUT.xlsx", "The workbook to write.", cli::Required}},
+    .common = cli::DatabaseOptions,
+    .details = "A day (--from = --to) is a day report, a whole month a month report. Reads the database only.",
+    .handler = runStatement,
+}};
 
 } // namespace

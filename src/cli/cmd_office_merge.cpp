@@ -8,6 +8,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
+#include "core/data/sender_parameters.h"
 #include "core/office/docx_templates.h"
 #include "core/office/envelope_merge.h"
 #include "core/office/template_list.h"
@@ -16,49 +17,26 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 using namespace veldrin;
 
 namespace {
 
-const char *const kUsage =
-    "office merge --date YYYY-MM-DD --class K --template NAME [--start-cell N] [--sender ID] --out OUT.docx "
-    "[--folder DIR | --connection CONN] [--yes]\n"
-    "    merges the day's postings of class K marked 是否列印 into OUT.docx with the template NAME of the\n"
-    "    database folder's DOC folder (its labels per page from 信封套表), then clears their marks.";
-
-int runMerge(const QStringList &arguments)
+int runMerge(cli::Args &args)
 {
-    QStringList args = arguments;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
     const cli::MainDatabase where = cli::mainDatabase(args);
     const QString folder = where.absoluteFolder();
-    const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
-    const auto classText = cli::takeOption(args, QStringLiteral("--class"));
-    const auto templateName = cli::takeOption(args, QStringLiteral("--template"));
-    const auto startText = cli::takeOption(args, QStringLiteral("--start-cell"));
-    const auto sender = cli::takeOption(args, QStringLiteral("--sender"));
-    const auto out = cli::takeOption(args, QStringLiteral("--out"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("office merge: unexpected argument %1").arg(args.first()));
-    if (!dateText || !classText || !templateName || !out)
-        return cli::fail(QStringLiteral("office merge: --date, --class, --template and --out are required"));
-    const QDate date = cli::toDate(*dateText).value_or(QDate());
-    if (!date.isValid())
-        return cli::fail(QStringLiteral("office merge: --date must be YYYY-MM-DD: %1").arg(*dateText));
-    const std::optional<int> mailClass = cli::toInt(*classText);
-    if (!mailClass || *mailClass < 0 || *mailClass > 9999)
-        return cli::fail(QStringLiteral("office merge: --class must be a class number: %1").arg(*classText));
-    std::optional<int> start;
-    if (startText) {
-        start = cli::toInt(*startText);
-        if (!start)
-            return cli::fail(QStringLiteral("office merge: --start-cell must be a number: %1").arg(*startText));
-    }
-    if (!office::templateNameAllowed(*templateName))
-        return cli::fail(office::kTemplateNameRefused + *templateName);
-    if (!out->endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
-        return cli::fail(QStringLiteral("office merge: --out must name a .docx file"));
+    const QDate date = *args.date("date");
+    const int mailClass = *args.mailClass("class", 9999);
+    const QString templateName = *args.value("template");
+    const auto start = args.whole("start-cell", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const auto sender = args.value("sender");
+    const QString out = *args.value("out");
+    if (!office::templateNameAllowed(templateName))
+        throw cli::UsageError(office::kTemplateNameRefused + templateName);
+    if (!out.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
+        throw cli::UsageError(QStringLiteral("--out must name a .docx file"));
 
     try {
         Database db = where.open(false);
@@ -66,7 +44,7 @@ int runMerge(const QStringList &arguments)
         QString error;
         if (!office::installShippedTemplates(office::templateFolder(folder), nullptr, &error))
             return cli::fail(error);
-        office::MergeChoice choice{templateName->trimmed(), 1};
+        office::MergeChoice choice{templateName.trimmed(), 1};
         if (const std::optional<int> listed = office::listedLabelsPerPage(db, choice.templateName)) {
             choice.labelsPerPage = *listed;
         } else {
@@ -79,16 +57,13 @@ int runMerge(const QStringList &arguments)
             if (!shipped)
                 return cli::fail(QStringLiteral("套表 %1 不在信封套表中").arg(choice.templateName));
         }
-        ConsolePrompt prompt(yes);
-        const QString senderId = sender.value_or(print::senderInUse(db));
-        print::DatabasePrintSource source(db, prompt, date, *mailClass, senderId);
+        ConsolePrompt prompt;
+        const QString senderId = sender.value_or(readSenderParameters(db).senderId);
+        print::DatabasePrintSource source(db, prompt, date, mailClass, senderId);
         if (!source.senderFound())
             return cli::fail(QStringLiteral("找不到寄件人：%1").arg(senderId));
-        QString className = *mailClass < BuiltInMailClassCount ? MailClassNames[size_t(*mailClass)].toString() : QString();
-        if (className.isEmpty())
-            className = db.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 序號 = :k"), {{QStringLiteral("k"), *mailClass}})
-                            .toString()
-                            .trimmed();
+        const QString className =
+            mailClass < BuiltInMailClassCount ? MailClassNames[size_t(mailClass)].toString() : mailClassName(db, mailClass);
         Database scratch;
         const QString scratchPath = QDir(folder).filePath(kScratchDatabaseFile);
         if (QFileInfo::exists(scratchPath)) {
@@ -99,27 +74,40 @@ int runMerge(const QStringList &arguments)
         }
         office::EnvelopeMerge merge(prompt, source, folder, className);
         merge.scratch = scratch.isOpen() ? &scratch : nullptr;
-        merge.startCell = start;
-        merge.outPath = *out;
-        bool anyMarked = false;
-        for (int i = 0; i < source.count(); ++i)
-            anyMarked = anyMarked || source.isMarked(i);
-        if (!anyMarked)
-            return cli::fail(QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!"));
+        if (start)
+            merge.startCell = int(*start);
+        merge.outPath = out;
         const print::PrintOutcome outcome = merge.run(true, choice);
+        if (outcome.nothing)
+            return cli::NothingToDo;
         if (!outcome.printed)
-            return 1;
+            return cli::Refused;
         cli::out(QStringLiteral("%1: %2 page(s), %3 posting(s) merged with %4 (%5)")
-                     .arg(*out)
+                     .arg(out)
                      .arg(outcome.pages)
                      .arg(outcome.postings)
                      .arg(choice.templateName, office::labelsPerPageText(choice.labelsPerPage)));
-        return 0;
+        return cli::Done;
     } catch (const DbError &e) {
         return cli::fail(e.message());
     }
 }
 
-cli::Command mergeCommand("office", "merge", kUsage, runMerge);
+const cli::Command mergeCommand{{
+    .path = "office merge",
+    .synopsis = "--date YYYY-MM-DD --class K --template NAME [--start-cell N] [--sender ID] --out OUT.docx",
+    .summary = "the envelope and label merge of the day's marked postings into a new .docx",
+    .options = {{"date", "YYYY-MM-DD", "The posting day.", cli::Required},
+                {"class", "K", "The mail class.", cli::Required},
+                {"template", "NAME", "The template of the database folder's DOC folder (its labels per page from 信封套表).",
+                 cli::Required},
+                {"start-cell", "N", "The label to start at on the first page (from 1)."},
+                {"sender", "ID", "The sender (使用單位編號); default: the sender in use."},
+                {"out", "OUT.docx", "The document to write.", cli::Required}},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "Merges the postings marked 是否列印 (print mode 10) and clears their marks once the document is\n"
+               "written; exit status 3 when none is marked.",
+    .handler = runMerge,
+}};
 
 } // namespace

@@ -7,8 +7,6 @@
 #include "core/data/database_files.h"
 #include "core/data/postage.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -16,10 +14,6 @@
 using namespace veldrin;
 
 namespace {
-
-const char *kUsage = "postage --class K [--sub S] [--method M] [--range R] [--grade G] [--folder DIR | --connection CONN] VALUE"
-                     " | postage declared-value AMOUNT [--legal-tender]"
-                     " | postage cod AMOUNT --class K [--folder DIR | --connection CONN]";
 
 // A weight or an amount: a finite number of 0 or more (thousands
 // separators allowed); nothing else.
@@ -35,17 +29,10 @@ std::optional<double> toAmount(QString text)
     return ok && std::isfinite(v) && v >= 0 ? std::optional<double>(v) : std::nullopt;
 }
 
-// A class, sub-class, method, range or grade: a whole number of 0 or more.
-std::optional<int> toIndex(const QString &text)
-{
-    const auto v = cli::toWhole(text, 0, std::numeric_limits<int>::max());
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
-}
-
-Database tariffDatabase(QStringList &args)
+Database tariffDatabase(const cli::Args &args)
 {
     // Without either option the delivered tariffs, not the configured database.
-    if (args.contains(QStringLiteral("--folder")) || args.contains(QStringLiteral("--connection")))
+    if (args.given("folder") || args.given("connection"))
         return cli::mainDatabase(args).open(true);
     return openDeliveredMemoryDatabase();
 }
@@ -54,100 +41,98 @@ Database tariffDatabase(QStringList &args)
 int report(const FeeResult &r)
 {
     if (!r.apply || (r.fee == 0 && !r.message.isEmpty()))
-        return cli::fail(r.message.isEmpty() ? QStringLiteral("not priced") : r.message);
+        return cli::fail(r.message.isEmpty() ? QStringLiteral("無法計算資費") : r.message);
     if (!r.message.isEmpty())
         std::fprintf(stderr, "%s\n", qUtf8Printable(r.message));
     cli::out(QString::number(r.fee));
-    return 0;
+    return cli::Done;
 }
 
-// An option given as one of its codes (whole numbers 0 to last), or the
-// class's default from 郵件種類.
-int intOption(QStringList &args, const QString &name, const Database &db, int mailClass,
-              const QString &classField, int last)
+double amountOperand(const cli::Args &args, const char *what)
 {
-    if (const auto n = cli::takeWhole(args, name, 0, last))
-        return int(*n);
-    if (classField.isEmpty())
-        return 0;
-    const QVariant d = db.scalar(QStringLiteral("select \"%1\" from 郵件種類 where 序號 = :序號").arg(classField),
-                                 {{QStringLiteral("序號"), mailClass}});
-    return d.isValid() ? d.toInt() : 0;
-}
-
-int declaredValue(QStringList args)
-{
-    const bool legal = cli::takeFlag(args, QStringLiteral("--legal-tender"));
-    if (args.size() != 1)
-        return cli::fail(QStringLiteral("usage: postage declared-value AMOUNT [--legal-tender]"));
-    const auto a = toAmount(args.first());
+    const auto a = toAmount(args.operand(0));
     if (!a)
-        return cli::fail(QStringLiteral("amount must be a number of 0 or more: %1").arg(args.first()));
-    return report(declaredValueFee(*a, legal));
+        throw cli::UsageError(QStringLiteral("%1 must be a number of 0 or more: %2").arg(QString::fromUtf8(what), args.operand(0)));
+    return *a;
 }
 
-int cod(QStringList args)
+int declaredValue(cli::Args &args)
 {
-    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
-    const Database db = tariffDatabase(args);
-    if (!cls || args.size() != 1)
-        return cli::fail(QStringLiteral("usage: postage cod AMOUNT --class K [--folder DIR | --connection CONN]"));
-    const auto k = toIndex(*cls);
-    const auto b = toAmount(args.first());
-    if (!k || !b)
-        return cli::fail(QStringLiteral("class and amount must be numbers of 0 or more: %1, %2").arg(*cls, args.first()));
-    return report(codServiceFee(tariffsOf(db), *k, *b));
+    return report(declaredValueFee(amountOperand(args, "AMOUNT"), args.flag("legal-tender")));
 }
 
-int runPostage(const QStringList &all)
+int cod(cli::Args &args)
 {
-    QStringList args = all;
-    if (!args.isEmpty() && args.first() == QLatin1String("declared-value"))
-        return declaredValue(args.mid(1));
-    if (!args.isEmpty() && args.first() == QLatin1String("cod"))
-        return cod(args.mid(1));
-
-    const auto cls = cli::takeOption(args, QStringLiteral("--class"));
+    const int k = *args.mailClass("class", std::numeric_limits<int>::max());
+    const double amount = amountOperand(args, "AMOUNT");
     const Database db = tariffDatabase(args);
-    if (!cls)
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
-    const auto k = toIndex(*cls);
-    if (!k)
-        return cli::fail(QStringLiteral("class must be a class number (0 or more): %1").arg(*cls));
-    if (!db.scalar(QStringLiteral("select count(*) from 郵件種類 where 序號 = :k"), {{QStringLiteral("k"), *k}}).toInt())
-        return cli::fail(QStringLiteral("--class must be a mail class of the class table (郵件種類): %1").arg(*cls));
+    return report(codServiceFee(tariffsOf(db), k, amount));
+}
+
+int runPostage(cli::Args &args)
+{
+    const int k = *args.mailClass("class", std::numeric_limits<int>::max());
     // The coded fields as the workspace offers them: 郵件種類小 0–4 (the
     // cash-on-delivery kinds), 資費計算方式 0–2, 尺寸大小級 0–2.
-    const bool rangeGiven = args.contains(QStringLiteral("--range"));
-    PostingFeeState p;
-    p.subClass = intOption(args, QStringLiteral("--sub"), db, *k, QStringLiteral("郵件種類小"), 4);
-    p.method = intOption(args, QStringLiteral("--method"), db, *k, QStringLiteral("資費計算方式"), 2);
-    p.range = intOption(args, QStringLiteral("--range"), db, *k, QStringLiteral("運送範圍"), std::numeric_limits<int>::max());
-    p.grade = intOption(args, QStringLiteral("--grade"), db, *k, QString(), 2);
+    const auto sub = args.whole("sub", 0, 4);
+    const auto method = args.whole("method", 0, 2);
+    const auto range = args.whole("range", 0, std::numeric_limits<int>::max());
+    const auto grade = args.whole("grade", 0, 2);
+    const double v = amountOperand(args, "weight or value");
+    const Database db = tariffDatabase(args);
+    const std::optional<PostingFeeState> defaults = classFeeDefaults(db, k);
+    if (!defaults)
+        return cli::fail(QStringLiteral("郵件種類表（郵件種類）沒有第 %1 類").arg(k));
+    PostingFeeState p = *defaults;
+    p.subClass = sub ? int(*sub) : p.subClass;
+    p.method = method ? int(*method) : p.method;
+    p.range = range ? int(*range) : p.range;
+    p.grade = grade ? int(*grade) : 0;
     // A range given is one the tariff table prices (its bands by 運送範圍).
-    if (rangeGiven) {
-        QStringList ranges;
-        bool known = false;
-        QSqlQuery q = db.query(QStringLiteral("select distinct ClassTwo from 郵件資費 where ClassOne in (:a, :b, :c) order by ClassTwo"),
-                               {{QStringLiteral("a"), int(ParcelByWeight)}, {QStringLiteral("b"), int(ParcelBySize)},
-                                {QStringLiteral("c"), int(ExpressByWeight)}});
-        while (q.next()) {
-            ranges << q.value(0).toString();
-            known = known || q.value(0).toInt() == p.range;
+    if (range) {
+        const QList<int> ranges = tariffRanges(db);
+        if (!ranges.contains(p.range)) {
+            QStringList listed;
+            for (int r : ranges)
+                listed << QString::number(r);
+            return cli::fail(QStringLiteral("--range 必須是資費表的運送範圍（%1）：%2").arg(listed.join(QStringLiteral(", "))).arg(p.range));
         }
-        if (!known)
-            return cli::fail(QStringLiteral("--range must be a 運送範圍 of the tariff table (%1): %2")
-                                 .arg(ranges.join(QStringLiteral(", ")))
-                                 .arg(p.range));
     }
-    if (args.size() != 1)
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kUsage)));
-    const auto v = toAmount(args.first());
-    if (!v)
-        return cli::fail(QStringLiteral("weight or value must be a number of 0 or more: %1").arg(args.first()));
-    return report(postageFor(tariffsOf(db), *k, p, *v));
+    return report(postageFor(tariffsOf(db), k, p, v));
 }
 
-cli::Command command("postage", kUsage, runPostage);
+const cli::Option kClass{"class", "K", "The mail class (郵件種類.序號).", cli::Required};
+
+const cli::Command command{{
+    .path = "postage",
+    .synopsis = "--class K [--sub S] [--method M] [--range R] [--grade G] VALUE",
+    .summary = "the postage of a posting by the tariff table",
+    .options = {kClass,
+                {"sub", "S", "郵件種類小 (0-4; default: the class's)."},
+                {"method", "M", "資費計算方式 (0-2; default: the class's)."},
+                {"range", "R", "運送範圍, one the tariff table prices (default: the class's)."},
+                {"grade", "G", "尺寸大小級 (0-2; default 0)."}},
+    .operands = {{"VALUE", "The weight (grams or kilograms, as the class weighs) or the size."}},
+    .common = cli::DatabaseOptions,
+    .details = "Without --folder or --connection the delivered tariffs are used, not the configured database.",
+    .handler = runPostage,
+}};
+const cli::Command declaredValueCommand{{
+    .path = "postage declared-value",
+    .synopsis = "AMOUNT [--legal-tender]",
+    .summary = "the declared-value fee (報值費) of an amount",
+    .options = {{"legal-tender", nullptr, "The posting holds legal tender (裝法定紙幣)."}},
+    .operands = {{"AMOUNT", "The declared value in NT$."}},
+    .handler = declaredValue,
+}};
+const cli::Command codCommand{{
+    .path = "postage cod",
+    .synopsis = "AMOUNT --class K",
+    .summary = "the cash-on-delivery service fee (代收服務費) of an amount",
+    .options = {kClass},
+    .operands = {{"AMOUNT", "The amount to collect in NT$."}},
+    .common = cli::DatabaseOptions,
+    .handler = cod,
+}};
 
 } // namespace

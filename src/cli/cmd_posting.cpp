@@ -18,7 +18,7 @@
 #include "core/workspace/posting_workspace.h"
 #include "core/workspace/record_operations.h"
 
-#include <QDateTime>
+#include <QSet>
 #include <cstdio>
 #include <deque>
 
@@ -26,18 +26,6 @@ using namespace veldrin;
 using namespace veldrin::workspace;
 
 namespace {
-
-const char *kList = "posting list --date YYYY-MM-DD --class K [--sender ID] [--folder DIR | --connection CONN]\n"
-                    "    one posting a line, tab-separated: Rec 客戶編號 客戶名稱 件數編號 郵遞區號 地址 重量 資費 報值費\n"
-                    "    代收服務費 資費合計 郵件編號 託運單編號 and 待確認 when the posting has no full 3+3 code";
-const char *kAdd = "posting add --date YYYY-MM-DD --class K [--sender ID] [--recipient CODE] [--field NAME=VALUE …]"
-                   " [--pieces N] [--yes] [--folder DIR | --connection CONN]\n"
-                   "    a posting (N pieces numbered 1/N … N/N) from the recipient CODE or from the fields alone,\n"
-                   "    then each --field as typed into the grid (NAME a field of 交寄郵件歷史檔, e.g. 重量=3 地址=…)";
-const char *kSet = "posting set REC --field NAME=VALUE … [--yes] [--folder DIR | --connection CONN]";
-const char *kCopy = "posting copy-down REC --column NAME [--yes] [--folder DIR | --connection CONN]\n"
-                    "    重抄: REC's value of NAME into REC and every posting below it in the day's list";
-const char *kDelete = "posting delete REC … [--yes] [--folder DIR | --connection CONN]   (REC … of one day, class and sender)";
 
 const QStringList kListed = {QStringLiteral("Rec"),      QStringLiteral("客戶編號"),   QStringLiteral("客戶名稱"),
                              QStringLiteral("件數編號"), QStringLiteral("郵遞區號"),   QStringLiteral("地址"),
@@ -48,64 +36,32 @@ const QStringList kListed = {QStringLiteral("Rec"),      QStringLiteral("客戶�
 // Whatever stopped a writing command; the transaction is rolled back.
 struct Stop {
     QString message;
-    int status = 2;
+    int status = cli::Refused;
 };
 
 using FieldValues = QVector<std::pair<QString, QString>>;
 
-FieldValues takeFields(QStringList &args, const QString &option)
+FieldValues fieldValues(const cli::Args &args, const char *option)
 {
     FieldValues values;
-    for (const QString &f : cli::takeRepeated(args, option)) {
-        const qsizetype eq = f.indexOf(u'=');
-        if (eq <= 0)
-            throw cli::UsageError(QStringLiteral("%1 takes NAME=VALUE: %2").arg(option, f));
-        values.push_back({f.left(eq).trimmed(), f.mid(eq + 1)});
-    }
+    for (const QString &f : args.values(option))
+        values.push_back(cli::nameAndValue(QStringLiteral("--%1").arg(QString::fromUtf8(option)), f));
     return values;
 }
 
-std::optional<qint64> takeRec(QStringList &args)
+qint64 recOf(const QString &text)
 {
-    if (args.isEmpty() || args.first().startsWith(QLatin1String("-")))
-        return std::nullopt;
-    const QString text = args.takeFirst();
     const auto rec = cli::toWhole(text, 1);
     if (!rec)
         throw cli::UsageError(QStringLiteral("REC must be a posting's Rec: %1").arg(text));
-    return rec;
-}
-
-QDate dateOf(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate();
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return fieldvalue::parseDate(v.toString());
-}
-
-// The day, class and sender a stored posting is listed under.
-std::optional<cli::Day> dayOfPosting(const cli::MainDatabase &where, qint64 rec)
-{
-    const Database db = where.open(true);
-    QSqlQuery q = db.query(QStringLiteral("select 交寄日期, 郵件種類大, 使用單位編號 from 交寄郵件歷史檔 where Rec = :r"),
-                           {{QStringLiteral("r"), rec}});
-    if (!q.next())
-        return std::nullopt;
-    cli::Day day;
-    day.where = where;
-    day.date = dateOf(q.value(0));
-    day.mailClass = q.value(1).toInt();
-    day.sender = q.value(2).toString();
-    return day;
+    return *rec;
 }
 
 // The workspace's commands on one day's list, answering as the console does
 // (--yes confirms); plain messages are kept and told after the command.
 class Session {
 public:
-    explicit Session(bool yes) : m_console(yes), m_held(m_console), m_day(m_held) { m_held.hold = true; }
+    Session() : m_held(m_console), m_day(m_held) { m_held.hold = true; }
 
     Dm &dm() { return m_day.dm; }
     Prompt &prompt() { return m_held; }
@@ -222,40 +178,29 @@ void noteFlagged(PostingFields &fields)
     };
 }
 
-int runList(const QStringList &all)
+int runList(cli::Args &args)
 {
-    QStringList args = all;
-    QString error;
-    const auto day = cli::takeDay(args, kList, &error);
-    if (!day)
-        return cli::fail(error);
-    cli::expectNoMore(args);
-    Session s(false);
-    if (const QString e = s.open(*day); !e.isEmpty())
+    const cli::Day day = cli::dayOf(args);
+    Session s;
+    if (const QString e = s.open(day); !e.isEmpty())
         return cli::fail(e);
     for (int r = 0; r < s.dm().cdsPostalStory.recordCount(); ++r)
         s.line(r);
-    return 0;
+    return cli::Done;
 }
 
-int runAdd(const QStringList &all)
+int runAdd(cli::Args &args)
 {
-    QStringList args = all;
-    QString error;
-    const auto day = cli::takeDay(args, kAdd, &error);
-    if (!day)
-        return cli::fail(error);
-    const auto recipient = cli::takeText(args, QStringLiteral("--recipient"));
-    const auto pieces = cli::takeWhole(args, QStringLiteral("--pieces"), 1, MaxPieces);
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const FieldValues values = takeFields(args, QStringLiteral("--field"));
-    cli::expectNoMore(args);
+    const cli::Day day = cli::dayOf(args);
+    const auto recipient = args.text("recipient");
+    const auto pieces = args.whole("pieces", 1, MaxPieces);
+    const FieldValues values = fieldValues(args, "field");
     if (!recipient && values.isEmpty())
-        return cli::fail(QStringLiteral("posting add: --recipient CODE or --field NAME=VALUE is needed"));
+        throw cli::UsageError(QStringLiteral("--recipient CODE or --field NAME=VALUE is needed"));
     const int n = int(pieces.value_or(1));
 
-    Session s(yes);
-    if (const QString e = s.open(*day); !e.isEmpty())
+    Session s;
+    if (const QString e = s.open(day); !e.isEmpty())
         return cli::fail(e);
     Dm &dm = s.dm();
     Dataset &p = dm.cdsPostalStory;
@@ -284,7 +229,10 @@ int runAdd(const QStringList &all)
         } answers(s.prompt());
         answers.texts.push_back(QString::number(n));
         PostingCommands commands(dm, answers);
-        const QVariant last = dm.db().scalar(QStringLiteral("select max(Rec) from 交寄郵件歷史檔"));
+        // The postings added are the rows of the list that were not there before.
+        QSet<qint64> before;
+        for (int r = 0; r < p.recordCount(); ++r)
+            before.insert(p.valueAt(r, QStringLiteral("Rec")).toLongLong());
         int made = 0;
         if (recipient) {
             made = commands.addPieces(true); // 多件新增 (one piece: a posting of its own)
@@ -301,12 +249,12 @@ int runAdd(const QStringList &all)
         }
         // Nothing added: the command has said why (a question answered No, …).
         if (made == 0)
-            throw Stop{QString(), 1};
+            throw Stop{QString(), cli::Refused};
         if (made != n)
             throw Stop{QStringLiteral("只新增了 %1 筆，應為 %2 筆").arg(made).arg(n)};
         for (int r = 0; r < p.recordCount(); ++r) {
             const QVariant rec = p.valueAt(r, QStringLiteral("Rec"));
-            if (last.isNull() || rec.toLongLong() > last.toLongLong())
+            if (!before.contains(rec.toLongLong()))
                 added << rec;
         }
         for (const QVariant &rec : std::as_const(added)) {
@@ -314,104 +262,87 @@ int runAdd(const QStringList &all)
             enterFields(fields, values);
         }
     });
-    if (status != 0) {
-        if (added.isEmpty() && !yes)
-            std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(QStringLiteral("未新增（確認請加上 --yes）")));
+    if (status != cli::Done)
         return status;
-    }
     for (const QVariant &rec : std::as_const(added))
         s.lineOf(rec);
-    return 0;
+    return cli::Done;
 }
 
-// The day's list of the posting REC, with REC current.
-std::optional<int> openPosting(Session &s, QStringList &args, qint64 *recOut, const char *usage)
+// The day's list of the posting REC, with REC current; an error text when there is none.
+QString openPosting(Session &s, const cli::Args &args, qint64 rec)
 {
     const cli::MainDatabase where = cli::mainDatabase(args);
-    const auto rec = takeRec(args);
-    if (!rec)
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(usage)));
-    const auto day = dayOfPosting(where, *rec);
-    if (!day)
-        return cli::fail(QStringLiteral("沒有 Rec 為 %1 的交寄資料").arg(*rec));
-    if (const QString e = s.open(*day); !e.isEmpty())
-        return cli::fail(e);
-    if (!s.locate(*rec))
-        return cli::fail(QStringLiteral("沒有 Rec 為 %1 的交寄資料").arg(*rec));
-    *recOut = *rec;
-    return std::nullopt;
+    const auto place = postingPlace(where.open(true), rec);
+    if (!place)
+        return QStringLiteral("沒有 Rec 為 %1 的交寄資料").arg(rec);
+    cli::Day day;
+    day.where = where;
+    day.date = place->date;
+    day.mailClass = place->mailClass;
+    day.sender = place->sender;
+    if (const QString e = s.open(day); !e.isEmpty())
+        return e;
+    if (!s.locate(rec))
+        return QStringLiteral("沒有 Rec 為 %1 的交寄資料").arg(rec);
+    return {};
 }
 
-int runSet(const QStringList &all)
+int runSet(cli::Args &args)
 {
-    QStringList args = all;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const FieldValues values = takeFields(args, QStringLiteral("--field"));
-    if (values.isEmpty())
-        return cli::fail(QStringLiteral("posting set: at least one --field NAME=VALUE is needed"));
-    Session s(yes);
-    qint64 rec = 0;
-    if (const auto failed = openPosting(s, args, &rec, kSet))
-        return *failed;
-    cli::expectNoMore(args);
+    const qint64 rec = recOf(args.operand(0));
+    const FieldValues values = fieldValues(args, "field");
+    Session s;
+    if (const QString e = openPosting(s, args, rec); !e.isEmpty())
+        return cli::fail(e);
     PostingFields fields(s.dm(), s.prompt());
     fields.setLookup(s.lookup);
     noteFlagged(fields);
     if (const auto refused = refusedField(fields, values))
         return cli::fail(*refused + QStringLiteral("；未寫入任何資料"));
     const int status = s.write([&] { enterFields(fields, values); });
-    if (status == 0)
+    if (status == cli::Done)
         s.lineOf(rec);
     return status;
 }
 
-int runCopyDown(const QStringList &all)
+int runCopyDown(cli::Args &args)
 {
-    QStringList args = all;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const auto column = cli::takeText(args, QStringLiteral("--column"));
-    if (!column)
-        return cli::fail(QStringLiteral("usage: %1").arg(QString::fromUtf8(kCopy)));
-    Session s(yes);
-    qint64 rec = 0;
-    if (const auto failed = openPosting(s, args, &rec, kCopy))
-        return *failed;
-    cli::expectNoMore(args);
+    const qint64 rec = recOf(args.operand(0));
+    const QString column = *args.text("column");
+    Session s;
+    if (const QString e = openPosting(s, args, rec); !e.isEmpty())
+        return cli::fail(e);
     PostingFields fields(s.dm(), s.prompt());
-    const QString field = fields.fieldName(*column);
+    const QString field = fields.fieldName(column);
     if (field.isEmpty() || !isCopyDownField(field))
-        return cli::fail(QStringLiteral("--column %1：「重抄」只能用在這些欄位：%2")
-                             .arg(*column, copyDownFields().join(QStringLiteral("、"))));
+        return cli::fail(QStringLiteral("--column %1：「重抄」只能用在這些欄位：%2").arg(column, copyDownFields().join(QStringLiteral("、"))));
     RecordOperations records(s.dm(), s.prompt());
     records.setLookup(s.lookup);
     int copied = 0;
     const int status = s.write([&] { copied = records.copyDown(field); });
-    if (status != 0)
+    if (status != cli::Done)
         return status;
     Dataset &p = s.dm().cdsPostalStory;
     for (int r = p.find(QStringLiteral("Rec"), {rec}, 0); r >= 0 && r < p.recordCount(); ++r)
         s.line(r);
     std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(QStringLiteral("重抄「%1」：%2 筆").arg(field).arg(copied)));
-    return 0;
+    return cli::Done;
 }
 
-int runDelete(const QStringList &all)
+int runDelete(cli::Args &args)
 {
-    QStringList args = all;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    Session s(yes);
-    qint64 first = 0;
-    if (const auto failed = openPosting(s, args, &first, kDelete))
-        return *failed;
-    QList<qint64> recs{first};
-    while (const auto rec = takeRec(args))
-        recs << *rec;
-    cli::expectNoMore(args);
+    QList<qint64> recs;
+    for (const QString &text : args.operands())
+        recs << recOf(text);
+    Session s;
+    if (const QString e = openPosting(s, args, recs.first()); !e.isEmpty())
+        return cli::fail(e);
     Dataset &p = s.dm().cdsPostalStory;
     QList<Bookmark> rows;
     for (qint64 rec : std::as_const(recs)) {
         if (!s.locate(rec))
-            return cli::fail(QStringLiteral("Rec %1 不是 Rec %2 那一天、郵件種類與寄件人的交寄資料：請分開刪除").arg(rec).arg(first));
+            return cli::fail(QStringLiteral("Rec %1 不是 Rec %2 那一天、郵件種類與寄件人的交寄資料：請分開刪除").arg(rec).arg(recs.first()));
         if (!rows.contains(p.bookmark()))
             rows << p.bookmark();
     }
@@ -420,21 +351,71 @@ int runDelete(const QStringList &all)
     const int status = s.write([&] {
         deleted = commands.deleteRows(rows);
         if (deleted == 0)
-            throw Stop{QString(), 1};
+            throw Stop{QString(), cli::Refused};
     });
-    if (status != 0) {
-        if (!yes)
-            std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(QStringLiteral("未刪除（確認刪除請加上 --yes）")));
+    if (status != cli::Done)
         return status;
-    }
     cli::out(QStringLiteral("deleted %1").arg(deleted));
-    return 0;
+    return cli::Done;
 }
 
-cli::Command listCommand("posting", "list", kList, runList);
-cli::Command addCommand("posting", "add", kAdd, runAdd);
-cli::Command setCommand("posting", "set", kSet, runSet);
-cli::Command copyCommand("posting", "copy-down", kCopy, runCopyDown);
-cli::Command deleteCommand("posting", "delete", kDelete, runDelete);
+const cli::Option kField{"field", "NAME=VALUE",
+                         "A field of 交寄郵件歷史檔 as typed into the grid (e.g. 重量=3, 地址=…); may be repeated.",
+                         cli::Repeatable};
+const cli::Operand kRec{"REC", "The posting (its Rec, as posting list shows it)."};
+
+const cli::Command listCommand{{
+    .path = "posting list",
+    .synopsis = "--date YYYY-MM-DD --class K [--sender ID]",
+    .summary = "the day's postings of a class and sender, one a line",
+    .options = cli::dayOptions(),
+    .common = cli::DatabaseOptions,
+    .details = "Tab-separated: Rec 客戶編號 客戶名稱 件數編號 郵遞區號 地址 重量 資費 報值費 代收服務費 資費合計\n"
+               "郵件編號 託運單編號, and 待確認 when the posting has no full 3+3 code.",
+    .handler = runList,
+}};
+const cli::Command addCommand{{
+    .path = "posting add",
+    .synopsis = "--date YYYY-MM-DD --class K [--sender ID] [--recipient CODE] [--field NAME=VALUE …] [--pieces N]",
+    .summary = "a posting added to the day's list, from a recipient or from the fields alone",
+    .options = [] {
+        std::vector<cli::Option> o = cli::dayOptions();
+        o.push_back({"recipient", "CODE", "The recipient (客戶編號) the posting is made from."});
+        o.push_back(kField);
+        o.push_back({"pieces", "N", "N pieces, numbered 1/N … N/N (default 1)."});
+        return o;
+    }(),
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "Each --field is entered as typed into the grid: checked, looked up, priced. The whole command\n"
+               "runs in one transaction: a refused value (NAME=VALUE：reason；未寫入任何資料) writes nothing.",
+    .handler = runAdd,
+}};
+const cli::Command setCommand{{
+    .path = "posting set",
+    .synopsis = "REC --field NAME=VALUE …",
+    .summary = "fields of a posting changed as typed into the grid",
+    .options = {{"field", "NAME=VALUE", "A field of 交寄郵件歷史檔 as typed into the grid; may be repeated.",
+                 cli::Required | cli::Repeatable}},
+    .operands = {kRec},
+    .common = cli::DatabaseOptions,
+    .handler = runSet,
+}};
+const cli::Command copyCommand{{
+    .path = "posting copy-down",
+    .synopsis = "REC --column NAME",
+    .summary = "重抄: REC's value of a column into REC and every posting below it in the day's list",
+    .options = {{"column", "NAME", "The column (a field 重抄 may copy).", cli::Required}},
+    .operands = {kRec},
+    .common = cli::DatabaseOptions,
+    .handler = runCopyDown,
+}};
+const cli::Command deleteCommand{{
+    .path = "posting delete",
+    .synopsis = "REC …",
+    .summary = "postings of one day, class and sender deleted (the recipient's other pieces numbered again)",
+    .operands = {{"REC", "The postings (their Rec), all of one day, class and sender.", 1, -1}},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .handler = runDelete,
+}};
 
 } // namespace

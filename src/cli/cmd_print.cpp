@@ -9,7 +9,6 @@
 #include "core/common/prompt.h"
 #include "core/data/database.h"
 #include "core/print/dispatch/day_print.h"
-#include "core/print/engine/fonts.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/printer/printer_output.h"
 
@@ -17,68 +16,34 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <cstdio>
+#include <limits>
 #include <memory>
 
 using namespace veldrin;
 
 namespace {
 
-const char *const Usage =
-    "print --date YYYY-MM-DD --class K --mode M [--sender ID] [--start-cell N] [--all | --rec REC] "
-    "(--pdf OUT.pdf | --printer NAME) [--old-cross-strait-form] [--folder DIR | --connection CONN] [--yes]";
-
-int runPrint(const QStringList &arguments)
+int runPrint(cli::Args &args)
 {
-    QStringList args = arguments;
-    const bool yes = cli::takeFlag(args, QStringLiteral("--yes"));
-    const bool all = cli::takeFlag(args, QStringLiteral("--all"));
-    const bool oldCrossStrait = cli::takeFlag(args, QStringLiteral("--old-cross-strait-form"));
     const cli::MainDatabase where = cli::mainDatabase(args);
-    const auto dateText = cli::takeOption(args, QStringLiteral("--date"));
-    const auto classText = cli::takeOption(args, QStringLiteral("--class"));
-    const auto modeText = cli::takeOption(args, QStringLiteral("--mode"));
-    const auto sender = cli::takeText(args, QStringLiteral("--sender"));
-    const auto cellText = cli::takeOption(args, QStringLiteral("--start-cell"));
-    const auto recText = cli::takeOption(args, QStringLiteral("--rec"));
-    const auto pdf = cli::takeText(args, QStringLiteral("--pdf"));
-    const auto printerName = cli::takeText(args, QStringLiteral("--printer"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral("print: unexpected argument %1").arg(args.first()));
-    if (!dateText || !classText || !modeText)
-        return cli::fail(QStringLiteral("print: --date, --class and --mode are required"));
+    const auto pdf = args.text("pdf");
+    const auto printerName = args.text("printer");
     if (bool(pdf) == bool(printerName))
-        return cli::fail(QStringLiteral("print: give either --pdf OUT.pdf or --printer NAME"));
-    if (all && recText)
-        return cli::fail(QStringLiteral("print: --all and --rec exclude each other"));
+        throw cli::UsageError(QStringLiteral("give either --pdf OUT.pdf or --printer NAME"));
+    if (args.flag("all") && args.given("rec"))
+        throw cli::UsageError(QStringLiteral("--all and --rec exclude each other"));
 
     print::DayPrintRequest req;
-    req.date = cli::toDate(*dateText).value_or(QDate());
-    if (!req.date.isValid() || dateText->size() != 10)
-        return cli::fail(QStringLiteral("print: --date must be YYYY-MM-DD: %1").arg(*dateText));
-    const auto cls = cli::toInt(*classText);
-    if (!cls || *cls < 0 || *cls > 99)
-        return cli::fail(QStringLiteral("print: --class must be a class number: %1").arg(*classText));
-    req.mailClass = *cls;
-    const auto mode = cli::toInt(*modeText);
-    if (!mode || *mode < 0 || *mode > 14)
-        return cli::fail(QStringLiteral("print: --mode must be 0 to 14: %1").arg(*modeText));
-    req.mode = *mode;
-    if (cellText) {
-        const auto cell = cli::toInt(*cellText);
-        if (!cell)
-            return cli::fail(QStringLiteral("print: --start-cell must be a number: %1").arg(*cellText));
-        req.startCell = *cell;
-    }
-    if (recText) {
-        const auto rec = cli::toInt(*recText);
-        if (!rec || *rec < 1)
-            return cli::fail(QStringLiteral("print: --rec must be a posting's Rec: %1").arg(*recText));
-        req.rec = *rec;
-    }
-    if (sender)
+    req.date = *args.date("date");
+    req.mailClass = *args.mailClass("class", 99);
+    req.mode = int(*args.whole("mode", 0, 14));
+    if (const auto cell = args.whole("start-cell", std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        req.startCell = int(*cell);
+    if (const auto rec = args.whole("rec", 1, std::numeric_limits<int>::max()))
+        req.rec = int(*rec);
+    if (const auto sender = args.text("sender"))
         req.sender = sender->trimmed();
-    req.crossStraitNewForm = !oldCrossStrait;
+    req.crossStraitNewForm = !args.flag("old-cross-strait-form");
 
     where.requireExisting();
 
@@ -89,7 +54,7 @@ int runPrint(const QStringList &arguments)
         output = std::make_unique<print::PdfOutput>(QFileInfo(*pdf).absoluteFilePath(), 600);
     } else {
         if (QPrinterInfo::printerInfo(*printerName).isNull())
-            return cli::fail(QStringLiteral("print: no printer %1 (printers: %2)")
+            return cli::fail(QStringLiteral("沒有名為 %1 的印表機（印表機：%2）")
                                  .arg(*printerName, QPrinterInfo::availablePrinterNames().join(QStringLiteral(", "))));
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setPrinterName(*printerName);
@@ -98,23 +63,45 @@ int runPrint(const QStringList &arguments)
 
     Database db = where.open(false);
     const IniFile mainConfig(mainConfigPath());
-    ConsolePrompt prompt(yes);
+    ConsolePrompt prompt;
     const print::DayPrintResult r = print::printDayPostings(db, prompt, *output, req, &mainConfig);
+    if (r.badRequest)
+        throw cli::UsageError(r.error);
     if (!r.error.isEmpty())
-        return cli::fail(QStringLiteral("print: %1").arg(r.error));
+        return cli::fail(r.error);
+    if (r.outcome.nothing)
+        return cli::NothingToDo;
     if (!r.outcome.printed)
-        return 1;
-    for (const QString &face : print::substitutedFaces())
-        std::fprintf(stderr, "veldrin-cli: note: %s is drawn with %s\n", qUtf8Printable(face),
-                     qUtf8Printable(print::faceFamily(face == print::faceName(1) ? 1 : 0)));
+        return cli::Refused;
+    cli::noteSubstitutedFaces();
     cli::out(QStringLiteral("%1: %2 posting(s), %3 page(s), report class %4")
                  .arg(pdf ? *pdf : *printerName)
                  .arg(r.outcome.postings)
                  .arg(r.outcome.pages)
                  .arg(r.reportClass));
-    return 0;
+    return cli::Done;
 }
 
-cli::Command cmd("print", Usage, runPrint);
+const cli::Command cmd{{
+    .path = "print",
+    .synopsis = "--date YYYY-MM-DD --class K --mode M [--sender ID] [--start-cell N] [--all | --rec REC] "
+                "(--pdf OUT.pdf | --printer NAME) [--old-cross-strait-form]",
+    .summary = "the day's marked postings printed to a PDF file or a printer",
+    .options = {{"date", "YYYY-MM-DD", "The posting day.", cli::Required},
+                {"class", "K", "The mail class.", cli::Required},
+                {"mode", "M", "The print mode (0-14) as the print-mode dialog numbers them.", cli::Required},
+                {"sender", "ID", "The sender (使用單位編號); default: the sender in use."},
+                {"start-cell", "N", "The label to start at on the first sheet (from 1)."},
+                {"all", nullptr, "Every marked posting (the default)."},
+                {"rec", "REC", "The one posting with this Rec instead."},
+                {"pdf", "OUT.pdf", "The PDF file to write."},
+                {"printer", "NAME", "The printer (a CUPS queue) to print on."},
+                {"old-cross-strait-form", nullptr, "兩岸速遞: the older edition of the form, without the insurance block."}},
+    .common = cli::DatabaseOptions | cli::Asks,
+    .details = "With the checks and questions of the desktop program's print commands; the print marks\n"
+               "(是否列印) are cleared once the file is complete or the job was sent. Exit status 3 when no\n"
+               "posting is marked.",
+    .handler = runPrint,
+}};
 
 } // namespace

@@ -157,7 +157,7 @@ QByteArray lookUpCsv(const std::shared_ptr<const address::ZipIndex> &index, cons
     const bool crlf = input.contains("\r\n");
     const QVector<QStringList> rows = parseCsvUtf8(input);
     if (rows.isEmpty())
-        throw std::runtime_error("the CSV file is empty");
+        throw std::runtime_error("CSV 檔是空的");
     const QStringList &header = rows.first();
     qsizetype col = -1;
     for (qsizetype i = 0; i < header.size(); ++i) {
@@ -167,8 +167,8 @@ QByteArray lookUpCsv(const std::shared_ptr<const address::ZipIndex> &index, cons
         }
     }
     if (col < 0)
-        throw std::runtime_error(QStringLiteral("the CSV file has no column %1 (columns: %2)")
-                                     .arg(column, header.join(QStringLiteral(", ")))
+        throw std::runtime_error(QStringLiteral("CSV 檔沒有「%1」欄（欄位：%2）")
+                                     .arg(column, header.join(QStringLiteral("、")))
                                      .toStdString());
     std::vector<QString> addresses;
     addresses.reserve(size_t(rows.size()));
@@ -199,21 +199,15 @@ QByteArray lookUpCsv(const std::shared_ptr<const address::ZipIndex> &index, cons
     return out.toUtf8();
 }
 
-int lookup(QStringList args)
+int lookup(cli::Args &args)
 {
-    const QString folder = cli::databaseFolder(args);
-    const auto batch = cli::takeText(args, QStringLiteral("--batch"));
-    const bool csv = cli::takeFlag(args, QStringLiteral("--csv"));
-    const auto column = cli::takeText(args, QStringLiteral("--column"));
-    const bool explain = cli::takeFlag(args, QStringLiteral("--explain"));
-    cli::takeFlag(args, QStringLiteral("--yes")); // nothing to confirm
-    for (const QString &a : std::as_const(args)) {
-        if (a.startsWith(QLatin1String("--")))
-            return cli::fail(QStringLiteral("unknown option: %1").arg(a));
-    }
-    const bool usageOk = batch ? (args.isEmpty() && !explain && (csv || !column)) : (args.size() == 1 && !csv && !column);
-    if (!usageOk)
-        return cli::fail(QStringLiteral("usage: zip lookup [--explain] ADDRESS | zip lookup --batch FILE [--csv [--column NAME]]"));
+    const QString folder = args.folder();
+    const auto batch = args.text("batch");
+    const bool csv = args.flag("csv");
+    const auto column = args.text("column");
+    const bool explain = args.flag("explain");
+    if (batch ? (!args.operands().isEmpty() || explain || (column && !csv)) : (args.operands().size() != 1 || csv || column))
+        throw cli::UsageError(QStringLiteral("give ADDRESS [--explain], or --batch FILE [--csv [--column NAME]]"));
 
     QByteArray input;
     if (batch)
@@ -222,27 +216,24 @@ int lookup(QStringList args)
     address::LookUpZIP33xe4 zip(folder);
     if (!batch) {
         if (explain)
-            return explainOne(zip, args.first());
-        cli::out(zip.GetZipCode(args.first()));
-        return 0;
+            return explainOne(zip, args.operand(0));
+        cli::out(zip.GetZipCode(args.operand(0)));
+        return cli::Done;
     }
     const auto index = zip.index();
     writeOut(csv ? lookUpCsv(index, input, column.value_or(QStringLiteral("地址"))) : lookUpLines(index, input));
-    return 0;
+    return cli::Done;
 }
 
 // How often the lookup finds the table's own code for addresses made from
 // the table (a scratch database is built from it first).
-int accuracy(QStringList args)
+int accuracy(cli::Args &args)
 {
-    const auto table = cli::takeText(args, QStringLiteral("--table"));
-    const int count = int(cli::takeWhole(args, QStringLiteral("--count"), 1, 10000000).value_or(5000));
-    const quint32 seed = quint32(cli::takeWhole(args, QStringLiteral("--seed"), 0, 0xFFFFFFFF).value_or(20210201));
-    const auto write = cli::takeText(args, QStringLiteral("--write"));
-    const auto codesFile = cli::takeText(args, QStringLiteral("--write-results"));
-    if (!args.isEmpty())
-        return cli::fail(QStringLiteral(
-            "usage: zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]"));
+    const auto table = args.text("table");
+    const int count = int(args.whole("count", 1, 10000000).value_or(5000));
+    const quint32 seed = quint32(args.whole("seed", 0, 0xFFFFFFFF).value_or(20210201));
+    const auto write = args.text("write");
+    const auto codesFile = args.text("write-results");
     QByteArray csv;
     if (table) {
         QString error;
@@ -262,7 +253,7 @@ int accuracy(QStringList args)
         for (size_t i = 0; ok && i < samples.size(); ++i)
             ok = f.write((samples[i].text + u'\n').toUtf8()) >= 0;
         if (!ok || !f.commit())
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*write, f.failure()));
+            return cli::fail(QStringLiteral("無法寫入 %1：%2").arg(*write, f.failure()));
     }
     address::LookUpZIP33xe4 zip(dir.path());
     std::vector<QString> codes;
@@ -276,21 +267,37 @@ int accuracy(QStringList args)
             ok = f.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(s.expected, codes[i], s.forms.join(u'|'), s.text).toUtf8()) >= 0;
         }
         if (!ok || !f.commit())
-            return cli::fail(QStringLiteral("cannot write %1: %2").arg(*codesFile, f.failure()));
+            return cli::fail(QStringLiteral("無法寫入 %1：%2").arg(*codesFile, f.failure()));
     }
     cli::out(report.text());
-    return 0;
+    return cli::Done;
 }
 
-veldrin::cli::Command lookupCommand(
-    "zip", "lookup",
-    "zip lookup [--explain] ADDRESS | zip lookup --batch FILE|- [--csv [--column NAME]]  [--folder DIR]\n"
-    "    --explain: the parts read and the scope row that decided; --csv: FILE is a CSV with a column 地址\n"
-    "    (or NAME); its rows are written with 郵遞區號 and 狀態 (full, 3-digit, not found) added",
-    lookup);
+const cli::Command lookupCommand{{
+    .path = "zip lookup",
+    .synopsis = "[--explain] ADDRESS | --batch FILE|- [--csv [--column NAME]]",
+    .summary = "the 3+3 postal code of an address, or of every address of a file",
+    .options = {{"explain", nullptr, "The parts read and the scope row that decided."},
+                {"batch", "FILE|-", "One address a line (- for standard input); one code a line out."},
+                {"csv", nullptr, "FILE is a CSV with a column 地址 (or NAME); its rows are written with 郵遞區號 and 狀態 "
+                                 "(full, 3-digit, not found) added."},
+                {"column", "NAME", "The address column of the CSV (default 地址)."}},
+    .operands = {{"ADDRESS", "The address.", 0, 1}},
+    .common = cli::FolderOption,
+    .details = "A database folder without Zip33.db gets it from the delivered delivery-scope table first.",
+    .handler = lookup,
+}};
 
-veldrin::cli::Command accuracyCommand(
-    "zip", "accuracy",
-    "zip accuracy [--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]", accuracy);
+const cli::Command accuracyCommand{{
+    .path = "zip accuracy",
+    .synopsis = "[--table FILE] [--count N] [--seed S] [--write FILE] [--write-results FILE]",
+    .summary = "the lookup measured on addresses made from the post office's table",
+    .options = {{"table", "FILE", "The delivery-scope table (default: the delivered one)."},
+                {"count", "N", "How many addresses (default 5000)."},
+                {"seed", "S", "The seed of the address maker (default 20210201)."},
+                {"write", "FILE", "The addresses made, one a line."},
+                {"write-results", "FILE", "Expected code, found code, forms and address, tab-separated, one a line."}},
+    .handler = accuracy,
+}};
 
 } // namespace

@@ -5,29 +5,20 @@
 
 namespace veldrin::cli {
 
-// The options every subcommand shares; removes them from args.
-std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error)
+std::vector<Option> dayOptions()
+{
+    return {{"date", "YYYY-MM-DD", "The posting day.", Required},
+            {"class", "K", "The mail class (0-11, or a Word-merge class of the class table).", Required},
+            {"sender", "ID", "The sender (使用單位編號); default: the sender in use."}};
+}
+
+Day dayOf(const Args &args)
 {
     Day d;
     d.where = mainDatabase(args);
-    const auto date = takeOption(args, QStringLiteral("--date"));
-    const auto cls = takeOption(args, QStringLiteral("--class"));
-    d.sender = takeOption(args, QStringLiteral("--sender"));
-    if (!date || !cls) {
-        *error = QStringLiteral("--date and --class are required; usage: %1").arg(QString::fromUtf8(usage));
-        return std::nullopt;
-    }
-    d.date = toDate(*date).value_or(QDate());
-    if (!d.date.isValid()) {
-        *error = QStringLiteral("--date must be YYYY-MM-DD: %1").arg(*date);
-        return std::nullopt;
-    }
-    const auto k = toInt(*cls);
-    if (!k || *k < 0 || *k > 999) {
-        *error = QStringLiteral("--class must be a class number: %1").arg(*cls);
-        return std::nullopt;
-    }
-    d.mailClass = *k;
+    d.date = *args.date("date");
+    d.mailClass = *args.mailClass("class", 999);
+    d.sender = args.value("sender");
     return d;
 }
 
@@ -60,7 +51,7 @@ QString DayPostings::open(const Day &day)
         // A Word-merge class of the class table.
         const int row = dm.cdsPostalClass.find(QStringLiteral("序號"), {day.mailClass}, 0);
         if (row < 0 || dm.cdsPostalClass.valueAt(row, QStringLiteral("AppClass")).toInt() != WordMergeGroup)
-            return QStringLiteral("no mail class %1").arg(day.mailClass);
+            return QStringLiteral("沒有郵件種類 %1").arg(day.mailClass);
         dm.MailClassIndex = day.mailClass;
         dm.MailClassCode = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件代號")).toString();
         dm.MailClassName = dm.cdsPostalClass.valueAt(row, QStringLiteral("郵件名稱")).toString();

@@ -1,6 +1,7 @@
 #pragma once
 // One day's postings of a class and sender, listed as the workspace lists
-// them, for the commands that work on them (number assign|clear, posting).
+// them, for the commands that work on them (number assign|clear, posting,
+// export xlsx).
 #include "cli.h"
 
 #include "core/data/data_module.h"
@@ -22,9 +23,11 @@ struct Day {
     std::optional<QString> sender;
 };
 
-// The options every such command shares (--date, --class, --sender and the
-// database); removes them from args. nullopt with *error set when refused.
-std::optional<Day> takeDay(QStringList &args, const char *usage, QString *error);
+// The options every such command shares: --date and --class (required)
+// and --sender.
+std::vector<Option> dayOptions();
+// Those options and the database read off the command line.
+Day dayOf(const Args &args);
 
 // The data module on the command's database with that day's postings listed.
 class DayPostings {

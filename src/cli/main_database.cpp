@@ -14,15 +14,15 @@
 
 namespace veldrin::cli {
 
-MainDatabase mainDatabase(QStringList &args, bool toCreate)
+MainDatabase mainDatabase(const Args &args, bool toCreate)
 {
-    const auto connection = takeOption(args, QStringLiteral("--connection"));
-    const bool folderGiven = args.contains(QStringLiteral("--folder"));
+    const auto connection = args.value("connection");
+    const bool folderGiven = args.given("folder");
     if (connection && folderGiven)
         throw UsageError(QStringLiteral("--connection and --folder exclude each other"));
     MainDatabase m;
     // For a server, the folder of the workstation's local files.
-    m.folder = toCreate ? databaseFolderToCreate(args) : databaseFolder(args);
+    m.folder = toCreate ? args.folderToCreate() : args.folder();
     if (connection) {
         m.server = true;
         m.connection = *connection;
@@ -47,7 +47,7 @@ namespace {
 void requireSchema(const Database &db)
 {
     if (!db.tableExists(QStringLiteral("交寄郵件歷史檔")))
-        throw DbError(QStringLiteral("no database on %1 (run: veldrin-cli db init --connection CONN)").arg(db.label()));
+        throw DbError(QStringLiteral("%1 沒有資料庫（請先執行 veldrin-cli db init --connection CONN）").arg(db.label()));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void MainDatabase::requireExisting() const
     }
     const QString path = QDir(absoluteFolder()).filePath(kMainDatabaseFile);
     if (!QFileInfo::exists(path))
-        throw DbError(QStringLiteral("no database at %1 (run: veldrin-cli db init --folder DIR)").arg(path));
+        throw DbError(QStringLiteral("%1 不存在（請先執行 veldrin-cli db init --folder DIR）").arg(path));
 }
 
 Database MainDatabase::open(bool readOnly, int busyTimeoutMs) const

@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QByteArray before = hashOf(zipDb());
         const QStringList entries = QDir(m_folder).entryList(QDir::Files);
         const Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), file, QStringLiteral("--folder"), m_folder});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err.left(400)));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(hashOf(zipDb()), before);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         const QByteArray hash = hashOf(zipDb());
 
         Run r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), older, QStringLiteral("--folder"), m_folder});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("--force")), qPrintable(r.err));
         QCOMPARE(hashOf(zipDb()), hash);
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(address::keptScopeEditions(m_folder).isEmpty());
 
         r = cli({QStringLiteral("zip"), QStringLiteral("import-scopes"), QStringLiteral("--undo"), QStringLiteral("--folder"), m_folder});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("沒有保留")));
     }
 };

@@ -83,7 +83,7 @@ private Q_SLOTS:
         for (const char *sub : {"backup", "restore"}) {
             const Run r = cli({QStringLiteral("db"), QString::fromLatin1(sub), QStringLiteral("--help")}, home.path());
             QCOMPARE(r.code, 0);
-            QVERIFY(r.out.startsWith(QStringLiteral("  db %1").arg(QString::fromLatin1(sub))));
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: veldrin-cli db %1").arg(QString::fromLatin1(sub))));
         }
         const QStringList refused[] = {
             {QStringLiteral("db"), QStringLiteral("backup"), QStringLiteral("--folder"), folder},

@@ -42,17 +42,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("options");
-        // A registered subcommand, alternatives of one handler ("init|check",
-        // "a … | b …"), options after two blanks that go with every
-        // alternative, flags, nested groups.
-        QTest::newRow("config set") << QStringLiteral("config set") << QStringList{"--user=NAME", "--yes"};
+        // The command table's options in their order, then the shared ones
+        // (the database, --yes where the command asks); flags without a
+        // value, choices as the placeholder.
+        QTest::newRow("config set") << QStringLiteral("config set") << QStringList{"--user=NAME"};
         QTest::newRow("db init") << QStringLiteral("db init")
-                                 << QStringList{"--folder=DIR", "--connection=CONN", "--engine=sqlite|postgresql"};
-        QTest::newRow("db check") << QStringLiteral("db check")
-                                  << QStringList{"--folder=DIR", "--connection=CONN", "--engine=sqlite|postgresql"};
+                                 << QStringList{"--engine=sqlite|postgresql", "--folder=DIR", "--connection=CONN"};
+        QTest::newRow("db restore") << QStringLiteral("db restore") << QStringList{"--folder=DIR", "--connection=CONN", "--yes"};
         QTest::newRow("export l058") << QStringLiteral("export l058")
                                      << QStringList{"--date=YYYY-MM-DD", "--class=K", "--sender=ID", "--batch=N",
                                                     "--out=DIR", "--folder=DIR", "--connection=CONN"};
+        QTest::newRow("export xlsx") << QStringLiteral("export xlsx")
+                                     << QStringList{"--date=YYYY-MM-DD", "--class=K", "--sender=ID", "--out=FILE.xlsx",
+                                                    "--folder=DIR", "--connection=CONN"};
         QTest::newRow("ezpost selftest") << QStringLiteral("ezpost selftest") << QStringList{};
         QTest::newRow("number draw") << QStringLiteral("number draw")
                                      << QStringList{"--code=K", "--office=O", "--count=N", "--folder=DIR",
@@ -61,13 +63,15 @@ private Q_SLOTS:
                                             << QStringList{"--class=K", "--sub=S", "--method=M", "--range=R", "--grade=G",
                                                            "--folder=DIR", "--connection=CONN"};
         QTest::newRow("postage declared-value") << QStringLiteral("postage declared-value") << QStringList{"--legal-tender"};
-        QTest::newRow("user list") << QStringLiteral("user list") << QStringList{"--folder=DIR", "--connection=CONN"};
+        QTest::newRow("print") << QStringLiteral("print")
+                               << QStringList{"--date=YYYY-MM-DD", "--class=K", "--mode=M", "--sender=ID", "--start-cell=N",
+                                              "--all", "--rec=REC", "--pdf=OUT.pdf", "--printer=NAME", "--old-cross-strait-form",
+                                              "--folder=DIR", "--connection=CONN", "--yes"};
         QTest::newRow("user add") << QStringLiteral("user add")
                                   << QStringList{"--right=N", "--folder=DIR", "--connection=CONN"};
-        QTest::newRow("zip import-scopes") << QStringLiteral("zip import-scopes")
-                                           << QStringList{"--force", "--folder=DIR", "--undo"};
+        QTest::newRow("zip import-scopes") << QStringLiteral("zip import-scopes") << QStringList{"--force", "--undo", "--folder=DIR"};
         QTest::newRow("zip lookup") << QStringLiteral("zip lookup")
-                                    << QStringList{"--explain", "--folder=DIR", "--batch=FILE|-", "--csv", "--column=NAME"};
+                                    << QStringList{"--explain", "--batch=FILE|-", "--csv", "--column=NAME", "--folder=DIR"};
     }
     void commandsWithTheirOptions()
     {
@@ -78,37 +82,27 @@ private Q_SLOTS:
         QCOMPARE(it->second, options);
     }
 
-    // Whatever the help names is listed, and nothing else.
+    // Every command's help starts with its usage line and describes each
+    // option it takes: whatever the help names is listed, and nothing else.
     void sameAsTheHelp()
     {
-        const auto help = runCli({QStringLiteral("--help")});
-        QCOMPARE(help.code, 0);
-        static const QRegularExpression option(QStringLiteral("--[a-z][a-z0-9-]*"));
-        std::map<QString, QStringList> helpOptions; // word -> options in its usage lines
-        for (const QString &line : help.out.split(u'\n')) {
-            if (!line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1String("   ")))
-                continue;
-            const QString word = line.trimmed().section(u' ', 0, 0);
-            for (auto m = option.globalMatch(line); m.hasNext();)
-                helpOptions[word] << m.next().captured();
-        }
-        helpOptions.erase(QStringLiteral("--version"));
-        std::map<QString, QStringList> listed;
-        for (const auto &[path, options] : m_paths)
+        static const QRegularExpression option(QStringLiteral("^  (?:-h, )?(--[a-z][a-z0-9-]*)(?: <[^>]+>)?  +\\S"),
+                                               QRegularExpression::MultilineOption);
+        for (const auto &[path, options] : m_paths) {
+            const auto own = runCli(path.split(u' ') << QStringLiteral("--help"));
+            QVERIFY2(own.code == 0 && own.err.isEmpty(), qPrintable(path + own.err));
+            QVERIFY2(own.out.startsWith(QStringLiteral("Usage: veldrin-cli %1").arg(path)), qPrintable(own.out));
+            // A word with commands of its own ("import", "print") shows their helps after its own.
+            const QString first = own.out.section(QStringLiteral("\nUsage: "), 0, 0);
+            QStringList shown;
+            for (auto m = option.globalMatch(first); m.hasNext();)
+                shown << m.next().captured(1);
+            shown.removeAll(QStringLiteral("--help"));
+            QStringList listed;
             for (const QString &o : options)
-                listed[path.section(u' ', 0, 0)] << o.section(u'=', 0, 0);
-        QCOMPARE(listed.size(), helpOptions.size());
-        for (const auto &[word, options] : helpOptions) {
-            QStringList a = options, b = listed[word];
-            a.removeDuplicates();
-            b.removeDuplicates();
-            a.sort();
-            b.sort();
-            QCOMPARE(b, a);
+                listed << o.section(u'=', 0, 0);
+            QCOMPARE(shown, listed);
         }
-        // Every listed word has usage lines in the help.
-        for (const auto &[path, options] : m_paths)
-            QVERIFY2(help.out.contains(QStringLiteral("  ") + path.section(u' ', 0, 0) + u' '), qPrintable(path));
     }
 };
 VELDRIN_TEST(TestCliCommandList)

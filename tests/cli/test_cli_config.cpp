@@ -129,8 +129,8 @@ private Q_SLOTS:
         QTest::newRow("secret, set") << QStringList{"set", "初始密碼", "post", "abc", "--yes"} << "is a secret";
         QTest::newRow("user key without --user") << QStringList{"get", "Mail", "寄件者E-Mail"} << "give --user NAME";
         QTest::newRow("--user with a main key") << QStringList{"set", "代收貨價", "入款方式", "1", "--user", "post"} << "--user does not apply";
-        QTest::newRow("trailing junk") << QStringList{"get", "代收貨價", "入款方式", "extra"} << "unexpected argument extra";
-        QTest::newRow("missing value") << QStringList{"set", "代收貨價", "入款方式"} << "usage: config set";
+        QTest::newRow("trailing junk") << QStringList{"get", "代收貨價", "入款方式", "extra"} << "unexpected argument: extra";
+        QTest::newRow("missing value") << QStringList{"set", "代收貨價", "入款方式"} << "config set: missing VALUE";
         QTest::newRow("unknown subcommand") << QStringList{"put", "a", "b"} << "unknown config command: put";
         QTest::newRow("unknown engine") << QStringList{"set", "資料庫", "引擎", "MySQL"} << "write SQLite or PostgreSQL";
         QTest::newRow("password in the connection")

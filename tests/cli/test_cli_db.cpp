@@ -269,7 +269,7 @@ private Q_SLOTS:
         ini.write(QStringLiteral("[路徑]\nVeldrin.accdb路徑=%1/Veldrin.db\n").arg(folder).toUtf8());
         ini.close();
         const Run r = cli({QStringLiteral("db"), QStringLiteral("init")}, home.path());
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(folder + QStringLiteral(" ")) && r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Veldrin.db")));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Zip33.db")));
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("0 bytes") << "empty" << 0 << "0 位元組";
         QTest::newRow("half made, no rows") << "half" << 0 << "不完整";
-        QTest::newRow("half made, with rows") << "rows" << 2 << "含有資料";
+        QTest::newRow("half made, with rows") << "rows" << 1 << "含有資料";
     }
     void initRebuildsOnlyWhatHoldsNoData()
     {

@@ -199,8 +199,8 @@ private Q_SLOTS:
         args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), env.folder);
         args.replaceInStrings(QRegularExpression(QStringLiteral("^LIST$")), list);
         const test::CliRun r = runTo(QStringLiteral("/dev/full"), args, env.appdata.path());
-        QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("cannot write standard output: ") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("無法寫入標準輸出：") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
                  qPrintable(r.err));
     }
 

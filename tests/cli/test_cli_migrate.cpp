@@ -11,7 +11,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/migrate.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -335,7 +335,7 @@ private Q_SLOTS:
                                    << 0 << QStringLiteral("no such folder");
         QTest::newRow("no database") << QStringList{QStringLiteral("--from"), QStringLiteral("FOLDER/DB"), QStringLiteral("--to"), down}
                                      << 0 << QStringLiteral("找不到資料庫檔案");
-        QTest::newRow("no target") << QStringList{QStringLiteral("--from"), QStringLiteral("FOLDER")} << 0 << QStringLiteral("usage");
+        QTest::newRow("no target") << QStringList{QStringLiteral("--from"), QStringLiteral("FOLDER")} << 0 << QStringLiteral("--to is required");
         QTest::newRow("password in text") << QStringList{QStringLiteral("--from"), QStringLiteral("FOLDER"), QStringLiteral("--to"),
                                                          QStringLiteral("host=h password=pw")}
                                           << 0 << QStringLiteral("不能含有密碼");

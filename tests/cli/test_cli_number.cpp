@@ -9,7 +9,7 @@
 #include "core/data/database.h"
 #include "core/data/database_files.h"
 #include "core/data/number_pools.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,7 +147,8 @@ private Q_SLOTS:
         int numbered = 0;
         for (QProcess *p : runs) {
             QVERIFY(p->waitForFinished(120000));
-            QCOMPARE(p->exitCode(), 0);
+            // 3: nothing left to number, the other process numbered them all
+            QVERIFY2(p->exitCode() == 0 || p->exitCode() == 3, qPrintable(QString::number(p->exitCode())));
             const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
             QVERIFY2(out.startsWith(QStringLiteral("numbered ")), qPrintable(out));
             numbered += out.mid(9).toInt();
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(env.serials(QStringLiteral("交寄日期 = '2024-03-05' and 郵件種類大 = 8")),
                  QStringList({QString(), QStringLiteral("71338925"), QStringLiteral("71338926"), QString()}));
         r = env.run(day + QStringList{"--serial", "71338925", "--count", "2", "--from-rec", "99999"});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         // From the first posting again: the numbered ones keep their numbers
         // unless --renumber says otherwise.
         r = env.run(day + QStringList{"--serial", "71338930", "--count", "2"});
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QTest::newRow("trailing junk") << QStringList{"number", "assign", "--date", "2024-03-05", "--class", "0", "x"} << 2;
         QTest::newRow("serial for a domestic class")
             << QStringList{"number", "assign", "--date", "2024-03-05", "--class", "0", "--serial", "12345678", "--count", "1"} << 2;
-        QTest::newRow("unknown sender") << QStringList{"number", "assign", "--date", "2024-03-05", "--class", "0", "--sender", "ZZ"} << 2;
+        QTest::newRow("unknown sender") << QStringList{"number", "assign", "--date", "2024-03-05", "--class", "0", "--sender", "ZZ"} << 1;
         QTest::newRow("clear help") << QStringList{"number", "clear", "-h"} << 0;
     }
     void argumentsParseStrictly()
@@ -246,7 +247,7 @@ private Q_SLOTS:
         const CliRun r = env.run(args);
         QCOMPARE(r.code, code);
         if (code == 0)
-            QVERIFY(r.out.startsWith(QStringLiteral("  number ")));
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: veldrin-cli number ")));
         else
             QVERIFY(!r.err.isEmpty());
         QCOMPARE(env.serials(), QStringList({QString()}));
@@ -313,10 +314,10 @@ private Q_SLOTS:
         // A refused value names the field and the reason and writes nothing,
         // also what came before it in the same command.
         r = posting({"set", recs[3], "--field", "地址=台北市信義區市府路1號", "--field", "重量=25000"});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("重量=25000：")), qPrintable(r.err));
         r = posting({"set", recs[3], "--field", "郵遞區號=ZZ"});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("郵遞區號=ZZ：郵遞區號「ZZ」不正確")));
         QCOMPARE(listed(4), (QStringList{"830252", "110204", "830252"}));
         QCOMPARE(listed(6), (QStringList{"20", "1500", "1500"}));

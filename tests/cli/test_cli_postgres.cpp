@@ -158,10 +158,10 @@ private Q_SLOTS:
         const QList<Step> steps = {
             {{"sender", "add", "--field", "公司名稱=範例實業", "--field", "原寄局號=100001", "--field", "郵遞區號=10045"}, {}, 0, "added A01"},
             {{"sender", "set", "A01", "--field", "劃撥帳號=12345678"}, {}, 0, "updated A01"},
-            {{"sender", "add", "--field", "原寄局號=12345"}, {}, 2, ""},
+            {{"sender", "add", "--field", "原寄局號=12345"}, {}, 1, ""},
             {{"sender", "list"}, {}, 0, "A01\t範例實業\t100001"},
             {{"sender", "show", "A01"}, {}, 0, "劃撥帳號\t12345678"},
-            {{"recipient", "import", "%H/r.csv"}, {}, 2, ""},
+            {{"recipient", "import", "%H/r.csv"}, {}, 1, ""},
             {{"recipient", "import", "%H/r.csv", "--new-categories"}, {}, 0, "imported 2 recipients"},
             {{"recipient", "list", "--search", "大"}, {}, 0, "李大華\t批發"},
             {{"import", "format-set", "商店", "--column", "訂單編號=0", "--column", "收件人名稱=1", "--column", "地址=2", "--column",
@@ -193,8 +193,8 @@ private Q_SLOTS:
               "地址=台北市信義區市府路1號", "--field", "重量=20"}, {}, 0, "5\t\t王小明\t\t110204\t台北市信義區市府路1號\t20\t28"},
             {{"posting", "add", "--date", "2024-03-09", "--class", "3", "--sender", "A01", "--field", "客戶名稱=李大華", "--pieces", "3"},
              {}, 0, "8\t\t李大華\t3/3"},
-            {{"posting", "set", "5", "--field", "地址=高雄市苓雅區四維三路2號", "--field", "重量=25000"}, {}, 2, ""},
-            {{"posting", "copy-down", "6", "--column", "客戶名稱"}, {}, 2, ""},
+            {{"posting", "set", "5", "--field", "地址=高雄市苓雅區四維三路2號", "--field", "重量=25000"}, {}, 1, ""},
+            {{"posting", "copy-down", "6", "--column", "客戶名稱"}, {}, 1, ""},
             {{"posting", "delete", "7"}, {}, 0, "deleted 1"},
             {{"posting", "list", "--date", "2024-03-09", "--class", "3", "--sender", "A01"}, {}, 0,
              "台北市信義區市府路1號\t20\t28\t\t\t28\t\t\t\n6\t\t李大華\t1/2"},
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("empty"); // an empty database instead of no server
         QTest::addColumn<QString>("message");
         const QString down = QStringLiteral("無法連線到 PostgreSQL 資料庫伺服器 127.0.0.1:1");
-        const QString empty = QStringLiteral("no database on PostgreSQL");
+        const QString empty = QStringLiteral("沒有資料庫（請先執行 veldrin-cli db init --connection CONN）");
         const QStringList day{"--date", "2024-03-07", "--class", "0"};
         QTest::newRow("sender list, down") << QStringList{"sender", "list"} << false << down;
         QTest::newRow("sender add, down") << QStringList{"sender", "add", "--field", "公司名稱=甲"} << false << down;

@@ -89,7 +89,7 @@ private Q_SLOTS:
         row("negative sub-class", "postage --class 4 --sub -1 100", "--sub");
         row("negative declared value", "postage declared-value -100", "-100");
         row("negative cod amount", "postage cod -5 --class 2", "-5");
-        row("second value", "postage --class 4 100 200", "usage");
+        row("second value", "postage --class 4 100 200", "unexpected argument: 200");
         // folders: named ones must exist; empty is no folder
         row("empty folder", "postage --class 4 --folder '' 100", "--folder");
         row("missing folder", "postage --class 4 --folder %F/none 100", "no such folder");
@@ -98,7 +98,7 @@ private Q_SLOTS:
         row("init with empty folder", "db init --folder ''", "--folder");
         row("lookup in a missing folder", "zip lookup 臺北市 --folder %F/none", "no such folder");
         row("user in a missing folder", "user list --folder %F/none", "no such folder");
-        row("unknown option", "db check --folder %F --verbose", "unexpected argument: --verbose");
+        row("unknown option", "db check --folder %F --verbose", "unknown option: --verbose");
         // other numbers
         row("seed not a number", "zip accuracy --seed abc --count 10", "--seed");
         row("accuracy count zero", "zip accuracy --count 0", "--count");
@@ -108,9 +108,10 @@ private Q_SLOTS:
         row("export class with junk", "export l021 --date 2024-01-05 --class 1x --out %F/out --folder %F", "--class");
         row("right with junk", "user add someone --right 1x --folder %F", "--right");
         // the print, import and lookup commands
-        row("print to an empty pdf name", "print --class 0 --pdf '' --folder %F", "--pdf");
+        row("print to an empty pdf name", "print --date 2024-01-05 --class 0 --mode 0 --pdf '' --folder %F", "--pdf");
         row("print class given twice", "print --class 0 --class 1 --pdf %F/x.pdf --folder %F", "--class given twice");
-        row("receipt for an empty sender", "print receipt --class 0 --sender '' --pdf %F/x.pdf --folder %F", "--sender");
+        row("receipt for an empty sender", "print receipt --date 2024-01-05 --class 0 --format 0 --sender '' --pdf %F/x.pdf --folder %F",
+            "--sender");
         row("import with an empty format", "import orders.csv --format '' --class 0 --folder %F", "--format");
         row("lookup column empty", "zip lookup --batch %F/a.txt --csv --column '' --folder %F", "--column");
         row("accuracy seed overflows", "zip accuracy --seed 4294967296 --count 10", "--seed");
@@ -144,7 +145,7 @@ private Q_SLOTS:
         row("merge date with slashes", "office merge --date 2024/03/05 --class 0 --template a.docx --out %F/x.docx --folder %F",
             "--date must be YYYY-MM-DD");
         row("statement date with time", "office statement --from 2024-03-01T00:00 --to 2024-03-31 --grouping 2 --out %F/x.xlsx --folder %F",
-            "dates must be YYYY-MM-DD");
+            "--from must be YYYY-MM-DD");
         row("import date month 13", "import orders.csv --format 預設 --class 0 --date 2024-13-01 --folder %F", "--date must be YYYY-MM-DD");
         // counts of 1 or more, a Rec of 1 or more
         row("assign count negative", "number assign --date 2024-03-05 --class 7 --serial 12345678 --count -1 --folder %F", "--count");
@@ -152,9 +153,7 @@ private Q_SLOTS:
         row("assign count junk", "number assign --date 2024-03-05 --class 7 --serial 12345678 --count 3x --folder %F", "--count");
         row("assign from-rec negative",
             "number assign --date 2024-03-05 --class 7 --serial 12345678 --count 1 --from-rec -5 --folder %F", "--from-rec");
-        // postage: a class of the class table, ranges of the tariff table, the coded options
-        row("postage range not in the table", "postage --class 0 --method 1 --range 99 4", "--range must be a 運送範圍 of the tariff table (0, 1, 2)");
-        row("postage class not in the table", "postage --class 99 100", "--class must be a mail class");
+        // postage: the coded options (a class and range the tables do not hold are refusals, see TestCliExitCodes)
         row("postage method 3", "postage --class 0 --method 3 4", "--method");
         row("postage grade 7", "postage --class 4 --grade 7 100", "--grade");
         row("postage sub 9", "postage --class 2 --sub 9 100", "--sub");
@@ -181,8 +180,7 @@ private Q_SLOTS:
         QTest::newRow("--yes anywhere") << QStringList{"--yes", "number", "check-digit", "0001231079997810400"} << QStringLiteral("7\n");
         QTest::newRow("--yes after") << QStringList{"number", "check-digit", "0001231079997810400", "--yes"} << QStringLiteral("7\n");
         QTest::newRow("a range of the table") << words("postage --class 0 --method 1 --range 2 4") << QString();
-        QTest::newRow("a day of a leap year") << words("number assign --date 2024-02-29 --class 0 --folder %F")
-                                              << QStringLiteral("numbered 0\n");
+        QTest::newRow("a day of a leap year") << words("posting list --date 2024-02-29 --class 0 --folder %F") << QString();
         QTest::newRow("an office with a leading zero") << words("number consignment --serial 000123 --office 012345 --digit 0 --kind 78")
                                                        << QStringLiteral("0001231234578\n");
     }
@@ -210,33 +208,30 @@ private Q_SLOTS:
         QCOMPARE(r.out, QStringLiteral("100006\n\n100006\n"));
     }
 
-    // Every word and subcommand the usage lists answers --help with its usage.
+    // The help lists every command of the table (TestCliCommandList looks
+    // at each command's own help); a word alone, or "help WORD", shows the
+    // helps of its commands.
     void everyCommandAnswersHelp()
     {
         const Run all = cli({QStringLiteral("--help")});
         QCOMPARE(all.code, 0);
         QVERIFY(all.err.isEmpty());
-        QStringList asked;
-        static const QRegularExpression usageLine(QStringLiteral("^  ([a-z][a-z-]*)(?: ([a-z][a-z0-9|-]*))?"));
-        for (const QString &line : all.out.split(u'\n')) {
-            const auto m = usageLine.match(line);
-            if (!m.hasMatch())
-                continue;
-            asked << m.captured(1);
-            for (const QString &sub : m.captured(2).split(u'|', Qt::SkipEmptyParts))
-                asked << m.captured(1) + u' ' + sub;
-        }
-        asked.removeDuplicates();
-        QVERIFY2(asked.size() >= 15, qPrintable(asked.join(u',')));
-        asked << QStringLiteral("db check -h");
-        for (const QString &command : std::as_const(asked)) {
-            QStringList args = command.split(u' ');
-            if (!args.contains(QStringLiteral("-h")))
-                args << QStringLiteral("--help");
+        QStringList listed;
+        static const QRegularExpression commandLine(QStringLiteral("^  ([a-z][a-z-]*(?: [a-z][a-z0-9-]*)?)  "));
+        for (const QString &line : all.out.split(u'\n'))
+            if (const auto m = commandLine.match(line); m.hasMatch())
+                listed << m.captured(1);
+        const Run listing = cli({QStringLiteral("--list-commands")});
+        QCOMPARE(listing.code, 0);
+        QStringList paths;
+        for (const QString &line : listing.out.split(u'\n', Qt::SkipEmptyParts))
+            paths << line.section(u'\t', 0, 0);
+        QCOMPARE(listed, paths);
+        QVERIFY2(paths.size() >= 50, qPrintable(paths.join(u',')));
+        for (const QStringList &args : {QStringList{"db", "--help"}, QStringList{"db", "check", "-h"}, QStringList{"help", "db"}}) {
             const Run r = cli(args);
-            QVERIFY2(r.code == 0, qPrintable(command + u' ' + r.err));
-            QVERIFY2(r.out.contains(command.section(u' ', 0, 0)), qPrintable(command + u' ' + r.out));
-            QVERIFY2(r.err.isEmpty(), qPrintable(command + u' ' + r.err));
+            QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(args.join(u' ') + r.err));
+            QVERIFY2(r.out.startsWith(QStringLiteral("Usage: veldrin-cli db ")), qPrintable(r.out));
         }
     }
 };

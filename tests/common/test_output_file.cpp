@@ -11,7 +11,7 @@
 #include "core/office/zip_package.h"
 #include "core/print/engine/job_items.h"
 #include "core/print/engine/print_output.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 #include "core/transmit/export_files.h"
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         bool ok = true;
         if (writer == QLatin1String("pdf")) {
             print::Tdp tdp(prompt);
-            tdp.OpenLayouts(print::createLayoutDatabase());
+            tdp.OpenLayouts(createLayoutDatabase());
             print::PdfOutput out(path);
             tdp.setOutput(&out);
             tdp.Preview = false;

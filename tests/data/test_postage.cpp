@@ -567,7 +567,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("err");
         auto l = [](const char *s) { return QString::fromUtf8(s).split(u' '); };
-        QTest::newRow("parcel 20 kg") << l("postage --class 0 --method 1 20") << "" << 2 << "重量不能超過 20公斤!";
+        QTest::newRow("parcel 20 kg") << l("postage --class 0 --method 1 20") << "" << 1 << "重量不能超過 20公斤!";
         QTest::newRow("express 20 kg, class defaults") << l("postage --class 1 20") << "400" << 0 << "";
         QTest::newRow("prompt letter 2500 g") << l("postage --class 5 2,500") << "228" << 0 << "逾2公斤";
         QTest::newRow("small packet 101 g") << l("postage --class 4 101") << "44" << 0 << "";
@@ -575,9 +575,9 @@ private Q_SLOTS:
         QTest::newRow("not a number") << l("postage --class 4 abc") << "" << 2 << "abc";
         QTest::newRow("declared value with notes") << l("postage declared-value 1001 --legal-tender") << "18" << 0 << "";
         QTest::newRow("declared value") << l("postage declared-value 1001") << "8" << 0 << "";
-        QTest::newRow("declared value refused") << l("postage declared-value 60000") << "" << 2 << "報值金額不能超過50,000元!";
+        QTest::newRow("declared value refused") << l("postage declared-value 60000") << "" << 1 << "報值金額不能超過50,000元!";
         QTest::newRow("cod fee") << l("postage cod 2000 --class 2") << "50" << 0 << "";
-        QTest::newRow("cod refused") << l("postage cod 50000 --class 2") << "" << 2 << "代收金額不能超過 50,000!";
+        QTest::newRow("cod refused") << l("postage cod 50000 --class 2") << "" << 1 << "代收金額不能超過 50,000!";
     }
     void commands()
     {

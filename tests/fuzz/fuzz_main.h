@@ -3,6 +3,7 @@
 // aborts, so that libFuzzer keeps the input as a crash.
 #include "fuzz_bodies.h"
 
+#include "core/address/zip_database.h"
 #include "core/common/resources.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ inline void startQt(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
     initResources();
+    installZipDatabaseMaker(address::zipDatabaseMaker());
 }
 
 inline void check(const QString &problem)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <tuple>
 #include <xlsxwriter.h>
 
 using namespace veldrin;
@@ -56,8 +57,9 @@ struct Env {
     }
 };
 
+// --yes answers the import's question (寄件人, 郵件種類, 交寄日期 …) before it saves.
 const QStringList kImport = {QStringLiteral("--format"), QStringLiteral("商店"), QStringLiteral("--class"), QStringLiteral("0"),
-                             QStringLiteral("--date"), QStringLiteral("2024-03-05")};
+                             QStringLiteral("--date"), QStringLiteral("2024-03-05"), QStringLiteral("--yes")};
 
 // Addresses as customers type them, made from the delivered delivery-scope table.
 QStringList sampleAddresses(int count)
@@ -86,21 +88,22 @@ private Q_SLOTS:
         }
         const QString file = env.write(QStringLiteral("a.csv"), "a,b\n1,2\n");
         env.shopFormat();
-        const QList<QPair<QStringList, QString>> refusals = {
-            {QStringList{"import", file, "--format", "商店", "--class", "0", "--bogus"}, "unknown option --bogus"},
-            {QStringList{"import", file, file, "--format", "商店", "--class", "0"}, "unexpected argument"},
-            {QStringList{"import", file, "--class", "0"}, "--format and --class are required"},
-            {QStringList{"import", file, "--format", "商店", "--class", "12"}, "--class must be"},
-            {QStringList{"import", file, "--format", "商店", "--class", "0", "--date", "2024-13-01"}, "--date must be"},
-            {QStringList{"import", file, "--format", "無此格式", "--class", "0"}, "找不到匯入格式"},
-            {QStringList{"import", file, "--format", "商店", "--class", "0", "--sender", "Z9"}, "找不到寄件人：Z9"},
-            {QStringList{"import", "format-set", "X", "--column", "郵編=1"}, "不認得的欄位「郵編」"},
-            {QStringList{"import", "format-set", "X", "--column", "地址=51"}, "超過 50"},
-            {QStringList{"import", "format-set", "X", "--column", "地址"}, "FIELD=N"},
+        // 2: the command line; 1: what the database or the format table refuses.
+        const QList<std::tuple<QStringList, int, QString>> refusals = {
+            {QStringList{"import", file, "--format", "商店", "--class", "0", "--bogus"}, 2, "unknown option: --bogus"},
+            {QStringList{"import", file, file, "--format", "商店", "--class", "0"}, 2, "unexpected argument"},
+            {QStringList{"import", file, "--class", "0"}, 2, "--format is required"},
+            {QStringList{"import", file, "--format", "商店", "--class", "12"}, 2, "--class must be"},
+            {QStringList{"import", file, "--format", "商店", "--class", "0", "--date", "2024-13-01"}, 2, "--date must be"},
+            {QStringList{"import", file, "--format", "無此格式", "--class", "0"}, 1, "找不到匯入格式"},
+            {QStringList{"import", file, "--format", "商店", "--class", "0", "--sender", "Z9"}, 1, "找不到寄件人：Z9"},
+            {QStringList{"import", "format-set", "X", "--column", "郵編=1"}, 1, "不認得的欄位「郵編」"},
+            {QStringList{"import", "format-set", "X", "--column", "地址=51"}, 1, "超過 50"},
+            {QStringList{"import", "format-set", "X", "--column", "地址"}, 2, "FIELD=N"},
         };
-        for (const auto &[args, message] : refusals) {
+        for (const auto &[args, code, message] : refusals) {
             const CliRun r = env.run(args);
-            QVERIFY2(r.code == 2, qPrintable(args.join(u' ') + u' ' + r.err));
+            QVERIFY2(r.code == code, qPrintable(args.join(u' ') + u' ' + r.err));
             QVERIFY2(r.err.contains(message), qPrintable(r.err));
         }
         QCOMPARE(env.postings(), 0);
@@ -178,7 +181,7 @@ private Q_SLOTS:
         Env env;
         env.shopFormat();
         const CliRun r = env.run(QStringList{QStringLiteral("import"), env.write(name, bytes)} + kImport);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QFETCH(QString, message);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(env.postings(), 0);
@@ -244,7 +247,7 @@ private Q_SLOTS:
 
         // The same file again: its orders are that day's postings already and are left out, said per order.
         r = env.run(QStringList{QStringLiteral("import"), path} + kImport);
-        QCOMPARE(r.code, 2); // nothing saved
+        QCOMPARE(r.code, 1); // refused rows, nothing saved
         QCOMPARE(r.out.trimmed(), QStringLiteral("read=3 rows=0 merged=0 refused=3 saved=0"));
         QVERIFY2(r.err.contains(QStringLiteral("第 2 行 收件人1：訂單編號 240305001 已是 2024/03/05 掛號包裹的交寄資料，略過未匯入")),
                  qPrintable(r.err));

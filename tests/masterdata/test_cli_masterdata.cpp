@@ -159,7 +159,7 @@ private Q_SLOTS:
         for (const QString &field : std::as_const(fields))
             args << QStringLiteral("--field") << field;
         const auto r = f.run(args);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(f.query(QStringLiteral("select count(*) from 寄件人資料")), QStringLiteral("0"));
@@ -197,7 +197,7 @@ private Q_SLOTS:
                                        QStringList{QStringLiteral("recipient"), QStringLiteral("import")}}) {
             const auto r = test::runCli(cmd + QStringList{QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
-            QVERIFY(r.out.startsWith(QStringLiteral("  ") + cmd.join(u' ')));
+            QVERIFY(r.out.startsWith(QStringLiteral("Usage: veldrin-cli ") + cmd.join(u' ')));
         }
     }
 
@@ -210,7 +210,7 @@ private Q_SLOTS:
                                 "\"王, 小明\",\"台北市\"\"信義區\"\"\n市府路1號\",\r\n"
                                 "李大華,高雄市,批發\r\n";
         auto r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8))});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("第 4 行：客戶類別【批發】不存在")));
         QCOMPARE(f.query(QStringLiteral("select count(*) from 收件人資料")), QStringLiteral("0"));
         r = f.run({QStringLiteral("recipient"), QStringLiteral("import"), QString::fromUtf8(f.writeFile(QStringLiteral("a.csv"), utf8)),

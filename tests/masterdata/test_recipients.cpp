@@ -2,6 +2,7 @@
 
 #include "masterdata/masterdata_fixture.h"
 
+#include "core/data/upgrade.h"
 #include "core/masterdata/categories.h"
 #include "core/masterdata/recipients.h"
 #include "core/workspace/posting_workspace.h"

@@ -72,7 +72,7 @@ private Q_SLOTS:
             ++asked;
             return false; // closed with the window button
         });
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("chooseSubAddressButton"))->click();
         QCOMPARE(asked, 1);
         QCOMPARE(postingText(*f.dm, "地址"), QStringLiteral("高雄市前金區中正四路1號"));
 
@@ -83,7 +83,7 @@ private Q_SLOTS:
                 return false;
             return true;
         });
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("chooseSubAddressButton"))->click();
         QCOMPARE(postingText(*f.dm, "地址"), QStringLiteral("台北市信義區市府路1號"));
         QCOMPARE(postingText(*f.dm, "電話"), QStringLiteral("02-1"));
         QCOMPARE(postingText(*f.dm, "客戶名稱"), QStringLiteral("王小明"));
@@ -181,7 +181,7 @@ private Q_SLOTS:
             return f.dm->cdsSubCustomer.locate(QStringLiteral("地址"), {QStringLiteral("台北市中正區重慶南路一段122號")});
         });
         f.dm->cdsSubCustomer.close();
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("chooseSubAddressButton"))->click();
         QCOMPARE(postingText(*f.dm, "地址"), QStringLiteral("台北市中正區重慶南路一段122號"));
         QVERIFY(postingText(*f.dm, "郵遞區號").size() == 6);
         QCOMPARE(zip->text(), postingText(*f.dm, "郵遞區號"));

@@ -81,14 +81,13 @@ private:
     double m_dpi;
 };
 
-// The ink of page `page` of the job the data module holds, under the report
-// class it has selected.
-inline PageInk pageInk(const Tdp &dp, int page)
+// The ink of page `page` (from 1) of a prepared job, as it prints.
+inline PageInk pageInk(const PrintJob &job, int page)
 {
     constexpr double dpi = 600;
     InkCanvas c(dpi);
-    dp.renderPage(page, c);
-    c.ink.paper = dp.paper().sizeInches();
+    job.renderPage(page - 1, c);
+    c.ink.paper = job.paper().sizeInches();
     return c.ink;
 }
 

@@ -4,7 +4,7 @@
 #include "core/data/database.h"
 #include "core/print/engine/canvas.h"
 #include "core/print/engine/print_output.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 
 #include <QStandardPaths>
 #include <vector>

@@ -440,15 +440,15 @@ private Q_SLOTS:
                               << "unexpected";
         QTest::newRow("negative batch")
             << (base + QStringList{QStringLiteral("--format"), QStringLiteral("0"), QStringLiteral("--batch"), QStringLiteral("-1")})
-            << 2 << "託運總表批號必須是 0 或正整數：-1";
+            << 2 << "--batch must be a whole number from 0";
         QTest::newRow("no rows") << QStringList{QStringLiteral("--date"), QStringLiteral("2024-05-08"), QStringLiteral("--class"),
                                                 QStringLiteral("0"), QStringLiteral("--pdf"), QStringLiteral("OUT"),
                                                 QStringLiteral("--format"), QStringLiteral("0")}
-                                 << 1 << "沒有資料可列印!";
+                                 << 3 << "沒有資料可列印!";
         QTest::newRow("unknown printer")
             << QStringList{QStringLiteral("--date"), QStringLiteral("2024-05-07"), QStringLiteral("--class"), QStringLiteral("0"),
                            QStringLiteral("--format"), QStringLiteral("0"), QStringLiteral("--printer"), QStringLiteral("no-such-queue")}
-            << 2 << "no printer named no-such-queue";
+            << 1 << "沒有名為 no-such-queue 的印表機";
     }
     void cliRefusals()
     {
@@ -478,7 +478,7 @@ private Q_SLOTS:
                                   QStringLiteral("2024-05-07"), QStringLiteral("--class"), QStringLiteral("3"),
                                   QStringLiteral("--format"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf};
         test::CliRun r = w.cli(base);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("--batch")), qPrintable(r.err));
 
         r = w.cli(base + QStringList{QStringLiteral("--batch"), QStringLiteral("0")});

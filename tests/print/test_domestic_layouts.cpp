@@ -426,10 +426,10 @@ private Q_SLOTS:
             for (const QString &t : {p.address, p.name, s.address, s.companyName})
                 QVERIFY2(all.contains(shown(t)), qPrintable(t + QStringLiteral(" not whole in: ") + all));
         }
-        QVERIFY(dp.SelectReportClass(e->reportClass));
+        QVERIFY2(dp.prepareJob(e->reportClass), qPrintable(prompt.lastMessage()));
         QStringList problems;
-        for (int page = 1; page <= dp.PageCount; ++page) {
-            const PageInk ink = pageInk(dp, page);
+        for (int page = 1; page <= dp.job().pageCount(); ++page) {
+            const PageInk ink = pageInk(dp.job(), page);
             for (const QString &problem : inkProblems(ink) + outsideCells(ink, labelCells(mode)))
                 problems << QStringLiteral("page %1: %2").arg(page).arg(problem);
         }

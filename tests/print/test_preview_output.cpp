@@ -164,7 +164,7 @@ private Q_SLOTS:
         gui::TpreviewForm form(tdp);
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("預覽列印"));
-        QCOMPARE(form.PaintBox1->size(), QSize(413, 295));
+        QCOMPARE(form.PageView->size(), QSize(413, 295));
         QCOMPARE(form.CurrentPageEdit->text(), QStringLiteral("1"));
         QCOMPARE(form.PageCountLabel->text(), QStringLiteral("/5"));
         QVERIFY(!form.PriorBtn->isEnabled());
@@ -177,13 +177,13 @@ private Q_SLOTS:
         form.CurrentPageEdit->setText(QStringLiteral("2"));
         QTest::keyClick(form.CurrentPageEdit, Qt::Key_Return);
         QCOMPARE(form.model().currentPage(), 2);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 516);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.PaintBox1->width(), 645);
+        QTest::mouseClick(form.ZoomInBtn, Qt::LeftButton);
+        QCOMPARE(form.PageView->width(), 516);
+        QTest::mouseClick(form.ZoomInBtn, Qt::LeftButton);
+        QCOMPARE(form.PageView->width(), 645);
 
         // The page area shows the rendered page: dark ink where the text is.
-        const QImage shot = form.PaintBox1->grab().toImage();
+        const QImage shot = form.PageView->grab().toImage();
         int dark = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
@@ -427,7 +427,7 @@ private Q_SLOTS:
         run(QStringLiteral(VELDRIN_CLI), {QStringLiteral("render"), QStringLiteral("--items"), json.fileName(), QStringLiteral("--class"),
                                           QStringLiteral("35"), QStringLiteral("--pdf"), pdf2, QStringLiteral("--folder"), dir.path()},
             &rc, &err);
-        QCOMPARE(rc, 2);
+        QCOMPARE(rc, 1);
         QVERIFY(err.contains(QStringLiteral("circle")));
     }
 };

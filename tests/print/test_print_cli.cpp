@@ -72,7 +72,7 @@ private Q_SLOTS:
 
         const test::CliRun again = env.run(base(6) << QStringLiteral("--pdf") << env.pdf(QStringLiteral("again.pdf"))
                                                     << QStringLiteral("--yes"));
-        QCOMPARE(again.code, 1);
+        QCOMPARE(again.code, 3); // nothing to do
         QVERIFY(again.err.contains(QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!")));
         QVERIFY(!QFileInfo::exists(env.pdf(QStringLiteral("again.pdf"))));
     }
@@ -88,11 +88,11 @@ private Q_SLOTS:
                            QStringLiteral("3"), QStringLiteral("--mode"), QStringLiteral("1"), QStringLiteral("--yes"), QStringLiteral("--pdf")}
             << QStringLiteral("沒有普掛函件的表單");
         QTest::newRow("record check") << (base(2) << QStringLiteral("--rec") << QStringLiteral("9999") << QStringLiteral("--pdf"))
-                                      << QStringLiteral("posting 9999 is not among");
+                                      << QStringLiteral("Rec 9999 不是 2024-05-03、郵件種類 0");
         QTest::newRow("mode for class") << (base(8) << QStringLiteral("--pdf")) << QStringLiteral("mode 8 is not offered for class 0");
         QTest::newRow("start cell") << (base(2) << QStringLiteral("--start-cell") << QStringLiteral("5") << QStringLiteral("--pdf"))
                                     << QStringLiteral("--start-cell must be 1 to 4");
-        QTest::newRow("trailing junk") << (base(2) << QStringLiteral("extra") << QStringLiteral("--pdf")) << QStringLiteral("unexpected argument extra");
+        QTest::newRow("trailing junk") << (base(2) << QStringLiteral("extra") << QStringLiteral("--pdf")) << QStringLiteral("unexpected argument: extra");
         QTest::newRow("overflow") << (QStringList{QStringLiteral("print"), QStringLiteral("--date"), QStringLiteral("2024-05-03"),
                                                   QStringLiteral("--class"), QStringLiteral("99999999999"), QStringLiteral("--mode"),
                                                   QStringLiteral("2"), QStringLiteral("--pdf")})

@@ -249,6 +249,7 @@ private Q_SLOTS:
             QVERIFY(!o.printed);
             QCOMPARE(b.prompt.lastMessage(), message);
             QCOMPARE(b.prompt.shown.back().caption, QStringLiteral("錯誤"));
+            QVERIFY(!b.prompt.shown.back().underProgress);
             QCOMPARE(b.senderFormOpened, senderForm ? 1 : 0);
             QVERIFY(!b.prompt.progressOpen);
             QVERIFY(b.out.ranges.empty());

@@ -365,10 +365,10 @@ class TestPrintJob : public QObject {
 private:
     ScriptedPrompt prompt;
 
-    static int textOps(const Tdp &tdp, int page)
+    static int textOps(const PrintJob &job, int page)
     {
         RecordingCanvas c;
-        tdp.renderPage(page, c);
+        job.renderPage(page - 1, c);
         return int(c.of(Op::Text).size());
     }
 
@@ -474,8 +474,9 @@ private Q_SLOTS:
         QCOMPARE(tdp.paper().number, 9);
         tdp.StartPage(false);
         tdp.AddText(QStringLiteral("甲"), 1, 1);
+        QVERIFY(tdp.prepareJob(41));
         RecordingCanvas c;
-        tdp.renderPage(1, c);
+        tdp.job().renderPage(0, c);
         QCOMPARE(c.of(Op::Text).back().font.pixelSize(), qRound(11 * 600 / 72.0));
     }
 
@@ -505,9 +506,9 @@ private Q_SLOTS:
         tdp.AddLine(1, 0, 0, 1, 1, 1);
         tdp.AddText(QStringLiteral("頁"), 2, 2);
         tdp.AddPicture(3, 3);
-        QVERIFY(tdp.SelectReportClass(93));
+        QVERIFY(tdp.prepareJob(93));
         RecordingCanvas c;
-        tdp.renderPage(1, c);
+        tdp.job().renderPage(0, c);
         QStringList order;
         for (const Op &o : c.ops) {
             QString k = o.kind == Op::Text ? o.text : o.kind == Op::Line ? QStringLiteral("line%1").arg(o.a.y())
@@ -552,7 +553,7 @@ private Q_SLOTS:
         // Class 34 does not draw its stored rows a second time.
         QVERIFY(tdp.prepareJob(34));
         RecordingCanvas c;
-        tdp.renderPage(1, c);
+        tdp.job().renderPage(0, c);
         QCOMPARE(c.of(Op::Line).size() >= 8 * storedLines, true);
         int texts = 0;
         for (const Op &o : c.of(Op::Text))
@@ -576,8 +577,9 @@ private Q_SLOTS:
         QVERIFY(tdp.SelectReportClass(22));
         const int stored = int(tdp.layoutStrings().size());
         QVERIFY(stored > 0);
+        QVERIFY(tdp.prepareJob(22));
         for (int p = 1; p <= 3; ++p)
-            QCOMPARE(textOps(tdp, p), stored + 1);
+            QCOMPARE(textOps(tdp.job(), p), stored + 1);
         QVERIFY(tdp.PrintReport(22));
         QCOMPARE(tdp.job().pageCount(), 3);
         QCOMPARE(out.sheets, 3);

@@ -500,10 +500,10 @@ private Q_SLOTS:
             r.contents = QStringLiteral("文具一批、筆記本二十本");
         }
         QVERIFY(layOutReceipt(job.tdp, job.prompt, in));
-        QVERIFY(job.tdp.SelectReportClass(receiptReportClass(format)));
+        QVERIFY2(job.tdp.prepareJob(receiptReportClass(format)), qPrintable(job.prompt.lastMessage()));
         QStringList problems;
-        for (int page = 1; page <= job.tdp.PageCount; ++page)
-            for (const QString &problem : inkProblems(pageInk(job.tdp, page)))
+        for (int page = 1; page <= job.tdp.job().pageCount(); ++page)
+            for (const QString &problem : inkProblems(pageInk(job.tdp.job(), page)))
                 problems << QStringLiteral("page %1: %2").arg(page).arg(problem);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }

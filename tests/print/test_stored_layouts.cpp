@@ -4,7 +4,7 @@
 
 #include "core/common/resources.h"
 #include "core/print/engine/paper.h"
-#include "core/print/engine/stored_layouts.h"
+#include "core/data/stored_layouts.h"
 #include "core/print/engine/tdp.h"
 #include "print_fixtures.h"
 

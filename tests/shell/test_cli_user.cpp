@@ -35,7 +35,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
         const QStringList where = {QStringLiteral("--folder"), folder};
-        QCOMPARE(cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path()).code, 2); // no database yet
+        QCOMPARE(cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path()).code, 2); // no such folder yet
         QCOMPARE(cli(QStringList{QStringLiteral("db"), QStringLiteral("init")} + where, home.path()).code, 0);
 
         Run r = cli(QStringList{QStringLiteral("user"), QStringLiteral("list")} + where, home.path());
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(user({QStringLiteral("del"), QStringLiteral("post")}).code, 0);
         QCOMPARE(user({QStringLiteral("del"), QStringLiteral("1")}).code, 0);
         const Run refused = user({QStringLiteral("del"), QStringLiteral("主管二")});
-        QCOMPARE(refused.code, 2);
+        QCOMPARE(refused.code, 1);
         QVERIFY2(refused.err.contains(QStringLiteral("主管二 是最後一位主管")), qPrintable(refused.err));
         QCOMPARE(user({QStringLiteral("list")}).out, QStringLiteral("主管二\t2\n"));
     }
@@ -82,36 +82,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
-        QTest::newRow("quote in the password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("a'b12\n");
-        QTest::newRow("empty password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("\n");
-        QTest::newRow("no input") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray();
-        QTest::newRow("unknown user") << QStringList{QStringLiteral("passwd"), QStringLiteral("nobody")} << QByteArray("Good1234\n");
-        QTest::newRow("delete unknown") << QStringList{QStringLiteral("del"), QStringLiteral("nobody")} << QByteArray();
-        QTest::newRow("delete the last supervisor") << QStringList{QStringLiteral("del"), QStringLiteral("post")} << QByteArray();
+        QTest::addColumn<int>("code"); // 1 refused by the user table's rules, 2 a command line refused
+        QTest::newRow("quote in the password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("a'b12\n") << 1;
+        QTest::newRow("empty password") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("\n") << 1;
+        QTest::newRow("no input") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray() << 1;
+        QTest::newRow("unknown user") << QStringList{QStringLiteral("passwd"), QStringLiteral("nobody")} << QByteArray("Good1234\n") << 1;
+        QTest::newRow("delete unknown") << QStringList{QStringLiteral("del"), QStringLiteral("nobody")} << QByteArray() << 1;
+        QTest::newRow("delete the last supervisor") << QStringList{QStringLiteral("del"), QStringLiteral("post")} << QByteArray() << 1;
         QTest::newRow("add existing") << QStringList{QStringLiteral("add"), QStringLiteral("post"), QStringLiteral("--right"), QStringLiteral("1")}
-                                      << QByteArray("Good1234\n");
-        QTest::newRow("add without right") << QStringList{QStringLiteral("add"), QStringLiteral("x")} << QByteArray("Good1234\n");
+                                      << QByteArray("Good1234\n") << 1;
+        QTest::newRow("add without right") << QStringList{QStringLiteral("add"), QStringLiteral("x")} << QByteArray("Good1234\n") << 2;
         QTest::newRow("right out of range") << QStringList{QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--right"), QStringLiteral("3")}
-                                            << QByteArray("Good1234\n");
-        QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("rename"), QStringLiteral("x")} << QByteArray();
-        QTest::newRow("seven characters") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("Short12\n");
+                                            << QByteArray("Good1234\n") << 2;
+        QTest::newRow("unknown subcommand") << QStringList{QStringLiteral("rename"), QStringLiteral("x")} << QByteArray() << 2;
+        QTest::newRow("seven characters") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")} << QByteArray("Short12\n") << 1;
         QTest::newRow("not UTF-8") << QStringList{QStringLiteral("passwd"), QStringLiteral("post")}
-                                   << QByteArray("Pass\xff\xfe1234\n");
+                                   << QByteArray("Pass\xff\xfe1234\n") << 1;
         QTest::newRow("not UTF-8, new user") << QStringList{QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--right"),
                                                             QStringLiteral("1")}
-                                             << QByteArray("\xe4\xb8Pass1234\n");
+                                             << QByteArray("\xe4\xb8Pass1234\n") << 1;
     }
     void refusals()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
+        QFETCH(int, code);
         static QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("DB"));
         if (!QFile::exists(folder + QStringLiteral("/Veldrin.db")))
             QCOMPARE(cli({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--folder"), folder}, home.path()).code, 0);
         const Run r = cli(QStringList{QStringLiteral("user")} + args + QStringList{QStringLiteral("--folder"), folder},
                           home.path(), input);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, code);
         QVERIFY(r.err.startsWith(QStringLiteral("veldrin-cli: ")));
         QCOMPARE(r.err.count(u'\n'), 1);
         // The built-in users are untouched by every refusal.

@@ -3,10 +3,10 @@
 #include "core/data/database_files.h"
 #include "core/common/config_keys.h"
 #include "core/shell/login.h"
-#include "core/shell/password_hash.h"
+#include "core/data/password_hash.h"
 #include "core/shell/str_decode.h"
 #include "core/data/upgrade.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "core/common/config_keys.h"
 #include "core/shell/login.h"
 #include "core/shell/main_menu.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 
 #include <QDir>
 #include <QFileInfo>

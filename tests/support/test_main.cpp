@@ -1,5 +1,7 @@
 #include "test_main.h"
 
+#include "core/address/zip_database.h"
+
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
@@ -18,6 +20,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    veldrin::installZipDatabaseMaker(veldrin::address::zipDatabaseMaker());
     const QStringList only = qEnvironmentVariable("VELDRIN_TEST_ONLY").split(',', Qt::SkipEmptyParts);
     int failedClasses = 0;
     int ran = 0;

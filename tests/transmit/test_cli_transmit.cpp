@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(r.out.trimmed(), QDir(out).filePath(QStringLiteral("20240105_01_1001.csv")));
 
         r = env.run({"export", "l021", "--date", "2024-01-06", "--class", "0", "--out", out, "--folder", db});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 3); // nothing to do
         QVERIFY(r.err.contains(QStringLiteral("沒有資料可匯出!")));
         r = env.run({"export", "l021", "--date", "5.1.2024", "--class", "0", "--out", out, "--folder", db});
         QCOMPARE(r.code, 2);
@@ -129,16 +129,16 @@ private Q_SLOTS:
 
         // Without settings: the member account is missing.
         CliRun r = env.run({"ezpost", "upload", "--numbers", numbers});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains(QStringLiteral("填妥會員帳號")));
         // A member only: the system settings are still empty.
         QCOMPARE(env.run({"ezpost", "configure", "--member", " M77 "}).code, 0);
-        r = env.run({"ezpost", "upload", "--numbers", numbers});
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--yes"});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("設定不完整：主機、CLIENT_ID、CLIENT_SECRET、會員帳號皆為必填")), qPrintable(r.err));
 
         QCOMPARE(env.run({"ezpost", "configure", "--host", "http://127.0.0.1", "--client-id", kClientId,
-                          "--client-secret-file", secret}).code, 2);
+                          "--client-secret-file", secret}).code, 1);
         QCOMPARE(env.run({"ezpost", "configure", "--client-secret", kClientSecret}).code, 2);
         r = env.run({"ezpost", "configure", "--host", server.url(), "--client-id", kClientId, "--client-secret-file", secret,
                      "--ca-file", pki.caCert});
@@ -146,11 +146,17 @@ private Q_SLOTS:
         const QString systemFile = QDir(env.product()).filePath(QStringLiteral("EZPost.ini"));
         QCOMPARE(QFile::permissions(systemFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
+        // The desktop's questions before an upload: without --yes (and no terminal) nothing is sent.
         r = env.run({"ezpost", "upload", "--numbers", numbers});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("加上 --yes 以確認")), qPrintable(r.err));
+        QVERIFY(server.requests().isEmpty());
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--yes"});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("RtnCode: G00000\n")));
-        QVERIFY2(r.err.contains(QStringLiteral("上傳至郵寄便【本機／區域網路主機（非郵局，測試用） %1】").arg(server.url())), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("注意：特約戶編號空白")));
+        QVERIFY2(r.err.contains(QStringLiteral("即將上傳 3 筆 20 碼郵件號碼至郵寄便【本機／區域網路主機（非郵局，測試用） %1】").arg(server.url())),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("目前的寄件人沒有特約戶編號")));
         QVERIFY(r.out.contains(QStringLiteral("BatchNo: 90260000008599\n")));
         QVERIFY(r.out.contains(QStringLiteral("TxnNo: ")));
         const DecodedUpload d = checkUpload(server.requests().last(), kClientId, kClientSecret);
@@ -162,15 +168,15 @@ private Q_SLOTS:
         const QString db = env.work.filePath(QStringLiteral("db"));
         QDir().mkpath(db);
         QVERIFY(!makeDatabase(db, 1).isEmpty());
-        r = env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1"});
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S1", "--yes"});
         QCOMPARE(r.code, 0);
-        QVERIFY(!r.err.contains(QStringLiteral("特約戶編號空白")));
+        QVERIFY(!r.err.contains(QStringLiteral("沒有特約戶編號")));
         QCOMPARE(checkUpload(server.requests().last(), kClientId, kClientSecret).contractNo, QStringLiteral("K55"));
-        QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S9"}).code, 2);
+        QCOMPARE(env.run({"ezpost", "upload", "--numbers", numbers, "--folder", db, "--sender", "S9"}).code, 1);
 
         code = "E04003";
         status = 400;
-        r = env.run({"ezpost", "upload", "--numbers", numbers});
+        r = env.run({"ezpost", "upload", "--numbers", numbers, "--yes"});
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.contains(QStringLiteral("RtnCode: E04003\n")));
         QVERIFY(r.err.contains(QStringLiteral("驗證碼檢核錯誤")));
@@ -212,7 +218,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         CliEnv env;
         const CliRun r = env.run(QStringList{"ezpost", "configure"} + args);
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(QDir(env.product()).filePath(QStringLiteral("EZPost.ini"))));
     }
@@ -239,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(env.run({"ezpost", "configure", "--member", "M1"}).code, 0);
         const QString numbers = env.file(QStringLiteral("n.txt"), lines.join(u'\n').toUtf8());
         const CliRun r = env.run({"ezpost", "upload", "--numbers", numbers});
-        QCOMPARE(r.code, 2);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 };

@@ -7,7 +7,7 @@
 #include "core/common/ini_file.h"
 #include "core/transmit/mail.h"
 #include "core/transmit/mail_out_session.h"
-#include "core/transmit/secret_store.h"
+#include "core/common/private_files.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 
 #include "core/data/mail_numbers.h"
 #include "core/data/number_pools.h"
-#include "core/shell/users.h"
+#include "core/data/users.h"
 #include "core/workspace/number_assignment.h"
 #include "core/workspace/posting_workspace.h"
 #include "core/workspace/record_operations.h"

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "core/data/upgrade.h"
 #include "core/masterdata/categories.h"
 #include "core/workspace/posting_commands.h"
 #include "core/workspace/posting_workspace.h"
@@ -521,7 +522,7 @@ private Q_SLOTS:
         f.addRecipient(QStringLiteral("A0001"), QStringLiteral("王小明"), {}, {}, classNo);
         f.addRecipient(QStringLiteral("A0002"), QStringLiteral("李大華"));
         // An older pick list stored the category's number; the upgrade stores the name.
-        masterdata::storeCategoryNames(f.dm->db());
+        storeCategoryNames(f.dm->db());
         f.dm->cdsCustomer.refresh();
         {
             RecipientSearch search(*f.dm, f.prompt);

@@ -1,6 +1,7 @@
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "core/data/upgrade.h"
 #include "core/masterdata/categories.h"
 #include "core/workspace/grid_columns.h"
 #include "core/workspace/international_panel.h"
@@ -298,7 +299,7 @@ private Q_SLOTS:
         f.addRecipient(QStringLiteral("A0002"), QStringLiteral("李大華"), {}, {}, QStringLiteral("批發"));
         f.addRecipient(QStringLiteral("A0003"), QStringLiteral("50%' 折扣"));
         // An older pick list stored the category's number; the upgrade stores the name.
-        masterdata::storeCategoryNames(f.dm->db());
+        storeCategoryNames(f.dm->db());
         f.dm->cdsCustomer.refresh();
         PostingWorkspace ws(*f.dm, f.prompt);
         ws.create();

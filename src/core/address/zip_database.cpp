@@ -498,4 +498,9 @@ ZipBuildStats createDeliveredZipDatabase(const QString &folder)
     return buildZipDatabase(QDir(folder).filePath(zipDatabaseFileName()), dataFile(deliveredScopeTable()));
 }
 
+ZipDatabaseMaker zipDatabaseMaker()
+{
+    return {createZipSchema, [](const QString &folder) { createDeliveredZipDatabase(folder); }};
+}
+
 } // namespace veldrin::address

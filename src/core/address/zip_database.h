@@ -5,15 +5,13 @@
 // edition (ZIPCODE,CITY,AREA,ROAD,SCOOP) or the older 3+2 one.
 #include "delivery_scope.h"
 
+#include "core/data/database_files.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <functional>
 #include <vector>
-
-namespace veldrin {
-class Database;
-}
 
 namespace veldrin::address {
 
@@ -81,6 +79,9 @@ void createZipSchema(const Database &db);
 
 // Builds Zip33.db in a database folder from the delivered 3+3 table.
 ZipBuildStats createDeliveredZipDatabase(const QString &folder);
+
+// The two above, for installZipDatabaseMaker at a program's start.
+ZipDatabaseMaker zipDatabaseMaker();
 
 // Names of the delivered data files.
 QString deliveredScopeTable();   // "zip/zip33-delivery-scopes-2021-02.csv"

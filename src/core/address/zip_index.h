@@ -96,7 +96,6 @@ public:
         return {m_roadRows.data() + r.first, size_t(r.count)};
     }
     const District &district(qint32 i) const { return m_districts[size_t(i)]; }
-    qint32 districtCount() const { return qint32(m_districts.size()); }
 
     // The keyed queries of the table, answered as the database answers them
     // (rows in table order, empty when none; the first row by ROAD, then

@@ -474,14 +474,6 @@ void LookUpZIP33xe4::explainPlaces(const ZipIndex &x, const std::vector<qint32> 
     m_explain->notes << QStringLiteral("地名可指 %1 處：%2").arg(districts.size()).arg(names.join(u'、'));
 }
 
-QString LookUpZIP33xe4::LookUpByKnownPlaces(const QString &address)
-{
-    const Reading r = readByPlaces(normalizeAddressText(address));
-    if (r.hasParts)
-        static_cast<AddressParts &>(*this) = r.parts;
-    return r.code;
-}
-
 QString LookUpZIP33xe4::lookUp(const QString &address)
 {
     const QString text = normalizeAddressText(address);

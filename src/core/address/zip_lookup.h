@@ -87,9 +87,6 @@ public:
     QString LookUpAddress(const QString &address);
     QString LookUpWithoutPlaceNames(const QString &address);
     QString LookUpThreeDigit();
-    // The reading by the table's place names and roads alone: a code, a
-    // three-digit code or empty.
-    QString LookUpByKnownPlaces(const QString &address);
 
     // The row last read (the rule test: matchScopeRule(currentRow(), *this)).
     const Rall1Row &currentRow() const { return m_row; }

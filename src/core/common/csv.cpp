@@ -251,7 +251,6 @@ struct CsvReader::Impl {
     QIODevice &dev;
     CsvParser parser;
     TextEncoding encoding = TextEncoding::Utf8;
-    bool bom = false;
     QStringDecoder decoder;
     QString error;
     qint64 start = 0;    // where the text starts (after a byte-order mark)
@@ -272,15 +271,12 @@ struct CsvReader::Impl {
         const QByteArray head = dev.peek(kChunk);
         if (head.startsWith("\xEF\xBB\xBF")) {
             encoding = TextEncoding::Utf8;
-            bom = true;
             start = 3;
         } else if (head.startsWith("\xFF\xFE")) {
             encoding = TextEncoding::Utf16LE;
-            bom = true;
             start = 2;
         } else if (head.startsWith("\xFE\xFF")) {
             encoding = TextEncoding::Utf16BE;
-            bom = true;
             start = 2;
         } else if (isZipOrOle(head)) {
             error = QStringLiteral("檔案是 Excel 活頁簿或壓縮檔，不是文字檔");
@@ -377,11 +373,6 @@ CsvReader::~CsvReader() = default;
 TextEncoding CsvReader::encoding() const
 {
     return d->encoding;
-}
-
-bool CsvReader::hadByteOrderMark() const
-{
-    return d->bom;
 }
 
 void CsvReader::setSeparator(QChar separator)

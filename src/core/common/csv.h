@@ -44,7 +44,6 @@ public:
     bool hasRecord() const { return !m_ready.empty(); }
     Record take();
     int openQuoteLine() const { return m_quoteLine; }
-    int linesSeen() const { return m_line; }
 
 private:
     QChar m_separator;
@@ -77,7 +76,6 @@ public:
     CsvReader &operator=(const CsvReader &) = delete;
 
     TextEncoding encoding() const;
-    bool hadByteOrderMark() const;
     // Changes the separator before the first record is read (e.g. after
     // looking at the first line with peekFirstLine()).
     void setSeparator(QChar separator);

@@ -98,14 +98,6 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
     return find(section, key) != nullptr;
 }
 
-QStringList IniFile::sections() const
-{
-    QStringList out;
-    for (const auto &s : m_sections)
-        out << s.name;
-    return out;
-}
-
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;

@@ -23,7 +23,6 @@ public:
     int readInteger(const QString &section, const QString &key, int def = 0) const;
     bool readBool(const QString &section, const QString &key, bool def = false) const;
     bool valueExists(const QString &section, const QString &key) const;
-    QStringList sections() const;
     QStringList keys(const QString &section) const;
 
     // Writes return false when the file could not be written (the value is

@@ -3,8 +3,13 @@
 // files are 0600, the database folder 0700. And the temporary files a
 // database is built in: locked while they are being built, so that a later
 // start can tell a leftover of an interrupted build from one in progress.
+// And secrets on disk: the e-mail password kept encrypted (AES-256-GCM) with
+// a random key held in such a file in ProductFolder. No desktop keyring is
+// assumed.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace veldrin {
 
@@ -71,5 +76,19 @@ bool isBuildFileName(const QString &fileName);
 // Removes the build files in folder that no process is building in any
 // more (left by an interrupted init or import). Returns the names removed.
 QStringList removeStaleBuildFiles(const QString &folder);
+
+// Writes atomically with permissions 0600 (the folder is created when missing).
+bool writePrivateFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+// Creates an empty 0600 file when missing, or narrows an existing one to 0600.
+bool ensurePrivateFile(const QString &path);
+
+// The 32-byte key in keyPath; a missing file gets a new random key.
+// Empty on failure (error set).
+QByteArray loadOrCreateSecretKey(const QString &keyPath, QString *error = nullptr);
+
+// "v1:" + Base64(nonce | ciphertext | tag). An empty text stays empty.
+QString encryptSecret(const QString &plain, const QByteArray &key);
+// nullopt when the text was not made with this key or is damaged.
+std::optional<QString> decryptSecret(const QString &stored, const QByteArray &key);
 
 } // namespace veldrin

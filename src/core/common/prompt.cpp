@@ -1,5 +1,6 @@
 #include "prompt.h"
 
+#include "console_input.h"
 #include "shown_text.h"
 
 #include <QDateTime>
@@ -9,6 +10,24 @@
 #include <unistd.h>
 
 namespace veldrin {
+
+ProgressScope::ProgressScope(Prompt &prompt, const QString &caption, int maximum) : m_prompt(prompt)
+{
+    m_prompt.progressStart(caption, maximum);
+}
+
+ProgressScope::~ProgressScope()
+{
+    finish();
+}
+
+void ProgressScope::finish()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_prompt.progressFinish();
+}
 
 bool Prompt::confirm(const QString &text)
 {
@@ -67,7 +86,7 @@ std::optional<ScriptedPrompt::Scripted> ScriptedPrompt::next()
 
 Answer ScriptedPrompt::box(const QString &text, const QString &caption, Buttons buttons, Icon icon)
 {
-    shown.push_back({QStringLiteral("box"), caption, text, icon});
+    shown.push_back({QStringLiteral("box"), caption, text, icon, progressOpen});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     auto s = next();
@@ -184,6 +203,7 @@ QString ScriptedPrompt::lastMessage() const
 
 namespace {
 bool g_consoleAssumeYes = false;
+int g_unconfirmed = 0; // questions refused for want of a terminal
 }
 
 void ConsolePrompt::setDefaultAssumeYes(bool yes)
@@ -202,25 +222,40 @@ Answer ConsolePrompt::box(const QString &text, const QString &caption, Buttons b
         std::fputc('\n', stderr);
         m_lineOpen = false;
     }
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(terminalSafe(caption)), qUtf8Printable(terminalSafe(text)));
-    // A question nobody answers here: say how to answer it.
-    if (!m_assumeYes && buttons != Buttons::Ok && buttons != Buttons::RetryCancel)
-        std::fputs("（未確認：加上 --yes 即表示確認）\n", stderr);
-    switch (buttons) {
-    case Buttons::Ok:
-        return Answer::Ok;
-    case Buttons::OkCancel:
-        return m_assumeYes ? Answer::Ok : Answer::Cancel;
-    case Buttons::RetryCancel:
-        return Answer::Cancel;
-    default:
-        return m_assumeYes ? Answer::Yes : Answer::No;
+    const bool question = buttons != Buttons::Ok && buttons != Buttons::RetryCancel;
+    const Answer yes = buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+    const Answer no = buttons == Buttons::OkCancel ? Answer::Cancel : Answer::No;
+    if (question && !m_assumeYes) {
+        // Asked on the terminal; without one nobody can answer, and the
+        // question is refused by name.
+        if (const auto answer = console::askOnTerminal(caption + QStringLiteral(": ") + text))
+            return *answer ? yes : no;
+        ++g_unconfirmed;
+        std::fprintf(stderr, "veldrin-cli: %s\n",
+                     qUtf8Printable(terminalSafe(QStringLiteral("未確認「%1」：加上 --yes 以確認").arg(text.simplified()))));
+        return no;
     }
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(terminalSafe(caption)), qUtf8Printable(terminalSafe(text)));
+    if (question)
+        return yes;
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
 
-std::optional<QString> ConsolePrompt::input(const QString &, const QString &, const QString &initial, bool)
+int ConsolePrompt::unconfirmedQuestions()
 {
-    return initial;
+    return g_unconfirmed;
+}
+
+std::optional<QString> ConsolePrompt::input(const QString &, const QString &label, const QString &initial, bool secret)
+{
+    if (!secret)
+        return initial;
+    try {
+        return console::readSecret(label.trimmed().isEmpty() ? QStringLiteral("密碼") : label.trimmed(), QStringLiteral("密碼"));
+    } catch (const console::InputError &e) {
+        std::fprintf(stderr, "veldrin-cli: %s\n", qUtf8Printable(e.message()));
+        return std::nullopt;
+    }
 }
 
 std::optional<int> ConsolePrompt::choose(const QString &, const QString &, const QStringList &, int current)

@@ -45,6 +45,24 @@ public:
     void warn(const QString &text, const QString &caption = QStringLiteral("請注意!"));
 };
 
+// A progress shown for as long as the scope lives and finished however the
+// scope is left: a stop, an early return or a throw. finish() ends it sooner,
+// for a message that must come after the progress is gone.
+class ProgressScope {
+public:
+    ProgressScope(Prompt &prompt, const QString &caption, int maximum);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+    bool step(int value, const QString &text = {}) { return m_prompt.progressStep(value, text); }
+    void finish();
+
+private:
+    Prompt &m_prompt;
+    bool m_open = true;
+};
+
 // Answers from a script; records everything shown. An unscripted question
 // gets `fallback` (Cancel/No/nullopt by default) and is counted, so a test can
 // assert that nothing unexpected was asked.
@@ -55,6 +73,7 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None; // of a box
+        bool underProgress = false; // a box shown while a progress was open
     };
 
     ScriptedPrompt &answer(Answer a);         // next box
@@ -97,9 +116,12 @@ private:
     std::optional<Scripted> next();
 };
 
-// For veldrin-cli: messages go to stderr (made safe for a terminal);
-// questions take their default (confirmations are answered by `assumeYes`;
-// without it a question is followed by a line saying that --yes confirms).
+// For veldrin-cli: messages go to stderr (made safe for a terminal). A
+// question (OK/Cancel, Yes/No) is answered yes by `assumeYes` (--yes);
+// otherwise it is asked (y/N) on the terminal, and without a terminal it is
+// refused with a line naming it and saying that --yes confirms (counted in
+// unconfirmedQuestions). A secret input (a password) is read from standard
+// input, hidden on a terminal; other inputs and choices take their default.
 // Progress is silent unless
 // turned on with showProgress: then it goes to stderr, on a terminal as one
 // line rewritten in place, otherwise as a line each time the step's text
@@ -111,6 +133,8 @@ public:
     // The process-wide default (veldrin-cli's --yes).
     static void setDefaultAssumeYes(bool yes);
     static bool defaultAssumeYes();
+    // Questions of this process that nobody could confirm.
+    static int unconfirmedQuestions();
     Answer box(const QString &text, const QString &caption, Buttons buttons, Icon icon) override;
     std::optional<QString> input(const QString &caption, const QString &label,
                                  const QString &initial, bool secret = false) override;

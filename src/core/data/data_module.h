@@ -53,7 +53,6 @@ public:
     // Connects DatabaseFolder again (with its upgrade) and reopens what
     // DisconnectAll closed. Throws DbError.
     void ReconnectAll();
-    bool isDisconnected() const { return m_disconnected; }
 
     // Other holders of connections to the database folder (the print data
     // module) register here, so that backup, restore and a change of path

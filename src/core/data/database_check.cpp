@@ -207,4 +207,11 @@ QStringList checkDatabase(const Database &db, DatabaseFile kind)
     return problems;
 }
 
+qint64 rowCount(const Database &db, const QString &table)
+{
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return db.scalar(QStringLiteral("select count(*) from \"%1\"").arg(quoted)).toLongLong();
+}
+
 } // namespace veldrin

@@ -59,4 +59,7 @@ void requireKnownSchemaVersion(const Database &db);
 // One line per problem; empty when sound.
 QStringList checkDatabase(const Database &db, DatabaseFile file);
 
+// The number of rows of a table (its name quoted as an identifier).
+qint64 rowCount(const Database &db, const QString &table);
+
 } // namespace veldrin

@@ -1,15 +1,14 @@
 #include "database_files.h"
 
-#include "core/address/zip_database.h"
 #include "core/common/csv.h"
 #include "core/common/paths.h"
 #include "core/common/private_files.h"
 #include "core/common/resources.h"
-#include "core/print/engine/stored_layouts.h"
+#include "stored_layouts.h"
 #include "sql_dialect.h"
 #include "upgrade.h"
 
-#include "core/shell/users.h"
+#include "users.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -92,7 +91,7 @@ void populateMainDatabase(const Database &db)
         }
         // The valid three-digit postal codes come from the districts table.
         loadCsvIntoTable(db, QStringLiteral("zip3"), dataFile(QStringLiteral("zip/zip3-districts.csv")));
-        print::seedLayouts(db);
+        seedLayouts(db);
     });
     upgradeDatabase(db, nullptr);
 }
@@ -167,6 +166,20 @@ bool buildAtomically(const QString &path, Fill fill)
     });
 }
 
+ZipDatabaseMaker &installedZipMaker()
+{
+    static ZipDatabaseMaker maker;
+    return maker;
+}
+
+const ZipDatabaseMaker &zipMaker()
+{
+    const ZipDatabaseMaker &maker = installedZipMaker();
+    if (!maker.createSchema || !maker.buildDelivered)
+        throw DbError(QStringLiteral("程式未設定 Zip33.db 的建立方式"));
+    return maker;
+}
+
 // The postal-code database takes a second or two to build; a process that
 // sets up several folders (tests, the CLI) builds it once and copies it.
 bool copyDeliveredZipDatabase(const QString &target)
@@ -177,7 +190,7 @@ bool copyDeliveredZipDatabase(const QString &target)
             auto dir = std::make_unique<QTemporaryDir>();
             if (!dir->isValid())
                 throw DbError(QStringLiteral("無法建立暫存資料夾"));
-            address::createDeliveredZipDatabase(dir->path());
+            zipMaker().buildDelivered(dir->path());
             cache = std::move(dir);
         }
         QFile in(QDir(cache->path()).filePath(kZipDatabaseFile));
@@ -195,6 +208,11 @@ bool copyDeliveredZipDatabase(const QString &target)
 }
 
 } // namespace
+
+void installZipDatabaseMaker(ZipDatabaseMaker maker)
+{
+    installedZipMaker() = std::move(maker);
+}
 
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain)
 {
@@ -229,7 +247,7 @@ Database openReferenceDatabase(DatabaseFile file)
         populateMainDatabase(db);
         break;
     case DatabaseFile::Zip:
-        address::createZipSchema(db);
+        zipMaker().createSchema(db);
         break;
     case DatabaseFile::Scratch:
         executeScript(db, QString::fromUtf8(dataFile(QStringLiteral("schema/report_scratch.sql"))));

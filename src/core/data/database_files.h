@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace veldrin {
 
@@ -28,11 +29,22 @@ int loadCsvIntoTable(const Database &db, const QString &table, const QByteArray 
 // Creates the current schema and delivered rows of Veldrin.db in an open, empty database.
 void populateMainDatabase(const Database &db);
 
+// How Zip33.db is made: its tables without rows, and the delivered database
+// built in a folder. The address subsystem knows both
+// (address::zipDatabaseMaker); each program installs them once at start,
+// before the first database folder is made. Making Zip33.db without one
+// throws DbError.
+struct ZipDatabaseMaker {
+    std::function<void(const Database &)> createSchema;
+    std::function<void(const QString &folder)> buildDelivered;
+};
+void installZipDatabaseMaker(ZipDatabaseMaker maker);
+
 // Creates each missing file of the folder (and the folder itself), each
 // built under a temporary name and renamed when complete, so that an
 // interrupted creation never leaves a half-made file. A folder that cannot
 // hold databases (databaseFolderProblem) is refused first. A new Veldrin.db also
-// gets the built-in users (core/shell/users.h). Returns one line per
+// gets the built-in users (core/data/users.h). Returns one line per
 // file created. Throws DbError on failure.
 // Without withMain (the main database is on a server) only the local files.
 QStringList createMissingDatabaseFiles(const QString &folder, bool withMain = true);

@@ -247,4 +247,17 @@ private:
     void openFrom(Load load, const Database *db);
 };
 
+// A dataset's controls off for as long as the scope lives: bulk work with one
+// reset at its end, also when it ends by a throw.
+class ControlsOff {
+public:
+    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~ControlsOff() { m_ds.enableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
 } // namespace veldrin

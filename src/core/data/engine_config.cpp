@@ -5,7 +5,7 @@
 #include "upgrade.h"
 
 #include "core/common/config_keys.h"
-#include "core/shell/users.h"
+#include "users.h"
 
 namespace veldrin {
 

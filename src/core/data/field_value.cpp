@@ -5,28 +5,6 @@
 
 namespace veldrin::fieldvalue {
 
-QMetaType::Type variantType(FieldType type)
-{
-    switch (type) {
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoInc:
-        return QMetaType::Int;
-    case FieldType::Double:
-        return QMetaType::Double;
-    case FieldType::Bool:
-        return QMetaType::Bool;
-    case FieldType::Date:
-        return QMetaType::QDate;
-    case FieldType::DateTime:
-        return QMetaType::QDateTime;
-    case FieldType::Text:
-    case FieldType::Memo:
-        break;
-    }
-    return QMetaType::QString;
-}
-
 namespace {
 
 // Reads an unsigned run of digits; returns -1 when there is none.

@@ -11,9 +11,6 @@
 
 namespace veldrin::fieldvalue {
 
-// The QVariant kind a field type holds: Int, Double, Bool, QDate, QDateTime or QString.
-QMetaType::Type variantType(FieldType type);
-
 // Converts v to the kind of the field; null (and "" for non-text fields)
 // gives a null QVariant. *ok is false when the value cannot be converted
 // (the result is then null). Text longer than size is cut.

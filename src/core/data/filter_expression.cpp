@@ -632,7 +632,6 @@ FilterExpression::FilterExpression(const QString &text) : m_text(text)
 {
     Parser p(m_text);
     m_root = p.parse();
-    m_bound = m_root == nullptr;
 }
 
 FilterExpression::~FilterExpression() = default;
@@ -651,12 +650,6 @@ void FilterExpression::bind(const QVector<FieldDef> &fields)
 {
     if (m_root)
         bindNode(*m_root, fields, m_text);
-    m_bound = true;
-}
-
-bool FilterExpression::isBound() const
-{
-    return m_bound;
 }
 
 bool FilterExpression::matches(const QVector<QVariant> &row) const

@@ -35,7 +35,6 @@ public:
     // to the fields' kinds; throws DatasetError for an unknown field or a
     // literal the field cannot hold. Must be called before matches().
     void bind(const QVector<FieldDef> &fields);
-    bool isBound() const;
 
     bool matches(const QVector<QVariant> &row) const;
 
@@ -48,7 +47,6 @@ public:
 private:
     QString m_text;
     std::unique_ptr<Node> m_root;
-    bool m_bound = false;
 };
 
 } // namespace veldrin

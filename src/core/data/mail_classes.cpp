@@ -1,6 +1,19 @@
 #include "mail_classes.h"
 
+#include "database.h"
+
 namespace veldrin {
+
+QString mailClassName(const Database &db, int mailClassIndex)
+{
+    const QVariant name = db.tableExists(QStringLiteral("郵件種類"))
+        ? db.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 序號 = :序號"), {{QStringLiteral("序號"), mailClassIndex}})
+        : QVariant();
+    if (!name.toString().trimmed().isEmpty())
+        return name.toString().trimmed();
+    return mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount ? MailClassNames[size_t(mailClassIndex)].toString()
+                                                                          : QString();
+}
 
 int mailGroupOf(int mailClassIndex)
 {
@@ -127,12 +140,6 @@ QStringList convenienceGradeNames()
 QStringList legalTenderNames()
 {
     return {QStringLiteral("非法定紙幣"), QStringLiteral("法定紙幣")};
-}
-
-QStringList sizeBandNames()
-{
-    return {QStringLiteral("60公分以下"), QStringLiteral("61 - 90公分"), QStringLiteral("91 -120公分"),
-            QStringLiteral("121 -150公分")};
 }
 
 QStringList classDefaultsPageNames()

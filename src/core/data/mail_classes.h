@@ -10,6 +10,7 @@
 
 namespace veldrin {
 
+class Database;
 class Dm;
 
 // MailClassIndex of the built-in classes (郵件種類.序號, 交寄郵件歷史檔.郵件種類大).
@@ -40,8 +41,9 @@ inline constexpr std::array<QStringView, BuiltInMailClassCount> MailClassNames =
     u"掛號包裹", u"快捷郵件", u"代收貨款郵件", u"普掛函件", u"普掛小包", u"限掛函件",
     u"限掛小包", u"國際包裹", u"國際快捷", u"兩岸速遞", u"兩岸小包", u"國際e小包"};
 
-// Names of the three groups by MailGroup.
-inline constexpr std::array<QStringView, 3> MailGroupNames = {u"國內郵件", u"國際郵件", u"Word套印"};
+// The name of a class: its 郵件名稱 in the class table, else the built-in
+// name; empty for a class that is neither.
+QString mailClassName(const Database &db, int mailClassIndex);
 
 // Group of a built-in class (0 for 0–6, 1 for 7–11); Word merge for the rest.
 int mailGroupOf(int mailClassIndex);
@@ -73,7 +75,6 @@ QStringList transportRangeNames();         // 運送範圍
 QStringList postageMethodNames(int mailClassIndex); // 資費計算方式
 QStringList convenienceGradeNames();       // 尺寸大小級
 QStringList legalTenderNames();            // 裝法定紙幣
-QStringList sizeBandNames();               // 尺寸大小 offered as a band
 
 // ---- consignment-defaults form
 
@@ -98,9 +99,6 @@ struct ClassDefaultsView {
 // subClass: the row's default 郵件種類小 (decides grams or kilograms for
 // cash-on-delivery mail).
 ClassDefaultsView classDefaultsView(int mailClassIndex, int subClass = 0);
-
-// The default fields of a 郵件種類 row, in the order the form lays them out.
-QStringList classDefaultFields();
 
 // The consignment-defaults form's logic over the data module's class table
 // (cdsPostalClass): rows ordered by 序號, one page per group, the current

@@ -5,16 +5,6 @@
 
 namespace veldrin {
 
-QStringList classDefaultFields()
-{
-    return {QStringLiteral("約定到達時間"), QStringLiteral("運送範圍"), QStringLiteral("資費計算方式"),
-            QStringLiteral("郵件種類小"),   QStringLiteral("重量"),     QStringLiteral("郵資"),
-            QStringLiteral("內裝物品"),     QStringLiteral("文件"),     QStringLiteral("禮品"),
-            QStringLiteral("貨樣"),         QStringLiteral("商品"),     QStringLiteral("其他"),
-            QStringLiteral("國別"),         QStringLiteral("價值"),     QStringLiteral("長"),
-            QStringLiteral("寬"),           QStringLiteral("高"),       QStringLiteral("退貨")};
-}
-
 ClassDefaultsEditor::ClassDefaultsEditor(Dm &dm) : m_dm(dm)
 {
     Dataset &classes = m_dm.cdsPostalClass;

@@ -6,7 +6,7 @@
 #include "upgrade.h"
 
 #include "core/common/prompt.h"
-#include "core/shell/users.h"
+#include "users.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,11 +41,6 @@ QString quoted(QString name)
 QString key(const QString &name)
 {
     return name.toLower();
-}
-
-qint64 rowCount(const Database &db, const QString &table)
-{
-    return db.scalar(QStringLiteral("select count(*) from %1").arg(quoted(table))).toLongLong();
 }
 
 QStringList sourceTables(const Database &source)

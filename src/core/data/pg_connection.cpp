@@ -1,6 +1,6 @@
 #include "pg_connection.h"
 
-#include "core/transmit/secret_store.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,7 +183,7 @@ bool storePassword(const QString &file, const QString &connectionText, const QSt
                 lines << line;
     }
     lines << prefix + passField(password);
-    return transmit::writePrivateFile(file, (lines.join(u'\n') + u'\n').toUtf8(), error);
+    return writePrivateFile(file, (lines.join(u'\n') + u'\n').toUtf8(), error);
 }
 
 } // namespace veldrin::pg

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "mail_classes.h"
 
+#include <QSqlQuery>
 #include <cfenv>
 #include <cmath>
 
@@ -76,6 +77,31 @@ TariffFn tariffsOf(const Database &db)
     return [&db](int kind, int classOne, int classTwo, double x) {
         return lookUpTariff(db, kind, classOne, classTwo, x);
     };
+}
+
+std::optional<PostingFeeState> classFeeDefaults(const Database &db, int mailClassIndex)
+{
+    QSqlQuery q = db.query(QStringLiteral("select 郵件種類小, 資費計算方式, 運送範圍 from 郵件種類 where 序號 = :序號"),
+                           {{QStringLiteral("序號"), mailClassIndex}});
+    if (!q.next())
+        return std::nullopt;
+    PostingFeeState p;
+    p.subClass = q.value(0).toInt();
+    p.method = q.value(1).toInt();
+    p.range = q.value(2).toInt();
+    return p;
+}
+
+QList<int> tariffRanges(const Database &db)
+{
+    QList<int> ranges;
+    QSqlQuery q = db.query(QStringLiteral("select distinct ClassTwo from 郵件資費 where ClassOne in (:a, :b, :c) order by ClassTwo"),
+                           {{QStringLiteral("a"), int(ParcelByWeight)},
+                            {QStringLiteral("b"), int(ParcelBySize)},
+                            {QStringLiteral("c"), int(ExpressByWeight)}});
+    while (q.next())
+        ranges << q.value(0).toInt();
+    return ranges;
 }
 
 void showMessage(Prompt &prompt, const FeeResult &result)

@@ -5,6 +5,7 @@
 // and what to say; the data module applies the result to the posting.
 #include "database.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -67,6 +68,13 @@ struct FeeResult {
 
 // Shows the result's message (if any) through the prompt.
 void showMessage(Prompt &prompt, const FeeResult &result);
+
+// What the fee rule takes from a class of 郵件種類 when a posting says
+// nothing else (郵件種類小, 資費計算方式, 運送範圍; 尺寸大小級 0); nullopt
+// when the table has no such class.
+std::optional<PostingFeeState> classFeeDefaults(const Database &db, int mailClassIndex);
+// The 運送範圍 (ClassTwo) the tariff table prices parcels and express by, ascending.
+QList<int> tariffRanges(const Database &db);
 
 // The postage rule: v is the value just typed (weight, or size when the
 // posting is priced by size) for a posting of the chosen class.

@@ -8,9 +8,8 @@
 #include "record_rules.h"
 #include "sql_dialect.h"
 
-#include "core/masterdata/categories.h"
-#include "core/print/engine/stored_layouts.h"
-#include "core/shell/users.h"
+#include "stored_layouts.h"
+#include "users.h"
 
 #include <QRegularExpression>
 
@@ -29,7 +28,7 @@ std::vector<UpgradeStep> buildSteps()
     std::vector<UpgradeStep> s;
     // The layout steps (coordinate corrections, the class-32 lines, report
     // names, 代收貨款 in the texts) live with the delivered layouts.
-    s.push_back({1, QStringLiteral("報表版面訂正"), [](const Database &db) { print::upgradeLayouts(db); }});
+    s.push_back({1, QStringLiteral("報表版面訂正"), [](const Database &db) { upgradeLayouts(db); }});
     s.push_back({2, QStringLiteral("匯入格式新欄位"), [](const Database &db) {
                      for (const char *c : {"國名", "長", "寬", "高", "保價金額", "品名", "淨重", "數量", "申報價值", "原產地"})
                          addColumnIfMissing(db, QStringLiteral("資料匯入格式"), QString::fromUtf8(c), QStringLiteral("INTEGER"));
@@ -78,10 +77,10 @@ std::vector<UpgradeStep> buildSteps()
                              db.exec(statement.replace(createIndex, QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
                  }});
     // Report classes a database lacks are added by the layout step above.
-    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { print::seedLayouts(db); }});
+    s.push_back({16, QStringLiteral("補齊隨附報表版面"), [](const Database &db) { seedLayouts(db); }});
     // Recipients hold their category's name; a number stored by an older
     // pick list becomes the name.
-    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { masterdata::storeCategoryNames(db); }});
+    s.push_back({17, QStringLiteral("收件人客戶類別存名稱"), [](const Database &db) { storeCategoryNames(db); }});
     // Passwords an older installation kept in the clear are hashed at once,
     // not left readable in the file until each user's next login.
     s.push_back({18, QStringLiteral("密碼雜湊"), [](const Database &db) { hashPlainPasswords(db); }});
@@ -158,6 +157,24 @@ UpgradeResult upgradeDatabase(const Database &db, Prompt *prompt)
         for (const QString &msg : result.failures)
             prompt->error(msg);
     return result;
+}
+
+void storeCategoryNames(const Database &db)
+{
+    if (!db.tableExists(QStringLiteral("收件人資料")) || !db.tableExists(QStringLiteral("收件人類別")))
+        return;
+    // A value that is a category's number and no category's name becomes that name.
+    db.exec(QStringLiteral(
+        "update 收件人資料 set 客戶類別 = (select c.客戶類別 from 收件人類別 c "
+        "  where cast(c.ClassNO as text) = trim(收件人資料.客戶類別)) "
+        "where trim(客戶類別) <> '' "
+        "  and not exists (select 1 from 收件人類別 n where n.客戶類別 = 收件人資料.客戶類別) "
+        "  and exists (select 1 from 收件人類別 c where cast(c.ClassNO as text) = trim(收件人資料.客戶類別) "
+        "              and coalesce(c.客戶類別, '') <> '')"));
+    db.exec(QStringLiteral(
+        "update 收件人資料 set ClassNO = (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
+        "where exists (select 1 from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
+        "  and coalesce(ClassNO, -1) <> (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別)"));
 }
 
 } // namespace veldrin

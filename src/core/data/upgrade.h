@@ -40,4 +40,9 @@ int schemaVersion(const Database &db);
 // transaction ends (nothing on SQLite, whose transaction locks the file).
 void lockSchema(const Database &db);
 
+// Upgrade step 17: recipients whose 客戶類別 holds a category number (and not
+// a category name) get the name; ClassNO follows the name everywhere.
+// Running it again changes nothing.
+void storeCategoryNames(const Database &db);
+
 } // namespace veldrin

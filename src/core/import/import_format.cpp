@@ -43,11 +43,6 @@ int formatFieldIndex(const QString &name)
     return -1;
 }
 
-QStringList mergeKeyChoices()
-{
-    return {QString(), QStringLiteral("訂單編號"), QStringLiteral("收件人名稱"), QStringLiteral("收件人地址")};
-}
-
 bool isUsableMergeKey(const QString &key)
 {
     // "收件人地址" is offered by the hidden combo but is no import-row field.
@@ -123,6 +118,19 @@ std::optional<ImportFormat> findFormat(const Dataset &formats, const QString &na
         found = f;
     });
     return found;
+}
+
+QVector<ImportFormat> storedFormats(const Database &db)
+{
+    Dataset formats;
+    formats.setSql(QStringLiteral("select * from 資料匯入格式 order by 格式名稱"));
+    formats.setReadOnly(true);
+    formats.open(db);
+    QVector<ImportFormat> out;
+    for (const QString &name : formatNames(formats))
+        if (const auto f = findFormat(formats, name))
+            out << *f;
+    return out;
 }
 
 QStringList formatNames(const Dataset &formats)

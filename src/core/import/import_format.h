@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace veldrin {
+class Database;
 class Dataset;
 class Dm;
 class Prompt;
@@ -30,7 +31,6 @@ inline constexpr int kMaxColumn = 50;
 
 // Merge keys a format may name: an import-row field whose equal values are
 // merged into one row.
-QStringList mergeKeyChoices(); // "", "訂單編號", "收件人名稱" (+ the hidden "收件人地址", refused)
 bool isUsableMergeKey(const QString &key);
 
 struct ImportFormat {
@@ -54,6 +54,8 @@ ImportFormat formatOf(const Dataset &formats);
 // Finds a format by name (exact) without moving the dataset.
 std::optional<ImportFormat> findFormat(const Dataset &formats, const QString &name);
 QStringList formatNames(const Dataset &formats);
+// Every format stored in the database, by name (read only).
+QVector<ImportFormat> storedFormats(const Database &db);
 
 // ---- sharing as a text file
 // UTF-8 lines "key=value": a first line naming the file kind, 格式名稱,

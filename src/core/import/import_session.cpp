@@ -123,6 +123,18 @@ private:
 
 } // namespace
 
+QString importQuestion(const Dm &dm, int mailClass, const QString &senderNo, const QString &formatName, bool hasHeading)
+{
+    const Dataset &senders = dm.cdsSender;
+    const int r = senders.isOpen() ? senders.find(QStringLiteral("使用單位編號"), {senderNo}, 0) : -1;
+    const QString company = r >= 0 ? senders.valueAt(r, QStringLiteral("公司名稱")).toString() : QString();
+    const QString className =
+        mailClass >= 0 && mailClass < BuiltInMailClassCount ? MailClassNames[size_t(mailClass)].toString() : QString();
+    return QStringLiteral("寄  件  人： %1\n郵件種類： %2\n交寄日期： %3\n匯入格式： %4\n首        行： %5\n")
+        .arg(company, className, dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd")), formatName,
+             hasHeading ? QStringLiteral("含欄位名稱") : QStringLiteral("不含欄位名稱"));
+}
+
 QString issueLine(const RowIssue &issue)
 {
     QString where = issue.line > 0 ? QStringLiteral("第 %1 行").arg(issue.line) : QString();

@@ -65,6 +65,11 @@ struct SaveResult {
     QVector<RowIssue> notes;  // postage the rules could not compute, per row
 };
 
+// The question before an import is saved (the desktop asks it before the
+// conversion): the sender senderNo's company, the class, dm.PostingDate,
+// the format and whether the file's first line holds the field names.
+QString importQuestion(const Dm &dm, int mailClass, const QString &senderNo, const QString &formatName, bool hasHeading);
+
 // The 3+3 code of an address, empty when none was found (quiet: no boxes).
 using ZipLookupFn = std::function<QString(const QString &address)>;
 
@@ -91,7 +96,6 @@ public:
     bool checksZipCodes() const { return m_checksZipCodes; }
 
     // ---- postal codes ("產生3+3郵遞區號")
-    void setZipLookup(ZipLookupFn lookup) { m_lookup = std::move(lookup); }
     // Uses the lookup of dm's postal-code database (made on first use).
     void useDatabaseLookup();
     // The validity rule: always valid without checks; otherwise not empty,

@@ -158,20 +158,20 @@ ReadResult readText(const QString &path, const ReadOptions &options, RawTable &t
                                              encodingName(reader.encoding()));
     RowSink sink(table, options.hasHeading);
     const qint64 size = std::max<qint64>(reader.size(), 1);
-    prompt.progressStart(QStringLiteral("讀入檔案"), 1000);
-    CsvParser::Record rec;
-    int n = 0;
-    while (reader.next(rec)) {
-        sink.add(std::move(rec.fields), rec.line);
-        if (++n % kProgressEvery == 0
-            && !prompt.progressStep(int(reader.position() * 1000 / size), QStringLiteral("讀入筆數：%1").arg(table.rowCount()))) {
-            prompt.progressFinish();
-            table.clear();
-            r.cancelled = true;
-            return r;
+    {
+        ProgressScope progress(prompt, QStringLiteral("讀入檔案"), 1000);
+        CsvParser::Record rec;
+        int n = 0;
+        while (reader.next(rec)) {
+            sink.add(std::move(rec.fields), rec.line);
+            if (++n % kProgressEvery == 0
+                && !progress.step(int(reader.position() * 1000 / size), QStringLiteral("讀入筆數：%1").arg(table.rowCount()))) {
+                table.clear();
+                r.cancelled = true;
+                return r;
+            }
         }
     }
-    prompt.progressFinish();
     if (!reader.error().isEmpty()) {
         table.clear();
         r.error = QStringLiteral("開啟檔案發生問題\n%1").arg(reader.error());
@@ -190,8 +190,8 @@ ReadResult readBook(const QString &path, const ReadOptions &options, RawTable &t
     double done = 0;
     bool stopped = false;
     int n = 0;
-    prompt.progressStart(QStringLiteral("讀入檔案"), 1000);
     try {
+        ProgressScope progress(prompt, QStringLiteral("讀入檔案"), 1000);
         office::forEachRow(
             path, options.sheet,
             [&](int rowNumber, const office::CellRow &cells) {
@@ -201,18 +201,16 @@ ReadResult readBook(const QString &path, const ReadOptions &options, RawTable &t
                     fields << c.toText();
                 sink.add(std::move(fields), rowNumber);
                 if (++n % kProgressEvery == 0
-                    && !prompt.progressStep(int(done * 1000), QStringLiteral("讀入筆數：%1").arg(table.rowCount())))
+                    && !progress.step(int(done * 1000), QStringLiteral("讀入筆數：%1").arg(table.rowCount())))
                     stopped = true;
                 return !stopped;
             },
             [&done](double d) { done = d; });
     } catch (const office::WorkbookError &e) {
-        prompt.progressFinish();
         table.clear();
         r.error = QStringLiteral("開啟檔案發生問題\n%1").arg(e.message());
         return r;
     }
-    prompt.progressFinish();
     if (stopped) {
         table.clear();
         r.cancelled = true;

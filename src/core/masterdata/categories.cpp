@@ -54,22 +54,4 @@ void setRecipientCategory(Dm &dm, const QString &name)
         c.setValue(QStringLiteral("ClassNO"), categoryNumber(dm, name));
 }
 
-void storeCategoryNames(const Database &db)
-{
-    if (!db.tableExists(QStringLiteral("收件人資料")) || !db.tableExists(QStringLiteral("收件人類別")))
-        return;
-    // A value that is a category's number and no category's name becomes that name.
-    db.exec(QStringLiteral(
-        "update 收件人資料 set 客戶類別 = (select c.客戶類別 from 收件人類別 c "
-        "  where cast(c.ClassNO as text) = trim(收件人資料.客戶類別)) "
-        "where trim(客戶類別) <> '' "
-        "  and not exists (select 1 from 收件人類別 n where n.客戶類別 = 收件人資料.客戶類別) "
-        "  and exists (select 1 from 收件人類別 c where cast(c.ClassNO as text) = trim(收件人資料.客戶類別) "
-        "              and coalesce(c.客戶類別, '') <> '')"));
-    db.exec(QStringLiteral(
-        "update 收件人資料 set ClassNO = (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
-        "where exists (select 1 from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別) "
-        "  and coalesce(ClassNO, -1) <> (select min(c.ClassNO) from 收件人類別 c where c.客戶類別 = 收件人資料.客戶類別)"));
-}
-
 } // namespace veldrin::masterdata

@@ -3,13 +3,12 @@
 // everywhere: the pick lists store the name (and ClassNO follows it), the
 // insert default writes the name, and every filter compares with the name.
 // Databases in which a pick list stored the number are converted once by the
-// upgrade (storeCategoryNames).
+// upgrade (storeCategoryNames in core/data/upgrade.h).
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace veldrin {
-class Database;
 class Dm;
 } // namespace veldrin
 
@@ -30,10 +29,5 @@ QVariant categoryNumber(const Dm &dm, const QString &name);
 // Sets the current recipient's category: 客戶類別 := the name, ClassNO := its
 // number (null when the name is empty or unknown). The row stays in edit.
 void setRecipientCategory(Dm &dm, const QString &name);
-
-// Upgrade step: recipients whose 客戶類別 holds a category number (and not
-// a category name) get the name; ClassNO follows the name everywhere.
-// Running it again changes nothing.
-void storeCategoryNames(const Database &db);
 
 } // namespace veldrin::masterdata

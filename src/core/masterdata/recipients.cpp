@@ -7,6 +7,36 @@
 
 namespace veldrin::masterdata {
 
+QVector<QStringList> listRecipients(const Database &db, const std::optional<QString> &search,
+                                    const std::optional<QString> &category)
+{
+    static const QStringList columns = {QStringLiteral("客戶編號"), QStringLiteral("客戶名稱"), QStringLiteral("客戶類別"),
+                                        QStringLiteral("郵遞區號5"), QStringLiteral("地址"),     QStringLiteral("電話"),
+                                        QStringLiteral("手機")};
+    Dataset customers;
+    customers.setSql(QStringLiteral("select %1 from 收件人資料").arg(columns.join(QStringLiteral(", "))));
+    customers.setReadOnly(true);
+    customers.open(db);
+    customers.setIndexFieldNames(QStringLiteral("客戶編號"));
+    QStringList filter;
+    if (search)
+        filter << QStringLiteral("(客戶名稱 like %1 or 客戶編號 like %1)").arg(Dataset::likeContains(*search));
+    if (category)
+        filter << QStringLiteral("客戶類別 = ") + Dataset::quote(*category);
+    if (!filter.isEmpty()) {
+        customers.setFilter(filter.join(QStringLiteral(" and ")));
+        customers.setFiltered(true);
+    }
+    QVector<QStringList> rows;
+    customers.forEachRow([&](const Record &r) {
+        QStringList cells;
+        for (const QString &f : columns)
+            cells << r.text(f);
+        rows << cells;
+    });
+    return rows;
+}
+
 QString houseNumberPage()
 {
     return QStringLiteral("https://www.ris.gov.tw/app/portal/3053");
@@ -128,12 +158,12 @@ int RecipientEditor::lookUpAllZips(const AddressLookupFn &lookup)
     const int total = c.recordCount();
     const Bookmark here = c.bookmark();
     int changed = 0;
-    m_prompt.progressStart(QStringLiteral("整批查詢郵遞區號"), total);
-    c.disableControls();
-    try {
+    {
+        ProgressScope progress(m_prompt, QStringLiteral("整批查詢郵遞區號"), total);
+        ControlsOff quiet(c);
         int done = 0;
         for (c.first(); !c.eof(); c.next()) {
-            if (!m_prompt.progressStep(++done, c.text(QStringLiteral("客戶名稱"))))
+            if (!progress.step(++done, c.text(QStringLiteral("客戶名稱"))))
                 break;
             const QString address = c.text(QStringLiteral("地址"));
             if (address.trimmed().isEmpty())
@@ -146,13 +176,7 @@ int RecipientEditor::lookUpAllZips(const AddressLookupFn &lookup)
             c.post();
             ++changed;
         }
-    } catch (...) {
-        c.enableControls();
-        m_prompt.progressFinish();
-        throw;
     }
-    c.enableControls();
-    m_prompt.progressFinish();
     if (here >= 0)
         c.gotoBookmark(here);
     return changed;

@@ -7,8 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <optional>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -18,6 +21,13 @@ namespace veldrin::masterdata {
 // The house-number lookup page (門牌查詢) and the English-address page of the postal operator.
 QString houseNumberPage();
 QString englishAddressPage();
+
+// The recipients without the form (veldrin-cli recipient list): 客戶編號,
+// 客戶名稱, 客戶類別, 郵遞區號5, 地址, 電話 and 手機 of each, by 客戶編號.
+// `search` matches name or code as the search bar's name search does (the
+// text taken literally), `category` one category.
+QVector<QStringList> listRecipients(const Database &db, const std::optional<QString> &search,
+                                    const std::optional<QString> &category);
 
 class RecipientEditor {
 public:
@@ -36,7 +46,6 @@ public:
     bool batchLookupShown() const;
     bool editable() const;
 
-    int searchField() const { return m_field; }
     // Another search field: the recipient filter is switched off.
     void setSearchField(int index);
     bool categoryBoxShown() const { return m_field == Category; }
@@ -45,7 +54,6 @@ public:
     // "全部" switches the filter off; an empty text does nothing; a category
     // name shows that category's recipients.
     void chooseCategory(const QString &text);
-    QString chosenCategory() const { return m_category; }
     // Recipients whose chosen field contains the text (as typed: quotes, %
     // and _ are plain characters). Does nothing for the field 客戶類別.
     void search(const QString &text);

@@ -3,7 +3,9 @@
 #include "core/common/config_keys.h"
 #include "core/common/shown_text.h"
 #include "core/data/data_module.h"
+#include "core/data/database.h"
 
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace veldrin::masterdata {
@@ -247,6 +249,30 @@ void setSenderFields(Dm &dm, const QString &code, const FieldValues &values)
 }
 
 // ---- start-up
+
+QVector<QStringList> listSenders(const Database &db)
+{
+    QVector<QStringList> rows;
+    QSqlQuery q = db.query(QStringLiteral("select 使用單位編號, 公司名稱, 原寄局號, 原寄局名 from 寄件人資料 order by 使用單位編號"));
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    return rows;
+}
+
+std::optional<QVector<std::pair<QString, QString>>> senderValues(const Database &db, const QString &code)
+{
+    QSqlQuery q = db.query(QStringLiteral("select * from 寄件人資料 where 使用單位編號 = :id"), {{QStringLiteral("id"), code}});
+    if (!q.next())
+        return std::nullopt;
+    QVector<std::pair<QString, QString>> values;
+    for (const SenderField &f : senderFields())
+        values.push_back({f.field, q.value(f.field).toString()});
+    for (const QString &part : senderPartFields()) {
+        const QVariant v = q.value(part);
+        values.push_back({part, v.isNull() ? QString() : v.toBool() ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    return values;
+}
 
 bool noSenderYet(const Dm &dm)
 {

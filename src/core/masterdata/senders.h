@@ -14,6 +14,7 @@
 #include <utility>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -88,6 +89,15 @@ QStringList senderValueWarnings(const FieldValues &values);
 QString addSender(Dm &dm, const FieldValues &values);
 // Changes the sender with this code; same checks. The code itself cannot be changed.
 void setSenderFields(Dm &dm, const QString &code, const FieldValues &values);
+
+// ---- reading without a form (veldrin-cli sender list | show)
+
+// 使用單位編號, 公司名稱, 原寄局號 and 原寄局名 of every sender, by code.
+QVector<QStringList> listSenders(const Database &db);
+// One sender's fields in the order of senderFields(), then the parts
+// A1 … A5 (1 printed, 0 not, empty never chosen); nullopt when there is no
+// sender with that code.
+std::optional<QVector<std::pair<QString, QString>>> senderValues(const Database &db, const QString &code);
 
 // ---- start-up
 // True when the database has no sender: nothing can be posted or printed

@@ -95,7 +95,7 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
     // The body's first child, when a paragraph: where its page break goes.
     bool firstChildSeen = false;
     bool firstIsParagraph = false;
-    qsizetype firstPStart = -1, firstPTagEnd = -1, pprStart = -1, pprTagEnd = -1, pStyleEnd = -1;
+    qsizetype firstPTagEnd = -1, pprStart = -1, pprTagEnd = -1, pStyleEnd = -1;
     bool inFirstP = false, firstPEmpty = false, pprEmpty = false;
 
     while (!r.atEnd()) {
@@ -119,7 +119,6 @@ std::optional<ParsedDocument> parseDocument(const QString &xml, QString *error)
                     firstIsParagraph = name == QLatin1String("p");
                     if (firstIsParagraph) {
                         inFirstP = true;
-                        firstPStart = tagStart(xml, off);
                         firstPTagEnd = off;
                     }
                 }

@@ -14,6 +14,7 @@ namespace veldrin::office {
 
 namespace {
 const QString kCaution = QStringLiteral("請注意!");
+const QString kNothingMarked = QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!");
 
 MergePosting mergePosting(const print::Posting &p)
 {
@@ -100,7 +101,6 @@ bool EnvelopeMerge::writeScratch(const QVector<ScratchRow> &rows)
 
 print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
 {
-    m_written.clear();
     // The template: a plain name in the DOC folder, a .docx that is there.
     if (!templateNameAllowed(choice.templateName)) {
         m_prompt.error(kTemplateNameRefused + choice.templateName);
@@ -117,6 +117,16 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
     }
     const int perPage = qMax(1, choice.labelsPerPage);
 
+    // Nothing marked is told before anything is asked, as the print commands do.
+    bool anyMarked = !all;
+    for (int i = 0; !anyMarked && i < m_source.count(); ++i)
+        anyMarked = m_source.isMarked(i);
+    if (!anyMarked) {
+        m_prompt.warn(kNothingMarked, kCaution);
+        print::PrintOutcome nothing;
+        nothing.nothing = true;
+        return nothing;
+    }
     if (!clearScratch())
         return {};
     const print::SenderRecord sender = m_source.sender();
@@ -155,23 +165,17 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         merged.push_back(index);
     } else {
         int k = start;
-        const int n = m_source.count();
-        m_prompt.progressStart(QStringLiteral("Word套印"), n);
-        for (int i = 0; i < n; ++i) {
-            if (!m_prompt.progressStep(i + 1)) {
-                m_prompt.progressFinish();
-                return {};
-            }
-            if (!m_source.isMarked(i))
-                continue;
+        const bool walked = print::forEachMarked(m_source, m_prompt, QStringLiteral("Word套印"), [&](int i) {
             pages.write(k - 1, mergePosting(m_source.posting(i)), s, m_className, twenty);
             merged.push_back(i);
             k = k == perPage ? 1 : k + 1;
-        }
-        m_prompt.progressFinish();
+            return true;
+        });
+        if (!walked)
+            return {};
     }
     if (merged.empty()) {
-        m_prompt.warn(QStringLiteral("沒有可列印的資料，「是否列印」是否忘了勾選!"), kCaution);
+        m_prompt.warn(kNothingMarked, kCaution);
         return {};
     }
     if (!writeScratch(pages.rows()))
@@ -204,7 +208,6 @@ print::PrintOutcome EnvelopeMerge::run(bool all, const MergeChoice &choice)
         m_prompt.error(error);
         return {};
     }
-    m_written = target;
     print::PrintOutcome outcome;
     outcome.printed = true;
     outcome.pages = result->pages;

@@ -42,14 +42,12 @@ public:
 
     // The current posting, or every marked one.
     print::PrintOutcome run(bool all, const MergeChoice &choice);
-    QString writtenPath() const { return m_written; }
 
 private:
     Prompt &m_prompt;
     print::PrintSource &m_source;
     QString m_folder;
     QString m_className;
-    QString m_written;
 
     bool clearScratch();
     bool writeScratch(const QVector<ScratchRow> &rows);

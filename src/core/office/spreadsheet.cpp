@@ -25,7 +25,6 @@ void Spreadsheet::setCell(int row, int col, const QString &value, CellStyle styl
         return;
     const QString text = value.startsWith(u'\'') ? value.mid(1) : value;
     m_cells.insert(qint64(row) << 20 | col, text);
-    m_lastRow = qMax(m_lastRow, row);
     m_writer.text(row - 1, col - 1, text, style);
 }
 

@@ -26,7 +26,6 @@ public:
     void setCell(int row, int col, const QString &value, CellStyle style = {});
     // What setCell stored ("" for a cell never written).
     QString cell(int row, int col) const;
-    int lastRow() const { return m_lastRow; }
 
     XlsxWriter &writer() { return m_writer; }
     bool save(QString *error = nullptr) { return m_writer.save(error); }
@@ -34,7 +33,6 @@ public:
 private:
     XlsxWriter m_writer;
     QHash<qint64, QString> m_cells;
-    int m_lastRow = 0;
 };
 
 } // namespace veldrin::office

@@ -5,8 +5,8 @@
 #include "core/data/database.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
+#include "core/data/sender_parameters.h"
 #include "core/print/dispatch/dm_print_source.h"
-#include "core/print/dispatch/db_print_source.h"
 
 #include <QSqlQuery>
 
@@ -52,7 +52,7 @@ StatementInput statementFrame(const Database &db, int grouping, const QString &p
     StatementInput in;
     in.grouping = grouping;
     in.periodText = periodText;
-    const QString inUse = print::senderInUse(db);
+    const QString inUse = readSenderParameters(db).senderId;
     QSqlQuery s = db.query(QStringLiteral("select 使用單位編號, 公司名稱, 特約戶編號 from 寄件人資料 order by Rec"));
     while (s.next()) {
         const QString number = s.value(0).toString();
@@ -69,11 +69,6 @@ StatementInput statementFrame(const Database &db, int grouping, const QString &p
         names.insert(c.value(0).toInt(), c.value(1).toString().trimmed());
     in.className = classNamer(names);
     return in;
-}
-
-bool batchFunctionOn(const Database &db)
-{
-    return db.scalar(QStringLiteral("select 啟動託運總表批次功能 from 使用單位 limit 1")).toInt() != 0;
 }
 
 QVector<SummaryPosting> loadedPostings(const Dm &dm)

@@ -21,8 +21,6 @@ QVector<SummaryPosting> periodPostings(const Database &db, const QDate &from, co
 // The rest of the statement from the database: the sender in use, the
 // sender names and the class names. Lines are left empty.
 StatementInput statementFrame(const Database &db, int grouping, const QString &periodText);
-// 使用單位.啟動託運總表批次功能.
-bool batchFunctionOn(const Database &db);
 
 // The same from the data module's loaded postings (cdsPostalStory) and
 // datasets.

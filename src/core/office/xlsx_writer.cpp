@@ -288,6 +288,8 @@ void XlsxWriter::pageSetup(const PageSetup &p)
     worksheet_set_margins(s, p.left, p.right, p.top, p.bottom);
     if (p.fitWidth)
         worksheet_fit_to_pages(s, 1, 0);
+    if (p.repeatRows > 0)
+        d->note(worksheet_repeat_rows(s, 0, lxw_row_t(p.repeatRows - 1)), "repeated rows");
     if (!p.breaksBefore.isEmpty()) {
         // libxlsxwriter keeps the array until the workbook is closed.
         auto breaks = std::make_shared<std::vector<lxw_row_t>>();

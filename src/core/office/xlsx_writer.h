@@ -29,6 +29,7 @@ struct PageSetup {
     double left = 0.4, right = 0.4, top = 0.5, bottom = 0.5; // inches
     bool fitWidth = true;       // shrink to one page wide
     QVector<int> breaksBefore;  // rows (from 0) a new page starts at
+    int repeatRows = 0;         // the first rows printed again at the top of every page
     QString fontName;           // the default font for every cell ("新細明體"); empty = the program's
 };
 

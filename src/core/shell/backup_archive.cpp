@@ -80,18 +80,6 @@ void syncPath(const QString &path, bool directory)
     ::close(fd);
 }
 
-class ProgressGuard {
-public:
-    ProgressGuard(Prompt &prompt, const QString &caption, int maximum) : m_prompt(prompt)
-    {
-        m_prompt.progressStart(caption, maximum);
-    }
-    ~ProgressGuard() { m_prompt.progressFinish(); }
-
-private:
-    Prompt &m_prompt;
-};
-
 class ZipReader {
 public:
     explicit ZipReader(const QString &path)
@@ -185,9 +173,20 @@ QString nameProblem(QString &name, bool *directory)
     throw BackupError(QStringLiteral("備份檔含有不能還原的項目：%1（%2），沒有還原任何資料。").arg(raw, why));
 }
 
-// The databases the archive holds. Other plain files and folders (the
-// templates, the manual and copies that backups of older versions held, a
-// Config.ini) are never unpacked: their names go to `skipped`.
+struct ArchiveEntry {
+    QString name; // relative path, "/" between parts, no trailing "/"
+    qint64 size = 0;
+    bool directory = false;
+    quint64 index = 0;
+};
+
+// The databases the archive holds, at its top. Refuses (BackupError naming
+// the entry) an absolute path, a ".." part, a link or other special file,
+// an encrypted entry, a name given twice, an entry larger than a restore
+// unpacks (2 GB for Veldrin.db, 256 MB for the others), and an archive
+// without Veldrin.db. Other plain files and folders (the templates, the
+// manual and copies that backups of older versions held, a Config.ini) are
+// never unpacked: their names go to `skipped`.
 std::vector<ArchiveEntry> readEntries(zip_t *za, QStringList *skipped = nullptr)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -497,7 +496,7 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
     if (!inUse.locked())
         throw BackupError(QStringLiteral("無法在備份資料夾中建立暫存資料夾：%1").arg(work.path()));
 
-    ProgressGuard progress(prompt, QStringLiteral("資料備份"), 100);
+    ProgressScope progress(prompt, QStringLiteral("資料備份"), 100);
     // Databases are copied through SQLite: a consistent copy even while
     // another program writes to them, their log files included.
     int done = 0;
@@ -573,12 +572,6 @@ std::optional<BackupResult> writeBackup(const QString &databaseFolderIn, const Q
     return BackupResult{archive, int(items.size())};
 }
 
-std::vector<ArchiveEntry> checkArchive(const QString &zipPath)
-{
-    ZipReader zip(zipPath);
-    return readEntries(zip.get());
-}
-
 RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolderIn, Prompt &prompt,
                             const RestoreHooks &hooks, const QDateTime &when)
 {
@@ -621,7 +614,7 @@ RestoreResult restoreBackup(const QString &zipPath, const QString &databaseFolde
     if (!inUse.locked())
         throw BackupError(QStringLiteral("無法在資料庫資料夾中建立暫存資料夾：%1").arg(workPath));
     {
-        ProgressGuard progress(prompt, QStringLiteral("資料還原"), int(entries.size()) + 1);
+        ProgressScope progress(prompt, QStringLiteral("資料還原"), int(entries.size()) + 1);
         int step = 0;
         for (const ArchiveEntry &e : entries) {
             if (!prompt.progressStep(step++, e.name))

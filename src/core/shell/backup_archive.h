@@ -46,22 +46,6 @@ struct BackupResult {
 std::optional<BackupResult> writeBackup(const QString &databaseFolder, const QString &backupFolder, Prompt &prompt,
                                         const QDateTime &when = QDateTime::currentDateTime());
 
-struct ArchiveEntry {
-    QString name; // relative path, "/" between parts, no trailing "/"
-    qint64 size = 0;
-    bool directory = false;
-    quint64 index = 0;
-};
-
-// Reads the archive's directory: the three databases at its top. Refuses
-// (BackupError naming the entry) an absolute path, a ".." part, a link or
-// other special file, an encrypted entry, a name given twice, an entry
-// larger than a restore unpacks (2 GB for Veldrin.db, 256 MB for the
-// others), and an archive without Veldrin.db. Other files and folders
-// (what backups of older versions held besides the databases, Config.ini,
-// scripts) are left out: a restore never unpacks them.
-std::vector<ArchiveEntry> checkArchive(const QString &zipPath);
-
 // The stages a restore passes, in this order.
 enum class RestoreStage {
     Extracted,    // every entry is in the work folder
@@ -85,7 +69,7 @@ struct RestoreResult {
     QString safetyCopy;    // folder holding the replaced files
 };
 
-// Restores the archive into databaseFolder: checks it (checkArchive),
+// Restores the archive into databaseFolder: checks its directory,
 // extracts it into a work folder inside the database folder (never more
 // than an entry declares; a file that is no database is refused at its
 // first bytes), checks each database as db check does (integrity, schema

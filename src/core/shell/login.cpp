@@ -2,7 +2,7 @@
 
 #include "core/common/config_keys.h"
 #include "str_decode.h"
-#include "users.h"
+#include "core/data/users.h"
 
 namespace veldrin {
 

@@ -1,6 +1,6 @@
 #include "login.h"
 
-#include "users.h"
+#include "core/data/users.h"
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"

@@ -133,11 +133,6 @@ bool writeFile(Prompt &prompt, const QString &path, const QByteArray &content)
     }
     return true;
 }
-
-struct ProgressGuard {
-    Prompt &prompt;
-    ~ProgressGuard() { prompt.progressFinish(); }
-};
 } // namespace
 
 ExportOutcome writeL021(ExportContext &ctx)
@@ -148,6 +143,7 @@ ExportOutcome writeL021(ExportContext &ctx)
         return out;
     if (sel.count == 0) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))
@@ -157,8 +153,7 @@ ExportOutcome writeL021(ExportContext &ctx)
         ctx.prompt.warn(QStringLiteral("因超過L021(3000筆)上限，系統會自動拆分多個檔案!"));
 
     out.started = true;
-    ctx.prompt.progressStart(QStringLiteral("轉存L021"), int(ctx.postings.size()));
-    ProgressGuard guard{ctx.prompt};
+    ProgressScope progress(ctx.prompt, QStringLiteral("轉存L021"), int(ctx.postings.size()));
 
     QByteArray lines;
     int n = 0;
@@ -194,7 +189,7 @@ ExportOutcome writeL021(ExportContext &ctx)
 
     int step = 0;
     for (const auto &p : ctx.postings) {
-        if (!ctx.prompt.progressStep(++step)) {
+        if (!progress.step(++step)) {
             stop = true; // stopped by the user: files written so far stay, no partial file
             break;
         }
@@ -224,6 +219,7 @@ ExportOutcome writeL058(ExportContext &ctx)
             numbers << p.number;
     if (numbers.isEmpty()) {
         ctx.prompt.warn(QStringLiteral("沒有資料可匯出!"));
+        out.nothing = true;
         return out;
     }
     if (refuseUnnumbered(ctx, sel, out))

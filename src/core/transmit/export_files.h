@@ -54,6 +54,7 @@ struct ExportOutcome {
     QStringList written;    // full paths of the files actually written
     int numbers = 0;        // mail numbers in those files
     bool failed = false;    // a file could not be written, or a posting has no number (nothing written)
+    bool nothing = false;   // no posting to export ("沒有資料可匯出!")
 };
 
 // Both exports refuse, writing nothing, while a selected posting has no

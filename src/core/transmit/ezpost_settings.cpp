@@ -1,6 +1,6 @@
 #include "ezpost_settings.h"
 
-#include "secret_store.h"
+#include "core/common/private_files.h"
 
 #include "core/common/digest.h"
 #include "core/common/resources.h"

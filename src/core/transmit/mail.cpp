@@ -2,7 +2,7 @@
 #include "network_errors.h"
 
 #include "curl_tls.h"
-#include "secret_store.h"
+#include "core/common/private_files.h"
 
 #include "core/common/ini_file.h"
 

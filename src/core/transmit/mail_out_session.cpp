@@ -26,6 +26,24 @@ QString mailOutCaption(MailOutMode mode)
     return {};
 }
 
+QString missingContractQuestion(const QString &companyName)
+{
+    const QString who = companyName.trimmed().isEmpty() ? QStringLiteral("目前的寄件人")
+                                                        : QStringLiteral("寄件人「%1」").arg(companyName.trimmed());
+    return QStringLiteral("%1沒有特約戶編號。\r\n郵寄便依特約戶編號辨識寄件的特約戶，沒有它郵局可能無法受理這批郵件。"
+                          "\r\n請先至「基本資料 → 1.寄件人資料管理」填入特約戶編號。\r\n\r\n仍要不帶特約戶編號上傳嗎？")
+        .arg(who);
+}
+
+QString uploadQuestion(const TEZPostConfig &config, const QStringList &numbers)
+{
+    return QStringLiteral("即將上傳 %1 筆 20 碼郵件號碼至郵寄便【%2】\r\n首號：%3\r\n末號：%4"
+                          "\r\n會員帳號：%5\r\n特約戶編號：%6\r\n\r\n確定上傳？")
+        .arg(numbers.size())
+        .arg(ezpostHostDescription(config.Host), numbers.value(0), numbers.value(numbers.size() - 1), config.MemId,
+             config.ContractNo.isEmpty() ? QStringLiteral("(空白)") : config.ContractNo);
+}
+
 MailOutSession::MailOutSession(MailOutInputs inputs, MailOutMode mode) : m_in(std::move(inputs)), m_mode(mode)
 {
     Q_ASSERT(m_in.prompt && m_in.userConfig);
@@ -282,23 +300,13 @@ bool MailOutSession::uploadEZPost()
         return false;
     }
     if (config.ContractNo.isEmpty()) {
-        const QString who = m_in.sender.companyName.trimmed().isEmpty() ? QStringLiteral("目前的寄件人")
-                                                                        : QStringLiteral("寄件人「%1」").arg(m_in.sender.companyName.trimmed());
-        if (prompt.box(QStringLiteral("%1沒有特約戶編號。\r\n郵寄便依特約戶編號辨識寄件的特約戶，沒有它郵局可能無法受理這批郵件。"
-                                      "\r\n請先至「基本資料 → 1.寄件人資料管理」填入特約戶編號。\r\n\r\n仍要不帶特約戶編號上傳嗎？")
-                           .arg(who),
-                       QStringLiteral("請注意!"), Buttons::OkCancel, Icon::Warning)
+        if (prompt.box(missingContractQuestion(m_in.sender.companyName), QStringLiteral("請注意!"), Buttons::OkCancel, Icon::Warning)
             != Answer::Ok) {
             EZPostAttempted = false;
             return false;
         }
     }
-    const QString question = QStringLiteral("即將上傳 %1 筆 20 碼郵件號碼至郵寄便【%2】\r\n首號：%3\r\n末號：%4"
-                                            "\r\n會員帳號：%5\r\n特約戶編號：%6\r\n\r\n確定上傳？")
-                                 .arg(numbers.size())
-                                 .arg(ezpostHostDescription(config.Host), numbers.first(), numbers.last(), config.MemId,
-                                      config.ContractNo.isEmpty() ? QStringLiteral("(空白)") : config.ContractNo);
-    if (!prompt.confirm(question)) {
+    if (!prompt.confirm(uploadQuestion(config, numbers))) {
         EZPostAttempted = false;
         return false;
     }

@@ -27,6 +27,12 @@ enum class MailOutMode { Export = 0, MailSettings = 1, EZPostSettings = 2 };
 
 QString mailOutCaption(MailOutMode mode);
 
+// The questions before an upload to EZPost, the desktop's and veldrin-cli's:
+// the sender (its company name, may be empty) has no 特約戶編號; the upload
+// of `numbers` with `config` itself.
+QString missingContractQuestion(const QString &companyName);
+QString uploadQuestion(const TEZPostConfig &config, const QStringList &numbers);
+
 // What the data module supplies for one opening of the form.
 struct MailOutInputs {
     Prompt *prompt = nullptr;

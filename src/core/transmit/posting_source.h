@@ -6,6 +6,8 @@
 // (dm_adapter.h); veldrin-cli reads the file without opening the data module.
 #include "export_files.h"
 
+#include "core/data/sender_parameters.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -25,14 +27,6 @@ struct SenderInfo {
     QString contractNumber; // 特約戶編號
 };
 
-// The single row of 使用單位.
-struct SenderParameters {
-    QString senderId;           // 使用單位編號
-    bool twentyDigit = false;   // 啟動二十碼郵件編號
-    bool batchFunction = false; // 啟動託運總表批次功能
-};
-
-SenderParameters readSenderParameters(const Database &db);
 SenderInfo readSender(const Database &db, const QString &senderId);
 
 // The day's postings of a class and sender, in table order, as LoadPostings

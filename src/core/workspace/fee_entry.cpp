@@ -6,6 +6,7 @@
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
+#include "core/data/posting_columns.h"
 
 #include <QLocale>
 #include <cmath>
@@ -13,14 +14,6 @@
 namespace veldrin::workspace {
 
 namespace {
-
-const QString kWeight = QStringLiteral("重量");
-const QString kSize = QStringLiteral("尺寸大小");
-const QString kRange = QStringLiteral("運送範圍");
-const QString kMethod = QStringLiteral("資費計算方式");
-const QString kSubClass = QStringLiteral("郵件種類小");
-const QString kGrade = QStringLiteral("尺寸大小級");
-const QString kFee = QStringLiteral("資費");
 
 std::optional<double> parseNumber(const QString &text)
 {
@@ -79,8 +72,8 @@ int FeeEntry::tariff(int kind, int family, int subKey, double x) const
 void FeeEntry::setFee(int fee)
 {
     Dataset &p = m_dm.cdsPostalStory;
-    if (p.isNull(kFee) || p.number(kFee) != fee)
-        p.setValue(kFee, fee);
+    if (p.isNull(column::Postage) || p.number(column::Postage) != fee)
+        p.setValue(column::Postage, fee);
 }
 
 // ---- typed entries
@@ -119,7 +112,7 @@ bool FeeEntry::measureTyped(const QString &typed, bool isSize)
     if (!ready())
         return true;
     Dataset &p = m_dm.cdsPostalStory;
-    const QString field = isSize ? kSize : kWeight;
+    const QString field = isSize ? column::Size : column::Weight;
     const QString text = withoutSeparators(typed).trimmed();
     if (clearedWhenEmpty(p, field, text))
         return true;
@@ -129,7 +122,8 @@ bool FeeEntry::measureTyped(const QString &typed, bool isSize)
         return false;
     }
     const int k = m_dm.MailClassIndex;
-    const PostingFeeState state{p.integer(kSubClass), p.integer(kMethod), p.integer(kRange), p.integer(kGrade)};
+    const PostingFeeState state{p.integer(column::SubClass), p.integer(column::FeeMethod), p.integer(column::DeliveryScope),
+                                p.integer(column::SizeGrade)};
     const bool priced = pricedBy(k, state.subClass, state.method) == (isSize ? PricedBy::Size : PricedBy::Weight);
     const FeeResult r = priced ? postageFor(tariffsOf(m_dm.db()), k, state, *v) : FeeResult{};
     if (r.refused) {
@@ -220,9 +214,9 @@ QString FeeEntry::fieldOf(TypedFee entry)
 {
     switch (entry) {
     case TypedFee::Weight:
-        return kWeight;
+        return column::Weight;
     case TypedFee::Size:
-        return kSize;
+        return column::Size;
     case TypedFee::DeclaredValue:
         return QStringLiteral("報值金額");
     case TypedFee::CodAmount:
@@ -281,22 +275,23 @@ QString TypedFeeEntry::text() const
 
 bool FeeEntry::isPricedField(const QString &field)
 {
-    static const QStringList fields = {kWeight, kSize, QStringLiteral("報值金額"), QStringLiteral("代收貨價"), kMethod};
+    static const QStringList fields = {column::Weight, column::Size, column::DeclaredValue, column::CodAmount,
+                                       column::FeeMethod};
     return fields.contains(field, Qt::CaseInsensitive);
 }
 
 bool FeeEntry::valueEntered(const QString &field, const QString &text)
 {
     const auto is = [&field](const QString &name) { return field.compare(name, Qt::CaseInsensitive) == 0; };
-    if (is(kWeight))
+    if (is(column::Weight))
         return weightTyped(text);
-    if (is(kSize))
+    if (is(column::Size))
         return sizeTyped(text);
     if (is(QStringLiteral("報值金額")))
         return declaredValueTyped(text);
     if (is(QStringLiteral("代收貨價")))
         return codAmountTyped(text);
-    if (is(kMethod)) {
+    if (is(column::FeeMethod)) {
         bool ok = false;
         const int m = text.trimmed().toInt(&ok);
         if (!ok || m < 0 || m > 2)
@@ -323,7 +318,7 @@ void FeeEntry::methodChosen(int m)
         letterMethodChosen(m);
         return;
     default:
-        if (Dataset *p = choose(kMethod, m))
+        if (Dataset *p = choose(column::FeeMethod, m))
             p->post();
         return;
     }
@@ -340,12 +335,12 @@ Dataset *FeeEntry::choose(const QString &field, int value)
 
 void FeeEntry::parcelRangeChosen(int r)
 {
-    Dataset *p = choose(kRange, r);
+    Dataset *p = choose(column::DeliveryScope, r);
     if (!p)
         return;
-    const double w = p->number(kWeight);
-    const int s = p->integer(kSize);
-    const int m = p->integer(kMethod);
+    const double w = p->number(column::Weight);
+    const int s = p->integer(column::Size);
+    const int m = p->integer(column::FeeMethod);
     if (w > 0 || s > 0) {
         int fee = 0;
         if (m == 1 && w > 0 && w < 20)
@@ -359,12 +354,12 @@ void FeeEntry::parcelRangeChosen(int r)
 
 void FeeEntry::parcelMethodChosen(int m)
 {
-    Dataset *p = choose(kMethod, m);
+    Dataset *p = choose(column::FeeMethod, m);
     if (!p)
         return;
-    const double w = p->number(kWeight);
-    const int s = p->integer(kSize);
-    const int r = p->integer(kRange);
+    const double w = p->number(column::Weight);
+    const int s = p->integer(column::Size);
+    const int r = p->integer(column::DeliveryScope);
     int fee = 0;
     if (m == 1 && !(w >= 20 || w == 0))
         fee = tariff(0, ParcelByWeight, r, w);
@@ -376,7 +371,7 @@ void FeeEntry::parcelMethodChosen(int m)
 
 void FeeEntry::parcelKindChosen(int kind)
 {
-    Dataset *p = choose(kSubClass, kind);
+    Dataset *p = choose(column::SubClass, kind);
     if (!p)
         return;
     const QString code = QStringLiteral("種類代號");
@@ -389,10 +384,10 @@ void FeeEntry::parcelKindChosen(int kind)
 
 void FeeEntry::expressRangeChosen(int r)
 {
-    Dataset *p = choose(kRange, r);
+    Dataset *p = choose(column::DeliveryScope, r);
     if (!p)
         return;
-    const double w = p->number(kWeight);
+    const double w = p->number(column::Weight);
     if (w > 0 && w < 20)
         setFee(tariff(1, ExpressByWeight, r, w));
     p->post();
@@ -400,7 +395,7 @@ void FeeEntry::expressRangeChosen(int r)
 
 void FeeEntry::expressKindChosen(int kind)
 {
-    if (Dataset *p = choose(kSubClass, kind))
+    if (Dataset *p = choose(column::SubClass, kind))
         p->post();
 }
 
@@ -421,20 +416,20 @@ void FeeEntry::legalTenderChosen(int legalTender)
 
 void FeeEntry::codRangeChosen(int r)
 {
-    Dataset *p = choose(kRange, r);
+    Dataset *p = choose(column::DeliveryScope, r);
     if (!p)
         return;
-    const double w = p->number(kWeight);
-    const int s = p->integer(kSize);
+    const double w = p->number(column::Weight);
+    const int s = p->integer(column::Size);
     if (w > 0 || s > 0) {
-        const int k = p->integer(kSubClass);
-        const int m = p->integer(kMethod);
+        const int k = p->integer(column::SubClass);
+        const int m = p->integer(column::FeeMethod);
         if (k == 4) {
             setFee(tariff(2, ExpressByWeight, r, w));
         } else {
             const double v = (k == 3 && m == 2) ? s : w;
             const FeeResult res = postageFor(tariffsOf(m_dm.db()), CashOnDelivery,
-                                             PostingFeeState{k, m, r, p->integer(kGrade)}, v);
+                                             PostingFeeState{k, m, r, p->integer(column::SizeGrade)}, v);
             if (res.apply)
                 setFee(res.fee);
         }
@@ -471,30 +466,31 @@ int FeeEntry::codTable(int k, int m, double w, int s, int r) const
 
 void FeeEntry::codSubKindChosen(int k)
 {
-    if (Dataset *p = choose(kSubClass, k))
+    if (Dataset *p = choose(column::SubClass, k))
         repriceCod(*p);
 }
 
 void FeeEntry::codMethodChosen(int m)
 {
-    if (Dataset *p = choose(kMethod, m))
+    if (Dataset *p = choose(column::FeeMethod, m))
         repriceCod(*p);
 }
 
 void FeeEntry::repriceCod(Dataset &p)
 {
-    setFee(codTable(p.integer(kSubClass), p.integer(kMethod), p.number(kWeight), p.integer(kSize), p.integer(kRange)));
+    setFee(codTable(p.integer(column::SubClass), p.integer(column::FeeMethod), p.number(column::Weight),
+                    p.integer(column::Size), p.integer(column::DeliveryScope)));
     p.post();
 }
 
 void FeeEntry::letterMethodChosen(int m)
 {
-    Dataset *p = choose(kMethod, m);
+    Dataset *p = choose(column::FeeMethod, m);
     if (!p)
         return;
     int fee = 0;
     if (m == 1) {
-        const auto price = conveniencePackPrice(p->integer(kGrade)); // an empty grade counts as 0
+        const auto price = conveniencePackPrice(p->integer(column::SizeGrade)); // an empty grade counts as 0
         if (!price) {
             p->post();
             m_prompt.info(QStringLiteral("沒有選便利包種類，請重新輸入!"));
@@ -502,7 +498,7 @@ void FeeEntry::letterMethodChosen(int m)
         }
         fee = *price;
     } else {
-        const double g = roundHalfEven(p->number(kWeight));
+        const double g = roundHalfEven(p->number(column::Weight));
         if (g > 0 && g <= 1000)
             fee = 12 * smallPacketUnits(g) + 20;
     }
@@ -520,7 +516,7 @@ void FeeEntry::conveniencePackChosen(int grade)
     if (!price)
         return;
     Dataset &p = m_dm.cdsPostalStory;
-    p.setValue(kGrade, grade);
+    p.setValue(column::SizeGrade, grade);
     setFee(*price + (m_dm.MailClassIndex == PromptPacket ? PromptSurcharge : 0));
     p.post();
 }
@@ -532,8 +528,8 @@ FeePanelView FeeEntry::view() const
     FeePanelView v;
     const Dataset &p = m_dm.cdsPostalStory;
     const bool any = p.isOpen() && p.recordCount() > 0;
-    const int m = any ? p.integer(kMethod) : 0;
-    const int sub = any ? p.integer(kSubClass) : 0;
+    const int m = any ? p.integer(column::FeeMethod) : 0;
+    const int sub = any ? p.integer(column::SubClass) : 0;
     const int k = m_dm.MailClassIndex;
 
     v.parcelWeightGroup = m == 1;

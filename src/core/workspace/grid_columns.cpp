@@ -1,6 +1,7 @@
 #include "grid_columns.h"
 
 #include "core/data/mail_classes.h"
+#include "core/data/posting_columns.h"
 
 namespace veldrin::workspace {
 
@@ -20,46 +21,37 @@ bool isCrossStrait(int k) { return k == 9 || k == 10; }
 const std::array<GridColumnDef, GridColumnCount> &gridColumnDefs()
 {
     static const std::array<GridColumnDef, GridColumnCount> defs = {{
-        {QStringLiteral("Rec"), QStringLiteral("編號")},
-        {QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱")},
-        {QStringLiteral("客戶編號"), QStringLiteral("客戶編號")},
-        {QStringLiteral("郵件編號"), QStringLiteral("郵件編號")},
-        {QStringLiteral("郵件種類大"), QStringLiteral("郵件種類")},
-        {QStringLiteral("種類代號"), QStringLiteral("種類代號")},
-        {QStringLiteral("是否列印"), QStringLiteral("是否列印")},
-        {QStringLiteral("資費"), QStringLiteral("資費")},
-        {QStringLiteral("重量"), kWeightKg},
-        {QStringLiteral("內裝物品Memo"), QStringLiteral("內裝物品Memo")},
-        {QStringLiteral("託運總表批號"), QStringLiteral("託運總表批號")},
-        {QStringLiteral("代收貨價"), QStringLiteral("代收金額")},
-        {QStringLiteral("件數編號"), QStringLiteral("件數編號")},
-        {QStringLiteral("銷貨單編號"), QStringLiteral("銷貨單編號")},
-        {QStringLiteral("使用單位編號"), QStringLiteral("使用單位編號")},
-        {QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號")},
-        {QStringLiteral("地址"), QStringLiteral("地址")},
-        {QStringLiteral("備註"), QStringLiteral("備註")},
-        {QStringLiteral("交寄日期"), QStringLiteral("交寄日期")},
-        {QStringLiteral("報值金額"), QStringLiteral("報值金額")},
-        {QStringLiteral("保價金額"), QStringLiteral("保價金額")},
-        {QStringLiteral("代收貨價"), QStringLiteral("代收金額")},
-        {QStringLiteral("資費"), QStringLiteral("資費")},
-        {QStringLiteral("報值費"), QStringLiteral("報值費")},
-        {QStringLiteral("代收服務費"), QStringLiteral("代收服務費")},
-        {QStringLiteral("資費合計"), QStringLiteral("資費合計")},
-        {QStringLiteral("國名"), kDestination},
+        {column::Rec, QStringLiteral("編號")},
+        {column::Name, QStringLiteral("客戶名稱")},
+        {column::Customer, QStringLiteral("客戶編號")},
+        {column::Serial, QStringLiteral("郵件編號")},
+        {column::ClassIndex, QStringLiteral("郵件種類")},
+        {column::KindCode, QStringLiteral("種類代號")},
+        {column::Marked, QStringLiteral("是否列印")},
+        {column::Postage, QStringLiteral("資費")},
+        {column::Weight, kWeightKg},
+        {column::Contents, QStringLiteral("內裝物品Memo")},
+        {column::SummaryBatch, QStringLiteral("託運總表批號")},
+        {column::CodAmount, QStringLiteral("代收金額")},
+        {column::Pieces, QStringLiteral("件數編號")},
+        {column::SalesOrder, QStringLiteral("銷貨單編號")},
+        {column::Sender, QStringLiteral("使用單位編號")},
+        {column::Zip, QStringLiteral("郵遞區號")},
+        {column::Address, QStringLiteral("地址")},
+        {column::Remarks, QStringLiteral("備註")},
+        {column::Date, QStringLiteral("交寄日期")},
+        {column::DeclaredValue, QStringLiteral("報值金額")},
+        {column::InsuredValue, QStringLiteral("保價金額")},
+        {column::CodAmount, QStringLiteral("代收金額")},
+        {column::Postage, QStringLiteral("資費")},
+        {column::DeclaredFee, QStringLiteral("報值費")},
+        {column::CodFee, QStringLiteral("代收服務費")},
+        {column::PostageTotal, QStringLiteral("資費合計")},
+        {column::Country, kDestination},
         {QStringLiteral("排列順序"), QStringLiteral("排列順序")},
-        {QStringLiteral("希望到達時間"), QStringLiteral("希望到達時間")},
+        {column::DeliveryTime, QStringLiteral("希望到達時間")},
     }};
     return defs;
-}
-
-bool columnHasFooterSum(int column)
-{
-    // 代收貨價 sits twice in the grid and 11 is never shown, so the sum goes
-    // under the copy that shows as well; so does 資費 under the copy of the
-    // tab "資費", with the fees beside it.
-    return column == ColFee || column == ColCod || column == ColCodShown || column == ColFeeShown
-        || column == ColDeclaredFee || column == ColCodFee || column == ColTotal;
 }
 
 bool columnIsPriced(int column)

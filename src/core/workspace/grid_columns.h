@@ -53,8 +53,6 @@ struct GridColumnDef {
 // posting table; it is never shown.
 const std::array<GridColumnDef, GridColumnCount> &gridColumnDefs();
 
-// Columns with a sum in the footer; the name column carries "合計：".
-bool columnHasFooterSum(int column);
 // Whether a value typed into the column is priced (weight, declared value,
 // amount to collect): FeeEntry::gridValueTyped takes it.
 bool columnIsPriced(int column);

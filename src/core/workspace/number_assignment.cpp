@@ -27,22 +27,6 @@ constexpr qint64 kLastSerial = 99999999;
 // waits only moments for the pool.
 constexpr int kPostingsPerTransaction = 200;
 
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
-
-struct ProgressGuard {
-    Prompt &prompt;
-    ~ProgressGuard() { prompt.progressFinish(); }
-};
-
 // Keys of the listed rows in their current order. The rows are addressed by
 // key, not position: with the list sorted by 郵件編號 a numbered row moves.
 QVariantList keysFrom(const Dataset &p, int first, int count)
@@ -332,8 +316,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
             p.takeStoredValues({kSerial, kDigit}, stored);
             stored.clear();
         };
-        m_prompt.progressStart(QStringLiteral("配號"), int(todo.size()));
-        ProgressGuard progress{m_prompt};
+        ProgressScope progress(m_prompt, QStringLiteral("配號"), int(todo.size()));
         try {
             // Postings another workstation is numbering at this moment are
             // passed over, and asked for again (waiting this time) at the end.
@@ -350,7 +333,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
                     passBusy = false;
                 }
                 // asked between transactions, never inside one
-                if (!m_prompt.progressStep(done)) {
+                if (!progress.step(done)) {
                     result.stopped = true;
                     break;
                 }
@@ -385,7 +368,7 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
                 }
             }
             if (!result.stopped && refusal.isEmpty())
-                m_prompt.progressStep(done);
+                progress.step(done);
         } catch (...) {
             show();
             throw;

@@ -5,15 +5,11 @@
 #include "core/address/zip_lookup.h"
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/posting_columns.h"
 
 #include <QList>
 
 namespace veldrin::workspace {
-
-namespace {
-const QString kZip = QStringLiteral("郵遞區號");
-const QString kAddress = QStringLiteral("地址");
-} // namespace
 
 PostalCodeLookupFn postalCodeLookup(Dm &dm)
 {
@@ -44,10 +40,10 @@ bool PostalCodePage::lookUpCurrent()
     Dataset &p = m_dm.cdsPostalStory;
     if (!m_lookup || !p.isOpen() || p.recordCount() == 0 || !checkEditRight(m_dm, m_prompt))
         return false;
-    const QString code = m_lookup(p.text(kAddress), true);
+    const QString code = m_lookup(p.text(column::Address), true);
     if (code.isEmpty())
         return false;
-    p.setValue(kZip, code);
+    p.setValue(column::Zip, code);
     p.post();
     return true;
 }
@@ -66,36 +62,30 @@ int PostalCodePage::lookUpAll()
     QList<Bookmark> rows;
     rows.reserve(n);
     int changed = 0;
-    m_prompt.progressStart(QStringLiteral("整批查詢"), n);
-    p.disableControls();
-    try {
+    {
+        ProgressScope progress(m_prompt, QStringLiteral("整批查詢"), n);
+        ControlsOff quiet(p);
         for (p.first(); !p.eof(); p.next())
             rows << p.bookmark();
         int i = 0;
         for (const Bookmark b : std::as_const(rows)) {
-            if (!m_prompt.progressStep(++i))
+            if (!progress.step(++i))
                 break;
             if (!p.gotoBookmark(b))
                 continue;
-            const QString code = m_lookup(p.text(kAddress), false);
+            const QString code = m_lookup(p.text(column::Address), false);
             QString next;
             if (!code.isEmpty())
                 next = code;
-            else if (p.text(kZip).isEmpty())
+            else if (p.text(column::Zip).isEmpty())
                 next = QStringLiteral("00000");
-            if (!next.isEmpty() && next != p.text(kZip)) {
-                p.setValue(kZip, next);
+            if (!next.isEmpty() && next != p.text(column::Zip)) {
+                p.setValue(column::Zip, next);
                 p.post();
                 ++changed;
             }
         }
-    } catch (...) {
-        p.enableControls();
-        m_prompt.progressFinish();
-        throw;
     }
-    p.enableControls();
-    m_prompt.progressFinish();
     if (here >= 0)
         p.gotoBookmark(here);
     m_dm.TrySaveChanges(p);

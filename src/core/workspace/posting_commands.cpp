@@ -4,35 +4,43 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/field_value.h"
+#include "core/data/posting_columns.h"
 #include "core/shell/login.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace veldrin::workspace {
 
+std::optional<PostingPlace> postingPlace(const Database &db, qint64 rec)
+{
+    QSqlQuery q = db.query(QStringLiteral("select 交寄日期, 郵件種類大, 使用單位編號 from 交寄郵件歷史檔 where Rec = :r"),
+                           {{QStringLiteral("r"), rec}});
+    if (!q.next())
+        return std::nullopt;
+    PostingPlace place;
+    const QVariant date = q.value(0);
+    if (date.metaType().id() == QMetaType::QDate)
+        place.date = date.toDate();
+    else if (date.metaType().id() == QMetaType::QDateTime)
+        place.date = date.toDateTime().date();
+    else
+        place.date = fieldvalue::parseDate(date.toString());
+    place.mailClass = q.value(1).toInt();
+    place.sender = q.value(2).toString();
+    return place;
+}
+
 namespace {
 
-const QString kName = QStringLiteral("客戶名稱");
-const QString kPieces = QStringLiteral("件數編號");
-const QString kNumber = QStringLiteral("客戶編號");
 const QString kTooMany = QStringLiteral("請輸入件數太多要繼續嗎? ");
 const char *const kWarningGiven = "veldrinOfficeWarningGiven";
-
-// Suspends the grid while a command changes many rows; one reset after.
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
 
 // Looks at every recipient, whatever the search filter shows, and puts the
 // filter back afterwards.
@@ -96,7 +104,7 @@ PostingCommands::Recipient PostingCommands::readRecipient() const
     r.zip = c.value(QStringLiteral("郵遞區號5"));
     r.country = c.value(QStringLiteral("國名"));
     r.address = c.value(QStringLiteral("地址"));
-    r.name = c.value(kName);
+    r.name = c.value(column::Name);
     r.phone = c.value(QStringLiteral("電話"));
     r.mobile = c.value(QStringLiteral("手機"));
     r.payerAccount = c.value(QStringLiteral("收件人繳納特約戶編號"));
@@ -120,7 +128,7 @@ void PostingCommands::appendPosting(const Recipient &r, int piece, int pieces)
     p.setValue(QStringLiteral("郵遞區號"), r.zip);
     p.setValue(QStringLiteral("國名"), r.country);
     p.setValue(QStringLiteral("地址"), r.address);
-    p.setValue(kName, r.name);
+    p.setValue(column::Name, r.name);
     p.setValue(QStringLiteral("電話"), r.phone);
     p.setValue(QStringLiteral("手機"), r.mobile);
     p.setValue(QStringLiteral("收件人繳納特約戶編號"), r.payerAccount);
@@ -130,7 +138,7 @@ void PostingCommands::appendPosting(const Recipient &r, int piece, int pieces)
     p.setValue(QStringLiteral("郵件種類大"), m_dm.MailClassIndex);
     p.setValue(QStringLiteral("使用單位編號"), m_dm.CurrentSenderNo());
     if (pieces > 1)
-        p.setValue(kPieces, pieceText(piece, pieces));
+        p.setValue(column::Pieces, pieceText(piece, pieces));
     p.post();
 }
 
@@ -299,20 +307,18 @@ int PostingCommands::addToPosting()
         return 0;
     }
     postOpenEdit(p);
-    static const QStringList copied = {
-        QStringLiteral("地址"),     QStringLiteral("客戶編號"), QStringLiteral("郵遞區號"),
-        kName,                      QStringLiteral("電話"),     QStringLiteral("手機"),
-        QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("內裝物品Memo"), QStringLiteral("交寄日期"),
-        QStringLiteral("原寄局郵務局號"), QStringLiteral("批號"),  QStringLiteral("郵件種類大"),
-        QStringLiteral("使用單位編號"), QStringLiteral("銷貨單編號"), QStringLiteral("國名")};
+    static const QStringList copied = {column::Address,  column::Customer, column::Zip,        column::Name,
+                                       column::Phone,    column::Mobile,   column::RecipientContract,
+                                       column::Contents, column::Date,     column::Office,     column::Batch,
+                                       column::ClassIndex, column::Sender, column::SalesOrder, column::Country};
     QVariantList values;
     for (const QString &f : copied)
         values << p.value(f);
     const QVariant subClass = p.value(QStringLiteral("郵件種類小"));
-    const QString name = p.text(kName);
-    const QString number = p.text(kNumber);
+    const QString name = p.text(column::Name);
+    const QString number = p.text(column::Customer);
 
-    p.setValue(kPieces, QStringLiteral(" ") + pieceText(1, pieces));
+    p.setValue(column::Pieces, QStringLiteral(" ") + pieceText(1, pieces));
     p.setValue(QStringLiteral("是否列印"), true);
     p.post();
     {
@@ -323,7 +329,7 @@ int PostingCommands::addToPosting()
                 p.setValue(copied[i], values[i]);
             if (!subClass.isNull() && !subClass.toString().isEmpty())
                 p.setValue(QStringLiteral("郵件種類小"), subClass);
-            p.setValue(kPieces, pieceText(k, pieces));
+            p.setValue(column::Pieces, pieceText(k, pieces));
             p.post();
         }
     }
@@ -349,8 +355,8 @@ void PostingCommands::renumberPieces(const QString &name, const QString &number)
     QVector<Piece> group;
     const int rec = p.fieldIndex(QStringLiteral("Rec"));
     for (int r = 0; r < p.recordCount(); ++r) {
-        if (p.valueAt(r, kName).toString() != name || p.valueAt(r, kNumber).toString() != number
-            || !p.valueAt(r, kPieces).toString().contains(u'/'))
+        if (p.valueAt(r, column::Name).toString() != name || p.valueAt(r, column::Customer).toString() != number
+            || !p.valueAt(r, column::Pieces).toString().contains(u'/'))
             continue;
         const QVariant key = p.valueAt(r, rec);
         group.push_back({key.isNull() ? std::numeric_limits<qint64>::max() : key.toLongLong(), r});
@@ -363,10 +369,10 @@ void PostingCommands::renumberPieces(const QString &name, const QString &number)
         int k = 1;
         for (const Piece &piece : std::as_const(group)) {
             const QString text = pieceText(k++, int(group.size()));
-            if (p.valueAt(piece.row, kPieces).toString() == text || !p.moveTo(piece.row))
+            if (p.valueAt(piece.row, column::Pieces).toString() == text || !p.moveTo(piece.row))
                 continue;
             p.edit();
-            p.setValue(kPieces, text);
+            p.setValue(column::Pieces, text);
             p.post();
         }
     }
@@ -380,8 +386,8 @@ int PostingCommands::deleteBookmarks(const QList<Bookmark> &rows)
     // Every recipient that loses a piece gets its pieces numbered again.
     QList<std::pair<QString, QString>> touched;
     for (Bookmark b : rows)
-        if (p.gotoBookmark(b) && p.text(kPieces).contains(u'/')) {
-            const std::pair<QString, QString> who{p.text(kName), p.text(kNumber)};
+        if (p.gotoBookmark(b) && p.text(column::Pieces).contains(u'/')) {
+            const std::pair<QString, QString> who{p.text(column::Name), p.text(column::Customer)};
             if (!touched.contains(who))
                 touched << who;
         }
@@ -416,7 +422,7 @@ int PostingCommands::deleteRows(const QList<Bookmark> &selected)
     QStringList names;
     for (Bookmark b : rows)
         if (p.gotoBookmark(b))
-            names << p.text(kName);
+            names << p.text(column::Name);
     const QString question = QStringLiteral("確定要刪除: ") + names.join(u' ') + QStringLiteral("，共 ")
         + QString::number(rows.size()) + QStringLiteral(" 筆資料?");
     if (!m_prompt.confirm(question))
@@ -466,7 +472,7 @@ int PostingCommands::deleteSelected(const QList<Bookmark> &selected)
         return 0;
     }
     postOpenEdit(p);
-    const QString question = QStringLiteral("客戶名稱：") + p.text(kName) + QStringLiteral("等 共 ")
+    const QString question = QStringLiteral("客戶名稱：") + p.text(column::Name) + QStringLiteral("等 共 ")
         + QString::number(selected.size()) + QStringLiteral(" 筆  確定要刪除嗎?");
     if (!m_prompt.confirm(question))
         return 0;
@@ -516,10 +522,10 @@ int PostingCommands::writeToRecipients(const QList<Bookmark> &rows, bool byNameA
         for (Bookmark b : rows) {
             if (!p.gotoBookmark(b))
                 continue;
-            const QString name = p.text(kName);
+            const QString name = p.text(column::Name);
             const QString address = p.text(QStringLiteral("地址"));
             const int existing = byNameAndAddress ? c.find(QStringLiteral("客戶名稱;地址"), {name, address})
-                                                  : c.find(kName, {name});
+                                                  : c.find(column::Name, {name});
             if (existing >= 0) {
                 m_prompt.box(name + QStringLiteral(" 已存在"), QStringLiteral("客戶資料已存在"), Buttons::Ok,
                              Icon::Information);
@@ -534,7 +540,7 @@ int PostingCommands::writeToRecipients(const QList<Bookmark> &rows, bool byNameA
             if (numberFree)
                 c.setValue(QStringLiteral("客戶編號"), number);
             c.setValue(QStringLiteral("郵遞區號5"), p.value(QStringLiteral("郵遞區號")));
-            c.setValue(kName, p.value(kName));
+            c.setValue(column::Name, p.value(column::Name));
             c.setValue(QStringLiteral("電話"), p.value(QStringLiteral("電話")));
             c.setValue(QStringLiteral("手機"), p.value(QStringLiteral("手機")));
             c.post();

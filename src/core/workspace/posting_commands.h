@@ -5,12 +5,13 @@
 // right first and asks its questions through the Prompt.
 #include "core/data/dataset.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace veldrin {
+class Database;
 class Dm;
 class Prompt;
 } // namespace veldrin
@@ -21,6 +22,15 @@ namespace veldrin::workspace {
 inline constexpr int ManyPiecesQuestion = 300; // more asks first
 inline constexpr int MaxPiecesByNumber = 1000; // 編號新增
 inline constexpr int MaxPieces = 2000;         // 多件新增, 郵件新增
+
+// The day's list a stored posting is found in: its 交寄日期, 郵件種類大 and
+// 使用單位編號; nullopt when there is no posting with that Rec.
+struct PostingPlace {
+    QDate date;
+    int mailClass = 0;
+    QString sender;
+};
+std::optional<PostingPlace> postingPlace(const Database &db, qint64 rec);
 
 // Tells whether a typed password is the logged-in user's.
 using PasswordCheckFn = std::function<bool(const QString &typed)>;
@@ -69,8 +79,6 @@ private:
     struct Recipient;
     Recipient readRecipient() const;
     void appendPosting(const Recipient &r, int piece, int pieces);
-    std::optional<int> askPieces(const QString &prompt, const QString &emptyMessage, const QString &notNumber,
-                                 bool *cancelled);
     int writeToRecipients(const QList<Bookmark> &rows, bool byNameAndAddress);
     int deleteBookmarks(const QList<Bookmark> &rows);
 };

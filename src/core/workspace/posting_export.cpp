@@ -2,6 +2,7 @@
 
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
+#include "core/data/posting_columns.h"
 #include "core/office/xlsx_writer.h"
 
 #include <QDir>
@@ -24,21 +25,21 @@ struct Column {
 const QList<Column> &columns()
 {
     static const QList<Column> cols = {
-        {QStringLiteral("交寄日期"), QStringLiteral("交寄日期"), Kind::Date, 11},
-        {QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), Kind::Text, 10},
-        {QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), Kind::Text, 16},
-        {QStringLiteral("電話"), QStringLiteral("電話"), Kind::Text, 14},
-        {QStringLiteral("郵遞區號"), QStringLiteral("郵遞區號"), Kind::Text, 9},
-        {QStringLiteral("地址"), QStringLiteral("地址"), Kind::Text, 40},
-        {QStringLiteral("內裝物品Memo"), QStringLiteral("內裝物品Memo"), Kind::Text, 20},
-        {QStringLiteral("件數編號"), QStringLiteral("件數編號"), Kind::Text, 9},
-        {QStringLiteral("備註(出貨單編號)"), QStringLiteral("備註"), Kind::Text, 18},
-        {QStringLiteral("使用單位編號"), QStringLiteral("使用單位編號"), Kind::Text, 12},
-        {QStringLiteral("託運單編號"), QStringLiteral("託運單編號"), Kind::Text, 24},
-        {QStringLiteral("手機"), QStringLiteral("手機"), Kind::Text, 14},
-        {QStringLiteral("代收貨價"), QStringLiteral("代收貨價"), Kind::Number, 10},
-        {QStringLiteral("重量"), QStringLiteral("重量"), Kind::Number, 8},
-        {QStringLiteral("資費"), QStringLiteral("資費"), Kind::Number, 8},
+        {QStringLiteral("交寄日期"), column::Date, Kind::Date, 11},
+        {QStringLiteral("客戶編號"), column::Customer, Kind::Text, 10},
+        {QStringLiteral("客戶名稱"), column::Name, Kind::Text, 16},
+        {QStringLiteral("電話"), column::Phone, Kind::Text, 14},
+        {QStringLiteral("郵遞區號"), column::Zip, Kind::Text, 9},
+        {QStringLiteral("地址"), column::Address, Kind::Text, 40},
+        {QStringLiteral("內裝物品Memo"), column::Contents, Kind::Text, 20},
+        {QStringLiteral("件數編號"), column::Pieces, Kind::Text, 9},
+        {QStringLiteral("備註(出貨單編號)"), column::Remarks, Kind::Text, 18},
+        {QStringLiteral("使用單位編號"), column::Sender, Kind::Text, 12},
+        {QStringLiteral("託運單編號"), column::ConsignmentNumber, Kind::Text, 24},
+        {QStringLiteral("手機"), column::Mobile, Kind::Text, 14},
+        {QStringLiteral("代收貨價"), column::CodAmount, Kind::Number, 10},
+        {QStringLiteral("重量"), column::Weight, Kind::Number, 8},
+        {QStringLiteral("資費"), column::Postage, Kind::Number, 8},
     };
     return cols;
 }
@@ -70,6 +71,12 @@ bool writePostingWorkbook(const Dataset &postings, const QString &path, QString 
         book.columnWidth(c, c, cols[c].width);
     }
     book.freezeRows(1);
+    // Printed from the spreadsheet: every column on the page, the titles on each.
+    office::PageSetup page;
+    page.landscape = true;
+    page.fitWidth = true;
+    page.repeatRows = 1;
+    book.pageSetup(page);
     QVector<int> index(cols.size(), -1);
     for (int c = 0; c < cols.size(); ++c)
         index[c] = postings.fieldIndex(cols[c].field);

@@ -3,6 +3,7 @@
 // list's order under a title row. Phone numbers, postal codes, piece numbers,
 // remarks and mail numbers are text cells (leading zeros stay, "1/3" stays a
 // piece number); the date is a date cell, amounts and weights are numbers.
+// Printed, the sheet is landscape A4 one page wide, the titles on every page.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -8,6 +8,7 @@
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
 #include "core/data/postage.h"
+#include "core/data/posting_columns.h"
 #include "core/data/record_rules.h"
 
 #include <QLocale>
@@ -19,10 +20,6 @@
 namespace veldrin::workspace {
 
 namespace {
-
-const QString kZip = QStringLiteral("郵遞區號");
-const QString kAddress = QStringLiteral("地址");
-const QString kClass = QStringLiteral("郵件種類大");
 
 bool isInternational(int k)
 {
@@ -38,7 +35,7 @@ bool digitsOnly(const QString &text)
 // The class a posting belongs to: its own 郵件種類大, else the workspace's.
 int classOf(const Dm &dm, const Dataset &p)
 {
-    return p.isNull(kClass) ? dm.MailClassIndex : p.integer(kClass);
+    return p.isNull(column::ClassIndex) ? dm.MailClassIndex : p.integer(column::ClassIndex);
 }
 
 } // namespace
@@ -65,7 +62,7 @@ QString postalCodeProblem(const Dm &dm, const QString &code)
     const Dataset &districts = dm.cdsZip3;
     if (districts.isOpen() && !districts.isEmpty()) {
         QSet<QString> known;
-        districts.forEachRow([&known](const Record &r) { known.insert(r.text(kZip).trimmed()); });
+        districts.forEachRow([&known](const Record &r) { known.insert(r.text(column::Zip).trimmed()); });
         if (!address::isValidPostalCode(c, known))
             return QStringLiteral("郵遞區號「%1」不正確：前三碼 %2 不是已知的郵遞區號").arg(c, c.left(3));
     }
@@ -105,8 +102,8 @@ QString PostingFields::problem(const QString &name, const QString &text) const
     if (field.isEmpty())
         return QStringLiteral("交寄資料沒有「%1」這個欄位").arg(name.trimmed());
     const FieldDef &def = p.fields().at(p.fieldIndex(field));
-    static const QStringList derived = {QStringLiteral("Rec"), QStringLiteral("管理編號註記"), QStringLiteral("託運單編號"),
-                                        QStringLiteral("資費合計"), QStringLiteral("體積重量")};
+    static const QStringList derived = {column::Rec, column::Digit, column::ConsignmentNumber, column::PostageTotal,
+                                        column::VolumetricWeight};
     if (def.calculated || def.readOnly || derived.contains(field, Qt::CaseInsensitive))
         return QStringLiteral("「%1」由程式計算，不能直接修改").arg(field);
     if (field == QStringLiteral("郵件編號"))
@@ -114,7 +111,7 @@ QString PostingFields::problem(const QString &name, const QString &text) const
     if (field == QStringLiteral("使用單位編號"))
         return QStringLiteral("「使用單位編號」不能在這裡修改：請換寄件人後重新新增");
     const QString t = text.trimmed();
-    if (field == kZip)
+    if (field == column::Zip)
         return isInternational(p.isOpen() && !p.isEmpty() ? classOf(m_dm, p) : m_dm.MailClassIndex)
             ? QString()
             : postalCodeProblem(m_dm, t);
@@ -202,10 +199,10 @@ bool PostingFields::enter(const QString &name, const QString &text)
         m_refusal = m_feeMessages.lastRefusal;
         return false;
     }
-    if (field == kAddress)
+    if (field == column::Address)
         return enterAddress(text);
     const QString t = text.trimmed();
-    if (const auto *form = textFormOf(m_dm, p, field)) {
+    if (textFormOf(m_dm, p, field)) {
         bool isNumber = false;
         const int v = t.toInt(&isNumber);
         if (t.isEmpty())
@@ -214,9 +211,9 @@ bool PostingFields::enter(const QString &name, const QString &text)
             p.setValue(field, v);
         p.post();
         // A small packet set by its class is priced as the class column prices it.
-        if (field == kClass && !p.isNull(kClass)
-            && (p.integer(kClass) == RegisteredPacket || p.integer(kClass) == PromptPacket))
-            applySmallPacketClass(m_dm, p.integer(kClass));
+        if (field == column::ClassIndex && !p.isNull(column::ClassIndex)
+            && (p.integer(column::ClassIndex) == RegisteredPacket || p.integer(column::ClassIndex) == PromptPacket))
+            applySmallPacketClass(m_dm, p.integer(column::ClassIndex));
         return true;
     }
     QVariant value;
@@ -240,7 +237,7 @@ bool PostingFields::enter(const QString &name, const QString &text)
             break;
         case FieldType::Text:
         case FieldType::Memo:
-            value = field == kZip ? t : text;
+            value = field == column::Zip ? t : text;
             break;
         }
     }
@@ -254,7 +251,7 @@ bool PostingFields::enterAddress(const QString &typed)
     Dataset &p = m_dm.cdsPostalStory;
     const QString address = typed.trimmed();
     // The same address again keeps the code, also one the clerk typed.
-    const QString before = p.state() == Dataset::State::Edit ? p.oldValue(kAddress).toString() : p.text(kAddress);
+    const QString before = p.state() == Dataset::State::Edit ? p.oldValue(column::Address).toString() : p.text(column::Address);
     if (before == address && p.state() != Dataset::State::Insert) {
         if (p.isEditing())
             p.post();
@@ -262,15 +259,15 @@ bool PostingFields::enterAddress(const QString &typed)
     }
     const int k = classOf(m_dm, p);
     if (isInternational(k)) {
-        p.setValue(kAddress, address);
+        p.setValue(column::Address, address);
         p.post();
         return true;
     }
     // The code of the old address never stays with the new one: the
     // lookup's code, its three digits, or none (the row is then flagged).
     const QString code = address.isEmpty() || !m_lookup ? QString() : m_lookup(address, false);
-    p.setValue(kAddress, address);
-    p.setValue(kZip, code.isEmpty() ? QVariant() : QVariant(code));
+    p.setValue(column::Address, address);
+    p.setValue(column::Zip, code.isEmpty() ? QVariant() : QVariant(code));
     p.post();
     if (notice) {
         if (!postalCodeToCheck(k, code))

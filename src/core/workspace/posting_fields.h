@@ -74,7 +74,6 @@ public:
     PostingFields &operator=(const PostingFields &) = delete;
 
     void setLookup(PostalCodeLookupFn lookup) { m_lookup = std::move(lookup); }
-    bool hasLookup() const { return static_cast<bool>(m_lookup); }
 
     // The posting table's spelling of a field name given in any case; empty
     // when the postings have no such field.

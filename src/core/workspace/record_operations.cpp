@@ -8,6 +8,7 @@
 #include "core/common/prompt.h"
 #include "core/data/data_module.h"
 #include "core/data/mail_classes.h"
+#include "core/data/posting_columns.h"
 #include "core/data/record_rules.h"
 
 #include <QRegularExpression>
@@ -15,21 +16,6 @@
 namespace veldrin::workspace {
 
 namespace {
-
-const QString kRec = QStringLiteral("Rec");
-const QString kDate = QStringLiteral("交寄日期");
-const QString kMemo = QStringLiteral("內裝物品Memo");
-
-class ControlsOff {
-public:
-    explicit ControlsOff(Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~ControlsOff() { m_ds.enableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    Dataset &m_ds;
-};
 
 void postOpenEdit(Dataset &ds)
 {
@@ -42,7 +28,7 @@ QVariantList keysFromCurrent(const Dataset &p, int count)
 {
     QVariantList keys;
     for (int r = p.recNo(); r >= 0 && r < p.recordCount() && keys.size() < count; ++r)
-        keys << p.valueAt(r, kRec);
+        keys << p.valueAt(r, column::Rec);
     return keys;
 }
 
@@ -56,7 +42,7 @@ int forRows(Dataset &p, const QVariantList &keys, Fn fn)
     {
         ControlsOff quiet(p);
         for (const QVariant &rec : keys) {
-            if (rec.isNull() || !p.locate(kRec, {rec}, 0))
+            if (rec.isNull() || !p.locate(column::Rec, {rec}, 0))
                 continue;
             fn();
             ++done;
@@ -88,11 +74,10 @@ QString badDateMessage(const QString &text)
 
 const QStringList &copyDownFields()
 {
-    static const QStringList fields = {QStringLiteral("種類代號"), QStringLiteral("是否列印"), QStringLiteral("資費"),
-                                       QStringLiteral("重量"),     kMemo,                      QStringLiteral("託運總表批號"),
-                                       QStringLiteral("代收貨價"), QStringLiteral("希望到達時間"), QStringLiteral("代收服務費"),
-                                       QStringLiteral("尺寸大小"), QStringLiteral("報值金額"),   QStringLiteral("資費計算方式"),
-                                       QStringLiteral("地址")};
+    static const QStringList fields = {column::KindCode,     column::Marked,        column::Postage,   column::Weight,
+                                       column::Contents,     column::SummaryBatch,  column::CodAmount, column::DeliveryTime,
+                                       column::CodFee,       column::Size,          column::DeclaredValue,
+                                       column::FeeMethod,    column::Address};
     return fields;
 }
 
@@ -174,15 +159,13 @@ bool RecordOperations::resend()
     if (!date)
         return false;
 
-    static const QStringList copied = {
-        QStringLiteral("地址"),     QStringLiteral("客戶編號"), QStringLiteral("郵遞區號"),
-        QStringLiteral("客戶名稱"), QStringLiteral("電話"),     QStringLiteral("收件人繳納特約戶編號"),
-        QStringLiteral("原寄局郵務局號"), QStringLiteral("使用單位編號"), kMemo,
-        QStringLiteral("手機"),     QStringLiteral("備註")};
+    static const QStringList copied = {column::Address, column::Customer,          column::Zip,    column::Name,
+                                       column::Phone,   column::RecipientContract, column::Office, column::Sender,
+                                       column::Contents, column::Mobile,           column::Remarks};
     QList<std::pair<QString, QVariant>> values;
     for (const QString &f : copied)
         values.append({f, p.value(f)});
-    const QVariant source = p.value(kRec);
+    const QVariant source = p.value(column::Rec);
     const QVariant batch = p.value(QStringLiteral("批號"));
     const QVariant kind = p.value(QStringLiteral("郵件種類大"));
     const QVariant subKind = p.value(QStringLiteral("郵件種類小"));
@@ -192,7 +175,7 @@ bool RecordOperations::resend()
         p.setValue(QStringLiteral("郵件種類大"), kind.toInt());
     for (const auto &[f, v] : values)
         p.setValue(f, v);
-    p.setValue(kDate, *date);
+    p.setValue(column::Date, *date);
     p.setValue(QStringLiteral("批號"), batch.toInt());
     if (!subKind.isNull() && !subKind.toString().isEmpty())
         p.setValue(QStringLiteral("郵件種類小"), subKind);
@@ -202,7 +185,7 @@ bool RecordOperations::resend()
     if (*date != m_dm.PostingDate && leaveTheDay()) {
         // Back on the posting it was sent again from.
         if (!source.isNull())
-            p.locate(kRec, {source}, 0);
+            p.locate(column::Rec, {source}, 0);
         m_prompt.info(QStringLiteral("已新增 %1 交寄的資料，不在 %2 的交寄資料中")
                           .arg(date->toString(QStringLiteral("yyyy/MM/dd")),
                                m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd"))));
@@ -317,7 +300,7 @@ bool RecordOperations::changePostingDate()
     if (!checkEditRight(m_dm, m_prompt))
         return false;
     postOpenEdit(p);
-    const auto date = askDate(p.date(kDate));
+    const auto date = askDate(p.date(column::Date));
     if (!date)
         return false;
     return movePosting(*date);
@@ -331,7 +314,7 @@ bool RecordOperations::movePosting(const QDate &date)
     postOpenEdit(p);
     const QString name = p.text(QStringLiteral("客戶名稱"));
     p.edit();
-    p.setValue(kDate, date);
+    p.setValue(column::Date, date);
     p.post();
     if (!m_dm.SaveChanges(p))
         return false;
@@ -372,11 +355,11 @@ bool RecordOperations::addContentsItem(const QString &productCode, int quantity)
     if (quantity > 0)
         item += QStringLiteral("×") + QString::number(quantity);
     postOpenEdit(p);
-    const QString memo = p.text(kMemo);
+    const QString memo = p.text(column::Contents);
     // A blank and a line break between items; the line break is the one the
     // memo editor itself writes.
     p.edit();
-    p.setValue(kMemo, memo.isEmpty() ? item : memo + QStringLiteral(" \n") + item);
+    p.setValue(column::Contents, memo.isEmpty() ? item : memo + QStringLiteral(" \n") + item);
     p.post();
     m_dm.TrySaveChanges(p);
     return true;

@@ -40,10 +40,4 @@ bool VeldrinApplication::notify(QObject *receiver, QEvent *event)
     return deliverShowingExceptions(*m_prompt, [&] { return QApplication::notify(receiver, event); });
 }
 
-void VeldrinApplication::setExceptionPrompt(std::unique_ptr<Prompt> prompt)
-{
-    if (prompt)
-        m_prompt = std::move(prompt);
-}
-
 } // namespace veldrin::gui

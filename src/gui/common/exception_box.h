@@ -45,9 +45,6 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // The prompt that shows the exception boxes (a QtPrompt unless replaced).
-    void setExceptionPrompt(std::unique_ptr<Prompt> prompt);
-
 private:
     std::unique_ptr<Prompt> m_prompt;
 };

@@ -30,7 +30,6 @@ public:
     // `raw`: the raw rows of the opening import form (may be empty).
     TFieldSetForm(Dm &dm, const import::RawTable &raw, QWidget *parent = nullptr);
 
-    QTableView *formatsGrid() const { return m_formats; }
     QTableView *rawGrid() const { return m_raw; }
     QLineEdit *nameEdit() const { return m_name; }
     // The position edits by the field they edit (淨重 has two).

@@ -234,13 +234,6 @@ int TImportForm::chosenClass() const
     return m_class && m_class->currentIndex() >= 0 ? m_class->currentData().toInt() : -1;
 }
 
-QString TImportForm::senderCompany() const
-{
-    const Dataset &senders = m_dm.cdsSender;
-    const int r = senders.isOpen() ? senders.find(QStringLiteral("使用單位編號"), {m_dm.CurrentSenderNo()}, 0) : -1;
-    return r >= 0 ? senders.valueAt(r, QStringLiteral("公司名稱")).toString() : QString();
-}
-
 // ---- events
 
 void TImportForm::sourceChanged()
@@ -359,11 +352,7 @@ void TImportForm::convert()
         prompt.info(QStringLiteral("請選擇郵件種類"));
         return;
     }
-    const QString summary = QStringLiteral("寄  件  人： %1\n郵件種類： %2\n交寄日期： %3\n匯入格式： %4\n首        行： %5\n")
-                                .arg(senderCompany(), MailClassNames[k].toString(),
-                                     m_dm.PostingDate.toString(QStringLiteral("yyyy/MM/dd")), chosen.name,
-                                     m_session.raw().hasHeading() ? QStringLiteral("含欄位名稱") : QStringLiteral("不含欄位名稱"));
-    if (!prompt.confirm(summary))
+    if (!prompt.confirm(import::importQuestion(m_dm, k, m_dm.CurrentSenderNo(), chosen.name, m_session.raw().hasHeading())))
         return;
     import::makeClassCurrent(m_dm, k);
     import::ConvertResult c;

@@ -35,12 +35,10 @@ public:
 
     QLineEdit *sourceEdit() const { return m_source; }
     QComboBox *formatBox() const { return m_format; }
-    QComboBox *sheetBox() const { return m_sheet; }
     QComboBox *senderBox() const { return m_sender; }   // null in TReadForm1
     QDateEdit *dateEdit() const { return m_date; }      // null in TReadForm1
     QComboBox *classBox() const { return m_class; }     // null in TReadForm1
     QRadioButton *withHeading() const { return m_withHeading; }
-    QRadioButton *withoutHeading() const { return m_withoutHeading; }
     QTableView *rawGrid() const { return m_grid; }
 
     // The buttons.
@@ -85,7 +83,6 @@ private:
     void senderChosen(int index);
     void dateChosen(const QDate &date);
     int chosenClass() const;
-    QString senderCompany() const;
 };
 
 class TReadForm1 : public TImportForm {

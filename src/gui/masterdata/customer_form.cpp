@@ -69,7 +69,7 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
             code->setFocus();
     };
     m_batch = new QPushButton(QStringLiteral("整批查詢郵遞區號"));
-    m_batch->setObjectName(QStringLiteral("BitBtn20"));
+    m_batch->setObjectName(QStringLiteral("batchZipLookupButton"));
     m_batch->setVisible(m_editor.batchLookupShown());
     auto *top = new QHBoxLayout;
     top->addWidget(m_navigator);
@@ -81,10 +81,10 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     m_searchField->setObjectName(QStringLiteral("ComboBox查詢欄位"));
     m_searchField->addItems(RecipientEditor::searchFieldNames());
     m_searchText = new QLineEdit;
-    m_searchText->setObjectName(QStringLiteral("Edit2"));
+    m_searchText->setObjectName(QStringLiteral("searchText"));
     m_searchText->setPlaceholderText(QStringLiteral("查詢文字"));
     m_searchCategory = new QComboBox;
-    m_searchCategory->setObjectName(QStringLiteral("ComboBox1"));
+    m_searchCategory->setObjectName(QStringLiteral("searchCategory"));
     m_searchCategory->addItems(m_editor.categoryItems());
     m_searchInput = new QStackedWidget;
     m_searchInput->addWidget(m_searchText);
@@ -92,7 +92,7 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     m_searchInput->setFixedHeight(m_searchText->sizeHint().height());
     m_searchInput->setCurrentIndex(m_editor.categoryBoxShown() ? 1 : 0);
     auto *find = new QPushButton(QStringLiteral("查詢"));
-    find->setObjectName(QStringLiteral("ImgBtn2"));
+    find->setObjectName(QStringLiteral("searchButton"));
     find->setAutoDefault(false);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(m_searchField);
@@ -100,7 +100,7 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     searchRow->addWidget(find);
 
     m_list = new QTableView;
-    m_list->setObjectName(QStringLiteral("DBGridEh1"));
+    m_list->setObjectName(QStringLiteral("recipientGrid"));
     m_model = new DatasetModel(&customers, this);
     m_model->setColumns({{QStringLiteral("客戶編號"), QStringLiteral("客戶編號"), 10},
                          {QStringLiteral("客戶名稱"), QStringLiteral("客戶名稱"), 20}});
@@ -160,9 +160,9 @@ TCustomerForm::TCustomerForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm
     QLineEdit *zip = line(QStringLiteral("郵遞區號5"), QStringLiteral("郵遞區號"), 10, false);
     zip->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 16);
     m_zip = new QPushButton(QStringLiteral("查詢郵遞區號"));
-    m_zip->setObjectName(QStringLiteral("BitBtn1"));
+    m_zip->setObjectName(QStringLiteral("zipLookupButton"));
     auto *house = new QPushButton(QStringLiteral("門牌查詢"));
-    house->setObjectName(QStringLiteral("BitBtn2"));
+    house->setObjectName(QStringLiteral("houseNumberLookupButton"));
     for (QPushButton *b : {m_zip, house, m_batch})
         b->setAutoDefault(false);
     auto *zipRow = new QHBoxLayout;

@@ -36,9 +36,6 @@ public:
     masterdata::RecipientEditor &editor() { return m_editor; }
     QTableView *list() const { return m_list; }
     DbNavigator *navigator() const { return m_navigator; }
-    QComboBox *searchField() const { return m_searchField; }
-    QLineEdit *searchText() const { return m_searchText; }
-    QComboBox *searchCategory() const { return m_searchCategory; }
     QComboBox *categoryBox() const { return m_category; }
     QWidget *countryPanel() const { return m_countryPanel; }
     QWidget *payerPanel() const { return m_payerPanel; }
@@ -47,7 +44,7 @@ public:
 
     void setAddressLookup(masterdata::AddressLookupFn lookup);
     void setUrlOpener(std::function<void(const QUrl &)> opener);
-    // The search button (ImgBtn2).
+    // What the search button does.
     void runSearch();
 
     void done(int result) override; // every way of closing saves the recipients

@@ -41,7 +41,7 @@ TdefaultSetForm::TdefaultSetForm(Dm &dm, QWidget *parent) : QDialog(parent), m_d
     m_senderNo->setFocusPolicy(Qt::ClickFocus);
     m_senderNo->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("AAAAAAAAA")) + 12);
     m_sender = new QComboBox;
-    m_sender->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    m_sender->setObjectName(QStringLiteral("senderBox"));
     m_sender->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("中")) * 16);
     auto *phone = new QLineEdit;
     phone->setObjectName(QStringLiteral("顧客服務電話"));
@@ -186,9 +186,9 @@ TdefaultSetForm::TdefaultSetForm(Dm &dm, QWidget *parent) : QDialog(parent), m_d
     m_adminNote->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
 
     m_defaults = new QPushButton(QStringLiteral("託運單預設值設定"));
-    m_defaults->setObjectName(QStringLiteral("BitBtn1"));
+    m_defaults->setObjectName(QStringLiteral("consignmentDefaultsButton"));
     auto *back = new QPushButton(QStringLiteral("回主晝面"));
-    back->setObjectName(QStringLiteral("BitBtn4"));
+    back->setObjectName(QStringLiteral("backButton"));
     for (QPushButton *b : {m_defaults, back})
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;

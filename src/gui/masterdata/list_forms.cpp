@@ -23,7 +23,7 @@ ListForm::ListForm(Dm &dm, Dataset &dataset, const QString &caption, QWidget *pa
         dataset.open(dm.db());
     dataset.setFiltered(false);
     m_grid = new QTableView;
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setObjectName(QStringLiteral("grid"));
     m_model = new DatasetModel(&dataset, this);
     linkGrid(m_grid, m_model);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

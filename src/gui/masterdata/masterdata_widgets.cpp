@@ -46,7 +46,7 @@ void guarded(Dm &dm, const std::function<void()> &fn)
 DbNavigator::DbNavigator(Dm &dm, Dataset &dataset, const QVector<NavItem> &items, QWidget *parent)
     : QToolBar(parent), m_dm(dm), m_dataset(dataset)
 {
-    setObjectName(QStringLiteral("DBNavigator1"));
+    setObjectName(QStringLiteral("navigator"));
     setIconSize(QSize(18, 18));
     QStyle *st = style();
     for (const NavItem &item : items) {

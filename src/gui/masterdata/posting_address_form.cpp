@@ -37,7 +37,7 @@ TSubCustimerGaForm::TSubCustimerGaForm(Dm &dm, PostingAddressEditor &editor, QWi
         sub.open(dm.db());
     m_navigator = new DbNavigator(dm, sub, standardNavItems(), this);
     m_grid = new QTableView;
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setObjectName(QStringLiteral("subAddressGrid"));
     m_model = new DatasetModel(&sub, this);
     QVector<DatasetModel::Column> cols;
     for (const char *f : {"父客戶編號", "客戶名稱", "郵遞區號", "地址", "電話", "手機"})
@@ -58,7 +58,7 @@ TSubCustimerGaForm::TSubCustimerGaForm(Dm &dm, PostingAddressEditor &editor, QWi
 
     // "查詢郵遞區號" on the menu of the grid, and as a button.
     auto *zip = new QAction(QStringLiteral("查詢郵遞區號"), this);
-    zip->setObjectName(QStringLiteral("N1"));
+    zip->setObjectName(QStringLiteral("zipLookupAction"));
     connect(zip, &QAction::triggered, this, [this] {
         guarded(m_dm, [this] { m_editor.lookUpSubAddressZip(m_lookup); });
     });
@@ -140,15 +140,15 @@ TCustimerSubForm::TCustimerSubForm(Dm &dm, QWidget *parent)
     line(QStringLiteral("備註"), QStringLiteral("備註："), 100, true);
 
     m_zip = new QPushButton(QStringLiteral("查詢郵遞區號"));
-    m_zip->setObjectName(QStringLiteral("BitBtn1"));
+    m_zip->setObjectName(QStringLiteral("zipLookupButton"));
     auto *house = new QPushButton(QStringLiteral("門牌查詢"));
-    house->setObjectName(QStringLiteral("BitBtn2"));
+    house->setObjectName(QStringLiteral("houseNumberLookupButton"));
     auto *choose = new QPushButton(QStringLiteral("選擇子客戶"));
-    choose->setObjectName(QStringLiteral("Button1"));
+    choose->setObjectName(QStringLiteral("chooseSubAddressButton"));
     auto *keep = new QPushButton(QStringLiteral("儲存子客戶"));
-    keep->setObjectName(QStringLiteral("Button2"));
+    keep->setObjectName(QStringLiteral("keepSubAddressButton"));
     auto *back = new QPushButton(QStringLiteral("回上層畫面"));
-    back->setObjectName(QStringLiteral("Button3"));
+    back->setObjectName(QStringLiteral("backButton"));
     for (QPushButton *b : {m_zip, house, choose, keep, back})
         b->setAutoDefault(false);
     const bool editable = m_editor.editable();

@@ -60,7 +60,7 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
     for (const SenderField &f : senderFields()) {
         if (f.field == QStringLiteral("公司名稱") || f.field == QStringLiteral("公司地址")) {
             auto *memo = new QPlainTextEdit;
-            memo->setObjectName(f.field == QStringLiteral("公司名稱") ? QStringLiteral("DBMemo1") : QStringLiteral("DBMemo2"));
+            memo->setObjectName(f.field == QStringLiteral("公司名稱") ? QStringLiteral("companyName") : QStringLiteral("companyAddress"));
             memo->setTabChangesFocus(true);
             memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 2 + 14);
             m_binder->bindMemo(memo, f.field);
@@ -88,9 +88,9 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
     m_edits.value(QStringLiteral("使用單位編號"))->setToolTip(QStringLiteral("新增寄件人時自動產生"));
 
     m_zipButton = new QPushButton(QStringLiteral("查詢郵遞區號"));
-    m_zipButton->setObjectName(QStringLiteral("BitBtn1"));
+    m_zipButton->setObjectName(QStringLiteral("zipLookupButton"));
     m_englishButton = new QPushButton(QStringLiteral("查英文地址"));
-    m_englishButton->setObjectName(QStringLiteral("Button1"));
+    m_englishButton->setObjectName(QStringLiteral("englishAddressButton"));
 
     const auto e = [this](const char *f) { return m_edits.value(QString::fromUtf8(f)); };
     const auto label = [](const char *f, QWidget *w) {
@@ -142,7 +142,7 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
     o->addWidget(e("身分識別"), 1, 3);
 
     auto *payment = new QGroupBox(QStringLiteral("代收貨款-入帳方式擇ㄧ使用"));
-    payment->setObjectName(QStringLiteral("RadioGroup1"));
+    payment->setObjectName(QStringLiteral("codPaymentGroup"));
     auto *pv = new QVBoxLayout(payment);
     auto *radios = new QHBoxLayout;
     m_payment = new QButtonGroup(this);
@@ -155,7 +155,7 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
     radios->addStretch(1);
     pv->addLayout(radios);
     m_savings = new QWidget;
-    m_savings->setObjectName(QStringLiteral("Panel2"));
+    m_savings->setObjectName(QStringLiteral("savingsPanel"));
     auto *sv = new QHBoxLayout(m_savings);
     sv->setContentsMargins(0, 0, 0, 0);
     sv->addWidget(label("存簿儲金局號", e("存簿儲金局號")));
@@ -164,7 +164,7 @@ SenderFieldsPanel::SenderFieldsPanel(Dm &dm, Dataset &senders, QWidget *parent)
     sv->addWidget(e("存簿儲金帳號"));
     sv->addStretch(1);
     m_giro = new QWidget;
-    m_giro->setObjectName(QStringLiteral("Panel1"));
+    m_giro->setObjectName(QStringLiteral("giroPanel"));
     auto *gv = new QHBoxLayout(m_giro);
     gv->setContentsMargins(0, 0, 0, 0);
     gv->addWidget(label("劃撥帳號", e("劃撥帳號")));
@@ -286,11 +286,11 @@ TSenderForm::TSenderForm(Dm &dm, QWidget *parent, bool startNew) : QDialog(paren
     };
 
     auto *example1 = new QPushButton(QStringLiteral("資料設定範例（ㄧ）"));
-    example1->setObjectName(QStringLiteral("BitBtn2"));
+    example1->setObjectName(QStringLiteral("exampleOneButton"));
     auto *example2 = new QPushButton(QStringLiteral("資料設定範例（二）"));
-    example2->setObjectName(QStringLiteral("BitBtn3"));
+    example2->setObjectName(QStringLiteral("exampleTwoButton"));
     auto *back = new QPushButton(QStringLiteral("回主畫面"));
-    back->setObjectName(QStringLiteral("BitBtn4"));
+    back->setObjectName(QStringLiteral("backButton"));
     back->setAutoDefault(false);
     for (QPushButton *b : {example1, example2, m_panel->zipButton(), m_panel->englishButton()})
         b->setAutoDefault(false);

@@ -43,7 +43,6 @@ public:
     print::Tdp &dp() { return m_dp; }
     print::DmPrintSource &source() { return m_source; }
     QPrinter &printer() { return *m_printer; }
-    TPrnSelectForm *modeDialog() const { return m_modeDialog; }
 
     // 單筆列印 / 全部列印 and their 預覽列印, on the workspace's postings.
     print::PrintOutcome printPostings(bool all, bool preview);

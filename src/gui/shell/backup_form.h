@@ -22,7 +22,6 @@ public:
     QLineEdit *backupFolderEdit() const { return m_backupFolder; }
     QLineEdit *restoreArchiveEdit() const { return m_restoreArchive; }
     QPushButton *backupButton() const { return m_backupOk; }
-    QPushButton *restoreButton() const { return m_restoreOk; }
 
 private:
     Dm &m_dm;

@@ -38,8 +38,6 @@ namespace veldrin::gui {
 using namespace veldrin::workspace;
 
 namespace {
-const QString kNotHere = QStringLiteral("此功能尚未提供");
-
 void setCharWidth(QLineEdit *e, int chars)
 {
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("中")) * chars / 2 + 16);

@@ -25,7 +25,6 @@ public:
     bool findNext();
 
     QLineEdit *textEdit() const { return m_text; }
-    QCheckBox *matchCaseBox() const { return m_matchCase; }
     QCheckBox *wholeCellBox() const { return m_wholeCell; }
 
 private:

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QToolBar>
 #include <QToolButton>
 
 namespace veldrin::gui {
@@ -70,14 +69,6 @@ QToolButton *PrintButtons::printButton(int tag)
     b->setDefaultAction(printAction(tag));
     b->setPopupMode(QToolButton::MenuButtonPopup);
     return b;
-}
-
-void PrintButtons::addPrintAction(QToolBar *bar, int tag)
-{
-    QAction *a = printAction(tag);
-    bar->addAction(a);
-    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
-        b->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void PrintButtons::setCommands(WorkspacePrintCommands commands)

@@ -8,7 +8,6 @@
 #include <functional>
 
 class QAction;
-class QToolBar;
 class QToolButton;
 class QWidget;
 
@@ -33,12 +32,9 @@ public:
     QAction *receiptsAction();
     // The same as tool buttons whose arrow opens the menu.
     QToolButton *printButton(int tag);
-    // Adds a print action to a tool bar with its menu on the button's arrow.
-    void addPrintAction(QToolBar *bar, int tag);
 
     void setCommands(WorkspacePrintCommands commands);
     const WorkspacePrintCommands &commands() const { return m_commands; }
-    QList<QAction *> printActions() const { return m_prints; }
     QList<QAction *> previewActions() const { return m_previews; }
 
 private:

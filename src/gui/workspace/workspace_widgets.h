@@ -12,8 +12,6 @@
 
 namespace veldrin::gui::workspace_widgets {
 
-inline const QString kNotHere = QStringLiteral("此功能尚未提供");
-
 inline QToolButton *toolButton(const QString &text, const QString &tip = {})
 {
     auto *b = new QToolButton;
@@ -21,14 +19,6 @@ inline QToolButton *toolButton(const QString &text, const QString &tip = {})
     b->setToolTip(tip.isEmpty() ? text : tip);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return b;
-}
-
-// A button whose command belongs to a part of the program not built yet.
-inline QToolButton *placeholder(const QString &text)
-{
-    QToolButton *b = toolButton(text, kNotHere);
-    b->setEnabled(false);
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include "core/data/dataset.h"
 #include "core/data/mail_classes.h"
 #include "core/data/mail_numbers.h"
+#include "core/data/sender_parameters.h"
 #include "core/print/engine/emblem.h"
 #include "core/print/engine/tdp.h"
 #include "job_file_name.h"
@@ -58,17 +59,6 @@ ReceiptRow rowFrom(const Field &f)
     return r;
 }
 
-QString mailClassNameOf(const Database &db, int mailClassIndex)
-{
-    const QVariant name = db.tableExists(QStringLiteral("郵件種類"))
-        ? db.scalar(QStringLiteral("select 郵件名稱 from 郵件種類 where 序號 = :序號"),
-                    {{QStringLiteral("序號"), mailClassIndex}})
-        : QVariant();
-    if (!name.toString().trimmed().isEmpty())
-        return name.toString().trimmed();
-    return mailClassIndex >= 0 && mailClassIndex < BuiltInMailClassCount ? MailClassNames[size_t(mailClassIndex)].toString()
-                                                                          : QString();
-}
 } // namespace
 
 std::vector<ReceiptRow> receiptRows(const Dataset &postings)
@@ -103,13 +93,10 @@ ReceiptDay loadReceiptDay(const Database &db, const QDate &date, int mailClassIn
 {
     ReceiptDay day;
     {
-        QSqlQuery q = db.query(QStringLiteral(
-            "select 使用單位編號, 啟動二十碼郵件編號, 啟動託運總表批次功能 from 使用單位 limit 1"));
-        if (q.next()) {
-            day.senderId = q.value(0).toString();
-            day.twentyDigit = q.value(1).toInt() != 0;
-            day.batchFunction = q.value(2).toInt() != 0;
-        }
+        const SenderParameters params = readSenderParameters(db);
+        day.senderId = params.senderId;
+        day.twentyDigit = params.twentyDigit;
+        day.batchFunction = params.batchFunction;
     }
     if (!senderId.isEmpty())
         day.senderId = senderId;
@@ -123,7 +110,7 @@ ReceiptDay loadReceiptDay(const Database &db, const QDate &date, int mailClassIn
                           q.value(3).toString()};
         }
     }
-    day.mailClassName = mailClassNameOf(db, mailClassIndex);
+    day.mailClassName = mailClassName(db, mailClassIndex);
 
     // A range rather than equality: stored dates may carry a time part.
     QSqlQuery q = db.query(QStringLiteral("select * from 交寄郵件歷史檔 where 交寄日期 >= :起日 and 交寄日期 < :迄日 "

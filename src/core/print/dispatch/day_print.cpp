@@ -7,6 +7,7 @@
 #include "core/data/database.h"
 #include "core/data/engine_config.h"
 #include "core/data/mail_classes.h"
+#include "core/data/sender_parameters.h"
 #include "core/print/engine/print_output.h"
 #include "core/print/engine/tdp.h"
 
@@ -20,23 +21,25 @@ DayPrintResult printDayPostings(const Database &db, Prompt &prompt, PrintOutput 
         result.error = mailGroupOf(req.mailClass) == InternationalGroup
                            ? QStringLiteral("class %1 prints in mode 1 only").arg(req.mailClass)
                            : QStringLiteral("mode %1 is not offered for class %2").arg(req.mode).arg(req.mailClass);
+        result.badRequest = true;
         return result;
     }
     if (req.startCell && (!asksStartCell(req.mode) || *req.startCell < 1 || *req.startCell > modeCells(req.mode))) {
         result.error = asksStartCell(req.mode)
                            ? QStringLiteral("--start-cell must be 1 to %1 in mode %2").arg(modeCells(req.mode)).arg(req.mode)
                            : QStringLiteral("mode %1 has no start cell").arg(req.mode);
+        result.badRequest = true;
         return result;
     }
-    const QString sender = req.sender.isEmpty() ? senderInUse(db) : req.sender;
+    const QString sender = req.sender.isEmpty() ? readSenderParameters(db).senderId : req.sender;
     DatabasePrintSource source(db, prompt, req.date, req.mailClass, sender, mainConfig);
     source.setCrossStraitNewForm(req.crossStraitNewForm);
     if (!source.senderFound()) {
-        result.error = QStringLiteral("no sender %1").arg(sender);
+        result.error = QStringLiteral("找不到寄件人：%1").arg(sender);
         return result;
     }
     if (req.rec && !source.selectRec(*req.rec)) {
-        result.error = QStringLiteral("posting %1 is not among the postings of %2, class %3, sender %4")
+        result.error = QStringLiteral("Rec %1 不是 %2、郵件種類 %3、寄件人 %4 的交寄資料")
                            .arg(*req.rec)
                            .arg(req.date.toString(Qt::ISODate))
                            .arg(req.mailClass)

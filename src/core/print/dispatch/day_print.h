@@ -33,6 +33,7 @@ struct DayPrintResult {
     PrintOutcome outcome;
     int reportClass = 0;
     QString error; // a request that cannot run (nothing was asked or printed)
+    bool badRequest = false; // the error is in the request itself (mode, start cell), not in the data
 };
 
 // Checks the request against the database (sender, posting, mode for the

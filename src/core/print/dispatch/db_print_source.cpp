@@ -12,11 +12,6 @@
 
 namespace veldrin::print {
 
-QString senderInUse(const Database &db)
-{
-    return db.scalar(QStringLiteral("select 使用單位編號 from 使用單位 limit 1")).toString();
-}
-
 DatabasePrintSource::DatabasePrintSource(const Database &db, Prompt &prompt, const QDate &date, int mailClass,
                                          const QString &senderId, const IniFile *mainConfig)
     : m_db(db), m_prompt(prompt), m_date(date), m_class(mailClass), m_senderId(senderId)

@@ -56,7 +56,4 @@ private:
     void load();
 };
 
-// The sender in use (使用單位.使用單位編號).
-QString senderInUse(const Database &db);
-
 } // namespace veldrin::print

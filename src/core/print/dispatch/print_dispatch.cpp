@@ -20,6 +20,7 @@ const QString kNoPosting = QStringLiteral("沒有可列印的資料");
 const QString kAskNumbers = QStringLiteral("未輸入託運單編號，是否輸入?");
 const QString kNoNumbering = QStringLiteral("這裡無法配號：請先在「本日交寄資料」按「配號」，再列印。");
 const QString kNoPage = QStringLiteral("沒有可列印的頁面，本次未列印。");
+const QString kPrinting = QStringLiteral("列印中");
 
 bool zipMissing(const Posting &p)
 {
@@ -133,7 +134,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         const int index = m_source.current();
         if (index < 0) {
             m_prompt.warn(kNoPosting, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (domestic && zipMissing(m_source.posting(index))) {
             m_prompt.warn(kZipMissing, kCaution);
@@ -148,7 +151,9 @@ PrintOutcome PrintDispatch::run(bool all, bool preview)
         }
         if (!anyMarked) {
             m_prompt.warn(kNothingMarked, kCaution);
-            return {};
+            PrintOutcome nothing;
+            nothing.nothing = true;
+            return nothing;
         }
         if (missing) {
             m_prompt.warn(kZipMissing, kCaution);
@@ -249,21 +254,16 @@ PrintOutcome PrintDispatch::runFivePart(bool all, const LayoutEntry &entry, cons
             marked.push_back(i);
     if (!acceptNotices(entry, settings, marked))
         return {};
-    m_prompt.progressStart(QStringLiteral("列印中"), n);
-    for (int i = 0; i < n; ++i) {
-        if (!m_prompt.progressStep(i + 1)) {
-            m_prompt.progressFinish();
-            return {};
-        }
-        if (!m_source.isMarked(i))
-            continue;
+    const bool walked = forEachMarked(m_source, m_prompt, kPrinting, [&](int i) {
         const Posting p = m_source.posting(i);
         ++m_dp.PageCount;
         m_dp.beginOwner(ownerName(p));
         entry.layout(m_dp, LayoutRecord{p, sender, settings}, 0);
         laidOut.push_back(i);
-    }
-    m_prompt.progressFinish();
+        return true;
+    });
+    if (!walked)
+        return {};
     if (const std::optional<RecordProblem> problem = layoutProblem(entry, sender, settings)) {
         report(*problem, m_prompt, openSenderForm);
         return {};
@@ -330,30 +330,25 @@ PrintOutcome PrintDispatch::runLabels(bool all, int mode, const LayoutEntry &ent
         return finish(entry, laidOut);
     }
 
-    const int n = m_source.count();
-    m_prompt.progressStart(QStringLiteral("列印中"), n);
-    for (int i = 0; i < n; ++i) {
-        if (!m_prompt.progressStep(i + 1)) {
-            m_prompt.progressFinish();
-            return {};
-        }
-        if (!m_source.isMarked(i))
-            continue;
+    std::optional<RecordProblem> problem;
+    const bool walked = forEachMarked(m_source, m_prompt, kPrinting, [&](int i) {
         const Posting p = m_source.posting(i);
-        std::optional<RecordProblem> problem = recordProblem(p);
+        problem = recordProblem(p);
         if (!problem)
             problem = layoutProblem(entry, sender, settings);
-        if (problem) {
-            m_prompt.progressFinish();
-            report(*problem, m_prompt, openSenderForm);
-            return {};
-        }
+        if (problem)
+            return false;
         m_dp.beginOwner(ownerName(p));
         const int used = entry.layout(m_dp, LayoutRecord{p, sender, settings}, cell);
         laidOut.push_back(i);
         cell = (cell + qMax(1, used)) % cells;
-    }
-    m_prompt.progressFinish();
+        return true;
+    });
+    // reported once the progress is gone
+    if (problem)
+        report(*problem, m_prompt, openSenderForm);
+    if (!walked)
+        return {};
     return finish(entry, laidOut);
 }
 
@@ -393,7 +388,7 @@ PrintOutcome PrintDispatch::finish(const LayoutEntry &entry, const std::vector<i
             return true;
         }
         if (!progress) {
-            m_prompt.progressStart(QStringLiteral("列印中"), total);
+            m_prompt.progressStart(kPrinting, total);
             progress = true;
         }
         return m_prompt.progressStep(done + 1, QStringLiteral("第 %1 / %2 頁").arg(done + 1).arg(total));

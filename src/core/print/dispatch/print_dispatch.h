@@ -28,6 +28,7 @@ struct PrintOutcome {
     bool printed = false; // the job reached the printer or the file
     int postings = 0;     // postings laid out (whose marks were cleared when printed)
     int pages = 0;
+    bool nothing = false; // nothing to print: no posting chosen, none marked (said so)
 };
 
 // The record check run before a posting is laid out: the posting office

@@ -2,6 +2,7 @@
 
 #include "core/common/config_keys.h"
 #include "core/data/postage.h"
+#include "core/data/posting_columns.h"
 
 #include <QSqlQuery>
 
@@ -25,17 +26,15 @@ std::optional<int> optionalInt(const QVariant &v)
 
 const QStringList &postingColumns()
 {
+    // in the order of Col
     static const QStringList names = {
-        QStringLiteral("Rec"), QStringLiteral("郵遞區號"), QStringLiteral("地址"), QStringLiteral("客戶名稱"),
-        QStringLiteral("電話"), QStringLiteral("手機"), QStringLiteral("郵件編號"), QStringLiteral("原寄局郵務局號"),
-        QStringLiteral("件數編號"), QStringLiteral("郵件種類大"), QStringLiteral("郵件種類小"), QStringLiteral("資費計算方式"),
-        QStringLiteral("重量"), QStringLiteral("尺寸大小"), QStringLiteral("報值金額"), QStringLiteral("保價金額"),
-        QStringLiteral("希望到達時間"), QStringLiteral("交寄日期"), QStringLiteral("內裝物品Memo"), QStringLiteral("備註"),
-        QStringLiteral("銷貨單編號"), QStringLiteral("收件人繳納特約戶編號"), QStringLiteral("代收貨價"), QStringLiteral("是否列印"),
-        QStringLiteral("客戶編號"), QStringLiteral("資費"), QStringLiteral("代收服務費"), QStringLiteral("改投姓名"),
-        QStringLiteral("改投地址"), QStringLiteral("國名"), QStringLiteral("文件"), QStringLiteral("禮品"),
-        QStringLiteral("貨樣"), QStringLiteral("商品"), QStringLiteral("其他"), QStringLiteral("退貨"),
-        QStringLiteral("長"), QStringLiteral("寬"), QStringLiteral("高"), QStringLiteral("是否保價"),
+        column::Rec, column::Zip, column::Address, column::Name, column::Phone, column::Mobile, column::Serial,
+        column::Office, column::Pieces, column::ClassIndex, column::SubClass, column::FeeMethod, column::Weight,
+        column::Size, column::DeclaredValue, column::InsuredValue, column::DeliveryTime, column::Date, column::Contents,
+        column::Remarks, column::SalesOrder, column::RecipientContract, column::CodAmount, column::Marked,
+        column::Customer, column::Postage, column::CodFee, column::RedirectName, column::RedirectAddress,
+        column::Country, column::Documents, column::Gift, column::Sample, column::Goods, column::Other,
+        column::Returned, column::Length, column::Width, column::Height, column::Insured,
     };
     Q_ASSERT(names.size() == cCount);
     return names;

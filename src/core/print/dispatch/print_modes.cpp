@@ -1,6 +1,7 @@
 #include "print_modes.h"
 
 #include "core/data/mail_classes.h"
+#include "core/print/engine/report_classes.h"
 
 namespace veldrin::print {
 
@@ -17,9 +18,9 @@ constexpr ModeRow Modes[] = {
     {1, u"2.套印五聯單", 1, -1},
     {2, u"3.大宗自黏式(98-00-02-12)", 4, 41},
     {3, u"4.大宗自黏式(點陣一)", 3, 31},
-    {4, u"5.中型直式信封(A5)", 1, 32},
-    {5, u"6.中型橫式信封(A5)", 1, 33},
-    {6, u"7.大宗自黏式(雷射A4-2*4)", 8, 34},
+    {4, u"5.中型直式信封(A5)", 1, MediumVerticalEnvelopeClass},
+    {5, u"6.中型橫式信封(A5)", 1, MediumHorizontalEnvelopeClass},
+    {6, u"7.大宗自黏式(雷射A4-2*4)", 8, EightLabelSheetClass},
     {7, u"8.熱感應7.5cm*10.5cm", 1, 35},
     {8, nullptr, 1, 28},
     {9, nullptr, 1, 7},

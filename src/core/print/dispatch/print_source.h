@@ -6,7 +6,12 @@
 // sees this interface.
 #include "print_records.h"
 
+#include <functional>
 #include <vector>
+
+namespace veldrin {
+class Prompt;
+}
 
 namespace veldrin::print {
 
@@ -36,5 +41,11 @@ public:
     // Reads the postings again after numbers were assigned.
     virtual void reload() {}
 };
+
+// Walks all postings under a progress of `caption` and calls `each` with the
+// index of every marked one. False when the user stopped or `each` returned
+// false; the progress is finished either way before it returns.
+bool forEachMarked(const PrintSource &source, Prompt &prompt, const QString &caption,
+                   const std::function<bool(int index)> &each);
 
 } // namespace veldrin::print

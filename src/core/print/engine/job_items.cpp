@@ -1,5 +1,6 @@
 #include "job_items.h"
 
+#include "report_classes.h"
 #include "tdp.h"
 #include "core/print/text/text_wrap.h"
 
@@ -153,7 +154,7 @@ QPointF sampleOrigin(int reportClass)
     case 22: case 23: case 25: return {4.9, 2.55};
     case 32: return {0.5, 2.0};
     case 33: return {0.5, 3.4};
-    case 34: return {4.134 + 0.25, 8.76975 + 0.55}; // the eighth label
+    case EightLabelSheetClass: return {4.134 + 0.25, 8.76975 + 0.55}; // the eighth label
     case 35: return {0.25, 0.02};
     case 41: return {4.2 + 0.35, 5.89 + 1.5};  // the middle of the fourth label
     case 46: return {0.2, 3.2};
@@ -164,7 +165,7 @@ QPointF sampleOrigin(int reportClass)
 void addSamplePage(Tdp &tdp, int reportClass)
 {
     tdp.StartPage(false);
-    if (reportClass == 34 && tdp.SelectReportClass(34)) {
+    if (!drawsStoredLayoutPerPage(reportClass) && tdp.SelectReportClass(reportClass)) {
         // The eight-label sheet carries its label frame per label.
         const double xs[] = {0, 4.134}, ys[] = {0, 2.92325, 5.8465, 8.76975};
         for (int cell = 0; cell < 7; ++cell) {

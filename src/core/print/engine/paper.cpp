@@ -1,5 +1,7 @@
 #include "paper.h"
 
+#include "report_classes.h"
+
 namespace veldrin::print {
 
 QPageSize Paper::pageSize() const
@@ -59,8 +61,8 @@ PaperChoice paperForKeyword(const QString &k, int reportClass, int newPostalEmsT
     else if (k == QLatin1String("A3")) set(standardPaper(8), 1.4);
     else if (k == QLatin1String("B5")) set(standardPaper(13), 1.0);
     else if (k == QLatin1String("A5")) {
-        if (reportClass == 32) set(customPaper(2100, 1480), 1.0);
-        else if (reportClass == 33) set(customPaper(1480, 2100), 1.0);
+        if (reportClass == MediumVerticalEnvelopeClass) set(customPaper(2100, 1480), 1.0);
+        else if (reportClass == MediumHorizontalEnvelopeClass) set(customPaper(1480, 2100), 1.0);
         else { c.change = false; c.fontScale = 1.0; }
     }
     else if (k == QStringLiteral("中二刀")) set(standardPaper(132), 1.0);

@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
-#include "canvas.h"
 #include "core/common/prompt.h"
 #include "emblem.h"
 #include "page_item_limits.h"
 #include "page_renderer.h"
 #include "print_output.h"
+#include "report_classes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -366,28 +366,6 @@ RenderSettings Tdp::renderSettings() const
     return RenderSettings{m_class.left, m_class.top, m_dpiX, m_dpiY, FontScale, Picture};
 }
 
-void Tdp::renderPage(int page, Canvas &canvas) const
-{
-    PageContent content;
-    std::vector<StringItem> strings;
-    for (size_t i = 0; i < m_strings.size(); ++i)
-        if (m_strings.page(i) == page)
-            strings.push_back(m_strings.at(i));
-    for (const StringItem &s : strings)
-        content.strings.push_back(&s);
-    for (const LineItem &l : m_lines)
-        if (l.page == page)
-            content.lines.push_back(&l);
-    for (const BarcodeItem &b : m_barcodes)
-        if (b.page == page)
-            content.barcodes.push_back(&b);
-    for (const PictureItem &p : m_pictures)
-        if (p.page == page)
-            content.pictures.push_back(&p);
-    PageRenderer r(canvas, renderSettings());
-    r.renderPage(content, m_layoutStrings, m_layoutLines, m_class.reportClass != 34);
-}
-
 QString Tdp::jobProblem() const
 {
     const QSizeF paper = m_paper.sizeInches();
@@ -453,7 +431,7 @@ bool Tdp::prepareJob(int reportClass)
     j.m_title = jobTitle(name, QDateTime::currentDateTime());
     j.m_paper = m_paper;
     j.m_settings = renderSettings();
-    j.m_drawLayout = reportClass != 34; // the eight-label sheet copies its frame per label
+    j.m_drawLayout = drawsStoredLayoutPerPage(reportClass);
     j.m_layoutStrings = m_layoutStrings;
     j.m_layoutLines = m_layoutLines;
     j.m_strings = &m_strings;

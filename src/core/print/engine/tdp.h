@@ -27,7 +27,6 @@ class Prompt;
 
 namespace veldrin::print {
 
-class Canvas;
 class PrintOutput;
 
 struct PageRange {
@@ -116,7 +115,6 @@ public:
     int selectedClass() const { return m_class.reportClass; }
     const ReportClassRow &reportClassRow() const { return m_class; }
     double leftMargin() const { return m_class.left; }
-    double topMargin() const { return m_class.top; }
     double dpiX() const { return m_dpiX; }
     double dpiY() const { return m_dpiY; }
     const Paper &paper() const { return m_paper; }
@@ -176,9 +174,6 @@ public:
     // are the postings' print marks cleared.
     bool printedWholeJob() const { return m_wholeJobPrinted; }
     const PrintJob &job() const { return m_job; }
-
-    // Draws page `page` of the current items, with the selected class, on any canvas.
-    void renderPage(int page, Canvas &canvas) const;
 
 private:
     Prompt &m_prompt;

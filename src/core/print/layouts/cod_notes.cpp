@@ -374,9 +374,9 @@ int codDetailFormBlank(Tdp &dp, const LayoutRecord &r, int)
 void registerCodLayouts(LayoutTable &t)
 {
     const LayoutCheck payment = [](const SenderRecord &s, const PrintSettings &o) { return codPaymentProblem(o.codPayIn, s); };
-    t.set(1, CodClass, LayoutEntry{codFivePartNote, 25, true, PageCounting::FivePart, {}, payment});
-    t.set(8, CodClass, LayoutEntry{codDetailFormPrinted, 28, true, PageCounting::StartPage, {}, payment});
-    t.set(9, CodClass, LayoutEntry{codDetailFormBlank, 7, true, PageCounting::StartPage, {}, payment});
+    t.set(1, CodClass, LayoutEntry{codFivePartNote, *reportClassFor(1, CodClass), true, PageCounting::FivePart, {}, payment});
+    t.set(8, CodClass, LayoutEntry{codDetailFormPrinted, *reportClassFor(8, CodClass), true, PageCounting::StartPage, {}, payment});
+    t.set(9, CodClass, LayoutEntry{codDetailFormBlank, *reportClassFor(9, CodClass), true, PageCounting::StartPage, {}, payment});
 }
 
 } // namespace veldrin::print

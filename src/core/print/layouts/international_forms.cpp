@@ -4,6 +4,7 @@
 #include "form_texts.h"
 
 #include "core/common/texts.h"
+#include "core/print/dispatch/print_modes.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/text/text_wrap.h"
 
@@ -323,14 +324,13 @@ void registerInternationalLayouts(LayoutTable &t)
     const struct {
         int mailClass;
         LayoutFn fn;
-        int reportClass;
-    } forms[] = {{7, internationalParcelForm, 26},
-                 {8, internationalExpressForm, 27},
-                 {9, crossStraitExpressForm, 29},
-                 {10, crossStraitPacketForm, 30},
-                 {11, internationalEPacketForm, 43}};
+    } forms[] = {{7, internationalParcelForm},
+                 {8, internationalExpressForm},
+                 {9, crossStraitExpressForm},
+                 {10, crossStraitPacketForm},
+                 {11, internationalEPacketForm}};
     for (const auto &f : forms) {
-        LayoutEntry e{f.fn, f.reportClass, false, PageCounting::FivePart, {}, {}};
+        LayoutEntry e{f.fn, *reportClassFor(1, f.mailClass), false, PageCounting::FivePart, {}, {}};
         const int mailClass = f.mailClass;
         e.notice = [mailClass](const Posting &p, const PrintSettings &s) {
             return intl::contentsNotice(p, intl::contentLinesOnForm(mailClass, s.newPostalEMSType));

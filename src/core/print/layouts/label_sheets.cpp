@@ -3,6 +3,7 @@
 #include "domestic_common.h"
 
 #include "core/data/mail_classes.h"
+#include "core/print/engine/report_classes.h"
 #include "core/print/engine/tdp.h"
 #include "core/print/text/text_wrap.h"
 
@@ -159,7 +160,7 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
     lines(dp, rl, dx + 2.55, dy + 2.44, 0.13, 9, 1, 2);
 
     // Each label carries its own copy of the stored frame.
-    if (dp.useReportClass(34)) {
+    if (dp.useReportClass(EightLabelSheetClass)) {
         dp.CopyLayoutLines(dx, dy);
         dp.CopyLayoutStrings(dx, dy);
     }
@@ -171,7 +172,7 @@ int eightLabelSheet(Tdp &dp, const LayoutRecord &r, int cell)
         dx = xs[next % 2];
         dy = ys[next / 2];
         contentsLabel(dp, p, dx, dy);
-        if (dp.useReportClass(34))
+        if (dp.useReportClass(EightLabelSheetClass))
             dp.CopyLayoutLines(dx, dy);
         used = 2;
     }

@@ -31,11 +31,6 @@ int receiptReportClass(int format)
     return format >= 0 && format < ReceiptFormatCount ? classes[format] : 0;
 }
 
-int receiptRowsPerPage(int format)
-{
-    return geometryOf(format).perPage;
-}
-
 std::vector<int> receiptRowsToList(const ReceiptInput &in)
 {
     std::vector<int> out;

@@ -35,7 +35,6 @@ inline constexpr int ReceiptFormatCount = 6;
 QStringList receiptFormatNames();
 // Report class a format prints under: 8, 9, 10, 12, 8, 42; 0 for no format.
 int receiptReportClass(int format);
-int receiptRowsPerPage(int format);
 
 // One posting as the receipt reads it.
 struct ReceiptRow {

@@ -108,7 +108,7 @@ TPaperLTForm::TPaperLTForm(Dm &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
                          {QStringLiteral("左界"), QString(), 8},
                          {QStringLiteral("紙張大小"), QString(), 10}});
     m_grid = new QTableView;
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setObjectName(QStringLiteral("reportClassGrid"));
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setAlternatingRowColors(true);

@@ -26,8 +26,6 @@ class TPrintSetForm : public QDialog {
     Q_OBJECT
 public:
     explicit TPrintSetForm(Dm &dm, QWidget *parent = nullptr);
-    QComboBox *notePrinter() const { return m_notes; }
-    QComboBox *receiptPrinter() const { return m_receipts; }
     void save();
 
 private:
@@ -59,8 +57,6 @@ class TPostageSummaryForm : public QDialog {
 public:
     explicit TPostageSummaryForm(Dm &dm, QWidget *parent = nullptr);
     print::PostageSummaryOptions options() const;
-    QRadioButton *periodButton(int kind) const { return m_kinds[kind]; }
-    QRadioButton *groupingButton(int grouping) const { return m_groupings[grouping]; }
 
 private:
     Dm &m_dm;

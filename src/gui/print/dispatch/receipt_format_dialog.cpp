@@ -15,7 +15,7 @@ TReceiptFormatForm::TReceiptFormatForm(int current, QWidget *parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral("選擇列印交寄大宗執據格式"));
     auto *box = new QGroupBox(QStringLiteral("選擇列印格式"), this);
-    box->setObjectName(QStringLiteral("RadioGroup1"));
+    box->setObjectName(QStringLiteral("formatGroup"));
     auto *items = new QVBoxLayout(box);
     m_group = new QButtonGroup(this);
     const QStringList names = print::receiptFormatNames();

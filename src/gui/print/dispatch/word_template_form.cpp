@@ -113,7 +113,7 @@ TWordPrintPaperSetForm::TWordPrintPaperSetForm(Dm &dm, QWidget *parent) : QDialo
 
     auto *v = new QVBoxLayout(this);
     auto *tools = new QToolBar;
-    tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->setObjectName(QStringLiteral("toolBar"));
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_load = tools->addAction(QStringLiteral("載入"));
     m_refresh = tools->addAction(QStringLiteral("重新整理"));
@@ -132,7 +132,7 @@ TWordPrintPaperSetForm::TWordPrintPaperSetForm(Dm &dm, QWidget *parent) : QDialo
     v->addWidget(m_navigator);
 
     m_grid = makeTemplateGrid(dm, true, this);
-    m_grid.view->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid.view->setObjectName(QStringLiteral("templateGrid"));
     v->addWidget(m_grid.view, 1);
 
     auto *buttons = new QDialogButtonBox;

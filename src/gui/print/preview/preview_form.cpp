@@ -18,7 +18,7 @@ namespace veldrin::gui {
 PreviewPage::PreviewPage(const print::Tdp &tdp, const print::PreviewModel &model, QWidget *parent)
     : QWidget(parent), m_tdp(tdp), m_model(model)
 {
-    setObjectName(QStringLiteral("PaintBox1"));
+    setObjectName(QStringLiteral("PageView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -83,8 +83,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     LastBtn = button("LastBtn", QStringLiteral("▶|"), QStringLiteral("最後一頁"));
     bar->addSpacing(20);
     btPrint = button("btPrint", QStringLiteral("列印"), QString());
-    Button1 = button("Button1", QStringLiteral("放大"), QString());
-    Button2 = button("Button2", QStringLiteral("縮小"), QString());
+    ZoomInBtn = button("ZoomInBtn", QStringLiteral("放大"), QString());
+    ZoomOutBtn = button("ZoomOutBtn", QStringLiteral("縮小"), QString());
     bar->addStretch();
 
     m_scroll = new QScrollArea(this);
@@ -97,7 +97,7 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
     m_sheet->setPalette(pal);
     m_scroll->setPalette(pal);
     m_scroll->setWidget(m_sheet);
-    PaintBox1 = new PreviewPage(m_tdp, m_model, m_sheet);
+    PageView = new PreviewPage(m_tdp, m_model, m_sheet);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +119,8 @@ TpreviewForm::TpreviewForm(print::Tdp &tdp, QWidget *parent)
         m_model.typePage(CurrentPageEdit->text());
         showPage();
     });
-    connect(Button1, &QPushButton::clicked, this, [this] { m_model.zoomIn(); placePage(); showPage(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { m_model.zoomOut(); placePage(); showPage(); });
+    connect(ZoomInBtn, &QPushButton::clicked, this, [this] { m_model.zoomIn(); placePage(); showPage(); });
+    connect(ZoomOutBtn, &QPushButton::clicked, this, [this] { m_model.zoomOut(); placePage(); showPage(); });
     connect(btPrint, &QPushButton::clicked, this, [this] { m_tdp.printFromPreview(); });
 
     placePage();
@@ -136,9 +136,9 @@ void TpreviewForm::showPage()
     NextBtn->setEnabled(m_model.nextEnabled());
     LastBtn->setEnabled(m_model.lastEnabled());
     btPrint->setEnabled(m_model.printEnabled());
-    Button1->setEnabled(m_model.zoomInEnabled());
-    Button2->setEnabled(m_model.zoomOutEnabled());
-    PaintBox1->update();
+    ZoomInBtn->setEnabled(m_model.zoomInEnabled());
+    ZoomOutBtn->setEnabled(m_model.zoomOutEnabled());
+    PageView->update();
 }
 
 void TpreviewForm::placePage()
@@ -148,7 +148,7 @@ void TpreviewForm::placePage()
     const QSize area = m_model.areaSize();
     const QSize client(m_scroll->viewport()->width(), m_scroll->viewport()->height() + print::PreviewModel::ToolbarHeight);
     const QPoint pos = m_model.areaPosition(client) - QPoint(0, print::PreviewModel::ToolbarHeight);
-    PaintBox1->setGeometry(QRect(pos, area));
+    PageView->setGeometry(QRect(pos, area));
     m_sheet->resize(qMax(m_scroll->viewport()->width(), pos.x() + area.width() + 2),
                     qMax(m_scroll->viewport()->height(), pos.y() + area.height() + 2));
 }

@@ -49,9 +49,9 @@ public:
     QPushButton *NextBtn = nullptr;
     QPushButton *LastBtn = nullptr;
     QPushButton *btPrint = nullptr;
-    QPushButton *Button1 = nullptr; // 放大
-    QPushButton *Button2 = nullptr; // 縮小
-    PreviewPage *PaintBox1 = nullptr;
+    QPushButton *ZoomInBtn = nullptr; // 放大
+    QPushButton *ZoomOutBtn = nullptr; // 縮小
+    PreviewPage *PageView = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace veldrin::print {
+namespace veldrin {
 
 // Loads the delivered rows of x_ReportString and x_ReportLine, one pair of
 // files per report class. A row whose (Class, 序號) already exists is left
@@ -32,4 +32,4 @@ void upgradeLayouts(const Database &db);
 // ":memory:".
 Database createLayoutDatabase(const QString &path = QStringLiteral(":memory:"));
 
-} // namespace veldrin::print
+} // namespace veldrin

@@ -1,7 +1,7 @@
 #include "stored_layouts.h"
 
 #include "core/common/csv.h"
-#include "core/data/database_files.h"
+#include "database_files.h"
 
 #include "core/common/resources.h"
 
@@ -10,7 +10,7 @@
 #include <QSet>
 #include <stdexcept>
 
-namespace veldrin::print {
+namespace veldrin {
 
 namespace {
 const QStringList kStringColumns = {
@@ -226,4 +226,4 @@ Database createLayoutDatabase(const QString &path)
     return db;
 }
 
-} // namespace veldrin::print
+} // namespace veldrin
