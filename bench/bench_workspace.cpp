@@ -1,21 +1,28 @@
 // The posting workspace with a busy day loaded (2,000 postings of one class,
 // sender and date): switching the column views of the tab strip, changing the
-// sort order, and adding 1,000 pieces for one recipient with 多件新增. The
-// window is shown on the offscreen platform and the events are processed
-// after each step, so the times include the grid's own work. The counters
-// tell how often the grid was rebuilt from scratch during a step.
+// sort order, and adding 1,000 pieces for one recipient with 多件新增; and
+// 配號 clicked in the window over days of 1,000, 10,000 and 40,000 postings,
+// with the desktop's progress dialog, on SQLite and on a PostgreSQL server
+// (see bench_server.h; skipped without one). The window is shown on the offscreen
+// platform and the events are processed after each step, so the times
+// include the grid's own work. The counters tell how often the grid was
+// rebuilt from scratch during a step.
 #include "core/common/prompt.h"
+#include "bench_day.h"
 #include "bench_main.h"
+#include "bench_server.h"
 #include "core/common/resources.h"
 #include "core/data/data_module.h"
 #include "core/data/database_files.h"
 #include "core/data/mail_classes.h"
 #include "core/data/record_rules.h"
+#include "gui/common/qt_prompt.h"
 #include "gui/workspace/posting_workspace_form.h"
 #include "gui/workspace/postings_grid.h"
 
 #include <QApplication>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,6 +34,17 @@ namespace {
 
 constexpr int kLoaded = 2000;
 constexpr int kAdded = 1000;
+
+// The workspace of the sender A01 on 2024-03-05, class 0, shown at 1366×768.
+std::unique_ptr<gui::TChillForm> openWorkspace(Dm &dm)
+{
+    bench::openDay(dm);
+    auto form = std::make_unique<gui::TChillForm>(dm);
+    form->resize(1366, 768);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
 
 struct Day {
     QTemporaryDir dir;
@@ -55,14 +73,7 @@ struct Day {
                          {QStringLiteral("d"), day},
                          {QStringLiteral("s"), QStringLiteral("%1").arg((i * 7919) % 1000000, 6, 10, QLatin1Char('0'))}});
         });
-        installRecordRules(*dm);
-        dm->EditRight = 1;
-        dm->OpenAll();
-        dm->selectDay({day, dm->CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)});
-        form = std::make_unique<gui::TChillForm>(*dm);
-        form->resize(1366, 768);
-        form->show();
-        QApplication::processEvents();
+        form = openWorkspace(*dm);
         QObject::connect(form->postingsModel(), &QAbstractItemModel::modelReset, [this] { ++resets; });
         QObject::connect(form->postingsModel(), &QAbstractItemModel::rowsInserted, [this] { ++inserts; });
     }
@@ -130,6 +141,85 @@ void BM_AddThousandPieces(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kAdded);
 }
 BENCHMARK(BM_AddThousandPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The desktop's progress dialog; the other questions scripted (the closing
+// "已配號 N 筆" box would wait for a click).
+class DesktopPrompt : public ScriptedPrompt {
+public:
+    void progressStart(const QString &caption, int maximum) override { m_dialogs.progressStart(caption, maximum); }
+    bool progressStep(int value, const QString &text) override
+    {
+        ++progressSteps;
+        return m_dialogs.progressStep(value, text);
+    }
+    void progressFinish() override { m_dialogs.progressFinish(); }
+
+private:
+    gui::QtPrompt m_dialogs;
+};
+
+// A day of `postings` without numbers in the window; its database a folder,
+// or a fresh one on the server.
+struct NumberingDay {
+    QTemporaryDir dir;
+    DesktopPrompt prompt;
+    std::unique_ptr<Dm> dm;
+    std::unique_ptr<gui::TChillForm> form;
+
+    NumberingDay(int postings, const QString &server)
+    {
+        dm = std::make_unique<Dm>(prompt, dir.filePath(QStringLiteral("product")));
+        if (server.isEmpty())
+            dm->SetUpDatabaseIn(dir.filePath(QStringLiteral("db")));
+        else
+            dm->SetUpDatabaseOn(bench::freshDatabase(server, QStringLiteral("bench_window_%1").arg(QCoreApplication::applicationPid())),
+                                dir.filePath(QStringLiteral("db")));
+        bench::addDay(dm->db(), postings);
+        form = openWorkspace(*dm);
+    }
+};
+
+void assignNumbersInTheWindow(benchmark::State &state, const QString &server)
+{
+    const int postings = int(state.range(0));
+    NumberingDay d(postings, server);
+    auto *assign = d.form->findChild<QToolButton *>(QStringLiteral("Button配號"));
+    if (!assign) {
+        state.SkipWithError("no 配號 button");
+        return;
+    }
+    for (auto _ : state) {
+        d.prompt.progressSteps = 0;
+        assign->click();
+        QApplication::processEvents();
+        const int numbered = d.dm->db().scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toInt();
+        if (numbered != postings || !d.prompt.lastMessage().contains(QStringLiteral("已配號 %1 筆").arg(postings)))
+            state.SkipWithError(qPrintable(d.prompt.lastMessage()));
+        state.PauseTiming();
+        state.counters["progress_steps"] = d.prompt.progressSteps;
+        d.dm->db().exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = null, 管理編號註記 = null"));
+        d.dm->loadDay();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["postings/s"] = benchmark::Counter(postings, benchmark::Counter::kIsIterationInvariantRate);
+}
+void BM_AssignNumbersInTheWindow(benchmark::State &state)
+{
+    assignNumbersInTheWindow(state, {});
+}
+BENCHMARK(BM_AssignNumbersInTheWindow)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_AssignNumbersInTheWindowPostgres(benchmark::State &state)
+{
+    const QString server = bench::serverConnection();
+    if (server.isEmpty()) {
+        state.SkipWithError(bench::kNoServer);
+        return;
+    }
+    assignNumbersInTheWindow(state, server);
+}
+BENCHMARK(BM_AssignNumbersInTheWindowPostgres)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 

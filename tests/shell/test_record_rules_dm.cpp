@@ -320,6 +320,31 @@ private Q_SLOTS:
         p.last();
         QCOMPARE(dm.cdsContent.text(QStringLiteral("名稱")), QStringLiteral("物品乙"));
 
+        // A walk over the day with controls off reads the contents once, at
+        // its end, for the posting it leaves current.
+        int reads = 0;
+        const auto counted = dm.cdsContent.afterOpen;
+        dm.cdsContent.afterOpen = [&reads, counted](Dataset &c) {
+            ++reads;
+            if (counted)
+                counted(c);
+        };
+        p.disableControls();
+        p.first();
+        p.last();
+        p.first();
+        QCOMPARE(reads, 0);
+        p.enableControls();
+        QCOMPARE(reads, 1);
+        QCOMPARE(dm.cdsContent.text(QStringLiteral("名稱")), QStringLiteral("物品甲"));
+        p.disableControls();
+        p.last();
+        p.first(); // back where it started: the contents shown are still its own
+        p.enableControls();
+        QCOMPARE(dm.cdsContent.text(QStringLiteral("名稱")), QStringLiteral("物品甲"));
+        dm.cdsContent.afterOpen = counted;
+        p.last();
+
         dm.cdsSubCustomer.append();
         QCOMPARE(dm.cdsSubCustomer.text(QStringLiteral("父客戶編號")), QStringLiteral("C-乙"));
         dm.cdsSubCustomer.cancel();

@@ -147,11 +147,12 @@ private Q_SLOTS:
 
         // Straight on the database: a numbered posting is left alone, a missing one draws nothing.
         const qint64 before = poolStart(f);
-        const PostingNumber again = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), rec);
-        QCOMPARE(again.outcome, PostingNumber::Outcome::AlreadyNumbered);
-        QCOMPARE(again.serial, QStringLiteral("424242"));
-        const PostingNumber gone = numberStoredPosting(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), 999999);
-        QCOMPARE(gone.outcome, PostingNumber::Outcome::Missing);
+        const NumberedPostings again = numberStoredPostings(f.dm->db(), QStringLiteral("58"), QStringLiteral("100999"), {rec, 999999});
+        QVERIFY(again.refusal.isEmpty());
+        QCOMPARE(again.numbers.size(), size_t(2));
+        QCOMPARE(again.numbers[0].outcome, PostingNumber::Outcome::AlreadyNumbered);
+        QCOMPARE(again.numbers[0].serial, QStringLiteral("424242"));
+        QCOMPARE(again.numbers[1].outcome, PostingNumber::Outcome::Missing);
         QCOMPARE(poolStart(f), before);
     }
 
@@ -235,6 +236,34 @@ private Q_SLOTS:
         db.exec(QStringLiteral("update 託運單號管理 set 起號 = 100000"));
         QCOMPARE(numbers.assign()->numbered, 2);
         QCOMPARE(f.column(kSerial), QStringList({QStringLiteral("100000"), QStringLiteral("100001")}));
+        QCOMPARE(repeatedNumbers(f), 0);
+    }
+
+    // Postings are numbered many to a transaction. A number found held on
+    // the way (here the fourth of six) stops numbering there: the three
+    // before it keep their numbers, the pool stands right after them, and
+    // nothing of the refused one is written; the list shows what is stored.
+    void refusalHalfwayKeepsThePostingsBeforeIt()
+    {
+        Fixture f(0);
+        const Database &db = f.dm->db();
+        db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 循環索引, 可用)"
+                               " values ('P', '78', '100999', 70000, 999999, 2, 2, :yes)"),
+                {{QStringLiteral("yes"), true}});
+        db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號, 原寄局郵務局號, 種類代號, 客戶名稱, 郵件編號, 管理編號註記)"
+                               " values (:d, 0, 'A01', '100999', '78', '舊件', '070003', 2)"),
+                {{QStringLiteral("d"), QDate(2023, 12, 1)}});
+        for (int i = 1; i <= 6; ++i)
+            f.addPosting(QStringLiteral("今天%1").arg(i));
+
+        NumberAssignment numbers(*f.dm, f.prompt);
+        QVERIFY(!numbers.assign());
+        QVERIFY2(f.prompt.lastMessage().contains(QStringLiteral("「舊件」")), qPrintable(f.prompt.lastMessage()));
+        QVERIFY(f.prompt.lastMessage().contains(QStringLiteral("停止前已配號 3 筆")));
+        QCOMPARE(poolStart(f), 70003);
+        QCOMPARE(storedSerials(f).mid(1), (QStringList{"070000", "070001", "070002", "", "", ""}));
+        QCOMPARE(f.column(kSerial), (QStringList{"070000", "070001", "070002", "", "", ""}));
+        QVERIFY(!f.dm->cdsPostalStory.hasPendingChanges());
         QCOMPARE(repeatedNumbers(f), 0);
     }
 

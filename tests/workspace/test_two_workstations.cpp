@@ -1,12 +1,14 @@
 // Two copies of the program on one database add postings for the same day
 // and class and number them at the same time: every posting is kept and
 // gets exactly one consignment number, and no number is handed out twice.
+// A copy killed while it numbers leaves no serial drawn without its posting.
 // The copies are this test program run again as workers; on PostgreSQL
 // (under `ctest -L postgres`) and on a shared SQLite folder.
 #include "support/pg_test_server.h"
 #include "support/test_main.h"
 #include "workspace_fixture.h"
 
+#include "core/data/number_pools.h"
 #include "core/workspace/number_assignment.h"
 
 #include <QElapsedTimer>
@@ -42,6 +44,20 @@ void openWorkstation(Dm &dm)
     QVERIFY(dm.selectDay({QDate(2024, 3, 5), dm.CurrentSenderNo(), MailClass::builtIn(RegisteredParcel)}));
 }
 
+// A copy run as a worker: its own local folder, the shared database.
+struct Workstation {
+    QTemporaryDir home;
+    ScriptedPrompt prompt;
+    Dm dm{prompt, home.filePath(QStringLiteral("product"))};
+
+    explicit Workstation(const QString &where)
+    {
+        test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
+        setUpWorkstation(dm, where, home.filePath(QStringLiteral("db")));
+        openWorkstation(dm);
+    }
+};
+
 } // namespace
 
 class TestTwoWorkstations : public QObject {
@@ -56,12 +72,9 @@ private Q_SLOTS:
         if (where.isEmpty())
             QSKIP("run by sameDayNumberingOnOneDatabase only");
         const QString tag = qEnvironmentVariable("VELDRIN_WORKSTATION_TAG");
-        QTemporaryDir home;
-        ScriptedPrompt prompt;
-        Dm dm(prompt, home.filePath(QStringLiteral("product")));
-        test::copyDatabaseTemplate(home.filePath(QStringLiteral("db")));
-        setUpWorkstation(dm, where, home.filePath(QStringLiteral("db")));
-        openWorkstation(dm);
+        Workstation w(where);
+        Dm &dm = w.dm;
+        ScriptedPrompt &prompt = w.prompt;
         NumberAssignment numbers(dm, prompt);
         for (int round = 0; round < kRounds; ++round) {
             Dataset &p = dm.cdsPostalStory;
@@ -74,6 +87,87 @@ private Q_SLOTS:
             dm.loadDay();
             QVERIFY2(numbers.assign().has_value(), qPrintable(prompt.lastMessage()));
         }
+    }
+
+    // Run only as a worker (VELDRIN_NUMBERING_WORKER set): numbers the day.
+    void numberingWorker()
+    {
+        const QString where = qEnvironmentVariable("VELDRIN_WORKSTATION");
+        if (where.isEmpty() || qEnvironmentVariableIsEmpty("VELDRIN_NUMBERING_WORKER"))
+            QSKIP("run by numberingKilledHalfwayLeavesNoSerialWithoutItsPosting only");
+        Workstation w(where);
+        NumberAssignment numbers(w.dm, w.prompt);
+        QVERIFY2(numbers.assign().has_value(), qPrintable(w.prompt.lastMessage()));
+    }
+
+    // A copy numbering a day of 20,000 postings (6,000 on the server, where
+    // each draw is a few round trips) is killed (SIGKILL) as soon as its first
+    // numbers are stored: the pool has moved on by exactly the numbers the
+    // postings hold, none twice; numbering again finishes the day.
+    void numberingKilledHalfwayLeavesNoSerialWithoutItsPosting()
+    {
+        if (!qEnvironmentVariableIsEmpty("VELDRIN_WORKSTATION"))
+            QSKIP("a worker runs only the worker");
+        VELDRIN_SKIP_WITHOUT_PG_SERVER();
+        constexpr qint64 kFirst = 1000;
+        wstest::Fixture f(0);
+        const int kDay = f.connection.isEmpty() ? 20000 : 6000;
+        const Database &db = f.dm->db();
+        db.exec(QStringLiteral("insert into 託運單號管理 (Rec, 郵件代號, 收寄局號, 起號, 迄號, 循環次數, 循環索引, 可用)"
+                               " values ('P', '78', '100999', :first, 999999, 4, 4, :yes)"),
+                {{QStringLiteral("first"), kFirst}, {QStringLiteral("yes"), true}});
+        db.exec(QStringLiteral("insert into 交寄郵件歷史檔 (交寄日期, 郵件種類大, 使用單位編號, 原寄局郵務局號, 種類代號, 客戶名稱, 是否列印)"
+                               " with recursive n(i) as (select 1 union all select i + 1 from n where i < :count)"
+                               " select :d, 0, 'A01', '100999', '78', 'r' || i, :yes from n"),
+                {{QStringLiteral("count"), kDay}, {QStringLiteral("d"), f.dm->postingDate()}, {QStringLiteral("yes"), true}});
+        const QString where = f.connection.isEmpty() ? QStringLiteral("dir:") + f.dir.filePath(QStringLiteral("db"))
+                                                     : QStringLiteral("pg:") + f.connection;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELDRIN_WORKSTATION"), where);
+        env.insert(QStringLiteral("VELDRIN_NUMBERING_WORKER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VELDRIN_TEST_ONLY"), QStringLiteral("TestTwoWorkstations"));
+        QProcess copy;
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("numberingWorker")});
+        QVERIFY(copy.waitForStarted());
+        const auto numbered = [&] {
+            return db.scalar(QStringLiteral("select count(*) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toInt();
+        };
+        QElapsedTimer waited;
+        waited.start();
+        bool killed = false;
+        while (copy.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
+            if (numbered() > 0) {
+                copy.kill();
+                killed = true;
+                break;
+            }
+            copy.waitForFinished(2);
+        }
+        QVERIFY(copy.waitForFinished(30000));
+        const int left = numbered();
+        if (!killed || left == kDay)
+            qWarning("the copy finished before it was killed: %s", copy.readAll().constData());
+        const auto checkPool = [&](int count) {
+            QCOMPARE(db.scalar(QStringLiteral("select 起號 from 託運單號管理")).toLongLong(), kFirst + count);
+            QCOMPARE(db.scalar(QStringLiteral("select count(distinct 郵件編號) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toInt(), count);
+            QCOMPARE(db.scalar(QStringLiteral("select min(郵件編號) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toString(),
+                     sixDigitSerial(kFirst));
+            QCOMPARE(db.scalar(QStringLiteral("select max(郵件編號) from 交寄郵件歷史檔 where 郵件編號 <> ''")).toString(),
+                     sixDigitSerial(kFirst + count - 1));
+        };
+        checkPool(left);
+        if (QTest::currentTestFailed())
+            return;
+
+        f.dm->loadDay();
+        NumberAssignment numbers(*f.dm, f.prompt);
+        const auto r = numbers.assign();
+        QVERIFY2(r, qPrintable(f.prompt.lastMessage()));
+        QCOMPARE(r->numbered, kDay - left);
+        checkPool(kDay);
+        qInfo("%s: killed with %d of %d postings numbered", f.connection.isEmpty() ? "SQLite" : "PostgreSQL", left, kDay);
     }
 
     void sameDayNumberingOnOneDatabase_data()

@@ -82,8 +82,14 @@ struct Database::Conn {
     // level it failed at, so that a commit cannot pass the loss off as done.
     int failedDepth = 0;
     QHash<QString, QVector<Column>> info;
-    // PostgreSQL: statements run again and again (inserts of a long load,
-    // the number draw) are prepared once per connection.
+    // Statements run again and again (inserts of a long load, the number
+    // draw) are prepared once per connection: the statement text as the
+    // engine takes it with its parameter names, and the prepared statement.
+    struct Rewritten {
+        QString text;
+        QStringList names;
+    };
+    QHash<QString, Rewritten> rewritten;
     QHash<QString, QSqlQuery> statements;
     // Prepared statements let go of inside a transaction that a failure
     // abandoned: freeing one there is refused by the server, so they are
@@ -101,6 +107,7 @@ struct Database::Conn {
             for (QSqlQuery &q : statements)
                 retired.push_back(std::move(q));
         statements.clear();
+        rewritten.clear();
     }
 };
 
@@ -369,16 +376,22 @@ QSqlQuery Database::run(const QString &sql, const Params &params, bool keep) con
 QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep) const
 {
     const bool pg = d->engine == Engine::PostgreSQL;
-    QString text = sql;
-    if (sqldialect::isDdl(sql)) {
-        d->info.clear();
-        if (pg) {
-            d->dropStatements();
-            text = sqldialect::postgresDdl(sql);
-        }
-    }
     QStringList names;
-    const QString rewritten = sqldialect::rewrite(text, &names, pg);
+    QString rewritten;
+    if (const auto known = d->rewritten.constFind(sql); known != d->rewritten.cend()) {
+        rewritten = known->text;
+        names = known->names;
+    } else if (sqldialect::isDdl(sql)) {
+        // The schema changes: what was prepared may no longer fit it.
+        d->info.clear();
+        d->dropStatements();
+        rewritten = sqldialect::rewrite(pg ? sqldialect::postgresDdl(sql) : sql, &names, pg);
+    } else {
+        rewritten = sqldialect::rewrite(sql, &names, pg);
+        if (d->rewritten.size() >= kStatementCacheSize)
+            d->rewritten.clear();
+        d->rewritten.insert(sql, {rewritten, names});
+    }
     QVector<QVariant> values;
     for (const QString &name : names) {
         bool found = false;
@@ -406,7 +419,7 @@ QSqlQuery Database::runOnce(const QString &sql, const Params &params, bool keep)
             throw error(QStringLiteral("資料庫執行錯誤"), q.lastError().text() + QStringLiteral(" [") + sql + u']');
         return q;
     }
-    if (pg && keep) {
+    if (keep) {
         auto it = d->statements.find(rewritten);
         if (it == d->statements.end()) {
             if (d->statements.size() >= kStatementCacheSize)
@@ -453,6 +466,21 @@ int Database::exec(const QString &sql, const Params &params) const
     const int n = q.numRowsAffected();
     q.finish();
     return n;
+}
+
+std::vector<QVector<QVariant>> Database::rows(const QString &sql, const Params &params) const
+{
+    QSqlQuery q = run(sql, params, true);
+    std::vector<QVector<QVariant>> out;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVector<QVariant> row(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+        out.push_back(std::move(row));
+    }
+    q.finish();
+    return out;
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params) const
@@ -575,6 +603,11 @@ QString Database::canonicalName(const QString &name) const
 QString Database::forUpdate() const
 {
     return isPostgres() ? QStringLiteral(" for update") : QString();
+}
+
+QString Database::forUpdateSkipLocked() const
+{
+    return isPostgres() ? QStringLiteral(" for update skip locked") : QString();
 }
 
 void Database::lockTable(const QString &table) const

@@ -104,6 +104,9 @@ public:
     int exec(const QString &sql, const Params &params = {}) const;
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
+    // Every row of a select, read at once (prepared once per connection, like
+    // exec and scalar; query() is for results read while other statements run).
+    std::vector<QVector<QVariant>> rows(const QString &sql, const Params &params = {}) const;
     // Key of the row just inserted on this connection.
     qint64 lastInsertId() const;
 
@@ -121,6 +124,10 @@ public:
     // reads rows it is about to change (PostgreSQL; SQLite's transaction
     // already holds the database's write lock).
     QString forUpdate() const;
+    // The same, leaving out rows another transaction holds instead of
+    // waiting for them (PostgreSQL; nothing on SQLite, where no other
+    // transaction can hold a row while this one writes).
+    QString forUpdateSkipLocked() const;
     // Holds other writers of the table off until the transaction ends
     // (PostgreSQL; nothing to do on SQLite, see above).
     void lockTable(const QString &table) const;

@@ -490,25 +490,19 @@ void Dataset::post()
             }
         }
         row = d->addNatural(std::move(owned), d->insertAnchor);
+        d->relist(row);
+        d->pending.insert(row);
     } else {
         bool storedChanged = false;
         for (int i = 0; i < d->fields.size() && !storedChanged; ++i)
             storedChanged = d->stored[i] && !sameValue(d->buf[i], row->values[i]);
         if (storedChanged && row->status == RowStatus::Unchanged) {
             row->original = row->values;
-            row->status = RowStatus::Modified;
+            d->setStatus(row, RowStatus::Modified);
             row->changeSeq = ++d->changeCounter;
         }
-        row->values = d->buf;
-        if (row->status == RowStatus::Modified) {
-            bool back = true;
-            for (int i = 0; i < d->fields.size() && back; ++i)
-                back = !d->stored[i] || sameValue(row->values[i], row->original[i]);
-            if (back) {
-                row->status = RowStatus::Unchanged;
-                row->dropOriginal();
-            }
-        }
+        d->setRowValues(row, d->buf);
+        d->settleModified(row);
     }
     d->state = State::Browse;
     d->buf.clear();
@@ -569,7 +563,7 @@ void Dataset::remove()
     if (row->status == RowStatus::Inserted) {
         d->eraseRow(row);
     } else {
-        row->status = RowStatus::Deleted;
+        d->setStatus(row, RowStatus::Deleted);
         row->changeSeq = ++d->changeCounter;
     }
     d->settleEnds();

@@ -160,6 +160,17 @@ public:
     void cancelUpdates();
     // Forgets the pending state without writing (rows stay as they are).
     void mergeChangeLog();
+    // Values this program has just stored itself, in its own transaction
+    // (a number drawn and written to its posting): each row of that key
+    // (the dataset's one key field) takes them as its stored values, in
+    // place of any pending change of those fields. The record rules do not
+    // run, nothing becomes pending and the current row stays; the order and
+    // filter are applied once for all. Returns how many rows took them.
+    struct StoredRow {
+        QVariant key;
+        QVariantList values; // in the order of `fields`
+    };
+    int takeStoredValues(const QStringList &fields, const QVector<StoredRow> &rows);
 
     // ---- filter
     // Expression language: field op literal joined by and/or/not and

@@ -14,19 +14,12 @@ using namespace datasetdetail;
 
 bool Dataset::hasPendingChanges() const
 {
-    for (const auto &r : d->rows)
-        if (r->status != RowStatus::Unchanged)
-            return true;
-    return false;
+    return !d->pending.isEmpty();
 }
 
 int Dataset::pendingCount() const
 {
-    int n = 0;
-    for (const auto &r : d->rows)
-        if (r->status != RowStatus::Unchanged)
-            ++n;
-    return n;
+    return int(d->pending.size());
 }
 
 void Dataset::applyUpdates(const Database &db)
@@ -34,16 +27,16 @@ void Dataset::applyUpdates(const Database &db)
     d->requireActive();
     d->checkBrowseMode();
     QVector<Row *> dels, upds, ins;
-    for (const auto &r : d->rows) {
+    for (Row *r : std::as_const(d->pending)) {
         switch (r->status) {
         case RowStatus::Deleted:
-            dels << r.get();
+            dels << r;
             break;
         case RowStatus::Modified:
-            upds << r.get();
+            upds << r;
             break;
         case RowStatus::Inserted:
-            ins << r.get();
+            ins << r;
             break;
         case RowStatus::Unchanged:
             break;
@@ -175,7 +168,9 @@ void Dataset::applyUpdates(const Database &db)
 
     // written: the fetched keys go into their rows, the change log is merged
     for (const auto &[r, id] : fetched) {
-        r->values[d->rowidKey] = QVariant(int(id));
+        QVector<QVariant> values = r->values;
+        values[d->rowidKey] = QVariant(int(id));
+        d->setRowValues(r, std::move(values));
         d->computeCalc(r->values);
     }
     mergeChangeLog();
@@ -225,15 +220,89 @@ void Dataset::Impl::reloadRow(Row *r, const Database &database)
         settleEnds();
         return;
     }
+    QVector<QVariant> values = r->values;
     for (int j = 0; j < idx.size(); ++j)
-        r->values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
+        values[idx[j]] = fieldvalue::fromStored(fields[idx[j]].type, now.value(j));
+    setRowValues(r, std::move(values));
     r->dropOriginal();
-    r->status = RowStatus::Unchanged;
+    setStatus(r, RowStatus::Unchanged);
     computeCalc(r->values);
     if (pos >= 0) {
         placeRow(r, pos);
         settleEnds();
     }
+}
+
+int Dataset::takeStoredValues(const QStringList &names, const QVector<StoredRow> &changes)
+{
+    d->requireActive();
+    d->checkBrowseMode();
+    if (d->keys.size() != 1)
+        throw DatasetError(QStringLiteral("資料集 %1 沒有單一的主鍵，無法依主鍵更新").arg(d->label()));
+    const int keyField = d->keys[0];
+    QVector<int> idx;
+    for (const QString &n : names) {
+        const int i = d->requireField(n);
+        if (d->fields[i].calculated)
+            throw DatasetError(QStringLiteral("欄位 %1 是計算欄位，不能修改").arg(d->fields[i].name));
+        idx << i;
+    }
+    // A filter may take or drop a changed row, and an order move it.
+    bool replace = d->filtered;
+    for (const IndexKey &k : std::as_const(d->index))
+        replace = replace || idx.contains(k.field) || d->fields[k.field].calculated;
+    Impl::Lookup &byKey = d->ensureLookup(keyField);
+    const FieldType keyType = d->fields[keyField].type;
+    QVector<Row *> changed;
+    for (const StoredRow &c : changes) {
+        if (c.values.size() != idx.size())
+            throw DatasetError(QStringLiteral("欄位數（%1）與值的數目（%2）不符").arg(idx.size()).arg(c.values.size()));
+        bool ok = true;
+        const QVariant key = fieldvalue::convert(keyType, 0, c.key, &ok);
+        const auto k = ok ? lookupKey(key, keyType) : std::nullopt;
+        if (!k)
+            continue;
+        QVector<Row *> held;
+        auto [from, to] = byKey.keyed.equal_range(*k);
+        for (auto it = from; it != to; ++it)
+            held << it->second;
+        for (Row *r : std::as_const(byKey.odd))
+            held << r;
+        for (Row *r : std::as_const(held)) {
+            // only rows the database holds: not deleted, not new
+            if (r->status == RowStatus::Deleted || r->status == RowStatus::Inserted
+                || !fieldvalue::equals(r->values[keyField], key, keyType, false, false))
+                continue;
+            QVector<QVariant> values = r->values;
+            for (int j = 0; j < idx.size(); ++j) {
+                const QVariant v = convertFor(d->fields[idx[j]], c.values[j]);
+                values[idx[j]] = v;
+                if (!r->original.isEmpty())
+                    r->original[idx[j]] = v;
+            }
+            d->setRowValues(r, std::move(values));
+            d->settleModified(r);
+            d->computeCalc(r->values);
+            changed << r;
+        }
+    }
+    if (changed.isEmpty())
+        return 0;
+    if (replace) {
+        const Row *c = d->current();
+        const Bookmark before = c ? c->id : -1;
+        const int bp = d->cur;
+        d->rebuildView();
+        const int p = d->positionOf(c);
+        d->cur = p >= 0 ? p : bp;
+        d->settleEnds();
+        d->sigReset();
+        d->moved(before, bp == d->cur ? -2 : bp);
+    } else if (!d->disabled) {
+        for (const Row *r : std::as_const(changed))
+            d->sigRowChanged(d->positionOf(r));
+    }
+    return int(changed.size());
 }
 
 void Dataset::cancelUpdates()
@@ -247,12 +316,13 @@ void Dataset::cancelUpdates()
     kept.reserve(d->rows.size());
     for (auto &r : d->rows) {
         if (r->status == RowStatus::Inserted) {
+            d->unlist(r.get());
             d->byId.remove(r->id);
             continue;
         }
         if (r->status != RowStatus::Unchanged) {
             if (!r->original.isEmpty())
-                r->values = r->original;
+                d->setRowValues(r.get(), r->original);
             r->dropOriginal();
             r->status = RowStatus::Unchanged;
             d->computeCalc(r->values);
@@ -260,6 +330,7 @@ void Dataset::cancelUpdates()
         kept.push_back(std::move(r));
     }
     d->rows = std::move(kept);
+    d->pending.clear();
     c = d->byId.value(before, nullptr);
     d->rebuildView();
     const int p = d->positionOf(c);
@@ -273,15 +344,26 @@ void Dataset::mergeChangeLog()
 {
     d->requireActive();
     d->checkBrowseMode();
-    std::vector<std::unique_ptr<Row>> kept;
-    kept.reserve(d->rows.size());
-    for (auto &r : d->rows) {
+    bool deleted = false;
+    for (Row *r : std::as_const(d->pending)) {
         if (r->status == RowStatus::Deleted) {
-            d->byId.remove(r->id);
+            deleted = true;
             continue;
         }
         r->status = RowStatus::Unchanged;
         r->dropOriginal();
+    }
+    d->pending.clear();
+    if (!deleted)
+        return;
+    std::vector<std::unique_ptr<Row>> kept;
+    kept.reserve(d->rows.size());
+    for (auto &r : d->rows) {
+        if (r->status == RowStatus::Deleted) {
+            d->unlist(r.get());
+            d->byId.remove(r->id);
+            continue;
+        }
         kept.push_back(std::move(r));
     }
     d->rows = std::move(kept);

@@ -394,8 +394,21 @@ Row *Dataset::Impl::addNatural(std::unique_ptr<Row> r, Bookmark anchorId)
     return rows.back().get();
 }
 
+void Dataset::Impl::settleModified(Row *r)
+{
+    if (r->status != RowStatus::Modified)
+        return;
+    for (int i = 0; i < fields.size(); ++i)
+        if (stored[i] && !sameValue(r->values[i], r->original[i]))
+            return;
+    setStatus(r, RowStatus::Unchanged);
+    r->dropOriginal();
+}
+
 void Dataset::Impl::eraseRow(Row *r)
 {
+    unlist(r);
+    pending.remove(r);
     byId.remove(r->id);
     auto it = naturalPos(r);
     if (it != rows.end())
@@ -673,6 +686,8 @@ void Dataset::Impl::install(Loaded &L)
     keys = std::move(L.keys);
     rowidKey = L.rowidKey;
     index = std::move(newIndex);
+    lookups.clear();
+    pending.clear();
     rows = std::move(L.rows);
     byFolded.clear();
     calcFields.clear();
@@ -693,6 +708,8 @@ void Dataset::Impl::clear()
 {
     view.clear();
     byId.clear();
+    lookups.clear();
+    pending.clear();
     rows.clear();
     newRow.reset();
     editRow = nullptr;

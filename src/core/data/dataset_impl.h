@@ -6,8 +6,11 @@
 #include "filter_expression.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace veldrin {
@@ -32,6 +35,21 @@ struct IndexKey {
     int field;
     bool desc;
 };
+
+// A value as a lookup files it: values that locate calls equal (texts
+// ignoring case, numbers by value, dates as instants) get the same key.
+struct LookupKey {
+    enum Kind : quint8 { Number, Moment, Text } kind = Number;
+    qint64 bits = 0; // a number's double, an instant's milliseconds
+    QString text;    // case-folded
+    bool operator==(const LookupKey &o) const { return kind == o.kind && bits == o.bits && text == o.text; }
+};
+struct LookupKeyHash {
+    size_t operator()(const LookupKey &k) const noexcept;
+};
+// nullopt for null, and for a value that is compared otherwise (a text a
+// number field could not convert, NaN).
+std::optional<LookupKey> lookupKey(const QVariant &v, FieldType type);
 
 
 // "name" with inner quotes doubled.
@@ -98,6 +116,46 @@ struct Dataset::Impl {
 
     int disabled = 0;
     qint64 changeCounter = 0;
+    // The rows of `rows` whose status is not Unchanged, so that saving after
+    // each post costs the changes, not the list.
+    QSet<Row *> pending;
+    void setStatus(Row *r, RowStatus s)
+    {
+        r->status = s;
+        if (s == RowStatus::Unchanged)
+            pending.remove(r);
+        else
+            pending.insert(r);
+    }
+    // A modified row whose stored values are all back to those it was read
+    // with has nothing to save any more.
+    void settleModified(Row *r);
+
+    // Lookups by field value, made the first time a list of some size is
+    // searched by that field and kept right as rows come, change and go:
+    // every row of `rows` whose value is not null is filed under its key,
+    // or among the odd ones when it has none.
+    static constexpr int kLookupFrom = 64;
+    struct Lookup {
+        int field = -1;
+        std::unordered_multimap<datasetdetail::LookupKey, Row *, datasetdetail::LookupKeyHash> keyed;
+        QSet<Row *> odd;
+    };
+    std::vector<std::unique_ptr<Lookup>> lookups;
+    Lookup *lookupOf(int field);
+    Lookup &ensureLookup(int field);
+    void lookupAdd(Lookup &l, Row *r);
+    void lookupRemove(Lookup &l, Row *r);
+    // Before a row's values change or it goes (unlist), and after they changed (relist).
+    void unlist(Row *r);
+    void relist(Row *r);
+    // True when `now` differs from the row's values in a field a lookup files.
+    bool listedChange(const QVector<QVariant> &now, const Row *r) const;
+    // Gives the row new values, keeping the lookups right.
+    void setRowValues(Row *r, QVector<QVariant> values);
+    // The first visible row whose fields idx equal keys, found through the
+    // lookup of idx[0]; false when no lookup answers (then the caller scans).
+    bool findByLookup(const QVector<int> &idx, const QVector<QVariant> &keys, bool ci, int *found);
 
     // ---- checks
     QString label() const { return q->objectName().isEmpty() ? table : q->objectName(); }

@@ -114,6 +114,11 @@ int Dataset::find(const QString &fields, const QVariantList &values, int options
     }
     const bool ci = options & CaseInsensitive;
     const bool partial = options & PartialKey;
+    if (!partial) {
+        int found = -1;
+        if (d->findByLookup(idx, keys, ci, &found))
+            return found;
+    }
     for (int p = 0; p < d->view.size(); ++p) {
         const QVector<QVariant> &vals = *d->valuesAt(p);
         bool all = true;

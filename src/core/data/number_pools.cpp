@@ -49,18 +49,18 @@ void refuseHeldSerial(const Database &db, const QString &code, const QString &of
         throw NumberingRefused(poolNumberTakenMessage(identity, *holder, code, office));
 }
 
-PoolRow readPool(const QSqlQuery &q)
+PoolRow readPool(const QVector<QVariant> &row)
 {
     PoolRow p;
-    p.rec = q.value(0).toString();
-    p.code = q.value(1).toString();
-    p.office = q.value(2).toString();
-    p.start = q.value(3).toLongLong();
-    p.end = q.value(4).toLongLong();
-    p.cycles = q.value(5).toLongLong();
-    p.cycleIndex = q.value(6).toLongLong();
-    p.issued = QDateTime::fromString(q.value(7).toString(), Qt::ISODate);
-    p.usable = q.value(8).toLongLong() != 0;
+    p.rec = row[0].toString();
+    p.code = row[1].toString();
+    p.office = row[2].toString();
+    p.start = row[3].toLongLong();
+    p.end = row[4].toLongLong();
+    p.cycles = row[5].toLongLong();
+    p.cycleIndex = row[6].toLongLong();
+    p.issued = QDateTime::fromString(row[7].toString(), Qt::ISODate);
+    p.usable = row[8].toLongLong() != 0;
     return p;
 }
 
@@ -71,14 +71,15 @@ std::optional<PoolRow> firstUsable(const Database &db, const QString &code, cons
     // On a server the pool row stays locked until the draw's transaction
     // ends, so that a second workstation drawing at once waits for the
     // advanced start and never hands out the same serial.
-    QSqlQuery q = db.query(kPoolColumns
-                               + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> :no order by ")
-                               + (db.isPostgres() ? QStringLiteral("配發日期, Rec") : QStringLiteral("rowid"))
-                               + QStringLiteral(" limit 1") + db.forUpdate(),
-                           {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}, {QStringLiteral("no"), false}});
-    if (!q.next())
+    static const QString sqlite = kPoolColumns
+        + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> :no order by rowid limit 1");
+    static const QString server = kPoolColumns
+        + QStringLiteral("where 郵件代號 = :郵件代號 and 收寄局號 = :收寄局號 and 可用 <> :no order by 配發日期, Rec limit 1 for update");
+    const auto rows = db.rows(db.isPostgres() ? server : sqlite,
+                              {{QStringLiteral("郵件代號"), code}, {QStringLiteral("收寄局號"), office}, {QStringLiteral("no"), false}});
+    if (rows.empty())
         return std::nullopt;
-    return readPool(q);
+    return readPool(rows.front());
 }
 
 int modPositive(qint64 v, qint64 m)
@@ -174,14 +175,19 @@ void finishPool(const Database &db, const QString &rec)
     db.exec(QStringLiteral("update 託運單號管理 set 可用 = :no where Rec = :Rec"), {{QStringLiteral("no"), false}, {QStringLiteral("Rec"), rec}});
 }
 
-DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
+DrawnSerial drawLocked(const Database &db, const QString &code, const QString &office, const RandomBelow &random,
+                       std::optional<PoolRow> *held = nullptr)
 {
     refuseUnusableKey(code, office);
     // Each pass either draws, or finishes a pool, or creates a fresh one
     // (which can always be drawn from), so the loop ends; the bound only
     // guards against a table changed under us in some unforeseen way.
     for (int guard = 0; guard < 100000; ++guard) {
-        std::optional<PoolRow> pool = firstUsable(db, code, office);
+        std::optional<PoolRow> pool;
+        if (held && *held && (*held)->start <= (*held)->end)
+            pool = **held; // drawn from before in this transaction, and still locked
+        else
+            pool = firstUsable(db, code, office);
         if (!pool) {
             // Creating a pool: one workstation at a time, and the pool another
             // one created while this waited is used rather than a second.
@@ -223,6 +229,10 @@ DrawnSerial drawLocked(const Database &db, const QString &code, const QString &o
         refuseHeldSerial(db, code, office, d);
         db.exec(QStringLiteral("update 託運單號管理 set 起號 = :起號 where Rec = :Rec"),
                 {{QStringLiteral("起號"), p.start + 1}, {QStringLiteral("Rec"), p.rec}});
+        if (held) {
+            p.start += 1;
+            *held = p;
+        }
         return d;
     }
     throw DbError(QStringLiteral("託運單號管理無法配號"));
@@ -280,10 +290,10 @@ std::optional<PoolRow> selectPool(const Database &db, const QString &code, const
 
 std::optional<PoolRow> poolByKey(const Database &db, const QString &rec)
 {
-    QSqlQuery q = db.query(kPoolColumns + QStringLiteral("where Rec = :Rec"), {{QStringLiteral("Rec"), rec}});
-    if (!q.next())
+    const auto rows = db.rows(kPoolColumns + QStringLiteral("where Rec = :Rec"), {{QStringLiteral("Rec"), rec}});
+    if (rows.empty())
         return std::nullopt;
-    return readPool(q);
+    return readPool(rows.front());
 }
 
 ReservedRange reservePoolRange(const Database &db, const QString &code, const QString &office, int count,
@@ -305,6 +315,14 @@ PoolRow createPool(const Database &db, const QString &code, const QString &offic
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office, const RandomBelow &random)
 {
     return db.transaction([&] { return drawLocked(db, code, office, random); });
+}
+
+DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const QString &office,
+                                 std::optional<PoolRow> *held, const RandomBelow &random)
+{
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("配號必須在資料庫交易中進行"));
+    return drawLocked(db, code, office, random, held);
 }
 
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office, int count,

@@ -101,6 +101,13 @@ struct DrawnSerial {
 // DbError on a database failure.
 DrawnSerial nextPoolNumber(const Database &db, const QString &code, const QString &office,
                            const RandomBelow &random = systemRandom());
+// The same inside a transaction the caller holds, so that the draw and what
+// the caller writes with it are committed, or undone, together. `held`
+// keeps the pool drawn from between the draws of that transaction (locked
+// until it ends), so that each draw need not read it again: it must not
+// outlive the transaction, nor a rollback of a draw.
+DrawnSerial nextPoolNumberWithin(const Database &db, const QString &code, const QString &office,
+                                 std::optional<PoolRow> *held = nullptr, const RandomBelow &random = systemRandom());
 
 // `count` serials, each drawn in its own transaction.
 std::vector<DrawnSerial> drawPoolNumbers(const Database &db, const QString &code, const QString &office,

@@ -107,26 +107,29 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         equal << id.left(kCoreLength);
     equal.removeDuplicates();
 
-    const auto check = [&](QSqlQuery &q) -> std::optional<NumberHolder> {
-        while (q.next()) {
-            const QVariant rec = q.value(0);
+    // The serials and numbers asked for first, then the full numbers that begin with one.
+    const auto check = [&](const std::vector<QVector<QVariant>> &rows, bool asked) -> std::optional<NumberHolder> {
+        for (const QVector<QVariant> &row : rows) {
+            if (equal.contains(row[1].toString()) != asked)
+                continue;
+            const QVariant rec = row[0];
             if (!exceptRec.isNull() && rec.toLongLong() == exceptRec.toLongLong())
                 continue;
             NumberFields other;
-            other.serial = q.value(1).toString();
-            other.office = q.value(2).toString();
-            other.cycleDigit = digitOf(q.value(3));
-            other.kindCode = q.value(4).toString();
-            other.mailClass = q.value(5).toInt();
+            other.serial = row[1].toString();
+            other.office = row[2].toString();
+            other.cycleDigit = digitOf(row[3]);
+            other.kindCode = row[4].toString();
+            other.mailClass = row[5].toInt();
             const QString otherId = numberIdentity(other);
             if (!sameNumber(id, otherId))
                 continue;
             NumberHolder h;
             h.rec = rec;
-            h.date = q.value(6).toDate();
+            h.date = row[6].toDate();
             if (!h.date.isValid())
-                h.date = QDate::fromString(q.value(6).toString().left(10), Qt::ISODate);
-            h.name = q.value(7).toString();
+                h.date = QDate::fromString(row[6].toString().left(10), Qt::ISODate);
+            h.name = row[7].toString();
             h.number = otherId;
             return h;
         }
@@ -139,23 +142,24 @@ std::optional<NumberHolder> numberHolder(const Database &db, const NumberFields 
         marks << QStringLiteral(":v%1").arg(marks.size());
         params.push_back({QStringLiteral("v%1").arg(marks.size() - 1), e});
     }
-    {
-        QSqlQuery q = db.query(kColumns + QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", "))), params);
-        if (auto h = check(q))
-            return h;
-    }
+    QString where = QStringLiteral("郵件編號 in (%1)").arg(marks.join(QStringLiteral(", ")));
     if (id.size() == kCoreLength && allDigits(id)) {
         // Digit texts of one length compare digit by digit under any
         // collation, so the range holds exactly the numbers that begin with id.
+        // One statement: the draw of each posting asks here.
         const QString upper = nextDigitText(id);
-        QSqlQuery q = upper.isEmpty()
-            ? db.query(kColumns + QStringLiteral("郵件編號 > :lo"), {{QStringLiteral("lo"), id}})
-            : db.query(kColumns + QStringLiteral("郵件編號 > :lo and 郵件編號 < :hi"),
-                       {{QStringLiteral("lo"), id}, {QStringLiteral("hi"), upper}});
-        if (auto h = check(q))
-            return h;
+        params.push_back({QStringLiteral("lo"), id});
+        if (upper.isEmpty()) {
+            where += QStringLiteral(" or 郵件編號 > :lo");
+        } else {
+            where += QStringLiteral(" or (郵件編號 > :lo and 郵件編號 < :hi)");
+            params.push_back({QStringLiteral("hi"), upper});
+        }
     }
-    return std::nullopt;
+    const auto rows = db.rows(kColumns + where, params);
+    if (auto h = check(rows, true))
+        return h;
+    return check(rows, false);
 }
 
 void lockNumber(const Database &db, const QString &identity)

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QUuid>
+#include <memory>
 
 namespace veldrin {
 
@@ -290,7 +291,24 @@ void installRecordRules(Dm &dm)
     for (Dataset *postings : {&dm.cdsPostalStory, &dm.cdsPostalStory1})
         chain(postings->beforeApplyRow, refuseHeldNumber);
     installSaveAfterPost(dm, dm.cdsPostalStory);
-    chain(dm.cdsPostalStory.afterScroll, [&dm](Dataset &) { reloadPostingContents(dm); });
+    // The contents follow the current posting. A command walking the day
+    // (controls disabled) reads them once when it is done, for the posting
+    // it leaves current, not for every posting it passes.
+    auto contentsBehind = std::make_shared<bool>(false);
+    chain(dm.cdsPostalStory.afterScroll, [&dm, contentsBehind](Dataset &postings) {
+        if (postings.controlsDisabled()) {
+            *contentsBehind = true;
+            return;
+        }
+        *contentsBehind = false;
+        reloadPostingContents(dm);
+    });
+    QObject::connect(&dm.cdsPostalStory, &Dataset::reset, &dm, [&dm, contentsBehind] {
+        if (!*contentsBehind || dm.cdsPostalStory.controlsDisabled())
+            return;
+        *contentsBehind = false;
+        reloadPostingContents(dm);
+    });
 
     // Contents detail and sub-addresses belong to the current posting.
     chain(dm.cdsContent.onNewRecord, [&dm](Dataset &row) {

@@ -9,6 +9,9 @@
 #include "core/data/posting_numbers.h"
 #include "core/shell/login.h"
 
+#include <QHash>
+#include <utility>
+
 namespace veldrin::workspace {
 
 namespace {
@@ -19,6 +22,10 @@ const QString kRec = QStringLiteral("Rec");
 const QString kSerialRefused = QStringLiteral("流水編號必須為8碼數字!");
 const QString kCountRefused = QStringLiteral("筆數必須為數字!");
 constexpr qint64 kLastSerial = 99999999;
+// Postings numbered in one transaction: enough to spread the commit over
+// many, few enough that another workstation numbering at the same time
+// waits only moments for the pool.
+constexpr int kPostingsPerTransaction = 200;
 
 // Keys of the listed rows in their current order. The rows are addressed by
 // key, not position: with the list sorted by 郵件編號 a numbered row moves.
@@ -63,52 +70,128 @@ QString officeMismatchMessage(const QString &name, const QString &postingOffice,
 
 } // namespace
 
-PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office, const QVariant &rec)
+namespace {
+
+// A posting of a list refused, with its place in the list.
+struct RefusedAt {
+    qsizetype index;
+    QString message;
+};
+
+// The first `count` postings of `recs` in one transaction, none written when
+// one of them is refused (RefusedAt).
+NumberedPostings numberFirst(const Database &db, const QString &kindCode, const QString &office, const QVariantList &recs,
+                             qsizetype count, bool skipping)
 {
     return db.transaction([&] {
-        PostingNumber n;
-        // locked: two workstations numbering one posting give it one number
-        QSqlQuery q = db.query(QStringLiteral("select 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
-                                              " from 交寄郵件歷史檔 where Rec = :Rec")
-                                   + db.forUpdate(),
-                               {{kRec, rec}});
-        if (!q.next())
-            return n; // Missing
-        const QVariant stored = q.value(0), storedDigit = q.value(1);
-        NumberFields posting;
-        posting.office = q.value(2).toString().trimmed();
-        posting.kindCode = q.value(3).toString();
-        posting.mailClass = q.value(4).toInt();
-        const QString name = q.value(5).toString();
-        q.finish();
-        if (hasNumber(stored)) {
-            n.outcome = PostingNumber::Outcome::AlreadyNumbered;
-            n.serial = stored.toString();
-            n.cycleDigit = storedDigit;
-            return n;
+        NumberedPostings out;
+        struct Stored {
+            QVariant serial, digit;
+            NumberFields fields;
+            QString name;
+        };
+        QHash<qint64, Stored> stored;
+        if (count > 0) {
+            Params keys;
+            QStringList marks;
+            for (qsizetype i = 0; i < count; ++i) {
+                keys.push_back({QString(), recs[i]});
+                marks << QStringLiteral("?");
+            }
+            // locked: two workstations numbering one posting give it one number
+            const auto rows = db.rows(QStringLiteral("select Rec, 郵件編號, 管理編號註記, 原寄局郵務局號, 種類代號, 郵件種類大, 客戶名稱"
+                                                     " from 交寄郵件歷史檔 where Rec in (%1) order by Rec")
+                                          .arg(marks.join(QStringLiteral(", ")))
+                                          + (skipping ? db.forUpdateSkipLocked() : db.forUpdate()),
+                                      keys);
+            for (const QVector<QVariant> &row : rows) {
+                Stored s;
+                s.serial = row[1];
+                s.digit = row[2];
+                s.fields.office = row[3].toString().trimmed();
+                s.fields.kindCode = row[4].toString();
+                s.fields.mailClass = row[5].toInt();
+                s.name = row[6].toString();
+                stored.insert(row[0].toLongLong(), s);
+            }
         }
-        // The number is made of the posting's own office: one that is not
-        // the pool's would give a number of another office's range.
-        if (posting.office != office.trimmed())
-            throw NumberingRefused(officeMismatchMessage(name, posting.office, office));
-        const DrawnSerial s = nextPoolNumber(db, kindCode, office);
-        posting.serial = s.serial;
-        posting.cycleDigit = s.cycleDigit;
-        // The draw has made sure its number is free under the pool's kind
-        // code; a posting of another kind code (報值包裹) is checked under its own.
-        if (posting.kindCode.trimmed() != kindCode) {
-            const QString identity = numberIdentity(posting);
-            lockNumber(db, identity);
-            if (const auto holder = numberHolder(db, posting, rec))
-                throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+        out.numbers.reserve(size_t(count));
+        std::optional<PoolRow> pool; // drawn from in this transaction
+        for (qsizetype i = 0; i < count; ++i) {
+            const QVariant &rec = recs[i];
+            PostingNumber n;
+            const auto it = stored.find(rec.toLongLong());
+            if (it == stored.end()) {
+                // left out when held elsewhere, else no longer stored
+                if (skipping)
+                    n.outcome = PostingNumber::Outcome::Busy;
+                out.numbers.push_back(n);
+                continue;
+            }
+            Stored &posting = it.value();
+            if (hasNumber(posting.serial)) {
+                n.outcome = PostingNumber::Outcome::AlreadyNumbered;
+                n.serial = posting.serial.toString();
+                n.cycleDigit = posting.digit;
+                out.numbers.push_back(n);
+                continue;
+            }
+            try {
+                // The number is made of the posting's own office: one that is
+                // not the pool's would give a number of another office's range.
+                if (posting.fields.office != office.trimmed())
+                    throw NumberingRefused(officeMismatchMessage(posting.name, posting.fields.office, office));
+                const DrawnSerial s = nextPoolNumberWithin(db, kindCode, office, &pool);
+                NumberFields f = posting.fields;
+                f.serial = s.serial;
+                f.cycleDigit = s.cycleDigit;
+                // The draw has made sure its number is free under the pool's kind
+                // code; a posting of another kind code (報值包裹) is checked under its own.
+                if (f.kindCode.trimmed() != kindCode) {
+                    const QString identity = numberIdentity(f);
+                    lockNumber(db, identity);
+                    if (const auto holder = numberHolder(db, f, rec))
+                        throw NumberingRefused(poolNumberTakenMessage(identity, *holder, kindCode, office));
+                }
+                db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
+                        {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
+                n.outcome = PostingNumber::Outcome::Drawn;
+                n.serial = s.serial;
+                n.cycleDigit = s.cycleDigit;
+            } catch (const NumberingRefused &e) {
+                throw RefusedAt{i, e.message()};
+            }
+            // listed twice: the second time it is numbered already
+            posting.serial = n.serial;
+            posting.digit = n.cycleDigit;
+            out.numbers.push_back(n);
         }
-        db.exec(QStringLiteral("update 交寄郵件歷史檔 set 郵件編號 = :郵件編號, 管理編號註記 = :管理編號註記 where Rec = :Rec"),
-                {{kSerial, s.serial}, {kDigit, s.cycleDigit}, {kRec, rec}});
-        n.outcome = PostingNumber::Outcome::Drawn;
-        n.serial = s.serial;
-        n.cycleDigit = s.cycleDigit;
-        return n;
+        return out;
     });
+}
+
+} // namespace
+
+NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
+                                      const QVariantList &recs, bool passBusy)
+{
+    const bool skipping = passBusy && db.isPostgres();
+    // No savepoint per posting (on a server each one is two more round trips,
+    // and hundreds in one transaction slow down every other session's reads):
+    // when a posting is refused the whole transaction is undone, and the
+    // postings before it are numbered again in a new one.
+    qsizetype count = recs.size();
+    QString refusal;
+    while (true) {
+        try {
+            NumberedPostings out = numberFirst(db, kindCode, office, recs, count, skipping);
+            out.refusal = refusal;
+            return out;
+        } catch (const RefusedAt &r) {
+            refusal = r.message;
+            count = r.index;
+        }
+    }
 }
 
 std::optional<SerialQuestion> internationalSerialQuestion(int k)
@@ -223,49 +306,75 @@ std::optional<NumberingResult> NumberAssignment::assignFromPools()
             return std::nullopt;
         }
     }
-    const Bookmark here = p.bookmark();
     QString refusal;
     {
-        ControlsOff quiet(p);
+        // The list shows what is stored now: the numbers of every
+        // transaction committed, also when a later one fails.
+        QVector<Dataset::StoredRow> stored;
+        const auto show = [&] {
+            ControlsOff quiet(p);
+            p.takeStoredValues({kSerial, kDigit}, stored);
+            stored.clear();
+        };
         ProgressScope progress(m_prompt, QStringLiteral("配號"), int(todo.size()));
-        int step = 0;
-        for (const QVariant &rec : todo) {
-            if (!m_prompt.progressStep(++step)) {
-                result.stopped = true;
-                break;
+        try {
+            // Postings another workstation is numbering at this moment are
+            // passed over, and asked for again (waiting this time) at the end.
+            QVariantList queue = todo, busy;
+            bool passBusy = true;
+            qsizetype next = 0;
+            int done = 0;
+            while (true) {
+                if (next >= queue.size()) {
+                    if (!passBusy || busy.isEmpty())
+                        break;
+                    queue = std::exchange(busy, {});
+                    next = 0;
+                    passBusy = false;
+                }
+                // asked between transactions, never inside one
+                if (!progress.step(done)) {
+                    result.stopped = true;
+                    break;
+                }
+                const QVariantList recs = queue.mid(next, kPostingsPerTransaction);
+                const NumberedPostings batch = numberStoredPostings(m_dm.db(), code, office, recs, passBusy);
+                next += qsizetype(batch.numbers.size());
+                for (size_t i = 0; i < batch.numbers.size(); ++i) {
+                    const PostingNumber &n = batch.numbers[i];
+                    if (n.outcome == PostingNumber::Outcome::Busy) {
+                        busy << recs[qsizetype(i)];
+                        continue;
+                    }
+                    ++done;
+                    switch (n.outcome) {
+                    case PostingNumber::Outcome::Busy:
+                    case PostingNumber::Outcome::Missing:
+                        ++result.missing;
+                        continue;
+                    case PostingNumber::Outcome::AlreadyNumbered:
+                        ++result.numberedElsewhere;
+                        break;
+                    case PostingNumber::Outcome::Drawn:
+                        ++result.numbered;
+                        m_dm.CycleDigit = n.cycleDigit.toInt();
+                        break;
+                    }
+                    stored.push_back({recs[qsizetype(i)], {n.serial, n.cycleDigit}});
+                }
+                if (!batch.refusal.isEmpty()) {
+                    refusal = batch.refusal;
+                    break;
+                }
             }
-            PostingNumber n;
-            try {
-                n = numberStoredPosting(m_dm.db(), code, office, rec);
-            } catch (const NumberingRefused &e) {
-                refusal = e.message();
-                break;
-            }
-            switch (n.outcome) {
-            case PostingNumber::Outcome::Missing:
-                ++result.missing;
-                continue;
-            case PostingNumber::Outcome::AlreadyNumbered:
-                ++result.numberedElsewhere;
-                break;
-            case PostingNumber::Outcome::Drawn:
-                ++result.numbered;
-                m_dm.CycleDigit = n.cycleDigit.toInt();
-                break;
-            }
-            // The list shows what is stored now.
-            if (!p.locate(kRec, {rec}, 0))
-                continue;
-            p.edit();
-            p.setValue(kSerial, n.serial);
-            p.setValue(kDigit, n.cycleDigit);
-            p.post();
+            if (!result.stopped && refusal.isEmpty())
+                progress.step(done);
+        } catch (...) {
+            show();
+            throw;
         }
+        show();
     }
-    if (here >= 0)
-        p.gotoBookmark(here);
-    // The numbers are stored already; this only settles the list's own record of them.
-    m_dm.SaveChanges(p);
     if (pools.isOpen() && !pools.isEditing() && !pools.hasPendingChanges()) {
         pools.refresh();
         filterUsablePools(m_dm, code);

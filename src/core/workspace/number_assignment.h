@@ -9,11 +9,15 @@
 // number yet. So two programs numbering the same day at once (the desktop
 // program and the CLI, or two desktops) never give one number twice, never
 // renumber a posting the other one numbered, and waste no serial on it.
+// Postings are numbered a few hundred to a transaction: a program stopped
+// halfway leaves each of them either numbered with the pool moved past its
+// serial, or untouched with the pool where it was.
 #include "posting_commands.h"
 
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace veldrin {
 class Database;
@@ -28,18 +32,31 @@ struct PostingNumber {
         Drawn,           // a serial was drawn and written
         AlreadyNumbered, // the stored posting has a number (another program gave it)
         Missing,         // no such posting is stored (deleted meanwhile)
+        Busy,            // another workstation holds it (numbering it now): not read, to be asked again
     };
     Outcome outcome = Outcome::Missing;
     QString serial;      // 郵件編號 as stored afterwards
     QVariant cycleDigit; // 管理編號註記 as stored afterwards
 };
 
-// In one immediate transaction: reads the posting's stored 郵件編號; when it
-// is empty, draws the next serial of the kind code and office and writes it
-// with its management digit. Throws DbError on a database failure (nothing
-// is drawn then).
-PostingNumber numberStoredPosting(const Database &db, const QString &kindCode, const QString &office,
-                                  const QVariant &rec);
+// In one immediate transaction: reads and locks the stored postings of
+// `recs` (in the order of their keys, so that two workstations numbering
+// lists that overlap wait for each other rather than deadlock); each one,
+// in the order of `recs`, whose stored 郵件編號 is empty draws the next
+// serial of the kind code and office, written with its management digit.
+// A posting refused (NumberingRefused: another office, a number already
+// held) ends the list: nothing of it is written, the postings before it
+// are committed and `refusal` says why. Throws DbError on a
+// database failure (nothing of the list is drawn then). With `passBusy`,
+// postings another workstation holds at that moment (on a server) are not
+// waited for but come back Busy, so that workstations numbering one day at
+// once each number other postings instead of queueing behind each other.
+struct NumberedPostings {
+    std::vector<PostingNumber> numbers; // one for each posting before the refused one
+    QString refusal;
+};
+NumberedPostings numberStoredPostings(const Database &db, const QString &kindCode, const QString &office,
+                                      const QVariantList &recs, bool passBusy = false);
 
 // The serial prompt of 配號 for an international class (caption, text).
 struct SerialQuestion {
